@@ -1,0 +1,12 @@
+if(ZORVAT_SANITIZE AND ZORVAT_TSAN)
+  message(FATAL_ERROR "ZORVAT_SANITIZE and ZORVAT_TSAN cannot be combined")
+endif()
+if(ZORVAT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(ZORVAT_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

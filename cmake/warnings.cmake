@@ -1,0 +1,5 @@
+# Warnings are on everywhere and stop the build.
+add_library(zorvat_warnings INTERFACE)
+target_compile_options(zorvat_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Wunused -Woverloaded-virtual -Wformat=2 -Werror)

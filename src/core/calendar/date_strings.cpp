@@ -1,0 +1,134 @@
+#include "core/calendar/date_strings.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "core/calendar/solar_calendar.h"
+#include "core/error.h"
+
+namespace zorvat {
+namespace {
+
+struct Parts {
+  std::uint16_t year;
+  std::uint16_t month;
+  std::uint16_t day;
+};
+
+// Characters pos..pos+len-1 (1-based) as a decimal number; a part cut short by the end of the
+// text counts as far as it goes.
+std::uint16_t NumberAt(const std::string& text, std::size_t pos, std::size_t len) {
+  const std::string part = pos <= text.size() ? text.substr(pos - 1, len) : std::string();
+  if (part.empty()) throw ConvertError("'" + text + "': the date has no part at position " + std::to_string(pos));
+  std::uint16_t value = 0;
+  for (const char c : part) {
+    if (c < '0' || c > '9') throw ConvertError("'" + part + "' is not a valid integer value");
+    value = static_cast<std::uint16_t>(value * 10 + (c - '0'));
+  }
+  return value;
+}
+
+Parts ReadParts(const std::string& date) {
+  return {NumberAt(date, 1, 4), NumberAt(date, 6, 2), NumberAt(date, 9, 2)};
+}
+
+Parts ReadValidSolar(const std::string& date) {
+  const Parts p = ReadParts(date);
+  if (!IsValidDate(ckSolar, p.year, p.month, p.day)) throw ConvertError("'" + date + "' is not a valid solar date");
+  return p;
+}
+
+std::string Padded(std::uint32_t value, std::size_t width) {
+  std::string digits = std::string(width, '0') + std::to_string(value);
+  return digits.substr(digits.size() - width);
+}
+
+std::string FormatSolar(std::int32_t year, std::uint16_t month, std::uint16_t day) {
+  if (year < 1 || year > 9999) throw ConvertError("year " + std::to_string(year) + " is outside 1 to 9999");
+  return Padded(static_cast<std::uint32_t>(year), 4) + "/" + Padded(month, 2) + "/" + Padded(day, 2);
+}
+
+std::string TwoDigits(std::uint16_t value) {
+  return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+}  // namespace
+
+std::string SolarToGregorianStr(const std::string& solarDate) {
+  Parts p = ReadParts(solarDate);
+  SolarToGregorian(p.year, p.month, p.day);
+  return std::to_string(p.year) + "/" + TwoDigits(p.month) + "/" + TwoDigits(p.day);
+}
+
+std::string DateToSolarStr(const std::chrono::year_month_day& date) {
+  auto year = static_cast<std::uint16_t>(static_cast<int>(date.year()));
+  auto month = static_cast<std::uint16_t>(static_cast<unsigned>(date.month()));
+  auto day = static_cast<std::uint16_t>(static_cast<unsigned>(date.day()));
+  GregorianToSolar(year, month, day);
+  return Padded(year, 4) + "/" + Padded(month, 2) + "/" + Padded(day, 2);
+}
+
+std::string DateToSolarStr(std::chrono::system_clock::time_point moment) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(moment);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return DateToSolarStr(std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
+                                                    std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                                    std::chrono::day{static_cast<unsigned>(local.tm_mday)}});
+}
+
+std::string IncSolarDay(const std::string& date, int n) {
+  const Parts p = ReadValidSolar(date);
+  const YearMonthDay r = DaysToSolar(SolarToDays(p.year, p.month, p.day) + n);
+  return FormatSolar(r.year, r.month, r.day);
+}
+
+std::string IncSolarMonth(const std::string& date, int n) {
+  const Parts p = ReadValidSolar(date);
+  const std::int64_t index = std::int64_t{p.year} * 12 + (p.month - 1) + n;
+  const auto year = static_cast<std::int32_t>(index >= 0 ? index / 12 : -1);
+  if (year < 1 || year > 9999) throw ConvertError("year " + std::to_string(index / 12) + " is outside 1 to 9999");
+  const auto month = static_cast<std::uint16_t>(index % 12 + 1);
+  const std::uint16_t last = DaysInMonth(ckSolar, static_cast<std::uint16_t>(year), month);
+  return FormatSolar(year, month, p.day < last ? p.day : last);
+}
+
+std::string IncSolarYear(const std::string& date, int n) {
+  return IncSolarMonth(date, 12 * n);
+}
+
+bool IsValidSolarDate(const std::string& text) {
+  for (const char c : text) {
+    if (c != '/' && (c < '0' || c > '9')) return false;
+  }
+  Parts p = ReadParts(text);
+  return IsValidDate(ckSolar, p.year, p.month, p.day) && SolarToGregorian(p.year, p.month, p.day);
+}
+
+bool IsValidClock(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  const std::size_t last = text.find_last_not_of(" \t");
+  const std::string_view body = std::string_view(text).substr(first, last - first + 1);
+
+  constexpr int kLimits[] = {23, 59, 59};
+  std::size_t field = 0;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t end = std::min(body.find(':', pos), body.size());
+    const std::string_view digits = body.substr(pos, end - pos);
+    if (field >= 3 || digits.empty() || digits.size() > 2) return false;
+    int value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    if (value > kLimits[field]) return false;
+    ++field;
+    if (end == body.size()) break;
+    pos = end + 1;
+  }
+  return field >= 2;
+}
+
+}  // namespace zorvat

@@ -1,0 +1,61 @@
+#pragma once
+// Dates and times as the rest of the program holds them: the solar date string "yyyy/mm/dd"
+// (10 characters) and the clock string "hh:mm" (5 characters). Both are fixed-width, so a
+// byte-wise comparison orders them in time.
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace zorvat {
+
+// Index 1 to 12; index 0 is empty.
+inline constexpr std::array<std::string_view, 13> SolarMonthNames{
+    "",
+    "فروردين",
+    "ارديبهشت",
+    "خرداد",
+    "تير",
+    "مرداد",
+    "شهريور",
+    "مهر",
+    "آبان",
+    "آذر",
+    "دي",
+    "بهمن",
+    "اسفند"};
+
+// Indexed by day of week with Sunday = 1; index 0 is empty.
+inline constexpr std::array<std::string_view, 8> WeekDayNames{
+    "",
+    "يکشنبه",
+    "دوشنبه",
+    "سه شنبه",
+    "چهار شنبه",
+    "پنج شنبه",
+    "جمعه",
+    "شنبه"};
+
+// Solar date string to the Gregorian date string "y/mm/dd" (year without leading zeros).
+// Numbers that are not a valid solar date pass through unchanged. Throws ConvertError when
+// a fixed-position part is missing or not a number.
+std::string SolarToGregorianStr(const std::string& solarDate);
+
+std::string DateToSolarStr(const std::chrono::year_month_day& date);
+// The local date (TZ applies) of the moment.
+std::string DateToSolarStr(std::chrono::system_clock::time_point moment);
+
+// Stepping in the solar calendar. A month or year step keeps the day of month, clamped to the
+// length of the target month. Throws ConvertError when the text is not a valid solar date or
+// the result falls outside years 1 to 9999.
+std::string IncSolarDay(const std::string& date, int n);
+std::string IncSolarMonth(const std::string& date, int n);
+std::string IncSolarYear(const std::string& date, int n);
+
+// Throws ConvertError when a fixed-position part is missing, as the stepping does.
+bool IsValidSolarDate(const std::string& text);
+// "h:mm" or "hh:mm", optionally with ":ss", blanks around allowed.
+bool IsValidClock(const std::string& text);
+
+}  // namespace zorvat

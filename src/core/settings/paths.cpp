@@ -1,0 +1,192 @@
+#include "core/settings/paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/error.h"
+#include "core/settings/version.h"
+
+namespace zorvat {
+namespace {
+
+// The version travels inside the executable behind this tag, so the version of any copy of
+// the program can be read from its file.
+constexpr std::string_view kVersionTag = "ZorvatFileVersion=";
+[[gnu::used]] constexpr char kVersionMarker[] = "ZorvatFileVersion=" ZORVAT_FILE_VERSION;
+
+constexpr int kNotImplemented = static_cast<int>(0x80004001u);  // E_NOTIMPL, as the code reads
+
+struct TitleState {
+  std::mutex mutex;
+  std::optional<std::string> title;
+  bool terminating = false;
+};
+
+TitleState& Title() {
+  static TitleState state;
+  return state;
+}
+
+std::string ExePath() {
+  std::array<char, PATH_MAX> buffer{};
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string DefaultTitle() {
+  std::string name = ExePath();
+  name = name.substr(name.rfind('/') + 1);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  }
+  return name;
+}
+
+std::optional<std::string> HomeDir() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return std::string(home);
+  std::array<char, 4096> buffer{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    return std::string(found->pw_dir);
+  }
+  return std::nullopt;
+}
+
+[[noreturn]] void ThrowFolderError(int code, int folderId) {
+  throw Error("Error (" + std::to_string(code) + "): Path retreival of CSIDL #" + std::to_string(folderId) +
+              " failed!");
+}
+
+// "1.52.0.0" in any spelling of the four numbers, normalised; empty when malformed.
+std::string FormatVersion(std::string_view text, bool longForm) {
+  std::vector<unsigned long> numbers;
+  std::size_t pos = 0;
+  while (numbers.size() < 4 && pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    unsigned long value = 0;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+      value = value * 10 + static_cast<unsigned long>(text[pos++] - '0');
+      if (value > 0xFFFF) return {};
+    }
+    numbers.push_back(value);
+    if (pos < text.size() && text[pos] == '.') ++pos;
+  }
+  if (numbers.size() != 4) return {};
+  std::string out;
+  for (std::size_t i = 0; i < (longForm ? 4u : 2u); ++i) out += (i ? "." : "") + std::to_string(numbers[i]);
+  return out;
+}
+
+}  // namespace
+
+std::string GetExeDir() {
+  const std::string path = ExePath();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? path.substr(0, slash == 0 ? 1 : 0) : path.substr(0, slash);
+}
+
+std::string GetAppFile(std::string_view extension) {
+  return GetExeDir() + "/" + GetAppTitle() + "." + std::string(extension);
+}
+
+std::string GetSpecialFolder(int folderId, bool& created) {
+  created = false;
+  if (folderId != CSIDL_APPDATA) ThrowFolderError(kNotImplemented, folderId);
+  std::string folder;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+    folder = config;
+  } else if (const auto home = HomeDir()) {
+    folder = *home + "/.config";
+  } else {
+    ThrowFolderError(ENOENT, folderId);
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+
+  struct stat st{};
+  if (::stat(folder.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) ThrowFolderError(ENOTDIR, folderId);
+    return folder;
+  }
+  // Create each missing level, owner-only as the base directory specification asks.
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string level = folder.substr(0, slash);
+    if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) ThrowFolderError(errno, folderId);
+    if (slash == std::string::npos) break;
+  }
+  created = true;
+  return folder;
+}
+
+std::string GetAppDataDir() {
+  bool created = false;
+  return GetSpecialFolder(CSIDL_APPDATA, created);
+}
+
+std::string GetSettingsFileName() { return GetAppDataDir() + "/" + GetAppTitle() + ".ini"; }
+
+std::string GetWinUserName() {
+  std::array<char, 4096> buffer{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
+  std::string name(found->pw_name);
+  name.resize(std::min<std::size_t>(name.size(), 252));
+  const auto keep = [](char c) { return static_cast<unsigned char>(c) > ' ' && c != 0x7F; };
+  const auto first = std::find_if(name.begin(), name.end(), keep);
+  const auto last = std::find_if(name.rbegin(), name.rend(), keep).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+std::string GetAppTitle() {
+  TitleState& state = Title();
+  const std::lock_guard lock(state.mutex);
+  if (state.terminating) return {};
+  if (!state.title) state.title = DefaultTitle();
+  return *state.title;
+}
+
+void SetAppTitle(std::string title) {
+  TitleState& state = Title();
+  const std::lock_guard lock(state.mutex);
+  state.title = std::move(title);
+}
+
+void SetAppTerminating() {
+  TitleState& state = Title();
+  const std::lock_guard lock(state.mutex);
+  state.terminating = true;
+}
+
+std::string GetFileVersion(bool longForm) {
+  return FormatVersion(std::string_view(kVersionMarker).substr(kVersionTag.size()), longForm);
+}
+
+std::string GetFileVersion(const std::string& path, bool longForm) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t at = content.find(kVersionTag); at != std::string::npos;
+       at = content.find(kVersionTag, at + 1)) {
+    const std::size_t start = at + kVersionTag.size();
+    const std::size_t end = content.find('\0', start);
+    std::string version = FormatVersion(std::string_view(content).substr(start, end - start), longForm);
+    if (!version.empty()) return version;
+  }
+  return {};
+}
+
+}  // namespace zorvat

@@ -1,0 +1,39 @@
+#pragma once
+// Where the program's files lie and who runs it. The database and help files lie beside the
+// executable and are named after the application title; the settings file lies in the user's
+// configuration folder ($XDG_CONFIG_HOME, by default ~/.config).
+
+#include <string>
+#include <string_view>
+
+namespace zorvat {
+
+// The folder of the running executable, without a trailing "/".
+std::string GetExeDir();
+// GetExeDir() + "/" + application title + "." + extension.
+std::string GetAppFile(std::string_view extension);
+
+inline constexpr int CSIDL_APPDATA = 26;
+// The path of a per-user folder, created when missing (`created` tells). Only CSIDL_APPDATA
+// has a counterpart here. Throws Error "Error (code): Path retreival of CSIDL #id failed!".
+std::string GetSpecialFolder(int folderId, bool& created);
+std::string GetAppDataDir();
+// GetAppDataDir() + "/" + application title + ".ini".
+std::string GetSettingsFileName();
+
+// The account name of the effective user, blanks and control characters trimmed.
+std::string GetWinUserName();
+
+// Until SetAppTitle runs, the title is the executable's file name without folder and
+// extension, its first character as is and the rest in lower case. Empty once the
+// application has begun to terminate.
+std::string GetAppTitle();
+void SetAppTitle(std::string title);
+void SetAppTerminating();
+
+// The file version compiled into the running executable, or found in the executable at
+// `path`: "major.minor" or, long, "major.minor.release.build". Empty when there is none.
+std::string GetFileVersion(bool longForm);
+std::string GetFileVersion(const std::string& path, bool longForm);
+
+}  // namespace zorvat

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zorvat {
+
+// Byte i of the result is byte i of the text XOR byte (i mod key length) of the key, so the
+// same call unscrambles. Throws std::invalid_argument for an empty key.
+std::string ScrambleText(std::string_view text, std::string_view key);
+
+}  // namespace zorvat
