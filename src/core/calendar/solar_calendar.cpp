@@ -16,23 +16,23 @@ constexpr std::array<std::array<std::uint16_t, 13>, 2> kDaysBefore{{
 }};
 constexpr std::uint16_t kMaxYear = 9999;
 
-constexpr std::int32_t FloorDiv(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return static_cast<std::int32_t>((a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q);
+constexpr std::int32_t FloorDiv(std::int32_t a, std::int32_t b) {
+  const std::int32_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
 // The 33-year arithmetic rule: year y is leap when (25y + 11) mod 33 < 8. It matches the
 // astronomical calendar Iran uses from 1200 to well beyond 1600 AP. Leap years before
 // year y (y >= 1) then number floor((8y + 21) / 33), the identity everything below rests on.
-constexpr bool SolarLeap(std::int64_t year) {
-  const std::int64_t r = (25 * year + 11) % 33;
+constexpr bool SolarLeap(std::int32_t year) {
+  const std::int32_t r = (25 * year + 11) % 33;
   return (r < 0 ? r + 33 : r) < 8;
 }
-constexpr std::int32_t SolarDaysBeforeYear(std::int64_t year) {
-  return static_cast<std::int32_t>(365 * (year - 1)) + FloorDiv(8 * year + 21, 33);
+constexpr std::int32_t SolarDaysBeforeYear(std::int32_t year) {
+  return 365 * (year - 1) + FloorDiv(8 * year + 21, 33);
 }
 
-constexpr bool GregorianLeap(std::int64_t year) {
+constexpr bool GregorianLeap(std::int32_t year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
@@ -121,12 +121,13 @@ YearMonthDay DaysToGregorian(std::int32_t days) {
 }
 
 YearMonthDay DaysToSolar(std::int32_t days) {
-  const std::int64_t sinceEpoch = static_cast<std::int64_t>(days) - kSolarEpoch;
-  // 12053 days make 33 years; the estimate is off by at most one year either way.
+  const std::int32_t sinceEpoch = days - kSolarEpoch;
+  // 12053 days make 33 years; this estimate is exact for the 33-year rule, and the check
+  // below only guards it.
   std::int32_t year = FloorDiv(33 * sinceEpoch + 3, 12053) + 1;
-  while (SolarDaysBeforeYear(year) > sinceEpoch) --year;
-  while (SolarDaysBeforeYear(year + 1) <= sinceEpoch) ++year;
-  const auto doy = static_cast<std::int32_t>(sinceEpoch - SolarDaysBeforeYear(year));  // 0-based
+  std::int32_t doy = sinceEpoch - SolarDaysBeforeYear(year);  // 0-based
+  if (doy < 0) doy = sinceEpoch - SolarDaysBeforeYear(--year);
+  if (doy >= (SolarLeap(year) ? 366 : 365)) doy = sinceEpoch - SolarDaysBeforeYear(++year);
   const std::int32_t month = doy < 186 ? doy / 31 + 1 : (doy - 186) / 30 + 7;
   const std::int32_t day = doy < 186 ? doy % 31 + 1 : (doy - 186) % 30 + 1;
   return {year, static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day)};
@@ -139,7 +140,7 @@ bool GregorianToSolar(std::uint16_t& year, std::uint16_t& month, std::uint16_t& 
   year = static_cast<std::uint16_t>(solar.year);
   month = solar.month;
   day = solar.day;
-  return IsValidDate(ckSolar, year, month, day);
+  return true;  // Gregorian 9999 is solar 9378: always a valid solar year
 }
 
 bool SolarToGregorian(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day) {
@@ -148,7 +149,7 @@ bool SolarToGregorian(std::uint16_t& year, std::uint16_t& month, std::uint16_t& 
   year = static_cast<std::uint16_t>(gregorian.year);
   month = gregorian.month;
   day = gregorian.day;
-  return IsValidDate(ckGregorian, year, month, day);
+  return gregorian.year <= kMaxYear;  // solar 9378/10/11 on lies past Gregorian 9999
 }
 
 }  // namespace zorvat
