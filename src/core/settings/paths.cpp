@@ -56,15 +56,24 @@ std::string DefaultTitle() {
   return name;
 }
 
-std::optional<std::string> HomeDir() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return std::string(home);
+struct Account {
+  std::string name;
+  std::string home;
+};
+
+std::optional<Account> CurrentAccount() {
   std::array<char, 4096> buffer{};
   passwd entry{};
   passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr) {
-    return std::string(found->pw_dir);
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return std::nullopt;
   }
+  return Account{found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : ""};
+}
+
+std::optional<std::string> HomeDir() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return std::string(home);
+  if (auto account = CurrentAccount(); account && !account->home.empty()) return account->home;
   return std::nullopt;
 }
 
@@ -97,7 +106,8 @@ std::string FormatVersion(std::string_view text, bool longForm) {
 std::string GetExeDir() {
   const std::string path = ExePath();
   const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? path.substr(0, slash == 0 ? 1 : 0) : path.substr(0, slash);
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string GetAppFile(std::string_view extension) {
@@ -140,12 +150,9 @@ std::string GetAppDataDir() {
 std::string GetSettingsFileName() { return GetAppDataDir() + "/" + GetAppTitle() + ".ini"; }
 
 std::string GetWinUserName() {
-  std::array<char, 4096> buffer{};
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
-  std::string name(found->pw_name);
-  name.resize(std::min<std::size_t>(name.size(), 252));
+  const auto account = CurrentAccount();
+  if (!account) return {};
+  const std::string name = account->name.substr(0, 252);
   const auto keep = [](char c) { return static_cast<unsigned char>(c) > ' ' && c != 0x7F; };
   const auto first = std::find_if(name.begin(), name.end(), keep);
   const auto last = std::find_if(name.rbegin(), name.rend(), keep).base();
