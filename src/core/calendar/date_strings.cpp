@@ -38,14 +38,9 @@ Parts ReadValidSolar(const std::string& date) {
   return p;
 }
 
-std::string Padded(std::uint32_t value, std::size_t width) {
-  std::string digits = std::string(width, '0') + std::to_string(value);
-  return digits.substr(digits.size() - width);
-}
-
-std::string FormatSolar(std::int32_t year, std::uint16_t month, std::uint16_t day) {
+std::string FormatSolarInRange(std::int32_t year, std::uint16_t month, std::uint16_t day) {
   if (year < 1 || year > 9999) throw ConvertError("year " + std::to_string(year) + " is outside 1 to 9999");
-  return Padded(static_cast<std::uint32_t>(year), 4) + "/" + Padded(month, 2) + "/" + Padded(day, 2);
+  return FormatSolarDate(static_cast<std::uint32_t>(year), month, day);
 }
 
 std::string TwoDigits(std::uint16_t value) {
@@ -53,6 +48,15 @@ std::string TwoDigits(std::uint16_t value) {
 }
 
 }  // namespace
+
+std::string FormatNumber(std::uint32_t value, std::size_t width) {
+  const std::string digits = std::string(width, '0') + std::to_string(value);
+  return digits.substr(digits.size() - width);
+}
+
+std::string FormatSolarDate(std::uint32_t year, std::uint32_t month, std::uint32_t day) {
+  return FormatNumber(year, 4) + "/" + FormatNumber(month, 2) + "/" + FormatNumber(day, 2);
+}
 
 std::string SolarToGregorianStr(const std::string& solarDate) {
   Parts p = ReadParts(solarDate);
@@ -65,7 +69,7 @@ std::string DateToSolarStr(const std::chrono::year_month_day& date) {
   auto month = static_cast<std::uint16_t>(static_cast<unsigned>(date.month()));
   auto day = static_cast<std::uint16_t>(static_cast<unsigned>(date.day()));
   GregorianToSolar(year, month, day);
-  return Padded(year, 4) + "/" + Padded(month, 2) + "/" + Padded(day, 2);
+  return FormatSolarDate(year, month, day);
 }
 
 std::string DateToSolarStr(std::chrono::system_clock::time_point moment) {
@@ -80,7 +84,7 @@ std::string DateToSolarStr(std::chrono::system_clock::time_point moment) {
 std::string IncSolarDay(const std::string& date, int n) {
   const Parts p = ReadValidSolar(date);
   const YearMonthDay r = DaysToSolar(SolarToDays(p.year, p.month, p.day) + n);
-  return FormatSolar(r.year, r.month, r.day);
+  return FormatSolarInRange(r.year, r.month, r.day);
 }
 
 std::string IncSolarMonth(const std::string& date, int n) {
@@ -90,7 +94,7 @@ std::string IncSolarMonth(const std::string& date, int n) {
   if (year < 1 || year > 9999) throw ConvertError("year " + std::to_string(index / 12) + " is outside 1 to 9999");
   const auto month = static_cast<std::uint16_t>(index % 12 + 1);
   const std::uint16_t last = DaysInMonth(ckSolar, static_cast<std::uint16_t>(year), month);
-  return FormatSolar(year, month, p.day < last ? p.day : last);
+  return FormatSolarInRange(year, month, p.day < last ? p.day : last);
 }
 
 std::string IncSolarYear(const std::string& date, int n) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ inline constexpr std::array<std::string_view, 8> WeekDayNames{
 // Numbers that are not a valid solar date pass through unchanged. Throws ConvertError when
 // a fixed-position part is missing or not a number.
 std::string SolarToGregorianStr(const std::string& solarDate);
+
+// The last `width` digits of the number, zero-padded ("0000" + digits, cut from the right).
+std::string FormatNumber(std::uint32_t value, std::size_t width);
+// "yyyy/mm/dd" of the numbers as they are; no check that they form a date.
+std::string FormatSolarDate(std::uint32_t year, std::uint32_t month, std::uint32_t day);
 
 std::string DateToSolarStr(const std::chrono::year_month_day& date);
 // The local date (TZ applies) of the moment.
