@@ -1,0 +1,53 @@
+#include "platform/fake/queued_main_thread.h"
+
+#include <future>
+
+namespace zorvat {
+
+void QueuedMainThread::Post(std::function<void()> call) {
+  const std::lock_guard lock(FMutex);
+  FQueue.push_back(std::move(call));
+}
+
+void QueuedMainThread::Invoke(const std::function<void()>& call) {
+  {
+    const std::lock_guard lock(FMutex);
+    if (FRunner == std::this_thread::get_id()) {
+      call();
+      return;
+    }
+  }
+  std::promise<void> done;
+  Post([&] {
+    try {
+      call();
+      done.set_value();
+    } catch (...) {
+      done.set_exception(std::current_exception());
+    }
+  });
+  done.get_future().get();
+}
+
+int QueuedMainThread::RunPending() {
+  int ran = 0;
+  while (true) {
+    std::function<void()> call;
+    {
+      const std::lock_guard lock(FMutex);
+      FRunner = std::this_thread::get_id();
+      if (FQueue.empty()) return ran;
+      call = std::move(FQueue.front());
+      FQueue.pop_front();
+    }
+    call();
+    ++ran;
+  }
+}
+
+std::size_t QueuedMainThread::Pending() const {
+  const std::lock_guard lock(FMutex);
+  return FQueue.size();
+}
+
+}  // namespace zorvat
