@@ -1,0 +1,116 @@
+#pragma once
+// One thread runs every runner's pass on each second boundary; actions run on worker threads
+// of their own, so a long one (a modem reboot tries up to eleven times) delays nobody. Idle
+// cost is one wake-up a second, whatever the number of tasks.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "core/scheduler/task.h"
+#include "platform/clock.h"
+#include "platform/main_thread.h"
+
+namespace zorvat {
+
+// The warning window, as the runners see it. Both calls come on the UI thread.
+class TaskWarning {
+ public:
+  virtual ~TaskWarning() = default;
+  virtual bool IsWarningShown() const = 0;
+  // Shows the warning for `task`; `closed` must be called (on the UI thread) once it is closed.
+  virtual void ShowWarning(const std::shared_ptr<TTask>& task, std::function<void()> closed) = 0;
+};
+
+// What the runners need of the world around them. Every member may be left empty.
+struct SchedulerServices {
+  // The actions, on a worker thread; true when they took place. `systemAction` performs the
+  // power, session and program actions (types 2 to 9), `rebootModem` one try at the modem.
+  std::function<bool(const TaskRule& rule)> systemAction;
+  std::function<bool()> rebootModem;
+  // Arms the wake timer for a local moment, or clears it (nullopt).
+  std::function<void(std::optional<std::chrono::system_clock::time_point>)> armWakeTimer;
+  std::function<PowerPermissions()> permissions;
+  // On the UI thread, after a runner has ended by itself: its row goes (DeleteTaskRow).
+  std::function<void(std::int32_t taskId)> taskEnded;
+  // Errors inside a pass or an action: they are reported and the runner goes on.
+  std::function<void(const std::string& message)> log;
+};
+
+class Scheduler {
+ public:
+  using time_point = std::chrono::system_clock::time_point;
+
+  Scheduler(const Clock& clock, MainThread& mainThread, const std::atomic<int>& snoozeSeconds,
+            SchedulerServices services);
+  ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // UI thread. A paused runner does nothing until it is resumed.
+  std::shared_ptr<TTask> CreateTask(std::int32_t taskId, TaskRule rule, bool paused);
+  void SetWarning(TaskWarning* warning);
+
+  // The thread that runs a pass each second. Stop ends it, waits for running actions and lets
+  // no runner end: rows stay as they are at exit.
+  void Start();
+  void Stop();
+
+  // One pass of every runner, as the thread makes it each second; tests call it with a set time.
+  void RunPass(time_point now);
+  // Waits until no action is running (tests, exit).
+  void WaitForActions();
+  // Before the machine sleeps: every power-on runner recomputes its occurrence and the wake
+  // timer is armed for the earliest.
+  void BeforeSleep();
+
+  const Clock& GetClock() const { return FClock; }
+  int SnoozeSeconds() const { return FSnoozeSeconds.load(std::memory_order_relaxed); }
+  PowerPermissions Permissions() const;
+  const SchedulerServices& Services() const { return FServices; }
+
+ private:
+  friend class TTask;
+
+  void Loop();
+  void Warn(const std::shared_ptr<TTask>& task);
+  void Act(const std::shared_ptr<TTask>& task);
+  void Ended(const std::shared_ptr<TTask>& task);
+  void WakeChanged();
+  void Log(const std::string& message) const;
+  void ReapWorkers();
+
+  const Clock& FClock;
+  MainThread& FMainThread;
+  const std::atomic<int>& FSnoozeSeconds;
+  const SchedulerServices FServices;
+
+  std::mutex FTasksMutex;
+  std::vector<std::shared_ptr<TTask>> FTasks;
+  std::atomic<TaskWarning*> FWarning{nullptr};
+
+  std::mutex FWakeMutex;
+  std::optional<std::optional<time_point>> FArmedWake;  // outer empty: never armed yet
+
+  std::mutex FWorkersMutex;
+  std::condition_variable FWorkersIdle;
+  std::list<std::thread> FWorkers;
+  std::vector<std::thread::id> FFinished;
+  int FRunning = 0;
+
+  std::mutex FLoopMutex;
+  std::condition_variable FLoopWake;
+  bool FStopping = false;
+  std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
+  std::thread FThread;
+};
+
+}  // namespace zorvat

@@ -1,0 +1,205 @@
+#include "core/scheduler/task.h"
+
+#include "core/scheduler/scheduler.h"
+
+namespace zorvat {
+namespace {
+constexpr int kModemAttempts = 11;
+}  // namespace
+
+bool TaskTypeWarns(std::uint8_t taskType) {
+  return (taskType >= ttRestart && taskType <= ttMonitorOff) || taskType == ttModemReboot;
+}
+
+TTask::TTask(Scheduler& scheduler, std::int32_t taskId, TaskRule rule, bool paused)
+    : FScheduler(scheduler), FTaskID(taskId), FRule(std::move(rule)), FPaused(paused) {
+  const std::lock_guard lock(FMutex);
+  SetNextRunLocked(FScheduler.GetClock().Now());
+}
+
+void TTask::UpdateTask(TaskRule rule) {
+  bool ended = false;
+  {
+    const std::lock_guard lock(FMutex);
+    if (FEnded) return;
+    FRule = std::move(rule);
+    ended = SetNextRunLocked(FScheduler.GetClock().Now());
+  }
+  if (ended) FScheduler.Ended(shared_from_this());
+  FScheduler.WakeChanged();
+}
+
+std::string TTask::GetDescription() const {
+  const TaskRule rule = Rule();
+  return DescribeTask(TaskDescriptionInput{rule.taskType, rule.schType, rule.dueDate, rule.dueTime, rule.progPath},
+                      FScheduler.Permissions());
+}
+
+void TTask::SetNextRun() {
+  bool ended = false;
+  {
+    const std::lock_guard lock(FMutex);
+    if (FEnded) return;
+    ended = SetNextRunLocked(FScheduler.GetClock().Now());
+  }
+  if (ended) FScheduler.Ended(shared_from_this());
+  FScheduler.WakeChanged();
+}
+
+bool TTask::SetNextRunLocked(time_point now) {
+  FRunTime = FRule.dueTime;
+  FRunDate = FRule.dueDate;
+  FRunMoment.reset();
+  FWarned = false;
+  FNoOccurrence = false;
+  const std::optional<std::string> next = NextRunDate(FRule.dueDate, FRule.dueTime, FRule.schType, ToSolarMoment(now));
+  if (!next) {
+    if (FRule.schType == stOnce) {
+      FEnded = true;
+      return true;
+    }
+    FNoOccurrence = true;
+    return false;
+  }
+  FRunDate = *next;
+  FRunMoment = FromSolarMoment({FRunDate, FRunTime});
+  FNoOccurrence = !FRunMoment.has_value();
+  return false;
+}
+
+std::string TTask::PeekNextRunDate() const {
+  const TaskRule rule = Rule();
+  if (rule.schType == stOnce) return rule.dueDate;
+  const auto next = NextRunDate(rule.dueDate, rule.dueTime, rule.schType, ToSolarMoment(FScheduler.GetClock().Now()));
+  return next ? *next : rule.dueDate;
+}
+
+std::optional<std::int64_t> TTask::SecondsToRun() const {
+  std::optional<time_point> moment;
+  {
+    const std::lock_guard lock(FMutex);
+    moment = FRunMoment;
+  }
+  if (!moment) return std::nullopt;
+  const auto difference = *moment - FScheduler.GetClock().Now();
+  return std::chrono::duration_cast<std::chrono::seconds>(difference < difference.zero() ? -difference : difference)
+      .count();
+}
+
+void TTask::Pause() {
+  {
+    const std::lock_guard lock(FMutex);
+    FPaused = true;
+  }
+  FScheduler.WakeChanged();
+}
+
+void TTask::Resume() {
+  {
+    const std::lock_guard lock(FMutex);
+    FPaused = false;
+  }
+  FScheduler.WakeChanged();
+}
+
+void TTask::Terminate() {
+  {
+    const std::lock_guard lock(FMutex);
+    FEnded = true;
+  }
+  FScheduler.WakeChanged();
+}
+
+std::uint8_t TTask::TaskType() const {
+  const std::lock_guard lock(FMutex);
+  return FRule.taskType;
+}
+
+bool TTask::Paused() const {
+  const std::lock_guard lock(FMutex);
+  return FPaused;
+}
+
+bool TTask::Ended() const {
+  const std::lock_guard lock(FMutex);
+  return FEnded;
+}
+
+SolarMoment TTask::NextRun() const {
+  const std::lock_guard lock(FMutex);
+  return {FRunDate, FRunTime};
+}
+
+std::optional<TTask::time_point> TTask::PendingWake() const {
+  const std::lock_guard lock(FMutex);
+  if (FRule.taskType != ttPowerOn || FPaused || FEnded) return std::nullopt;
+  return FRunMoment;
+}
+
+TaskRule TTask::Rule() const {
+  const std::lock_guard lock(FMutex);
+  return FRule;
+}
+
+bool TTask::PerformAction() {
+  const TaskRule rule = Rule();
+  const SchedulerServices& services = FScheduler.Services();
+  switch (rule.taskType) {
+    case ttPowerOn:
+      return true;  // the wake timer has done the work
+    case ttModemReboot:
+      // A modem that is still starting up refuses the first tries.
+      for (int attempt = 0; attempt < kModemAttempts; ++attempt) {
+        if (services.rebootModem && services.rebootModem()) return true;
+      }
+      return false;
+    default:
+      return rule.taskType >= ttRestart && rule.taskType <= ttRunProgram && services.systemAction &&
+             services.systemAction(rule);
+  }
+}
+
+TTask::Step TTask::Pass(time_point now, const SolarMoment& local, int snoozeSeconds) {
+  const std::lock_guard lock(FMutex);
+  if (FEnded || FBusy || FWaiting || FPaused || FNoOccurrence) return Step::None;
+  if (!FWarned && TaskTypeWarns(FRule.taskType) && FRunMoment && WarningDue(*FRunMoment, now, snoozeSeconds)) {
+    FWaiting = true;
+    return Step::Warn;
+  }
+  if (local.date == FRunDate && local.clock == FRunTime) {
+    FBusy = true;
+    return Step::Act;
+  }
+  // A minute that went by unseen (asleep, or the program closed): not caught up, but the
+  // runner moves on at once instead of waiting for a date that never comes again.
+  if (SolarMoment{FRunDate, FRunTime} < local) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
+  return Step::None;
+}
+
+bool TTask::ActionDone(bool failed) {
+  const std::lock_guard lock(FMutex);
+  FBusy = false;
+  if (FEnded) return false;
+  if (failed && FRule.schType == stOnce) {
+    // The row of a one-time task stays after a failure; the user sees it and decides.
+    FNoOccurrence = true;
+    return false;
+  }
+  return SetNextRunLocked(FScheduler.GetClock().Now());
+}
+
+void TTask::WarningTaken(bool shown) {
+  const std::lock_guard lock(FMutex);
+  if (shown) {
+    FWarned = true;
+  } else {
+    FWaiting = false;
+  }
+}
+
+void TTask::WarningClosed() {
+  const std::lock_guard lock(FMutex);
+  FWaiting = false;
+}
+
+}  // namespace zorvat

@@ -1,0 +1,111 @@
+#pragma once
+// The runner of one task: its rule, its next occurrence and its state. The passes that bring
+// it to life run on the scheduler's thread (scheduler.h); the UI thread updates, pauses,
+// resumes and stops it. One lock per runner makes every field safe between the two.
+
+#include <chrono>
+#include <memory>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/scheduler/occurrence.h"
+#include "core/scheduler/task_description.h"
+
+namespace zorvat {
+
+enum TaskType : std::uint8_t {
+  ttPowerOn = 1,
+  ttRestart = 2,
+  ttShutdown = 3,
+  ttLock = 4,
+  ttStandby = 5,
+  ttHibernate = 6,
+  ttLogOff = 7,
+  ttMonitorOff = 8,
+  ttRunProgram = 9,
+  ttModemReboot = 10,
+};
+
+// Every type warns before it acts, except waking the computer and running a program.
+bool TaskTypeWarns(std::uint8_t taskType);
+
+struct TaskRule {
+  std::string dueDate;  // solar date string
+  std::string dueTime;  // clock string
+  std::uint8_t taskType = 0;
+  std::uint8_t schType = 0;
+  std::string progPath;
+  std::string progParam;
+};
+
+class Scheduler;
+
+class TTask : public std::enable_shared_from_this<TTask> {
+ public:
+  using time_point = std::chrono::system_clock::time_point;
+
+  // Computes the first occurrence at once; created by the scheduler, which runs its passes.
+  TTask(Scheduler& scheduler, std::int32_t taskId, TaskRule rule, bool paused);
+  TTask(const TTask&) = delete;
+  TTask& operator=(const TTask&) = delete;
+
+  void UpdateTask(TaskRule rule);
+  std::string GetDescription() const;
+  // Recomputes the next occurrence from now and clears the warned flag. A one-time task whose
+  // moment has come ends.
+  void SetNextRun();
+  // The date SetNextRun would compute, without changing anything; a one-time task's own date.
+  std::string PeekNextRunDate() const;
+  // Whole seconds between now and the next occurrence, as an absolute value; nullopt when the
+  // occurrence names no moment.
+  std::optional<std::int64_t> SecondsToRun() const;
+
+  void Pause();
+  void Resume();
+  void Terminate();
+
+  std::int32_t TaskID() const { return FTaskID; }
+  std::uint8_t TaskType() const;
+  bool Paused() const;
+  bool Ended() const;
+  SolarMoment NextRun() const;
+  // The next occurrence of an active power-on task, for the wake timer.
+  std::optional<time_point> PendingWake() const;
+
+ private:
+  friend class Scheduler;
+
+  // What one pass asks of the scheduler.
+  enum class Step { None, Warn, Act, Moved, Ended };
+  // One pass at `now`, on the scheduler's thread.
+  Step Pass(time_point now, const SolarMoment& local, int snoozeSeconds);
+  // Runs the action on a worker; true when it took place. Throws what the action throws.
+  bool PerformAction();
+  // After the action, or after it failed: the runner moves on. Returns whether it ended.
+  bool ActionDone(bool failed);
+  // The warning window took the warning (true) or was busy with another (false).
+  void WarningTaken(bool shown);
+  void WarningClosed();
+  TaskRule Rule() const;
+
+  // Returns true when a one-time task ended.
+  bool SetNextRunLocked(time_point now);
+
+  Scheduler& FScheduler;
+  const std::int32_t FTaskID;
+  mutable std::mutex FMutex;
+  TaskRule FRule;
+  std::string FRunDate;
+  std::string FRunTime;
+  std::optional<time_point> FRunMoment;  // FRunDate FRunTime as a moment
+  bool FWarned = false;
+  bool FPaused = false;
+  bool FEnded = false;
+  bool FBusy = false;     // an action is running on a worker
+  bool FWaiting = false;  // its warning is on screen, or on its way there
+  bool FNoOccurrence = false;  // the rule names no further moment: the runner idles
+};
+
+}  // namespace zorvat

@@ -1,0 +1,372 @@
+#include "core/scheduler/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "platform/fake/queued_main_thread.h"
+#include "support/temp_dir.h"
+
+namespace zorvat {
+namespace {
+
+using std::chrono::seconds;
+using time_point = std::chrono::system_clock::time_point;
+
+time_point At(const char* date, const char* clock, int second = 0) {
+  const auto moment = FromSolarMoment({date, clock});
+  EXPECT_TRUE(moment.has_value()) << date << " " << clock;
+  return *moment + seconds(second);
+}
+
+// The warning window as the runners see it: it records what it was asked to show and closes
+// when the test says so.
+class FakeWarning final : public TaskWarning {
+ public:
+  bool IsWarningShown() const override { return static_cast<bool>(FClose); }
+  void ShowWarning(const std::shared_ptr<TTask>& task, std::function<void()> closed) override {
+    shown.push_back(task->TaskID());
+    FClose = std::move(closed);
+  }
+  void Close() {
+    auto close = std::move(FClose);
+    FClose = nullptr;
+    close();
+  }
+  std::vector<std::int32_t> shown;
+
+ private:
+  std::function<void()> FClose;
+};
+
+struct Performed {
+  std::int32_t taskId;
+  std::uint8_t taskType;
+  time_point at;
+};
+
+class SchedulerTest : public testing::Test {
+ protected:
+  SchedulerTest() {
+    tzset();
+    FScheduler.SetWarning(&FWarning);
+  }
+  ~SchedulerTest() override {
+    FScheduler.Stop();
+    tzset();
+  }
+
+  SchedulerServices Services() {
+    SchedulerServices services;
+    services.systemAction = [this](const TaskRule& rule) {
+      const std::lock_guard lock(FMutex);
+      if (FActionThrows) throw std::runtime_error("no such program");
+      FPerformed.push_back({FRuleIds.at(rule.progPath), rule.taskType, FClock.Now()});
+      return true;
+    };
+    services.rebootModem = [this] {
+      const std::lock_guard lock(FMutex);
+      ++FModemTries;
+      return FModemTries >= FModemAnswersAt;
+    };
+    services.armWakeTimer = [this](std::optional<time_point> at) { FArmed.push_back(at); };
+    services.taskEnded = [this](std::int32_t id) { FEnded.push_back(id); };
+    services.log = [this](const std::string& message) {
+      const std::lock_guard lock(FMutex);
+      FLog.push_back(message);
+    };
+    return services;
+  }
+
+  // A task whose program path names it, so the recorded actions tell which task acted.
+  std::shared_ptr<TTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date, const char* time,
+                             bool paused = false) {
+    const std::string tag = "task" + std::to_string(id);
+    FRuleIds[tag] = id;
+    return FScheduler.CreateTask(id, TaskRule{date, time, type, sch, tag, ""}, paused);
+  }
+
+  // Passes once a second from `from` to `to` inclusive, as the thread would, with the UI
+  // thread answering after each.
+  void Run(time_point from, time_point to, const std::function<void(time_point)>& each = nullptr) {
+    for (time_point now = from; now <= to; now += seconds(1)) {
+      FClock.Set(now);
+      FScheduler.RunPass(now);
+      FScheduler.WaitForActions();
+      FMain.RunPending();
+      if (each) each(now);
+    }
+  }
+
+  std::vector<time_point> PerformedAt(std::int32_t id) const {
+    std::vector<time_point> at;
+    for (const auto& p : FPerformed) {
+      if (p.taskId == id) at.push_back(p.at);
+    }
+    return at;
+  }
+
+  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
+  ManualClock FClock{std::chrono::system_clock::time_point{}};
+  QueuedMainThread FMain;
+  std::atomic<int> FSnooze{0};
+  std::mutex FMutex;
+  std::map<std::string, std::int32_t> FRuleIds;
+  std::vector<Performed> FPerformed;
+  bool FActionThrows = false;
+  int FModemTries = 0;
+  int FModemAnswersAt = 1;
+  std::vector<std::optional<time_point>> FArmed;
+  std::vector<std::int32_t> FEnded;
+  std::vector<std::string> FLog;
+  FakeWarning FWarning;
+  Scheduler FScheduler{FClock, FMain, FSnooze, Services()};
+};
+
+TEST_F(SchedulerTest, ActsOnceInItsMinuteAndMovesOn) {
+  FClock.Set(At("1405/09/21", "09:58"));
+  const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  const auto once = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
+  EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/21", "10:00"}));
+
+  Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "10:01", 30));
+  EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00")});
+  EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:00")});
+  EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
+  // The one-time task ended and its row goes, once.
+  EXPECT_TRUE(once->Ended());
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{2});
+}
+
+TEST_F(SchedulerTest, OneTimeTasksInThePastEndAtOnce) {
+  FClock.Set(At("1405/09/21", "10:00", 30));
+  const auto past = Add(1, ttShutdown, stOnce, "1405/09/21", "10:00");
+  const auto future = Add(2, ttShutdown, stOnce, "1405/09/21", "10:01");
+  FMain.RunPending();
+  EXPECT_TRUE(past->Ended());
+  EXPECT_FALSE(future->Ended());
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  Run(At("1405/09/21", "10:00", 31), At("1405/09/21", "10:02"));
+  EXPECT_TRUE(PerformedAt(1).empty());
+  EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:01")});
+}
+
+TEST_F(SchedulerTest, WarningMomentFollowsSnoozeSeconds) {
+  struct Case {
+    int snooze;
+    const char* date;
+    const char* clock;
+    int second;  // the first pass that shows the warning; nullptr date: none
+  };
+  const Case cases[] = {
+      {60, "1405/09/21", "09:59", 0},
+      {30, "1405/09/21", "09:59", 30},
+      {0, nullptr, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("snooze " + std::to_string(c.snooze));
+    FSnooze = c.snooze;
+    FClock.Set(At("1405/09/21", "09:50"));
+    const std::int32_t id = 100 + c.snooze;
+    const auto task = Add(id, ttRestart, stDaily, "1405/01/01", "10:00");
+    std::optional<time_point> shownAt;
+    Run(At("1405/09/21", "09:58", 0), At("1405/09/21", "10:00", 30), [&](time_point now) {
+      if (!shownAt && !FWarning.shown.empty()) shownAt = now;
+      if (FWarning.IsWarningShown() && now >= At("1405/09/21", "09:59", 59)) FWarning.Close();  // Continue
+    });
+    if (c.date) {
+      EXPECT_EQ(shownAt, At(c.date, c.clock, c.second));
+    } else {
+      EXPECT_FALSE(shownAt.has_value());
+    }
+    EXPECT_EQ(FWarning.shown.size(), c.date ? 1u : 0u) << "one warning per occurrence";
+    EXPECT_EQ(PerformedAt(id), std::vector{At("1405/09/21", "10:00")});
+    task->Terminate();
+    FWarning.shown.clear();
+  }
+}
+
+TEST_F(SchedulerTest, AWarningJustBeforeMidnightForATaskDueAtMidnight) {
+  FSnooze = 60;
+  FClock.Set(At("1405/09/21", "23:50"));
+  Add(1, ttLock, stDaily, "1405/01/01", "00:00");
+  std::optional<time_point> shownAt;
+  Run(At("1405/09/21", "23:58", 50), At("1405/09/22", "00:00", 5), [&](time_point now) {
+    if (!shownAt && !FWarning.shown.empty()) shownAt = now;
+    if (FWarning.IsWarningShown()) FWarning.Close();
+  });
+  EXPECT_EQ(shownAt, At("1405/09/21", "23:59"));
+  EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/22", "00:00")});
+}
+
+TEST_F(SchedulerTest, TheRunnerWaitsWhileItsWarningIsOpenAndOthersGoOn) {
+  FSnooze = 60;
+  FClock.Set(At("1405/09/21", "09:50"));
+  Add(1, ttShutdown, stDaily, "1405/01/01", "10:00");
+  Add(2, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  Add(3, ttLock, stDaily, "1405/01/01", "10:00");
+  // Nobody answers the first warning until 10:00:05.
+  Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "10:00", 10), [&](time_point now) {
+    if (now == At("1405/09/21", "10:00", 5)) FWarning.Close();
+  });
+  EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:00")});
+  EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00", 6)});
+  // Task 3's warning found the window busy in every pass of its warning minute, so it got
+  // none, and acted in its minute all the same.
+  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
+  EXPECT_EQ(PerformedAt(3), std::vector{At("1405/09/21", "10:00")});
+}
+
+TEST_F(SchedulerTest, TypesThatNeverWarn) {
+  FSnooze = 60;
+  FClock.Set(At("1405/09/21", "09:50"));
+  Add(1, ttPowerOn, stDaily, "1405/01/01", "10:00");
+  Add(2, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  Run(At("1405/09/21", "09:58", 0), At("1405/09/21", "10:00", 1));
+  EXPECT_TRUE(FWarning.shown.empty());
+  EXPECT_EQ(PerformedAt(2).size(), 1u);
+  for (std::uint8_t type = ttPowerOn; type <= ttModemReboot; ++type) {
+    EXPECT_EQ(TaskTypeWarns(type), type != ttPowerOn && type != ttRunProgram) << int{type};
+  }
+}
+
+TEST_F(SchedulerTest, AChangedSnoozeIsSeenOnTheNextPass) {
+  FClock.Set(At("1405/09/21", "09:50"));
+  Add(1, ttHibernate, stDaily, "1405/01/01", "10:00");
+  std::optional<time_point> shownAt;
+  Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "09:59", 20), [&](time_point now) {
+    if (now == At("1405/09/21", "09:59", 10)) FSnooze = 60;
+    if (!shownAt && !FWarning.shown.empty()) shownAt = now;
+  });
+  EXPECT_EQ(shownAt, At("1405/09/21", "09:59", 11));
+}
+
+TEST_F(SchedulerTest, APausedRunnerDoesNothingAndMovesOnWhenResumed) {
+  FSnooze = 60;
+  FClock.Set(At("1405/09/21", "09:50"));
+  const auto task = Add(1, ttMonitorOff, stDaily, "1405/01/01", "10:00", true);
+  Run(At("1405/09/21", "09:58", 0), At("1405/09/21", "10:01"));
+  EXPECT_TRUE(FWarning.shown.empty());
+  EXPECT_TRUE(PerformedAt(1).empty());
+  EXPECT_EQ(task->NextRun(), (SolarMoment{"1405/09/21", "10:00"}));
+  task->Resume();
+  Run(At("1405/09/21", "10:01", 1), At("1405/09/21", "10:01", 1));
+  EXPECT_EQ(task->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
+  EXPECT_TRUE(PerformedAt(1).empty());
+}
+
+TEST_F(SchedulerTest, AMissedOccurrenceIsNotCaughtUpButTheNextOneComes) {
+  FClock.Set(At("1405/09/21", "09:50"));
+  const auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  Run(At("1405/09/21", "09:59", 58), At("1405/09/21", "09:59", 59));
+  // The machine sleeps through the minute.
+  Run(At("1405/09/21", "10:07", 0), At("1405/09/21", "10:07", 0));
+  EXPECT_TRUE(PerformedAt(1).empty());
+  EXPECT_EQ(task->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
+  Run(At("1405/09/22", "09:59", 59), At("1405/09/22", "10:00", 1));
+  EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/22", "10:00")});
+}
+
+TEST_F(SchedulerTest, AFailingActionIsLoggedAndTakesNoRowWithIt) {
+  FActionThrows = true;
+  FClock.Set(At("1405/09/21", "09:50"));
+  const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  const auto once = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
+  Run(At("1405/09/21", "09:59", 59), At("1405/09/21", "10:00", 30));
+  EXPECT_EQ(FLog.size(), 2u);
+  EXPECT_NE(FLog.at(0).find("no such program"), std::string::npos);
+  EXPECT_TRUE(FEnded.empty());
+  EXPECT_FALSE(once->Ended());
+  EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
+}
+
+TEST_F(SchedulerTest, TheModemIsTriedUpToElevenTimes) {
+  for (const auto& [answersAt, tries] : {std::pair{1, 1}, std::pair{4, 4}, std::pair{99, 11}}) {
+    FModemTries = 0;
+    FModemAnswersAt = answersAt;
+    FClock.Set(At("1405/09/21", "09:50"));
+    const auto task = Add(answersAt, ttModemReboot, stDaily, "1405/01/01", "10:00");
+    Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 2));
+    EXPECT_EQ(FModemTries, tries);
+    task->Terminate();
+  }
+}
+
+TEST_F(SchedulerTest, AtExitNoRowIsDeleted) {
+  FClock.Set(At("1405/09/21", "09:50"));
+  Add(1, ttRunProgram, stOnce, "1405/09/21", "10:00");
+  FClock.Set(At("1405/09/21", "10:00"));
+  FScheduler.RunPass(At("1405/09/21", "10:00"));
+  FScheduler.Stop();
+  FMain.RunPending();
+  EXPECT_EQ(PerformedAt(1).size(), 1u);
+  EXPECT_TRUE(FEnded.empty());
+}
+
+TEST_F(SchedulerTest, TheWakeTimerHoldsTheEarliestActivePowerOn) {
+  FClock.Set(At("1405/09/21", "09:00"));
+  const auto later = Add(1, ttPowerOn, stDaily, "1405/01/01", "11:00");
+  const auto sooner = Add(2, ttPowerOn, stOnce, "1405/09/21", "10:00");
+  Add(3, ttShutdown, stDaily, "1405/01/01", "09:30");
+  ASSERT_FALSE(FArmed.empty());
+  EXPECT_EQ(FArmed.back(), At("1405/09/21", "10:00"));
+  sooner->Pause();
+  EXPECT_EQ(FArmed.back(), At("1405/09/21", "11:00"));
+  sooner->Resume();
+  EXPECT_EQ(FArmed.back(), At("1405/09/21", "10:00"));
+  // After the one-time wake-up, the daily one is next.
+  Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 1));
+  EXPECT_EQ(FArmed.back(), At("1405/09/21", "11:00"));
+  // Before sleep it is armed again, even unchanged.
+  const std::size_t armed = FArmed.size();
+  FScheduler.BeforeSleep();
+  EXPECT_EQ(FArmed.size(), armed + 1);
+  EXPECT_EQ(FArmed.back(), At("1405/09/21", "11:00"));
+  later->Terminate();
+  EXPECT_EQ(FArmed.back(), std::nullopt);
+}
+
+TEST_F(SchedulerTest, UpdatingRecomputesAndClearsTheWarning) {
+  FSnooze = 60;
+  FClock.Set(At("1405/09/21", "09:50"));
+  const auto task = Add(1, ttStandby, stDaily, "1405/01/01", "10:00");
+  Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "09:59", 1));
+  ASSERT_EQ(FWarning.shown.size(), 1u);
+  // The user edits the task from the warning: an hour later.
+  task->UpdateTask(TaskRule{"1405/01/01", "11:00", ttStandby, stDaily, "task1", ""});
+  FWarning.Close();
+  EXPECT_EQ(task->SecondsToRun(), 3600 + 59);  // from 09:59:01
+  Run(At("1405/09/21", "09:59", 2), At("1405/09/21", "10:59", 0));
+  EXPECT_EQ(FWarning.shown.size(), 2u);
+  EXPECT_TRUE(PerformedAt(1).empty());
+  EXPECT_EQ(task->PeekNextRunDate(), "1405/09/21");
+}
+
+// The UI thread updates, pauses and resumes runners while the scheduler passes; run under
+// the thread sanitizer this shows the locking.
+TEST_F(SchedulerTest, UiAndSchedulerThreadsShareRunnersSafely) {
+  FClock.Set(At("1405/09/21", "09:59"));
+  std::vector<std::shared_ptr<TTask>> tasks;
+  for (int id = 1; id <= 20; ++id) tasks.push_back(Add(id, ttRunProgram, stDaily, "1405/01/01", "10:00"));
+  std::atomic<bool> done{false};
+  std::thread passes([&] {
+    for (int i = 0; i < 200; ++i) FScheduler.RunPass(At("1405/09/21", "09:59", i % 60));
+    done = true;
+  });
+  while (!done) {
+    for (const auto& task : tasks) {
+      task->Pause();
+      task->UpdateTask(TaskRule{"1405/01/01", "10:00", ttRunProgram, stMonthly, "x", ""});
+      task->Resume();
+      (void)task->GetDescription();
+      (void)task->SecondsToRun();
+    }
+    FMain.RunPending();
+  }
+  passes.join();
+  EXPECT_TRUE(PerformedAt(1).empty());
+}
+
+}  // namespace
+}  // namespace zorvat
