@@ -51,9 +51,11 @@ void Scheduler::Loop() {
     lock.unlock();
     RunPass(now);
     lock.lock();
-    // Just past the next second boundary, so a minute's first pass comes at its start.
-    const auto next = std::chrono::ceil<std::chrono::seconds>(FClock.Now() + std::chrono::milliseconds(1));
-    FLoopWake.wait_until(lock, next, [this] { return FStopping; });
+    // Just past the next second boundary of the clock, so a minute's first pass comes at its
+    // start. The wait is a duration: the clock need not be the system's.
+    const time_point current = FClock.Now();
+    const auto next = std::chrono::ceil<std::chrono::seconds>(current + std::chrono::milliseconds(1));
+    FLoopWake.wait_for(lock, next - current, [this] { return FStopping; });
   }
 }
 

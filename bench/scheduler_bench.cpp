@@ -1,0 +1,132 @@
+// The scheduler's cost: wake-ups and CPU time while idle, memory per runner, and how soon
+// after the start of a minute the actions due in it begin. Runs on the real thread and the
+// real clock, shifted so that the minute under test begins two seconds after the start.
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/scheduler/scheduler.h"
+#include "platform/fake/queued_main_thread.h"
+
+namespace {
+
+using namespace std::chrono;
+using zorvat::Scheduler;
+using zorvat::TaskRule;
+
+class ShiftedClock final : public zorvat::Clock {
+ public:
+  explicit ShiftedClock(system_clock::duration shift) : FShift(shift) {}
+  time_point Now() const override { return system_clock::now() + FShift; }
+
+ private:
+  system_clock::duration FShift;
+};
+
+// Context switches of every thread of this process so far.
+long ContextSwitches() {
+  long total = 0;
+  for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream status(thread.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+        total += std::stol(line.substr(line.find(':') + 1));
+      }
+    }
+  }
+  return total;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+void Idle(int tasks, int seconds) {
+  const ShiftedClock clock(system_clock::duration::zero());
+  zorvat::QueuedMainThread main;
+  std::atomic<int> snooze{60};
+  Scheduler scheduler(clock, main, snooze, {});
+  const std::size_t heapBefore = HeapInUse();
+  std::vector<std::shared_ptr<zorvat::TTask>> keep;
+  keep.reserve(static_cast<std::size_t>(tasks));
+  // Daily tasks due half a day from now: none falls due, or warns, while we measure.
+  const zorvat::SolarMoment due = zorvat::ToSolarMoment(clock.Now() + hours(12));
+  for (int i = 0; i < tasks; ++i) {
+    keep.push_back(
+        scheduler.CreateTask(i + 1, TaskRule{due.date, due.clock, zorvat::ttRestart, zorvat::stDaily, "", ""}, false));
+  }
+  const double perTask = static_cast<double>(HeapInUse() - heapBefore) / tasks;
+
+  scheduler.Start();
+  std::this_thread::sleep_for(milliseconds(1500));
+  const long switchesBefore = ContextSwitches();
+  const double cpuBefore = CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const long switches = ContextSwitches() - switchesBefore - 1;  // our own wake-up from sleep
+  const double cpu = CpuSeconds() - cpuBefore;
+  scheduler.Stop();
+  std::printf("%6d tasks: %5.2f wake-ups/s, %7.1f ms CPU per idle minute, %6.0f bytes per runner\n", tasks,
+              static_cast<double>(switches) / seconds, cpu * 1000.0 * 60.0 / seconds, perTask);
+}
+
+void DueTogether(int tasks) {
+  // The minute under test starts two seconds from now on this clock.
+  const auto real = system_clock::now();
+  const auto target = ceil<minutes>(real) + minutes(1);
+  const auto shift = target - (real + std::chrono::seconds(2));
+  const ShiftedClock clock(duration_cast<system_clock::duration>(shift));
+  zorvat::QueuedMainThread main;
+  std::atomic<int> snooze{0};
+  std::mutex mutex;
+  std::vector<double> delays;
+  zorvat::SchedulerServices services;
+  services.systemAction = [&](const TaskRule&) {
+    const double delay = duration<double, std::milli>(clock.Now() - target).count();
+    const std::lock_guard lock(mutex);
+    delays.push_back(delay);
+    return true;
+  };
+  Scheduler scheduler(clock, main, snooze, services);
+  const zorvat::SolarMoment due = zorvat::ToSolarMoment(target);
+  std::vector<std::shared_ptr<zorvat::TTask>> keep;
+  for (int i = 0; i < tasks; ++i) {
+    keep.push_back(scheduler.CreateTask(i + 1, TaskRule{due.date, due.clock, zorvat::ttRunProgram, zorvat::stDaily, "", ""}, false));
+  }
+  scheduler.Start();
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  scheduler.Stop();
+  std::sort(delays.begin(), delays.end());
+  if (delays.size() != static_cast<std::size_t>(tasks)) {
+    std::printf("%d tasks due in one minute: only %zu actions ran\n", tasks, delays.size());
+    return;
+  }
+  std::printf("%d tasks due in one minute: actions began %.2f ms (first), %.2f ms (median), %.2f ms (last) "
+              "after the minute's start\n",
+              tasks, delays.front(), delays[delays.size() / 2], delays.back());
+}
+
+}  // namespace
+
+int main() {
+  std::printf("idle, measured over 10 s on the scheduler's own thread:\n");
+  for (const int tasks : {10, 1000, 10000}) Idle(tasks, 10);
+  DueTogether(100);
+  return 0;
+}
