@@ -7,6 +7,7 @@
 // It lives from the first step of the program's start to its end, on the UI thread.
 
 #include <atomic>
+#include <exception>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +51,11 @@ struct ResultSet {
 // Writes or removes the entry that starts the program with the user's session: the platform
 // layer's SetStartupEntry(path, once, remove). An empty path means the running executable.
 using StartupEntryFunction = std::function<void(const std::string& path, bool once, bool remove)>;
+// Shows or logs an error the data module cannot hand to a caller (a stored task whose runner
+// could not be made at start, a failure at exit).
+using ErrorReporter = std::function<void(const std::exception& error)>;
+
+struct TaskValues;
 
 struct DataModuleServices {
   const Clock& clock;
@@ -58,6 +64,7 @@ struct DataModuleServices {
   std::string databasePath;
   // May be empty until the platform layer is wired; the exit then leaves the entry alone.
   StartupEntryFunction setStartupEntry;
+  ErrorReporter reportError;
 };
 
 class TfrmModule {
@@ -91,8 +98,13 @@ class TfrmModule {
   void DataModuleCreate();
   void DataModuleDestroy() noexcept;
   void OpenDatabase();
-  void CreateStoredRunners();
+  void UseWriteAheadLog();
   void AttachHooks();
+  void CreateStoredRunners();
+  std::unique_ptr<TaskRunner> CreateRunner(const TaskValues& values);
+  void Report(const std::exception& error) const noexcept;
+  void RegisterStartup() noexcept;
+  static void Compact(const std::string& path) noexcept;
 
   void tblTasksNewRecord(Dataset& tasks);
   void tblTasksBeforePost(Dataset& tasks);

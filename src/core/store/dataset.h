@@ -41,10 +41,8 @@ class Dataset;
 // dataset's thread after the change; they may read the dataset but not change it.
 class DatasetObserver {
  public:
+  virtual ~DatasetObserver() = default;
   virtual void DatasetChanged(const Dataset& dataset, DatasetEvent event, std::string_view field) = 0;
-
- protected:
-  ~DatasetObserver() = default;
 };
 
 // One stored row, as a filter sees it.
