@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <set>
 
-#include "fake_task_runner.h"
+#include "support/fake_task_runner.h"
 #include "support/delivered_database.h"
 #include "support/temp_dir.h"
 
