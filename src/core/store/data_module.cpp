@@ -127,8 +127,8 @@ bool IsValidTaskDate(const std::string& date) {
 
 // The runner change of a task post under way, undone when the row cannot be written.
 struct TfrmModule::PendingEdit {
-  TaskRunner* updated = nullptr;  // an existing runner that was updated ...
-  TaskValues stored;              // ... from these stored values
+  TaskRunner* updated = nullptr;        // an existing runner that was updated ...
+  TaskValues stored;                    // ... from these stored values
   std::unique_ptr<TaskRunner> created;  // or a new runner, listed once the row is stored
 };
 
@@ -163,7 +163,7 @@ void TfrmModule::DataModuleCreate() {
 
 void TfrmModule::OpenDatabase() {
   const std::string path = FServices.databasePath.empty() ? GetAppFile("dat") : FServices.databasePath;
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw InvalidDatabaseError("no database file at " + path);
   try {
     conMain = Connection::OpenExisting(path);
@@ -232,7 +232,8 @@ ResultSet TfrmModule::ExecuteStatement(std::string_view sql, const std::vector<V
   Statement statement = conMain.Prepare(sql);
   for (std::size_t i = 0; i < params.size(); ++i) statement.Bind(static_cast<int>(i + 1), params[i]);
   ResultSet result;
-  for (int column = 0; column < statement.ColumnCount(); ++column) result.Columns.push_back(statement.ColumnName(column));
+  for (int column = 0; column < statement.ColumnCount(); ++column)
+    result.Columns.push_back(statement.ColumnName(column));
   const auto collect = [&] {
     while (statement.Step()) {
       std::vector<Value>& row = result.Rows.emplace_back();
@@ -324,9 +325,7 @@ void TfrmModule::tblTasksPostError(Dataset&) {
   }
 }
 
-void TfrmModule::tblTasksBeforeDelete(Dataset& tasks) {
-  FDeleting = FindTask(tasks.FieldByName("TaskID").AsInt32());
-}
+void TfrmModule::tblTasksBeforeDelete(Dataset& tasks) { FDeleting = FindTask(tasks.FieldByName("TaskID").AsInt32()); }
 
 void TfrmModule::tblTasksAfterDelete(Dataset&) {
   // Stopped only once the row is gone: a delete that fails leaves the task running.

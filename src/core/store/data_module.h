@@ -7,8 +7,8 @@
 // It lives from the first step of the program's start to its end, on the UI thread.
 
 #include <atomic>
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -62,8 +62,9 @@ const Value& RowView::operator[](std::string_view field) const {
 
 RowFilter ContainsText(std::vector<std::string> fields, std::string text) {
   return [fields = std::move(fields), text = std::move(text)](const RowView& row) {
-    return std::any_of(fields.begin(), fields.end(),
-                       [&](const std::string& field) { return ContainsIgnoringAsciiCase(row[field].AsString(), text); });
+    return std::any_of(fields.begin(), fields.end(), [&](const std::string& field) {
+      return ContainsIgnoringAsciiCase(row[field].AsString(), text);
+    });
   };
 }
 
@@ -88,7 +89,8 @@ void Dataset::LoadRows() {
   while (select.Step()) {
     Row row{select.Column(0).AsInteger(), {}};
     row.values.reserve(names.size());
-    for (int column = 1; column <= static_cast<int>(names.size()); ++column) row.values.push_back(select.Column(column));
+    for (int column = 1; column <= static_cast<int>(names.size()); ++column)
+      row.values.push_back(select.Column(column));
     rows.push_back(std::move(row));
   }
   if (names != FNames) FMasks.assign(names.size(), std::string());
@@ -118,7 +120,8 @@ void Dataset::PrepareWrites() {
   }
   const std::string table = QuoteName(FTable);
   const std::string rowidParam = "?" + std::to_string(FNames.size() + 1);
-  FInsert = FConnection.Prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + params + ") RETURNING rowid, *");
+  FInsert =
+      FConnection.Prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + params + ") RETURNING rowid, *");
   FUpdate = FConnection.Prepare("UPDATE " + table + " SET " + assignments + " WHERE rowid = " + rowidParam +
                                 " RETURNING rowid, *");
   FDelete = FConnection.Prepare("DELETE FROM " + table + " WHERE rowid = ?1");

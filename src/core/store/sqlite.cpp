@@ -22,8 +22,8 @@ void Statement::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finaliz
 
 Statement::Statement(sqlite3* db, std::string_view sql) : FDb(db) {
   sqlite3_stmt* stmt = nullptr;
-  const int code = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                      nullptr);
+  const int code =
+      sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   FStmt.reset(stmt);
   if (code != SQLITE_OK) {
     throw DatabaseError("Preparing \"" + std::string(sql) + "\" failed: " + Describe(db, code), code);

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <set>
 
-#include "support/fake_task_runner.h"
 #include "support/delivered_database.h"
+#include "support/fake_task_runner.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
@@ -35,10 +35,12 @@ class DataModuleTest : public testing::Test {
   void SetUp() override { test::CopyDeliveredDatabase(path); }
 
   std::unique_ptr<TfrmModule> Start() {
-    return std::make_unique<TfrmModule>(DataModuleServices{
-        clock, runners, path.string(),
-        [this](const std::string& p, bool once, bool remove) { startupCalls.push_back({p, once, remove}); },
-        [this](const std::exception& e) { reported.emplace_back(e.what()); }});
+    return std::make_unique<TfrmModule>(
+        DataModuleServices{clock, runners, path.string(),
+                           [this](const std::string& p, bool once, bool remove) {
+                             startupCalls.push_back({p, once, remove});
+                           },
+                           [this](const std::exception& e) { reported.emplace_back(e.what()); }});
   }
 
   // Runs SQL on a connection of its own, as another program would.
@@ -84,7 +86,8 @@ TEST_F(DataModuleTest, NewRowGetsTheNextNumberTodayAndTheNextMinute) {
     test::CopyDeliveredDatabase(path);
     if (*c.stored) {
       Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType) SELECT value, '1403/05/10', '10:00', 2, 2 "
-          "FROM json_each('[" + std::string(c.stored) + "]')");
+          "FROM json_each('[" +
+          std::string(c.stored) + "]')");
     }
     clock.Set(test::LocalTime(2024, 7, 31, c.hour, c.minute, 30));
     auto module = Start();
@@ -211,10 +214,9 @@ TEST_F(DataModuleTest, StoredTasksGetARunnerEachInTableOrderPausedWhenInactive) 
       "(4, '1403/06/01', '08:00', 9, 3, 'xdg-open', 1), (2, '1403/05/11', '07:30', 3, 1, NULL, 0), "
       "(9, '1404/01/01', '00:00', 1, 4, NULL, 1)");
   auto module = Start();
-  EXPECT_EQ(TakeLog(), (std::vector<std::string>{
-                           "create 2 1403/05/11 07:30 3 1 [] []", "pause 2",
-                           "create 4 1403/06/01 08:00 9 3 [xdg-open] []", "resume 4",
-                           "create 9 1404/01/01 00:00 1 4 [] []", "resume 9"}));
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 2 1403/05/11 07:30 3 1 [] []", "pause 2",
+                                                 "create 4 1403/06/01 08:00 9 3 [xdg-open] []", "resume 4",
+                                                 "create 9 1404/01/01 00:00 1 4 [] []", "resume 9"}));
   ASSERT_EQ(module->TaskList().size(), 3u);
   EXPECT_EQ(module->TaskList()[1]->TaskID(), 4);
   EXPECT_EQ(module->tblTasks().FieldByName("TaskID"), Value(2));  // the first row is current
@@ -326,7 +328,7 @@ TEST_F(DataModuleTest, AnOrderlyExitKeepsEveryRowAndLeavesOneOwnerOnlyFile) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files.push_back(entry.path().filename());
   EXPECT_EQ(files, std::vector<std::string>{"Zorvat.dat"});
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(Stored("PRAGMA journal_mode"), Value("delete"));
@@ -386,12 +388,14 @@ TEST_F(DataModuleTest, AMissingOrInvalidFileIsRefusedAndLeftAsItWas) {
       {"no Modems table", sql("DROP TABLE Modems")},
       {"column missing", sql("ALTER TABLE Tasks DROP COLUMN ProgParam")},
       {"no Config row", sql("DELETE FROM Config")},
-      {"damaged rows", [](const std::filesystem::path& p) {
+      {"damaged rows",
+       [](const std::filesystem::path& p) {
          std::string bytes = test::ReadFile(p);
          std::fill(bytes.begin() + 3 * 4096, bytes.end(), '\xff');  // the pages after Config's
          test::WriteFile(p, bytes);
        }},
-      {"a folder", [](const std::filesystem::path& p) {
+      {"a folder",
+       [](const std::filesystem::path& p) {
          std::filesystem::remove(p);
          std::filesystem::create_directory(p);
        }},

@@ -203,7 +203,8 @@ TEST_F(DatasetTest, RefreshReadsWhatAnotherConnectionWroteAndKeepsTheCurrentRow)
   modems.Open();
   ASSERT_TRUE(modems.Locate("ModemID", 7));
   const std::size_t rows = modems.RecordCount();
-  Connection::OpenExisting(path.string()).Execute("INSERT INTO Modems (ModemID, Des, Command) VALUES (0, 'first', 'x')");
+  Connection::OpenExisting(path.string())
+      .Execute("INSERT INTO Modems (ModemID, Des, Command) VALUES (0, 'first', 'x')");
   modems.Refresh();
   EXPECT_EQ(modems.RecordCount(), rows + 1);
   EXPECT_EQ(modems.FieldByName("ModemID"), Value(7));
@@ -226,9 +227,9 @@ TEST_F(DatasetTest, ObserversHearEachChangeUntilTheyLeave) {
     std::vector<std::string> events;
     void DatasetChanged(const Dataset& dataset, DatasetEvent event, std::string_view field) override {
       static const char* const kNames[] = {"state", "moved", "field", "data"};
-      events.push_back(std::string(kNames[static_cast<int>(event)]) + (field.empty() ? "" : " " + std::string(field)) +
-                       (event == DatasetEvent::StateChanged ? " " + std::to_string(static_cast<int>(dataset.State()))
-                                                            : ""));
+      events.push_back(
+          std::string(kNames[static_cast<int>(event)]) + (field.empty() ? "" : " " + std::string(field)) +
+          (event == DatasetEvent::StateChanged ? " " + std::to_string(static_cast<int>(dataset.State())) : ""));
     }
   } recorder;
   Dataset modems(connection, "Modems", "ModemID");
@@ -239,8 +240,8 @@ TEST_F(DatasetTest, ObserversHearEachChangeUntilTheyLeave) {
   modems.SetFieldValue("des", "x");
   modems.SetFieldValue("Des", "x");  // no change, no event
   modems.Post();
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"state 1", "data", "moved", "state 2", "field Des", "state 1",
-                                                       "data"}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"state 1", "data", "moved", "state 2", "field Des", "state 1", "data"}));
   recorder.events.clear();
   modems.RemoveObserver(recorder);
   modems.First();
