@@ -281,10 +281,11 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
 
   const TaskValues values = CurrentTaskValues(tasks);
   auto pending = std::make_unique<PendingEdit>();
-  TaskRunner* runner = tasks.State() == DatasetState::Edit ? FindTask(values.taskId) : nullptr;
+  if (tasks.State() == DatasetState::Edit) pending->stored = StoredTaskValues(tasks);
+  // An edited row's runner is the one of the row as stored.
+  TaskRunner* runner = tasks.State() == DatasetState::Edit ? FindTask(pending->stored.taskId) : nullptr;
   if (runner != nullptr) {
     pending->updated = runner;
-    pending->stored = StoredTaskValues(tasks);
     FPending = std::move(pending);
     try {
       ApplyActive(*runner, values.active);
