@@ -86,7 +86,7 @@ Value Statement::Column(int column) const {
 
 bool Statement::ReadOnly() const { return sqlite3_stmt_readonly(FStmt.get()) != 0; }
 
-void Connection::Close_::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void Connection::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 Connection Connection::OpenExisting(const std::string& path) {
   Connection connection;

@@ -76,12 +76,12 @@ class Connection {
   bool Close() noexcept;
 
  private:
-  struct Close_ {
+  struct CloseDb {
     void operator()(sqlite3* db) const;
   };
 
   std::string FPath;
-  std::unique_ptr<sqlite3, Close_> FDb;
+  std::unique_ptr<sqlite3, CloseDb> FDb;
 };
 
 // One write transaction: BEGIN IMMEDIATE on construction; rolled back on destruction unless
