@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-namespace zorvat {
+#include "core/store/task_runner_interface.h"
 
-enum SchType : std::uint8_t { stOnce = 1, stDaily = 2, stMonthly = 3, stYearly = 4 };
+namespace zorvat {
 
 // A local moment as the task table holds it: the solar date string and the clock string.
 struct SolarMoment {

@@ -12,21 +12,9 @@
 
 #include "core/scheduler/occurrence.h"
 #include "core/scheduler/task_description.h"
+#include "core/store/task_runner_interface.h"
 
 namespace zorvat {
-
-enum TaskType : std::uint8_t {
-  ttPowerOn = 1,
-  ttRestart = 2,
-  ttShutdown = 3,
-  ttLock = 4,
-  ttStandby = 5,
-  ttHibernate = 6,
-  ttLogOff = 7,
-  ttMonitorOff = 8,
-  ttRunProgram = 9,
-  ttModemReboot = 10,
-};
 
 // Every type warns before it acts, except waking the computer and running a program.
 bool TaskTypeWarns(std::uint8_t taskType);

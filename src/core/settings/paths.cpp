@@ -32,6 +32,7 @@ constexpr int kNotImplemented = static_cast<int>(0x80004001u);  // E_NOTIMPL, as
 struct TitleState {
   std::mutex mutex;
   std::optional<std::string> title;
+  std::string helpFile;
   bool terminating = false;
 };
 
@@ -177,6 +178,18 @@ void SetAppTerminating() {
   TitleState& state = Title();
   const std::lock_guard lock(state.mutex);
   state.terminating = true;
+}
+
+std::string GetAppHelpFile() {
+  TitleState& state = Title();
+  const std::lock_guard lock(state.mutex);
+  return state.helpFile;
+}
+
+void SetAppHelpFile(std::string name) {
+  TitleState& state = Title();
+  const std::lock_guard lock(state.mutex);
+  state.helpFile = std::move(name);
 }
 
 std::string GetFileVersion(bool longForm) {

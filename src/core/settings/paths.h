@@ -31,6 +31,10 @@ std::string GetAppTitle();
 void SetAppTitle(std::string title);
 void SetAppTerminating();
 
+// The application's help file name ("Zorvat.chm"), set by the start-up sequence; empty before.
+std::string GetAppHelpFile();
+void SetAppHelpFile(std::string name);
+
 // The file version compiled into the running executable, or found in the executable at
 // `path`: "major.minor" or, long, "major.minor.release.build". Empty when there is none.
 std::string GetFileVersion(bool longForm);

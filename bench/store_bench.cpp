@@ -1,0 +1,139 @@
+// The store's start-up and the cost of one post, on a real database file in a temporary
+// folder, with the recording test double as every task's runner.
+//   Startup/N  open the file, load Config, Tasks and Modems, make one runner per task row
+//   Exit/N     stop the runners, close and compact (the orderly exit)
+//   PostEdit   change one field of a stored task and post it
+//   PostInsert append a task and post it
+// After the table, the files left in the folder by an orderly exit are listed.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "core/store/data_module.h"
+#include "support/delivered_database.h"
+#include "support/fake_task_runner.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace zorvat;
+
+// A copy of the delivered database holding `rows` daily tasks.
+void MakeDatabase(const std::filesystem::path& path, std::int64_t rows) {
+  test::CopyDeliveredDatabase(path);
+  const Connection connection = Connection::OpenExisting(path.string());
+  Transaction transaction(connection);
+  Statement insert = connection.Prepare(
+      "INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active) "
+      "VALUES (?1, ?2, '1403/05/10', '22:30', 3, 2, NULL, NULL, ?3)");
+  for (std::int64_t id = 1; id <= rows; ++id) {
+    insert.Bind(1, id).Bind(2, "task " + std::to_string(id)).Bind(3, id % 10 != 0);
+    insert.Step();
+    insert.Reset();
+  }
+  transaction.Commit();
+}
+
+struct Bench {
+  test::TempDir dir;
+  std::filesystem::path path = dir / "Zorvat.dat";
+  ManualClock clock{test::LocalTime(2024, 7, 31, 10, 15)};
+  test::FakeTaskRunnerFactory runners;
+
+  std::unique_ptr<TfrmModule> Start() {
+    runners.log.clear();
+    return std::make_unique<TfrmModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
+  }
+};
+
+void Startup(benchmark::State& state) {
+  Bench bench;
+  MakeDatabase(bench.path, state.range(0));
+  for (auto _ : state) {
+    auto module = bench.Start();
+    benchmark::DoNotOptimize(module->TaskList().size());
+    state.PauseTiming();
+    module.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(state.range(0));
+}
+
+void Exit(benchmark::State& state) {
+  Bench bench;
+  MakeDatabase(bench.path, state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto module = bench.Start();
+    state.ResumeTiming();
+    module.reset();
+  }
+}
+
+void PostEdit(benchmark::State& state) {
+  Bench bench;
+  MakeDatabase(bench.path, 1000);
+  auto module = bench.Start();
+  Dataset& tasks = module->tblTasks();
+  int minute = 0;
+  for (auto _ : state) {
+    tasks.Edit();
+    tasks.SetFieldValue("DueTime", (minute < 10 ? "10:0" : "10:") + std::to_string(minute));
+    tasks.Post();
+    minute = (minute + 1) % 60;
+  }
+}
+
+void PostInsert(benchmark::State& state) {
+  Bench bench;
+  MakeDatabase(bench.path, 1000);
+  auto module = bench.Start();
+  Dataset& tasks = module->tblTasks();
+  for (auto _ : state) {
+    tasks.Append();
+    tasks.SetFieldValue("TaskType", ttShutdown);
+    tasks.SetFieldValue("SchType", stDaily);
+    tasks.Post();
+  }
+}
+
+BENCHMARK(Startup)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Exit)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PostEdit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(PostInsert)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void ListFilesAfterExit() {
+  Bench bench;
+  MakeDatabase(bench.path, 1000);
+  {
+    auto module = bench.Start();
+    for (int i = 0; i < 100; ++i) {
+      module->tblTasks().Append();
+      module->tblTasks().SetFieldValue("TaskType", ttLock);
+      module->tblTasks().SetFieldValue("SchType", stOnce);
+      module->tblTasks().Post();
+    }
+    std::printf("\nfiles while running:");
+    for (const auto& entry : std::filesystem::directory_iterator(bench.dir.Path())) {
+      std::printf(" %s", entry.path().filename().c_str());
+    }
+  }
+  std::printf("\nfiles after an orderly exit:");
+  for (const auto& entry : std::filesystem::directory_iterator(bench.dir.Path())) {
+    std::printf(" %s", entry.path().filename().c_str());
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  ListFilesAfterExit();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// SIGTERM and SIGINT end the event loop instead of the process, so the exit runs its steps
+// (the data module's among them) the way closing the program does.
+
+#include <QSocketNotifier>
+#include <memory>
+
+namespace zorvat {
+
+class TerminationSignals {
+ public:
+  // Needs the application object; the handlers stay until destruction.
+  TerminationSignals();
+  ~TerminationSignals();
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+ private:
+  std::unique_ptr<QSocketNotifier> FNotifier;
+};
+
+}  // namespace zorvat

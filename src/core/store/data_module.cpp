@@ -1,0 +1,383 @@
+#include "core/store/data_module.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "core/calendar/date_strings.h"
+#include "core/settings/paths.h"
+
+namespace zorvat {
+
+std::atomic<std::int32_t> SnoozeSeconds{0};
+
+namespace {
+
+constexpr std::string_view kInvalidDatabaseMessage = "فايل اطلاعات نا معتبر است";
+constexpr std::string_view kInvalidDateTimeMessage = "تاريخ يا ساعت وارد شده معتبر نمي باشد";
+
+struct TableColumns {
+  std::string_view table;
+  std::vector<std::string_view> columns;
+};
+
+// The tables and columns the program reads and writes; a file without them is not ours.
+const std::array<TableColumns, 3>& Schema() {
+  static const std::array<TableColumns, 3> schema{{
+      {"Config",
+       {"RunMinimized", "ShowAbout", "LoadAtStartup", "Snooze", "DefaultTab", "TNHost", "TNUser", "TNPass", "ModemID"}},
+      {"Tasks", {"TaskID", "Des", "DueDate", "DueTime", "TaskType", "SchType", "ProgPath", "ProgParam", "Active"}},
+      {"Modems", {"ModemID", "Des", "Command"}},
+  }};
+  return schema;
+}
+
+// Reads only: a file that fails here is left exactly as it was.
+void CheckSchema(const Connection& connection) {
+  for (const TableColumns& table : Schema()) {
+    Statement info = connection.Prepare("SELECT name FROM pragma_table_info(?1)");
+    info.Bind(1, table.table);
+    std::vector<std::string> found;
+    while (info.Step()) found.push_back(info.Column(0).AsString());
+    for (const std::string_view column : table.columns) {
+      if (std::find(found.begin(), found.end(), column) == found.end()) {
+        throw InvalidDatabaseError(connection.Path() + " has no column " + std::string(table.table) + "." +
+                                   std::string(column));
+      }
+    }
+  }
+  if (connection.QueryValue("SELECT count(*) FROM Config").AsInteger() < 1) {
+    throw InvalidDatabaseError(connection.Path() + " has no Config row");
+  }
+}
+
+std::string ClockStr(std::chrono::system_clock::time_point moment) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(moment);
+  std::tm local{};
+  localtime_r(&t, &local);
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "%02d:%02d", local.tm_hour, local.tm_min);
+  return text.data();
+}
+
+void ApplyActive(TaskRunner& runner, bool active) { active ? runner.Resume() : runner.Pause(); }
+
+}  // namespace
+
+// The values of a Tasks row that a runner is made of.
+struct TaskValues {
+  std::int32_t taskId = 0;
+  std::string dueDate;
+  std::string dueTime;
+  std::int32_t taskType = 0;
+  std::int32_t schType = 0;
+  std::string progPath;
+  std::string progParam;
+  bool active = true;
+};
+
+namespace {
+
+// `read` is FieldByName or OldValue. A missing type or repeat fails here, naming the field,
+// before any runner is touched.
+template <typename Read>
+TaskValues ReadTaskValues(Read read) {
+  const auto field = [&](std::string_view name) -> const Value& { return read(name); };
+  const auto integer = [&](std::string_view name) {
+    try {
+      return field(name).AsInt32();
+    } catch (const ConvertError& e) {
+      throw ConvertError("Tasks." + std::string(name) + ": " + e.what());
+    }
+  };
+  TaskValues values;
+  values.taskId = integer("TaskID");
+  values.dueDate = field("DueDate").AsString();
+  values.dueTime = field("DueTime").AsString();
+  values.taskType = integer("TaskType");
+  values.schType = integer("SchType");
+  values.progPath = field("ProgPath").AsString();
+  values.progParam = field("ProgParam").AsString();
+  values.active = integer("Active") != 0;
+  return values;
+}
+
+TaskValues CurrentTaskValues(const Dataset& tasks) {
+  return ReadTaskValues([&](std::string_view name) -> const Value& { return tasks.FieldByName(name); });
+}
+
+TaskValues StoredTaskValues(const Dataset& tasks) {
+  return ReadTaskValues([&](std::string_view name) -> const Value& { return tasks.OldValue(name); });
+}
+
+// A date whose fixed positions are not digits is as invalid as 1390/13/01.
+bool IsValidTaskDate(const std::string& date) {
+  try {
+    return IsValidSolarDate(date);
+  } catch (const ConvertError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+// The runner change of a task post under way, undone when the row cannot be written.
+struct TfrmModule::PendingEdit {
+  TaskRunner* updated = nullptr;        // an existing runner that was updated ...
+  TaskValues stored;                    // ... from these stored values
+  std::unique_ptr<TaskRunner> created;  // or a new runner, listed once the row is stored
+};
+
+InvalidDatabaseError::InvalidDatabaseError(std::string detail)
+    : Error(std::string(kInvalidDatabaseMessage)), FDetail(std::move(detail)) {}
+
+Value ResultSet::First() const { return Rows.empty() || Rows.front().empty() ? Value() : Rows.front().front(); }
+
+TfrmModule::TfrmModule(DataModuleServices services) : FServices(std::move(services)) { DataModuleCreate(); }
+
+TfrmModule::~TfrmModule() { DataModuleDestroy(); }
+
+void TfrmModule::DataModuleCreate() {
+  OpenDatabase();
+  FTaskList.clear();
+  FConfig = std::make_unique<Dataset>(conMain, "Config");
+  FTasks = std::make_unique<Dataset>(conMain, "Tasks");
+  FModems = std::make_unique<Dataset>(conMain, "Modems", "ModemID");
+  AttachHooks();
+  try {
+    FConfig->Open();
+    FTasks->Open();
+    FModems->Open();
+    FTasks->First();
+    FConfig->Refresh();
+  } catch (const Error& e) {
+    throw InvalidDatabaseError(e.what());
+  }
+  UseWriteAheadLog();
+  CreateStoredRunners();
+}
+
+void TfrmModule::OpenDatabase() {
+  const std::string path = FServices.databasePath.empty() ? GetAppFile("dat") : FServices.databasePath;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw InvalidDatabaseError("no database file at " + path);
+  try {
+    conMain = Connection::OpenExisting(path);
+    if (conMain.ReadOnly()) throw InvalidDatabaseError(path + " cannot be written");
+    CheckSchema(conMain);
+  } catch (const DatabaseError& e) {
+    throw InvalidDatabaseError(e.what());
+  }
+}
+
+void TfrmModule::UseWriteAheadLog() {
+  // Each post then commits without waiting for the disk, and a killed process leaves a file
+  // that opens with every committed row. The exit switches back to a rollback journal, so a
+  // closed database is one file.
+  conMain.Execute("PRAGMA busy_timeout = 2000");
+  conMain.Execute("PRAGMA journal_mode = WAL");
+  conMain.Execute("PRAGMA synchronous = NORMAL");
+}
+
+void TfrmModule::AttachHooks() {
+  FConfig->Hooks.AfterOpen = [this](Dataset& config) { tblConfigAfterOpen(config); };
+  FConfig->Hooks.AfterPost = [this](Dataset& config) { tblConfigAfterOpen(config); };
+  DatasetHooks& tasks = FTasks->Hooks;
+  tasks.AfterOpen = [this](Dataset& t) { tblTasksAfterOpen(t); };
+  tasks.OnNewRecord = [this](Dataset& t) { tblTasksNewRecord(t); };
+  tasks.BeforePost = [this](Dataset& t) { tblTasksBeforePost(t); };
+  tasks.AfterPost = [this](Dataset& t) { tblTasksAfterPost(t); };
+  tasks.OnPostError = [this](Dataset& t, const std::exception&) { tblTasksPostError(t); };
+  tasks.BeforeDelete = [this](Dataset& t) { tblTasksBeforeDelete(t); };
+  tasks.AfterDelete = [this](Dataset& t) { tblTasksAfterDelete(t); };
+}
+
+void TfrmModule::CreateStoredRunners() {
+  // The rows in memory are the rows of "SELECT * FROM Tasks", in the same order.
+  Dataset& tasks = *FTasks;
+  for (std::size_t row = 0; row < tasks.RecordCount(); ++row) {
+    try {
+      const TaskValues values = ReadTaskValues(
+          [&](std::string_view name) -> const Value& { return tasks.ValueAt(row, tasks.FieldIndex(name)); });
+      std::unique_ptr<TaskRunner> runner = CreateRunner(values);
+      TaskRunner& created = *runner;
+      FTaskList.push_back(std::move(runner));
+      ApplyActive(created, values.active);
+    } catch (const std::exception& e) {
+      // The row stays; only its runner is missing until the task is saved again.
+      Report(e);
+    }
+  }
+}
+
+std::unique_ptr<TaskRunner> TfrmModule::CreateRunner(const TaskValues& values) {
+  return FServices.runners.CreateTask(values.taskId, values.dueDate, values.dueTime, values.taskType, values.schType,
+                                      values.progPath, values.progParam);
+}
+
+void TfrmModule::Report(const std::exception& error) const noexcept {
+  if (!FServices.reportError) return;
+  try {
+    FServices.reportError(error);
+  } catch (...) {
+    // A report that fails has nowhere else to go.
+  }
+}
+
+ResultSet TfrmModule::ExecuteStatement(std::string_view sql, const std::vector<Value>& params) {
+  Statement statement = conMain.Prepare(sql);
+  for (std::size_t i = 0; i < params.size(); ++i) statement.Bind(static_cast<int>(i + 1), params[i]);
+  ResultSet result;
+  for (int column = 0; column < statement.ColumnCount(); ++column)
+    result.Columns.push_back(statement.ColumnName(column));
+  const auto collect = [&] {
+    while (statement.Step()) {
+      std::vector<Value>& row = result.Rows.emplace_back();
+      for (int column = 0; column < statement.ColumnCount(); ++column) row.push_back(statement.Column(column));
+    }
+  };
+  if (statement.ReadOnly()) {
+    collect();
+  } else {
+    Transaction transaction(conMain);
+    collect();
+    transaction.Commit();
+  }
+  return result;
+}
+
+TaskRunner* TfrmModule::FindTask(std::int32_t taskId) const {
+  for (const auto& runner : FTaskList) {
+    if (runner->TaskID() == taskId && !runner->Terminated()) return runner.get();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TaskRunner> TfrmModule::RemoveTask(const TaskRunner& runner) {
+  const auto it = std::find_if(FTaskList.begin(), FTaskList.end(), [&](const auto& r) { return r.get() == &runner; });
+  if (it == FTaskList.end()) return nullptr;
+  std::unique_ptr<TaskRunner> removed = std::move(*it);
+  FTaskList.erase(it);
+  return removed;
+}
+
+void TfrmModule::tblTasksNewRecord(Dataset& tasks) {
+  const auto now = FServices.clock.Now();
+  tasks.SetFieldValue("DueDate", DateToSolarStr(now));
+  tasks.SetFieldValue("DueTime", ClockStr(now + std::chrono::minutes(1)));
+  const Value next = conMain.QueryValue("SELECT max(TaskID) + 1 FROM Tasks");
+  tasks.SetFieldValue("TaskID", next.IsNull() ? Value(1) : next);
+}
+
+void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
+  // The time is tested first; either fault gives the one message.
+  const std::string dueTime = tasks.FieldByName("DueTime").AsString();
+  const std::string dueDate = tasks.FieldByName("DueDate").AsString();
+  if (!IsValidClock(dueTime) || !IsValidTaskDate(dueDate)) throw Error(std::string(kInvalidDateTimeMessage));
+
+  const TaskValues values = CurrentTaskValues(tasks);
+  auto pending = std::make_unique<PendingEdit>();
+  if (tasks.State() == DatasetState::Edit) pending->stored = StoredTaskValues(tasks);
+  // An edited row's runner is the one of the row as stored.
+  TaskRunner* runner = tasks.State() == DatasetState::Edit ? FindTask(pending->stored.taskId) : nullptr;
+  if (runner != nullptr) {
+    pending->updated = runner;
+    FPending = std::move(pending);
+    try {
+      ApplyActive(*runner, values.active);
+      runner->UpdateTask(values.dueDate, values.dueTime, values.taskType, values.schType, values.progPath,
+                         values.progParam);
+      tasks.SetFieldValue("Des", runner->GetDescription());
+    } catch (...) {
+      tblTasksPostError(tasks);
+      throw;
+    }
+    return;
+  }
+  // A new row, or a stored row whose runner has ended: the row gets a runner of its own.
+  pending->created = CreateRunner(values);
+  tasks.SetFieldValue("Des", pending->created->GetDescription());
+  FPending = std::move(pending);
+}
+
+void TfrmModule::tblTasksAfterPost(Dataset& tasks) {
+  const std::unique_ptr<PendingEdit> pending = std::move(FPending);
+  if (!pending || !pending->created) return;
+  TaskRunner& runner = *pending->created;
+  FTaskList.push_back(std::move(pending->created));
+  // Runners start paused: a new task runs unless it was saved inactive.
+  ApplyActive(runner, tasks.FieldByName("Active").AsBoolean());
+}
+
+void TfrmModule::tblTasksPostError(Dataset&) {
+  const std::unique_ptr<PendingEdit> pending = std::move(FPending);
+  if (!pending || pending->updated == nullptr) return;  // a new runner simply goes
+  try {
+    const TaskValues& stored = pending->stored;
+    ApplyActive(*pending->updated, stored.active);
+    pending->updated->UpdateTask(stored.dueDate, stored.dueTime, stored.taskType, stored.schType, stored.progPath,
+                                 stored.progParam);
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
+void TfrmModule::tblTasksBeforeDelete(Dataset& tasks) { FDeleting = FindTask(tasks.FieldByName("TaskID").AsInt32()); }
+
+void TfrmModule::tblTasksAfterDelete(Dataset&) {
+  // Stopped only once the row is gone: a delete that fails leaves the task running.
+  if (FDeleting != nullptr) FDeleting->Terminate();
+  FDeleting = nullptr;
+}
+
+void TfrmModule::tblTasksAfterOpen(Dataset& tasks) {
+  tasks.SetEditMask("DueTime", "99:99");
+  tasks.SetEditMask("DueDate", "9999/99/99");
+}
+
+void TfrmModule::tblConfigAfterOpen(Dataset& config) { SnoozeSeconds = config.FieldByName("Snooze").AsInt32(); }
+
+void TfrmModule::DataModuleDestroy() noexcept {
+  RegisterStartup();
+  FPending.reset();
+  // Destroying a runner ends it without its end handling, so every row stays.
+  for (auto& runner : FTaskList) {
+    runner->Terminate();
+    runner.reset();
+  }
+  FTaskList.clear();
+  const std::string path = conMain.Path();
+  for (Dataset* dataset : {FConfig.get(), FTasks.get(), FModems.get()}) {
+    if (dataset != nullptr) dataset->Close();
+  }
+  if (conMain.Close()) Compact(path);
+}
+
+void TfrmModule::RegisterStartup() noexcept {
+  // The user's choice stands: the entry is written when LoadAtStartup is set and removed when
+  // it is not. The stored value counts, not an edit that was never posted.
+  if (!FServices.setStartupEntry || !FConfig || !FConfig->Active()) return;
+  try {
+    const bool load = FConfig->OldValue("LoadAtStartup").AsBoolean();
+    FServices.setStartupEntry(std::string(), false, !load);
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
+void TfrmModule::Compact(const std::string& path) noexcept {
+  // Errors are ignored: the file is whole without the compaction.
+  try {
+    Connection connection = Connection::OpenExisting(path);
+    connection.Execute("PRAGMA journal_mode = DELETE");
+    connection.Execute("VACUUM");
+    connection.Close();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace zorvat

@@ -1,0 +1,128 @@
+#pragma once
+// TfrmModule, the data module: the only owner of the database connection, of the datasets over
+// Config, Tasks and Modems and of the task runners (TaskList). It keeps the runners in step
+// with the Tasks rows: a new row gets its defaults here, every post of a task row is checked
+// here and updates or creates the task's runner, and a deleted row stops its runner.
+//
+// It lives from the first step of the program's start to its end, on the UI thread.
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/store/dataset.h"
+#include "core/store/sqlite.h"
+#include "core/store/task_runner_interface.h"
+#include "core/store/value.h"
+#include "platform/clock.h"
+
+namespace zorvat {
+
+// Config.Snooze as last read: the warning lead time in seconds that every runner reads on each
+// pass. Written only by the data module on the UI thread.
+extern std::atomic<std::int32_t> SnoozeSeconds;
+
+// The database file is missing, not a database or not one of ours. what() is the message for
+// the user; Detail() says what failed with which file.
+class InvalidDatabaseError : public Error {
+ public:
+  explicit InvalidDatabaseError(std::string detail);
+  const std::string& Detail() const { return FDetail; }
+
+ private:
+  std::string FDetail;
+};
+
+// The rows of one statement.
+struct ResultSet {
+  std::vector<std::string> Columns;
+  std::vector<std::vector<Value>> Rows;
+  // Fields[0] of the first row; null when there is no row.
+  Value First() const;
+};
+
+// Writes or removes the entry that starts the program with the user's session: the platform
+// layer's SetStartupEntry(path, once, remove). An empty path means the running executable.
+using StartupEntryFunction = std::function<void(const std::string& path, bool once, bool remove)>;
+// Shows or logs an error the data module cannot hand to a caller (a stored task whose runner
+// could not be made at start, a failure at exit).
+using ErrorReporter = std::function<void(const std::exception& error)>;
+
+struct TaskValues;
+
+struct DataModuleServices {
+  const Clock& clock;
+  TaskRunnerFactory& runners;
+  // Empty: GetAppFile("dat"), the file beside the executable named after the title.
+  std::string databasePath;
+  // May be empty until the platform layer is wired; the exit then leaves the entry alone.
+  StartupEntryFunction setStartupEntry;
+  ErrorReporter reportError;
+};
+
+class TfrmModule {
+ public:
+  // DataModuleCreate. Throws InvalidDatabaseError, leaving the file as it was, when the file
+  // is missing or is not a database of our schema.
+  explicit TfrmModule(DataModuleServices services);
+  // DataModuleDestroy.
+  ~TfrmModule();
+  TfrmModule(const TfrmModule&) = delete;
+  TfrmModule& operator=(const TfrmModule&) = delete;
+
+  Dataset& tblConfig() { return *FConfig; }
+  Dataset& tblTasks() { return *FTasks; }
+  Dataset& tblModems() { return *FModems; }
+
+  // The statement operation: runs one SQL text of the program's own with its values bound to
+  // its parameters ("... where ModemID = ?"). A statement that writes runs in a transaction.
+  ResultSet ExecuteStatement(std::string_view sql, const std::vector<Value>& params = {});
+
+  // The first runner of TaskList, in list order, for the task that has not been asked to end.
+  TaskRunner* FindTask(std::int32_t taskId) const;
+  const std::vector<std::unique_ptr<TaskRunner>>& TaskList() const { return FTaskList; }
+  // Takes a runner that has ended out of TaskList and hands it to the caller (its end
+  // handling), which destroys it when it is safe to. Null when the runner is not in the list.
+  std::unique_ptr<TaskRunner> RemoveTask(const TaskRunner& runner);
+
+ private:
+  struct PendingEdit;
+
+  void DataModuleCreate();
+  void DataModuleDestroy() noexcept;
+  void OpenDatabase();
+  void UseWriteAheadLog();
+  void AttachHooks();
+  void CreateStoredRunners();
+  std::unique_ptr<TaskRunner> CreateRunner(const TaskValues& values);
+  void Report(const std::exception& error) const noexcept;
+  void RegisterStartup() noexcept;
+  static void Compact(const std::string& path) noexcept;
+
+  void tblTasksNewRecord(Dataset& tasks);
+  void tblTasksBeforePost(Dataset& tasks);
+  void tblTasksAfterPost(Dataset& tasks);
+  void tblTasksPostError(Dataset& tasks);
+  void tblTasksBeforeDelete(Dataset& tasks);
+  void tblTasksAfterDelete(Dataset& tasks);
+  void tblTasksAfterOpen(Dataset& tasks);
+  void tblConfigAfterOpen(Dataset& config);
+
+  DataModuleServices FServices;
+  Connection conMain;
+  std::unique_ptr<Dataset> FConfig;
+  std::unique_ptr<Dataset> FTasks;
+  std::unique_ptr<Dataset> FModems;
+  std::vector<std::unique_ptr<TaskRunner>> FTaskList;
+  std::unique_ptr<PendingEdit> FPending;  // the runner change of the post under way
+  TaskRunner* FDeleting = nullptr;        // the runner of the row being deleted
+};
+
+}  // namespace zorvat

@@ -1,0 +1,412 @@
+#include "core/store/dataset.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace zorvat {
+namespace {
+
+const Value kNull;
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Locate's comparison: a number typed as text finds the stored integer.
+bool SameValue(const Value& a, const Value& b) {
+  if (a == b) return true;
+  return !a.IsNull() && !b.IsNull() && a.IsText() != b.IsText() && a.AsString() == b.AsString();
+}
+
+bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view part) {
+  const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+  return it != text.end() || part.empty();
+}
+
+// A column default the way the schema spells it: a number, a quoted text or NULL. Anything
+// else (an expression) leaves the new record's field null.
+Value ParseDefault(const Value& spelled) {
+  if (spelled.IsNull()) return {};
+  const std::string text = spelled.AsString();
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
+    std::string unquoted;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+      unquoted += text[i];
+      if (text[i] == '\'') ++i;  // '' stands for one quote
+    }
+    return Value(unquoted);
+  }
+  try {
+    return Value(Value(text).AsInteger());
+  } catch (const Error&) {
+    return {};
+  }
+}
+
+// Resets a statement however the write that uses it ends.
+struct ResetOnExit {
+  Statement& statement;
+  ~ResetOnExit() { statement.Reset(); }
+};
+
+}  // namespace
+
+const Value& RowView::operator[](std::string_view field) const {
+  return FDataset.FRows[FRow].values[FDataset.FieldIndex(field)];
+}
+
+RowFilter ContainsText(std::vector<std::string> fields, std::string text) {
+  return [fields = std::move(fields), text = std::move(text)](const RowView& row) {
+    return std::any_of(fields.begin(), fields.end(), [&](const std::string& field) {
+      return ContainsIgnoringAsciiCase(row[field].AsString(), text);
+    });
+  };
+}
+
+Dataset::Dataset(const Connection& connection, std::string table, std::string orderBy)
+    : FConnection(connection), FTable(std::move(table)), FOrderBy(std::move(orderBy)) {}
+
+void Dataset::RequireActive(const char* operation) const {
+  if (FState == DatasetState::Inactive) throw Error(FTable + ": cannot " + operation + " while the dataset is closed");
+}
+
+void Dataset::CheckBrowseMode() {
+  if (FState == DatasetState::Edit || FState == DatasetState::Insert) Post();
+}
+
+void Dataset::LoadRows() {
+  std::string sql = "SELECT rowid, * FROM " + QuoteName(FTable);
+  if (!FOrderBy.empty()) sql += " ORDER BY " + FOrderBy;
+  Statement select = FConnection.Prepare(sql);
+  std::vector<std::string> names;
+  for (int column = 1; column < select.ColumnCount(); ++column) names.push_back(select.ColumnName(column));
+  std::vector<Row> rows;
+  while (select.Step()) {
+    Row row{select.Column(0).AsInteger(), {}};
+    row.values.reserve(names.size());
+    for (int column = 1; column <= static_cast<int>(names.size()); ++column)
+      row.values.push_back(select.Column(column));
+    rows.push_back(std::move(row));
+  }
+  if (names != FNames) FMasks.assign(names.size(), std::string());
+  FNames = std::move(names);
+  FRows = std::move(rows);
+}
+
+void Dataset::LoadDefaults() {
+  FDefaults.assign(FNames.size(), Value());
+  Statement info = FConnection.Prepare("SELECT name, dflt_value FROM pragma_table_info(?1)");
+  info.Bind(1, FTable);
+  while (info.Step()) {
+    if (const auto field = FindField(info.Column(0).AsString())) FDefaults[*field] = ParseDefault(info.Column(1));
+  }
+}
+
+void Dataset::PrepareWrites() {
+  std::string columns;
+  std::string params;
+  std::string assignments;
+  for (std::size_t i = 0; i < FNames.size(); ++i) {
+    const std::string separator = i == 0 ? "" : ", ";
+    const std::string param = "?" + std::to_string(i + 1);
+    columns += separator + QuoteName(FNames[i]);
+    params += separator + param;
+    assignments += separator + QuoteName(FNames[i]) + " = " + param;
+  }
+  const std::string table = QuoteName(FTable);
+  const std::string rowidParam = "?" + std::to_string(FNames.size() + 1);
+  FInsert =
+      FConnection.Prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + params + ") RETURNING rowid, *");
+  FUpdate = FConnection.Prepare("UPDATE " + table + " SET " + assignments + " WHERE rowid = " + rowidParam +
+                                " RETURNING rowid, *");
+  FDelete = FConnection.Prepare("DELETE FROM " + table + " WHERE rowid = ?1");
+}
+
+void Dataset::Open() {
+  if (Active()) return;
+  LoadRows();
+  LoadDefaults();
+  PrepareWrites();
+  Rebuild(std::nullopt);
+  FCurrent = 0;
+  SetState(DatasetState::Browse);
+  Notify(DatasetEvent::DataChanged);
+  if (Hooks.AfterOpen) Hooks.AfterOpen(*this);
+}
+
+void Dataset::Close() {
+  if (!Active()) return;
+  FRows.clear();
+  FVisible.clear();
+  FCurrent = 0;
+  FBuffer = {};
+  // The statements go with the rows, so the connection can close after its datasets.
+  FInsert = {};
+  FUpdate = {};
+  FDelete = {};
+  SetState(DatasetState::Inactive);
+  Notify(DatasetEvent::DataChanged);
+}
+
+void Dataset::Refresh() {
+  RequireActive("refresh");
+  CheckBrowseMode();
+  const std::optional<std::int64_t> keep = IsEmpty() ? std::nullopt : std::optional(FRows[StoredIndex()].rowid);
+  LoadRows();
+  Rebuild(keep);
+  Notify(DatasetEvent::DataChanged);
+}
+
+void Dataset::Rebuild(std::optional<std::int64_t> keepRowid) {
+  std::vector<std::size_t> visible;
+  visible.reserve(FRows.size());
+  std::optional<std::size_t> kept;
+  for (std::size_t i = 0; i < FRows.size(); ++i) {
+    if (FFilter && !FFilter(RowView(*this, i))) continue;
+    if (keepRowid && FRows[i].rowid == *keepRowid) kept = visible.size();
+    visible.push_back(i);
+  }
+  FVisible = std::move(visible);
+  if (kept) {
+    FCurrent = *kept;
+  } else if (FCurrent >= FVisible.size()) {
+    FCurrent = FVisible.empty() ? 0 : FVisible.size() - 1;
+  }
+}
+
+void Dataset::SetState(DatasetState state) {
+  if (state == FState) return;
+  FState = state;
+  Notify(DatasetEvent::StateChanged);
+}
+
+void Dataset::Notify(DatasetEvent event, std::string_view field) {
+  // A copy, so an observer may remove itself while it is told.
+  const std::vector<DatasetObserver*> observers = FObservers;
+  for (DatasetObserver* observer : observers) observer->DatasetChanged(*this, event, field);
+}
+
+void Dataset::First() { MoveTo(0); }
+
+void Dataset::Last() { MoveTo(FVisible.empty() ? 0 : FVisible.size() - 1); }
+
+bool Dataset::Next() {
+  RequireActive("move");
+  if (FCurrent + 1 >= FVisible.size()) return false;
+  MoveTo(FCurrent + 1);
+  return true;
+}
+
+bool Dataset::Prior() {
+  RequireActive("move");
+  if (FCurrent == 0) return false;
+  MoveTo(FCurrent - 1);
+  return true;
+}
+
+void Dataset::MoveTo(std::size_t recNo) {
+  RequireActive("move");
+  CheckBrowseMode();
+  if (recNo >= FVisible.size() && !FVisible.empty()) {
+    throw Error(FTable + ": there is no row " + std::to_string(recNo) + " of " + std::to_string(FVisible.size()));
+  }
+  if (recNo == FCurrent) return;
+  FCurrent = recNo;
+  Notify(DatasetEvent::RowMoved);
+}
+
+bool Dataset::Locate(std::string_view field, const Value& value) {
+  RequireActive("locate");
+  CheckBrowseMode();
+  const std::size_t column = FieldIndex(field);
+  for (std::size_t i = 0; i < FVisible.size(); ++i) {
+    if (SameValue(FRows[FVisible[i]].values[column], value)) {
+      MoveTo(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Dataset::SetFilter(RowFilter filter) {
+  if (Active()) CheckBrowseMode();
+  const std::optional<std::int64_t> keep =
+      !Active() || IsEmpty() ? std::nullopt : std::optional(FRows[StoredIndex()].rowid);
+  RowFilter previous = std::exchange(FFilter, std::move(filter));
+  try {
+    Rebuild(keep);
+  } catch (...) {
+    // A filter that cannot be applied leaves the one before in force.
+    FFilter = std::move(previous);
+    Rebuild(keep);
+    throw;
+  }
+  Notify(DatasetEvent::DataChanged);
+}
+
+std::optional<std::size_t> Dataset::FindField(std::string_view name) const {
+  for (std::size_t i = 0; i < FNames.size(); ++i) {
+    if (SameName(FNames[i], name)) return i;
+  }
+  return std::nullopt;
+}
+
+std::size_t Dataset::FieldIndex(std::string_view name) const {
+  if (const auto field = FindField(name)) return *field;
+  throw Error(FTable + ": no field named '" + std::string(name) + "'");
+}
+
+const Value& Dataset::FieldByName(std::string_view name) const {
+  RequireActive("read a field");
+  const std::size_t field = FieldIndex(name);
+  if (FState == DatasetState::Edit || FState == DatasetState::Insert) return FBuffer.values[field];
+  return IsEmpty() ? kNull : FRows[StoredIndex()].values[field];
+}
+
+const Value& Dataset::OldValue(std::string_view name) const {
+  RequireActive("read a field");
+  const std::size_t field = FieldIndex(name);
+  return FState == DatasetState::Insert || IsEmpty() ? kNull : FRows[StoredIndex()].values[field];
+}
+
+void Dataset::SetFieldValue(std::string_view name, Value value) {
+  if (FState != DatasetState::Edit && FState != DatasetState::Insert) {
+    throw Error(FTable + ": field '" + std::string(name) + "' can only be set while editing");
+  }
+  const std::size_t field = FieldIndex(name);
+  if (FBuffer.values[field] == value) return;
+  FBuffer.values[field] = std::move(value);
+  Notify(DatasetEvent::FieldChanged, FNames[field]);
+}
+
+const Value& Dataset::ValueAt(std::size_t recNo, std::size_t field) const {
+  RequireActive("read a field");
+  if (recNo >= FVisible.size() || field >= FNames.size()) {
+    throw Error(FTable + ": there is no field " + std::to_string(field) + " in row " + std::to_string(recNo));
+  }
+  if (FState == DatasetState::Edit && recNo == FCurrent) return FBuffer.values[field];
+  return FRows[FVisible[recNo]].values[field];
+}
+
+void Dataset::SetEditMask(std::string_view field, std::string mask) { FMasks[FieldIndex(field)] = std::move(mask); }
+
+std::string Dataset::EditMask(std::string_view field) const { return FMasks[FieldIndex(field)]; }
+
+void Dataset::Append() {
+  RequireActive("append");
+  CheckBrowseMode();
+  FBuffer = Row{0, FDefaults};
+  SetState(DatasetState::Insert);
+  if (!Hooks.OnNewRecord) return;
+  try {
+    Hooks.OnNewRecord(*this);
+  } catch (...) {
+    FBuffer = {};
+    SetState(DatasetState::Browse);
+    throw;
+  }
+}
+
+void Dataset::Edit() {
+  RequireActive("edit");
+  if (FState != DatasetState::Browse) return;
+  if (IsEmpty()) {
+    Append();
+    return;
+  }
+  FBuffer = FRows[StoredIndex()];
+  SetState(DatasetState::Edit);
+}
+
+Dataset::Row Dataset::WriteBuffer() {
+  const bool inserting = FState == DatasetState::Insert;
+  Statement& write = inserting ? FInsert : FUpdate;
+  const ResetOnExit reset{write};
+  for (std::size_t i = 0; i < FBuffer.values.size(); ++i) write.Bind(static_cast<int>(i + 1), FBuffer.values[i]);
+  if (!inserting) write.Bind(static_cast<int>(FBuffer.values.size() + 1), Value(FBuffer.rowid));
+  if (!write.Step()) throw Error(FTable + ": row " + std::to_string(FBuffer.rowid) + " is no longer in the file");
+  // The row as stored, with the defaults and the key the database gave it.
+  Row stored{write.Column(0).AsInteger(), {}};
+  for (std::size_t i = 0; i < FNames.size(); ++i) stored.values.push_back(write.Column(static_cast<int>(i + 1)));
+  while (write.Step()) {
+  }
+  return stored;
+}
+
+void Dataset::Post() {
+  if (FState != DatasetState::Edit && FState != DatasetState::Insert) return;
+  if (Hooks.BeforePost) Hooks.BeforePost(*this);
+  Row stored;
+  try {
+    Transaction transaction(FConnection);
+    stored = WriteBuffer();
+    transaction.Commit();
+  } catch (const std::exception& e) {
+    if (Hooks.OnPostError) Hooks.OnPostError(*this, e);
+    throw;
+  }
+  TakePostedRow(std::move(stored));
+  if (Hooks.AfterPost) Hooks.AfterPost(*this);
+}
+
+void Dataset::TakePostedRow(Row row) {
+  const std::int64_t rowid = row.rowid;
+  if (FState == DatasetState::Insert) {
+    FRows.push_back(std::move(row));
+  } else {
+    FRows[StoredIndex()] = std::move(row);
+  }
+  FBuffer = {};
+  Rebuild(rowid);
+  SetState(DatasetState::Browse);
+  Notify(DatasetEvent::DataChanged);
+}
+
+void Dataset::Cancel() {
+  if (FState != DatasetState::Edit && FState != DatasetState::Insert) return;
+  FBuffer = {};
+  SetState(DatasetState::Browse);
+}
+
+void Dataset::Delete() {
+  RequireActive("delete");
+  if (FState == DatasetState::Insert) {
+    Cancel();
+    return;
+  }
+  if (IsEmpty()) throw Error(FTable + ": there is no row to delete");
+  Cancel();
+  if (Hooks.BeforeDelete) Hooks.BeforeDelete(*this);
+  DeleteStoredRow(StoredIndex());
+  if (Hooks.AfterDelete) Hooks.AfterDelete(*this);
+}
+
+void Dataset::DeleteStoredRow(std::size_t stored) {
+  {
+    Transaction transaction(FConnection);
+    const ResetOnExit reset{FDelete};
+    FDelete.Bind(1, Value(FRows[stored].rowid));
+    while (FDelete.Step()) {
+    }
+    transaction.Commit();
+  }
+  FRows.erase(FRows.begin() + static_cast<std::ptrdiff_t>(stored));
+  // The row that followed the deleted one becomes current, or the new last row.
+  Rebuild(std::nullopt);
+  Notify(DatasetEvent::DataChanged);
+}
+
+void Dataset::AddObserver(DatasetObserver& observer) {
+  if (std::find(FObservers.begin(), FObservers.end(), &observer) == FObservers.end()) FObservers.push_back(&observer);
+}
+
+void Dataset::RemoveObserver(DatasetObserver& observer) {
+  FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), &observer), FObservers.end());
+}
+
+}  // namespace zorvat

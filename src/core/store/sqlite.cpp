@@ -1,0 +1,152 @@
+#include "core/store/sqlite.h"
+
+#include <sqlite3.h>
+
+namespace zorvat {
+namespace {
+
+std::string Describe(sqlite3* db, int code) {
+  const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  std::string text = message != nullptr ? message : sqlite3_errstr(code);
+  if (db != nullptr) {
+    if (const char* file = sqlite3_db_filename(db, "main"); file != nullptr && *file != '\0') {
+      text += " (" + std::string(file) + ")";
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void Statement::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+Statement::Statement(sqlite3* db, std::string_view sql) : FDb(db) {
+  sqlite3_stmt* stmt = nullptr;
+  const int code =
+      sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  FStmt.reset(stmt);
+  if (code != SQLITE_OK) {
+    throw DatabaseError("Preparing \"" + std::string(sql) + "\" failed: " + Describe(db, code), code);
+  }
+}
+
+void Statement::Fail(int code) const {
+  const char* sql = sqlite3_sql(FStmt.get());
+  throw DatabaseError("\"" + std::string(sql != nullptr ? sql : "") + "\" failed: " + Describe(FDb, code), code);
+}
+
+Statement& Statement::Bind(int index, const Value& value) {
+  int code = SQLITE_OK;
+  if (value.IsNull()) {
+    code = sqlite3_bind_null(FStmt.get(), index);
+  } else if (value.IsInteger()) {
+    code = sqlite3_bind_int64(FStmt.get(), index, value.AsInteger());
+  } else {
+    const std::string text = value.AsString();
+    code = sqlite3_bind_text64(FStmt.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
+  if (code != SQLITE_OK) Fail(code);
+  return *this;
+}
+
+bool Statement::Step() {
+  const int code = sqlite3_step(FStmt.get());
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  // A failed step leaves the statement to be reset before its next use.
+  sqlite3_reset(FStmt.get());
+  Fail(code);
+}
+
+void Statement::Reset() {
+  sqlite3_reset(FStmt.get());
+  sqlite3_clear_bindings(FStmt.get());
+}
+
+int Statement::ColumnCount() const { return sqlite3_column_count(FStmt.get()); }
+
+std::string Statement::ColumnName(int column) const {
+  const char* name = sqlite3_column_name(FStmt.get(), column);
+  return name != nullptr ? name : std::string();
+}
+
+Value Statement::Column(int column) const {
+  switch (sqlite3_column_type(FStmt.get(), column)) {
+    case SQLITE_NULL:
+      return {};
+    case SQLITE_INTEGER:
+      return Value(std::int64_t{sqlite3_column_int64(FStmt.get(), column)});
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt.get(), column));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(FStmt.get(), column));
+      return Value(std::string(text != nullptr ? text : "", text != nullptr ? size : 0));
+    }
+  }
+}
+
+bool Statement::ReadOnly() const { return sqlite3_stmt_readonly(FStmt.get()) != 0; }
+
+void Connection::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+Connection Connection::OpenExisting(const std::string& path) {
+  Connection connection;
+  connection.FPath = path;
+  sqlite3* db = nullptr;
+  // Without SQLITE_OPEN_CREATE a missing file stays missing.
+  const int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  connection.FDb.reset(db);
+  if (code != SQLITE_OK) {
+    throw DatabaseError("Opening " + path + " failed: " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)),
+                        code);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  return connection;
+}
+
+bool Connection::ReadOnly() const { return sqlite3_db_readonly(FDb.get(), "main") == 1; }
+
+Statement Connection::Prepare(std::string_view sql) const { return Statement(FDb.get(), sql); }
+
+void Connection::Execute(std::string_view sql) const {
+  Statement statement = Prepare(sql);
+  while (statement.Step()) {
+  }
+}
+
+Value Connection::QueryValue(std::string_view sql) const {
+  Statement statement = Prepare(sql);
+  return statement.Step() ? statement.Column(0) : Value();
+}
+
+bool Connection::Close() noexcept {
+  if (!FDb) return true;
+  if (sqlite3_close(FDb.get()) != SQLITE_OK) return false;
+  (void)FDb.release();
+  return true;
+}
+
+Transaction::Transaction(const Connection& connection) : FConnection(connection) {
+  FConnection.Execute("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+  if (!FOpen) return;
+  // ROLLBACK fails only when SQLite has already rolled the transaction back itself.
+  sqlite3_exec(FConnection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit() {
+  FConnection.Execute("COMMIT");
+  FOpen = false;
+}
+
+std::string QuoteName(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+}  // namespace zorvat

@@ -1,0 +1,106 @@
+#pragma once
+// Owning wrappers over SQLite's C API. Values reach a statement only as bound parameters; the
+// only names ever put into SQL text are table and column names of our own schema.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/store/value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zorvat {
+
+// A failed database call; the message names the call, SQLite's text and the file.
+class DatabaseError : public Error {
+ public:
+  DatabaseError(const std::string& message, int code) : Error(message), FCode(code) {}
+  int Code() const { return FCode; }
+
+ private:
+  int FCode;
+};
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3* db, std::string_view sql);
+
+  bool Prepared() const { return FStmt != nullptr; }
+  // Parameters are numbered from 1.
+  Statement& Bind(int index, const Value& value);
+  // Runs to the next row: true when there is one, false when the statement is done. Throws
+  // DatabaseError on failure.
+  bool Step();
+  // Makes the statement ready to run again and clears its parameters.
+  void Reset();
+
+  int ColumnCount() const;
+  std::string ColumnName(int column) const;
+  // A real number reads as its text; a blob as its bytes.
+  Value Column(int column) const;
+  bool ReadOnly() const;
+
+ private:
+  struct Finalize {
+    void operator()(sqlite3_stmt* stmt) const;
+  };
+  [[noreturn]] void Fail(int code) const;
+
+  sqlite3* FDb = nullptr;
+  std::unique_ptr<sqlite3_stmt, Finalize> FStmt;
+};
+
+class Connection {
+ public:
+  Connection() = default;
+  // Opens an existing file for reading and writing; never creates one. Throws DatabaseError.
+  static Connection OpenExisting(const std::string& path);
+
+  bool IsOpen() const { return FDb != nullptr; }
+  const std::string& Path() const { return FPath; }
+  sqlite3* Handle() const { return FDb.get(); }
+  bool ReadOnly() const;
+
+  Statement Prepare(std::string_view sql) const;
+  // Runs a statement without parameters to its end.
+  void Execute(std::string_view sql) const;
+  // The first column of the first row of a statement without parameters.
+  Value QueryValue(std::string_view sql) const;
+
+  // Closes the file. False, and still open, while a statement on it is alive.
+  bool Close() noexcept;
+
+ private:
+  struct CloseDb {
+    void operator()(sqlite3* db) const;
+  };
+
+  std::string FPath;
+  std::unique_ptr<sqlite3, CloseDb> FDb;
+};
+
+// One write transaction: BEGIN IMMEDIATE on construction; rolled back on destruction unless
+// Commit() has succeeded.
+class Transaction {
+ public:
+  explicit Transaction(const Connection& connection);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void Commit();
+
+ private:
+  const Connection& FConnection;
+  bool FOpen = true;
+};
+
+// "name" with inner quotes doubled: a table or column name of our schema in SQL text.
+std::string QuoteName(std::string_view name);
+
+}  // namespace zorvat

@@ -1,0 +1,70 @@
+#pragma once
+// What the data module needs of a task's runner. The scheduler implements it; the data module
+// creates, updates, pauses, resumes and stops runners through it, always on the UI thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zorvat {
+
+// Action codes, stored in Tasks.TaskType.
+enum TaskTypeCode : std::int32_t {
+  ttPowerOn = 1,
+  ttRestart = 2,
+  ttShutdown = 3,
+  ttLock = 4,
+  ttStandby = 5,
+  ttHibernate = 6,
+  ttLogOff = 7,
+  ttMonitorOff = 8,
+  ttRunProgram = 9,
+  ttModemReboot = 10,
+};
+
+// Repeat codes, stored in Tasks.SchType.
+enum SchTypeCode : std::int32_t {
+  stOnce = 1,
+  stDaily = 2,
+  stMonthly = 3,
+  stYearly = 4,
+};
+
+class TaskRunner {
+ public:
+  // Destroying a runner stops it and waits for a pass in progress; it then ends without its
+  // end handling, so no row is deleted.
+  virtual ~TaskRunner() = default;
+
+  // Replaces the six values and computes the next occurrence again.
+  virtual void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
+                          std::int32_t schType, const std::string& progPath, const std::string& progParam) = 0;
+  // A paused runner gives no warning and performs no action. Pausing a paused runner or
+  // resuming a running one changes nothing.
+  virtual void Pause() = 0;
+  virtual void Resume() = 0;
+  // Asks the runner to end after its current pass. It may also end by itself (a one-time task
+  // that has fired or lies in the past).
+  virtual void Terminate() = 0;
+  // True once an end has been asked for, by Terminate or by the runner itself; such a runner
+  // is never handed out by FindTask again.
+  virtual bool Terminated() const = 0;
+
+  virtual std::int32_t TaskID() const = 0;
+  virtual std::int32_t TaskType() const = 0;
+  // The task's description (UTF-8), stored in Tasks.Des on every post.
+  virtual std::string GetDescription() const = 0;
+};
+
+class TaskRunnerFactory {
+ public:
+  virtual ~TaskRunnerFactory() = default;
+  // Arguments in the order of a Tasks row. The runner computes its first occurrence here and
+  // starts paused: it makes no pass before Resume, so an inactive task never acts.
+  virtual std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate,
+                                                 const std::string& dueTime, std::int32_t taskType,
+                                                 std::int32_t schType, const std::string& progPath,
+                                                 const std::string& progParam) = 0;
+};
+
+}  // namespace zorvat

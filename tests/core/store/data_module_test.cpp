@@ -1,0 +1,462 @@
+#include "core/store/data_module.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "support/delivered_database.h"
+#include "support/fake_task_runner.h"
+#include "support/temp_dir.h"
+
+namespace zorvat {
+namespace {
+
+using test::FakeTaskRunner;
+using test::FakeTaskRunnerFactory;
+using test::TempDir;
+
+const std::string kInvalidDatabase = "فايل اطلاعات نا معتبر است";
+const std::string kInvalidDateTime = "تاريخ يا ساعت وارد شده معتبر نمي باشد";
+
+struct StartupCall {
+  std::string path;
+  bool once;
+  bool remove;
+  bool operator==(const StartupCall&) const = default;
+};
+
+class DataModuleTest : public testing::Test {
+ protected:
+  void SetUp() override { test::CopyDeliveredDatabase(path); }
+
+  std::unique_ptr<TfrmModule> Start() {
+    return std::make_unique<TfrmModule>(
+        DataModuleServices{clock, runners, path.string(),
+                           [this](const std::string& p, bool once, bool remove) {
+                             startupCalls.push_back({p, once, remove});
+                           },
+                           [this](const std::exception& e) { reported.emplace_back(e.what()); }});
+  }
+
+  // Runs SQL on a connection of its own, as another program would.
+  void Sql(const std::string& sql) const { Connection::OpenExisting(path.string()).Execute(sql); }
+  Value Stored(const std::string& sql) const { return Connection::OpenExisting(path.string()).QueryValue(sql); }
+
+  // A new task through the data module's rules, as the task editor saves one.
+  static void AddTask(TfrmModule& module, int taskType, int schType, std::optional<bool> active = std::nullopt) {
+    Dataset& tasks = module.tblTasks();
+    tasks.Append();
+    tasks.SetFieldValue("TaskType", taskType);
+    tasks.SetFieldValue("SchType", schType);
+    if (active) tasks.SetFieldValue("Active", *active);
+    tasks.Post();
+  }
+
+  std::vector<std::string> TakeLog() { return std::exchange(runners.log, {}); }
+
+  TempDir dir;
+  std::filesystem::path path = dir / "Zorvat.dat";
+  ManualClock clock{test::LocalTime(2024, 7, 31, 10, 15)};  // 1403/05/10
+  FakeTaskRunnerFactory runners;
+  std::vector<StartupCall> startupCalls;
+  std::vector<std::string> reported;
+};
+
+TEST_F(DataModuleTest, NewRowGetsTheNextNumberTodayAndTheNextMinute) {
+  struct Case {
+    const char* stored;  // TaskIDs already in the table
+    int hour, minute;
+    std::int64_t taskId;
+    const char* dueDate;
+    const char* dueTime;
+  };
+  const Case cases[] = {
+      {"", 10, 15, 1, "1403/05/10", "10:16"},
+      {"1, 5", 9, 0, 6, "1403/05/10", "09:01"},
+      {"3", 23, 59, 4, "1403/05/10", "00:00"},  // the next minute wraps; the date stays today's
+      {"7", 23, 58, 8, "1403/05/10", "23:59"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    test::CopyDeliveredDatabase(path);
+    if (*c.stored) {
+      Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType) SELECT value, '1403/05/10', '10:00', 2, 2 "
+          "FROM json_each('[" +
+          std::string(c.stored) + "]')");
+    }
+    clock.Set(test::LocalTime(2024, 7, 31, c.hour, c.minute, 30));
+    auto module = Start();
+    Dataset& tasks = module->tblTasks();
+    tasks.Append();
+    EXPECT_EQ(tasks.FieldByName("TaskID"), Value(c.taskId));
+    EXPECT_EQ(tasks.FieldByName("DueDate"), Value(c.dueDate));
+    EXPECT_EQ(tasks.FieldByName("DueTime"), Value(c.dueTime));
+    EXPECT_EQ(tasks.FieldByName("Active"), Value(1));
+    tasks.Cancel();
+  }
+}
+
+TEST_F(DataModuleTest, TheFreedHighestNumberIsReusedAndFindsTheNewRunner) {
+  auto module = Start();
+  for (int i = 0; i < 3; ++i) AddTask(*module, ttShutdown, stDaily);
+  Dataset& tasks = module->tblTasks();
+  ASSERT_TRUE(tasks.Locate("TaskID", 3));
+  TaskRunner* old = module->FindTask(3);
+  tasks.Delete();
+  EXPECT_EQ(module->FindTask(3), nullptr);
+
+  AddTask(*module, ttLock, stOnce);
+  EXPECT_EQ(tasks.FieldByName("TaskID"), Value(3));
+  ASSERT_NE(module->FindTask(3), nullptr);
+  EXPECT_NE(module->FindTask(3), old);
+  EXPECT_EQ(module->FindTask(3)->TaskType(), ttLock);
+}
+
+TEST_F(DataModuleTest, AnInvalidTimeOrDateRefusesThePostAndTouchesNoRunner) {
+  struct Case {
+    const char* dueDate;
+    const char* dueTime;
+  };
+  const Case cases[] = {
+      {"1403/05/10", "25:00"}, {"1390/13/01", "10:00"}, {"1390/12/30", "10:00"}, {"1403/05/10", "10:60"},
+      {"1403/05/10", ""},      {"", "10:00"},           {"1403/5", "10:00"},     {"13", "99:99"},  // cut short
+  };
+  auto module = Start();
+  AddTask(*module, ttRestart, stDaily);
+  Dataset& tasks = module->tblTasks();
+  TakeLog();
+  const Value storedDate = Stored("SELECT DueDate FROM Tasks");
+  for (const bool editing : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(editing ? "edit " : "insert ") + c.dueDate + " " + c.dueTime);
+      editing ? tasks.Edit() : tasks.Append();
+      tasks.SetFieldValue("TaskType", ttShutdown);
+      tasks.SetFieldValue("SchType", stDaily);
+      tasks.SetFieldValue("DueDate", c.dueDate);
+      tasks.SetFieldValue("DueTime", c.dueTime);
+      try {
+        tasks.Post();
+        ADD_FAILURE() << "posted";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.what(), kInvalidDateTime);
+      }
+      EXPECT_EQ(tasks.State(), editing ? DatasetState::Edit : DatasetState::Insert);
+      EXPECT_EQ(tasks.FieldByName("DueDate"), Value(c.dueDate));
+      EXPECT_EQ(tasks.FieldByName("DueTime"), Value(c.dueTime));
+      tasks.Cancel();
+    }
+  }
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(1));
+  EXPECT_EQ(Stored("SELECT DueDate FROM Tasks"), storedDate);
+}
+
+TEST_F(DataModuleTest, AMissingTypeRefusesThePostNamingTheField) {
+  auto module = Start();
+  Dataset& tasks = module->tblTasks();
+  tasks.Append();
+  tasks.SetFieldValue("SchType", stDaily);
+  try {
+    tasks.Post();
+    ADD_FAILURE() << "posted";
+  } catch (const ConvertError& e) {
+    EXPECT_NE(std::string(e.what()).find("Tasks.TaskType"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(tasks.State(), DatasetState::Insert);
+  EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(DataModuleTest, PostsAndDeletesDriveTheRunners) {
+  auto module = Start();
+  Dataset& tasks = module->tblTasks();
+  const auto des = [&] { return Stored("SELECT Des FROM Tasks WHERE TaskID = 1"); };
+
+  AddTask(*module, ttShutdown, stDaily);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 1 1403/05/10 10:16 3 2 [] []", "resume 1"}));
+  EXPECT_EQ(des(), Value("task 1403/05/10 10:16 3 2 [] []"));
+
+  tasks.Edit();
+  tasks.SetFieldValue("DueTime", "22:30");
+  tasks.SetFieldValue("ProgPath", "/usr/bin/true");
+  tasks.Post();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"resume 1", "update 1 1403/05/10 22:30 3 2 [/usr/bin/true] []"}));
+  EXPECT_EQ(des(), Value("task 1403/05/10 22:30 3 2 [/usr/bin/true] []"));
+
+  tasks.Edit();
+  tasks.SetFieldValue("Active", false);
+  tasks.Post();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"pause 1", "update 1 1403/05/10 22:30 3 2 [/usr/bin/true] []"}));
+  EXPECT_TRUE(dynamic_cast<FakeTaskRunner&>(*module->FindTask(1)).Paused());
+
+  tasks.Edit();
+  tasks.SetFieldValue("Active", true);
+  tasks.Post();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"resume 1", "update 1 1403/05/10 22:30 3 2 [/usr/bin/true] []"}));
+
+  // A task saved inactive is created paused: it never acts.
+  AddTask(*module, ttRestart, stOnce, false);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 2 1403/05/10 10:16 2 1 [] []", "pause 2"}));
+
+  ASSERT_TRUE(tasks.Locate("TaskID", 1));
+  tasks.Delete();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"terminate 1"}));
+  EXPECT_TRUE(Stored("SELECT TaskID FROM Tasks WHERE TaskID = 1").IsNull());
+  EXPECT_EQ(module->TaskList().size(), 2u);  // an ended runner leaves through RemoveTask
+}
+
+TEST_F(DataModuleTest, StoredTasksGetARunnerEachInTableOrderPausedWhenInactive) {
+  Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, ProgPath, Active) VALUES "
+      "(4, '1403/06/01', '08:00', 9, 3, 'xdg-open', 1), (2, '1403/05/11', '07:30', 3, 1, NULL, 0), "
+      "(9, '1404/01/01', '00:00', 1, 4, NULL, 1)");
+  auto module = Start();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 2 1403/05/11 07:30 3 1 [] []", "pause 2",
+                                                 "create 4 1403/06/01 08:00 9 3 [xdg-open] []", "resume 4",
+                                                 "create 9 1404/01/01 00:00 1 4 [] []", "resume 9"}));
+  ASSERT_EQ(module->TaskList().size(), 3u);
+  EXPECT_EQ(module->TaskList()[1]->TaskID(), 4);
+  EXPECT_EQ(module->tblTasks().FieldByName("TaskID"), Value(2));  // the first row is current
+}
+
+TEST_F(DataModuleTest, ARunnerThatCannotBeMadeAtStartCostsNoRow) {
+  Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType) VALUES "
+      "(1, '1403/06/01', '08:00', 2, 2), (2, '1403/06/01', '08:00', 2, 2), (3, '1403/06/01', '08:00', 2, 2)");
+  runners.failFor = 2;
+  auto module = Start();
+  ASSERT_EQ(module->TaskList().size(), 2u);
+  EXPECT_EQ(module->FindTask(2), nullptr);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("task 2"), std::string::npos);
+  EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(3));
+  // Saving the task again gives it a runner.
+  runners.failFor = -1;
+  ASSERT_TRUE(module->tblTasks().Locate("TaskID", 2));
+  module->tblTasks().Edit();
+  module->tblTasks().SetFieldValue("DueTime", "09:00");
+  module->tblTasks().Post();
+  ASSERT_NE(module->FindTask(2), nullptr);
+}
+
+TEST_F(DataModuleTest, AWriteThatFailsTakesNoRowAndUndoesTheRunnerChange) {
+  auto module = Start();
+  Dataset& tasks = module->tblTasks();
+  AddTask(*module, ttShutdown, stDaily);
+  TakeLog();
+
+  // The schema allows action codes 1 to 10 only: the insert fails after its runner was made.
+  tasks.Append();
+  tasks.SetFieldValue("TaskType", 11);
+  tasks.SetFieldValue("SchType", stDaily);
+  EXPECT_THROW(tasks.Post(), DatabaseError);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 2 1403/05/10 10:16 11 2 [] []", "destroy 2"}));
+  EXPECT_EQ(tasks.State(), DatasetState::Insert);
+  EXPECT_EQ(tasks.FieldByName("TaskType"), Value(11));
+  EXPECT_EQ(module->TaskList().size(), 1u);
+  tasks.SetFieldValue("TaskType", ttLock);
+  tasks.Post();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 2 1403/05/10 10:16 4 2 [] []", "resume 2"}));
+
+  // An edit that fails puts the runner back as the stored row says.
+  ASSERT_TRUE(tasks.Locate("TaskID", 1));
+  tasks.Edit();
+  tasks.SetFieldValue("TaskType", 11);
+  tasks.SetFieldValue("Active", false);
+  EXPECT_THROW(tasks.Post(), DatabaseError);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"pause 1", "update 1 1403/05/10 10:16 11 2 [] []", "resume 1",
+                                                 "update 1 1403/05/10 10:16 3 2 [] []"}));
+  EXPECT_EQ(tasks.State(), DatasetState::Edit);
+  EXPECT_FALSE(dynamic_cast<FakeTaskRunner&>(*module->FindTask(1)).Paused());
+  EXPECT_EQ(Stored("SELECT TaskType || ' ' || Active || ' ' || Des FROM Tasks WHERE TaskID = 1"),
+            Value("3 1 task 1403/05/10 10:16 3 2 [] []"));
+}
+
+TEST_F(DataModuleTest, ADeleteThatFailsLeavesTheRowAndItsRunner) {
+  auto module = Start();
+  AddTask(*module, ttShutdown, stDaily);
+  Sql("CREATE TRIGGER keep BEFORE DELETE ON Tasks BEGIN SELECT RAISE(ABORT, 'kept by the test'); END");
+  TakeLog();
+  Dataset& tasks = module->tblTasks();
+  EXPECT_THROW(tasks.Delete(), DatabaseError);
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_EQ(tasks.RecordCount(), 1u);
+  EXPECT_NE(module->FindTask(1), nullptr);
+  EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(1));
+}
+
+TEST_F(DataModuleTest, SnoozeSecondsFollowsTheConfigRowWhenItIsPosted) {
+  Sql("UPDATE Config SET Snooze = 45");
+  auto module = Start();
+  EXPECT_EQ(SnoozeSeconds, 45);
+  Dataset& config = module->tblConfig();
+  config.Edit();
+  config.SetFieldValue("Snooze", 90);
+  EXPECT_EQ(SnoozeSeconds, 45);  // not before the post
+  config.Post();
+  EXPECT_EQ(SnoozeSeconds, 90);
+  config.Edit();
+  config.SetFieldValue("Snooze", 5);
+  config.Cancel();
+  EXPECT_EQ(SnoozeSeconds, 90);
+}
+
+TEST_F(DataModuleTest, StatementsCarryTheirValuesAsParameters) {
+  auto module = Start();
+  EXPECT_EQ(module->ExecuteStatement("SELECT Command FROM Modems WHERE ModemID = ?", {5}).First(), Value("reboot"));
+  EXPECT_TRUE(module->ExecuteStatement("SELECT Command FROM Modems WHERE ModemID = ?", {"5 OR 1=1"}).First().IsNull());
+  const ResultSet run = module->ExecuteStatement("SELECT RunMinimized FROM Config LIMIT 1");
+  EXPECT_EQ(run.Columns, std::vector<std::string>{"RunMinimized"});
+  EXPECT_EQ(run.First(), Value(0));
+  module->ExecuteStatement("UPDATE Config SET TNHost = ?", {"192.168.1.1'; --"});
+  EXPECT_EQ(Stored("SELECT TNHost FROM Config"), Value("192.168.1.1'; --"));
+}
+
+TEST_F(DataModuleTest, AnOrderlyExitKeepsEveryRowAndLeavesOneOwnerOnlyFile) {
+  {
+    auto module = Start();
+    AddTask(*module, ttShutdown, stDaily);
+    AddTask(*module, ttRunProgram, stMonthly, false);
+    AddTask(*module, ttModemReboot, stYearly);
+    TakeLog();
+  }
+  // Destroying a runner at exit never deletes its row.
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"terminate 1", "destroy 1", "terminate 2", "destroy 2", "terminate 3",
+                                                 "destroy 3"}));
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"Zorvat.dat"});
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Stored("PRAGMA journal_mode"), Value("delete"));
+
+  auto module = Start();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 1 1403/05/10 10:16 3 2 [] []", "resume 1",
+                                                 "create 2 1403/05/10 10:16 9 3 [] []", "pause 2",
+                                                 "create 3 1403/05/10 10:16 10 4 [] []", "resume 3"}));
+}
+
+TEST_F(DataModuleTest, TheExitWritesOrRemovesTheStartupEntryAsTheUserChose) {
+  struct Case {
+    int stored;
+    std::optional<int> unposted;
+    bool remove;
+  };
+  const Case cases[] = {{1, std::nullopt, false}, {0, std::nullopt, true}, {1, 0, false}, {0, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Sql("UPDATE Config SET LoadAtStartup = " + std::to_string(c.stored));
+    startupCalls.clear();
+    {
+      auto module = Start();
+      if (c.unposted) {
+        module->tblConfig().Edit();
+        module->tblConfig().SetFieldValue("LoadAtStartup", *c.unposted);
+      }
+      EXPECT_TRUE(startupCalls.empty());
+    }
+    EXPECT_EQ(startupCalls, (std::vector<StartupCall>{{"", false, c.remove}}));
+  }
+}
+
+// The bytes of a file, or nothing when there is no file.
+std::optional<std::string> Contents(const std::filesystem::path& path) {
+  if (!std::filesystem::is_regular_file(path)) return std::nullopt;
+  return test::ReadFile(path);
+}
+
+TEST_F(DataModuleTest, AMissingOrInvalidFileIsRefusedAndLeftAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const auto truncate = [](std::size_t size) {
+    return [size](const std::filesystem::path& p) { std::filesystem::resize_file(p, size); };
+  };
+  const auto sql = [](const char* text) {
+    return [text](const std::filesystem::path& p) { Connection::OpenExisting(p.string()).Execute(text); };
+  };
+  const Case cases[] = {
+      {"missing", [](const std::filesystem::path& p) { std::filesystem::remove(p); }},
+      {"empty", truncate(0)},
+      {"text", [](const std::filesystem::path& p) { test::WriteFile(p, "not a database\n"); }},
+      {"header only", truncate(100)},
+      {"first page only", truncate(4096)},
+      {"no Modems table", sql("DROP TABLE Modems")},
+      {"column missing", sql("ALTER TABLE Tasks DROP COLUMN ProgParam")},
+      {"no Config row", sql("DELETE FROM Config")},
+      {"damaged rows",
+       [](const std::filesystem::path& p) {
+         std::string bytes = test::ReadFile(p);
+         std::fill(bytes.begin() + 3 * 4096, bytes.end(), '\xff');  // the pages after Config's
+         test::WriteFile(p, bytes);
+       }},
+      {"a folder",
+       [](const std::filesystem::path& p) {
+         std::filesystem::remove(p);
+         std::filesystem::create_directory(p);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    test::CopyDeliveredDatabase(path);
+    c.make(path);
+    const auto before = Contents(path);
+    try {
+      Start();
+      ADD_FAILURE() << "opened";
+    } catch (const InvalidDatabaseError& e) {
+      EXPECT_EQ(e.what(), kInvalidDatabase);
+      EXPECT_FALSE(e.Detail().empty());
+    }
+    EXPECT_EQ(Contents(path), before);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files.push_back(entry.path().filename());
+    EXPECT_EQ(files, before || std::filesystem::is_directory(path) ? std::vector<std::string>{"Zorvat.dat"}
+                                                                   : std::vector<std::string>{});
+    EXPECT_TRUE(runners.log.empty());
+  }
+}
+
+TEST_F(DataModuleTest, AProcessKilledAmidPostsLeavesAWholeFileWithEveryCommittedRow) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    auto module = Start();
+    for (int i = 0; i < 200000; ++i) {
+      AddTask(*module, ttShutdown, stDaily);
+      const auto id = static_cast<std::int32_t>(module->tblTasks().FieldByName("TaskID").AsInteger());
+      if (::write(pipeFds[1], &id, sizeof id) != sizeof id) ::_exit(2);
+    }
+    ::_exit(1);
+  }
+  ::close(pipeFds[1]);
+  std::set<std::int32_t> committed;
+  std::int32_t id = 0;
+  while (committed.size() < 3000 && ::read(pipeFds[0], &id, sizeof id) == sizeof id) committed.insert(id);
+  ::kill(child, SIGKILL);
+  while (::read(pipeFds[0], &id, sizeof id) == sizeof id) committed.insert(id);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << status;
+  ASSERT_GE(committed.size(), 3000u);
+
+  const Connection check = Connection::OpenExisting(path.string());
+  EXPECT_EQ(check.QueryValue("PRAGMA integrity_check"), Value("ok"));
+  Statement ids = check.Prepare("SELECT TaskID FROM Tasks");
+  std::set<std::int32_t> stored;
+  while (ids.Step()) stored.insert(static_cast<std::int32_t>(ids.Column(0).AsInteger()));
+  for (const std::int32_t c : committed) ASSERT_TRUE(stored.count(c)) << "task " << c << " was lost";
+  EXPECT_NO_THROW(Start());
+}
+
+}  // namespace
+}  // namespace zorvat

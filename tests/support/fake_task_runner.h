@@ -1,0 +1,75 @@
+#pragma once
+// A runner that does nothing but write down what the data module asks of it, in one log shared
+// by every runner of a factory, in call order.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/store/task_runner_interface.h"
+
+namespace zorvat::test {
+
+class FakeTaskRunner final : public TaskRunner {
+ public:
+  FakeTaskRunner(std::vector<std::string>& log, std::int32_t taskId, std::string values, std::int32_t taskType)
+      : FLog(log), FTaskID(taskId), FValues(std::move(values)), FTaskType(taskType) {}
+  ~FakeTaskRunner() override { FLog.push_back("destroy " + std::to_string(FTaskID)); }
+
+  void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
+                  const std::string& progPath, const std::string& progParam) override {
+    FValues = Join(dueDate, dueTime, taskType, schType, progPath, progParam);
+    FTaskType = taskType;
+    FLog.push_back("update " + std::to_string(FTaskID) + " " + FValues);
+  }
+  void Pause() override {
+    FPaused = true;
+    FLog.push_back("pause " + std::to_string(FTaskID));
+  }
+  void Resume() override {
+    FPaused = false;
+    FLog.push_back("resume " + std::to_string(FTaskID));
+  }
+  void Terminate() override {
+    FTerminated = true;
+    FLog.push_back("terminate " + std::to_string(FTaskID));
+  }
+  bool Terminated() const override { return FTerminated; }
+  std::int32_t TaskID() const override { return FTaskID; }
+  std::int32_t TaskType() const override { return FTaskType; }
+  std::string GetDescription() const override { return "task " + FValues; }
+
+  bool Paused() const { return FPaused; }
+
+  static std::string Join(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
+                          std::int32_t schType, const std::string& progPath, const std::string& progParam) {
+    return dueDate + " " + dueTime + " " + std::to_string(taskType) + " " + std::to_string(schType) + " [" + progPath +
+           "] [" + progParam + "]";
+  }
+
+ private:
+  std::vector<std::string>& FLog;
+  std::int32_t FTaskID;
+  std::string FValues;
+  std::int32_t FTaskType;
+  bool FPaused = true;  // runners start paused
+  bool FTerminated = false;
+};
+
+class FakeTaskRunnerFactory final : public TaskRunnerFactory {
+ public:
+  std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
+                                         std::int32_t taskType, std::int32_t schType, const std::string& progPath,
+                                         const std::string& progParam) override {
+    if (taskId == failFor) throw std::runtime_error("no runner for task " + std::to_string(taskId));
+    const std::string values = FakeTaskRunner::Join(dueDate, dueTime, taskType, schType, progPath, progParam);
+    log.push_back("create " + std::to_string(taskId) + " " + values);
+    return std::make_unique<FakeTaskRunner>(log, taskId, values, taskType);
+  }
+
+  std::vector<std::string> log;
+  std::int32_t failFor = -1;  // CreateTask throws for this task id
+};
+
+}  // namespace zorvat::test
