@@ -132,7 +132,7 @@ void Scheduler::Act(const std::shared_ptr<TTask>& task) {
 void Scheduler::Ended(const std::shared_ptr<TTask>& task) {
   FMainThread.Post([this, alive = FAlive, task] {
     // At exit the runners stop and every row stays.
-    if (alive->load() && FServices.taskEnded) FServices.taskEnded(task->TaskID());
+    if (alive->load() && FServices.taskEnded) FServices.taskEnded(task);
   });
 }
 
@@ -178,6 +178,8 @@ void Scheduler::BeforeSleep() {
 }
 
 void Scheduler::WakeChanged() {
+  // At exit the runners stop one by one; the timer dies with the process anyway.
+  if (!FAlive->load()) return;
   const std::lock_guard wakeLock(FWakeMutex);
   std::optional<time_point> earliest;
   {

@@ -40,7 +40,7 @@ struct SchedulerServices {
   std::function<void(std::optional<std::chrono::system_clock::time_point>)> armWakeTimer;
   std::function<PowerPermissions()> permissions;
   // On the UI thread, after a runner has ended by itself: its row goes (DeleteTaskRow).
-  std::function<void(std::int32_t taskId)> taskEnded;
+  std::function<void(const std::shared_ptr<TTask>& task)> taskEnded;
   // Errors inside a pass or an action: they are reported and the runner goes on.
   std::function<void(const std::string& message)> log;
 };

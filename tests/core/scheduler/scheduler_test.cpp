@@ -71,7 +71,7 @@ class SchedulerTest : public testing::Test {
       return FModemTries >= FModemAnswersAt;
     };
     services.armWakeTimer = [this](std::optional<time_point> at) { FArmed.push_back(at); };
-    services.taskEnded = [this](std::int32_t id) { FEnded.push_back(id); };
+    services.taskEnded = [this](const std::shared_ptr<TTask>& task) { FEnded.push_back(task->TaskID()); };
     services.log = [this](const std::string& message) {
       const std::lock_guard lock(FMutex);
       FLog.push_back(message);

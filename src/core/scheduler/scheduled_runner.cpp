@@ -1,0 +1,52 @@
+#include "core/scheduler/scheduled_runner.h"
+
+namespace zorvat {
+namespace {
+
+TaskRule MakeRule(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
+                  std::int32_t schType, const std::string& progPath, const std::string& progParam) {
+  // The table keeps both codes in 1..10 and 1..4; anything else is no known action or repeat.
+  const auto code = [](std::int32_t value) { return static_cast<std::uint8_t>(value >= 0 && value <= 255 ? value : 0); };
+  return TaskRule{dueDate, dueTime, code(taskType), code(schType), progPath, progParam};
+}
+
+}  // namespace
+
+ScheduledTaskRunner::~ScheduledTaskRunner() { FTask->Terminate(); }
+
+void ScheduledTaskRunner::UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
+                                     std::int32_t schType, const std::string& progPath,
+                                     const std::string& progParam) {
+  FTask->UpdateTask(MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam));
+}
+
+std::unique_ptr<TaskRunner> ScheduledTaskFactory::CreateTask(std::int32_t taskId, const std::string& dueDate,
+                                                             const std::string& dueTime, std::int32_t taskType,
+                                                             std::int32_t schType, const std::string& progPath,
+                                                             const std::string& progParam) {
+  return std::make_unique<ScheduledTaskRunner>(
+      FScheduler.CreateTask(taskId, MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam), true));
+}
+
+bool DeleteTaskRow(TfrmModule& module, const TTask& task) {
+  const TaskRunner* ended = nullptr;
+  for (const auto& runner : module.TaskList()) {
+    const auto* scheduled = dynamic_cast<const ScheduledTaskRunner*>(runner.get());
+    if (scheduled != nullptr && scheduled->Task().get() == &task) ended = runner.get();
+  }
+  if (ended == nullptr) return true;
+  // Saved again since it ended, the row has a runner of its own now and stays.
+  if (module.FindTask(task.TaskID()) != nullptr) {
+    module.RemoveTask(*ended);
+    return true;
+  }
+  // Never under a change the user is making: a refresh or a move would discard or post it.
+  Dataset& tasks = module.tblTasks();
+  if (tasks.State() == DatasetState::Edit || tasks.State() == DatasetState::Insert) return false;
+  module.RemoveTask(*ended);
+  module.ExecuteStatement("DELETE FROM Tasks WHERE TaskID = ?", {Value(task.TaskID())});
+  if (tasks.Active()) tasks.Refresh();
+  return true;
+}
+
+}  // namespace zorvat

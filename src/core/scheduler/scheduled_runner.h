@@ -1,0 +1,55 @@
+#pragma once
+// The data module's view of a runner: TTask behind the store's TaskRunner interface, and the
+// factory that makes runners on the scheduler. Also the end of a runner that ends by itself.
+
+#include <memory>
+
+#include "core/scheduler/scheduler.h"
+#include "core/store/data_module.h"
+#include "core/store/task_runner_interface.h"
+
+namespace zorvat {
+
+class ScheduledTaskRunner final : public TaskRunner {
+ public:
+  explicit ScheduledTaskRunner(std::shared_ptr<TTask> task) : FTask(std::move(task)) {}
+  // Stops the runner: it waits for a pass in progress, and no row goes with it.
+  ~ScheduledTaskRunner() override;
+  ScheduledTaskRunner(const ScheduledTaskRunner&) = delete;
+  ScheduledTaskRunner& operator=(const ScheduledTaskRunner&) = delete;
+
+  void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
+                  const std::string& progPath, const std::string& progParam) override;
+  void Pause() override { FTask->Pause(); }
+  void Resume() override { FTask->Resume(); }
+  void Terminate() override { FTask->Terminate(); }
+  bool Terminated() const override { return FTask->Ended(); }
+  std::int32_t TaskID() const override { return FTask->TaskID(); }
+  std::int32_t TaskType() const override { return FTask->TaskType(); }
+  std::string GetDescription() const override { return FTask->GetDescription(); }
+
+  const std::shared_ptr<TTask>& Task() const { return FTask; }
+
+ private:
+  std::shared_ptr<TTask> FTask;
+};
+
+class ScheduledTaskFactory final : public TaskRunnerFactory {
+ public:
+  explicit ScheduledTaskFactory(Scheduler& scheduler) : FScheduler(scheduler) {}
+  std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
+                                         std::int32_t taskType, std::int32_t schType, const std::string& progPath,
+                                         const std::string& progParam) override;
+
+ private:
+  Scheduler& FScheduler;
+};
+
+// The end of a runner that ended by itself (a one-time task that fired or lay in the past),
+// on the UI thread: it leaves TaskList and its row is deleted. A runner no longer in the list
+// was stopped by the data module (its row deleted already), and its task id may belong to a
+// new task by now: then nothing happens. False while the user is changing a task row: the
+// caller tries again later.
+bool DeleteTaskRow(TfrmModule& module, const TTask& task);
+
+}  // namespace zorvat

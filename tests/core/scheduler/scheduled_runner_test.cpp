@@ -1,0 +1,188 @@
+// Runners made by the scheduler for the data module, on a real database file: a one-time task
+// that fires or lies in the past takes its row with it, nothing else does.
+
+#include "core/scheduler/scheduled_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/store/sqlite.h"
+#include "platform/fake/queued_main_thread.h"
+#include "support/delivered_database.h"
+#include "support/temp_dir.h"
+
+namespace zorvat {
+namespace {
+
+using std::chrono::seconds;
+using time_point = std::chrono::system_clock::time_point;
+
+time_point At(const char* date, const char* clock, int second = 0) {
+  return *FromSolarMoment({date, clock}) + seconds(second);
+}
+
+class ScheduledRunnerTest : public testing::Test {
+ protected:
+  ScheduledRunnerTest() {
+    tzset();
+    test::CopyDeliveredDatabase(FPath);
+  }
+  ~ScheduledRunnerTest() override { tzset(); }
+
+  std::unique_ptr<TfrmModule> Start() {
+    auto module = std::make_unique<TfrmModule>(
+        DataModuleServices{FClock, FFactory, FPath.string(), {}, [](const std::exception& e) { FAIL() << e.what(); }});
+    FModule = module.get();
+    return module;
+  }
+
+  SchedulerServices Services() {
+    SchedulerServices services;
+    // Actions due in the same second run on workers side by side.
+    services.systemAction = [this](const TaskRule& rule) {
+      const std::lock_guard lock(FRanMutex);
+      FRan.push_back(rule.progPath);
+      return true;
+    };
+    services.taskEnded = [this](const std::shared_ptr<TTask>& task) {
+      if (!DeleteTaskRow(*FModule, *task)) FDeferred.push_back(task);
+    };
+    return services;
+  }
+
+  void AddTask(int taskType, int schType, const char* date, const char* time, const char* path, bool active = true) {
+    Dataset& tasks = FModule->tblTasks();
+    tasks.Append();
+    tasks.SetFieldValue("TaskType", taskType);
+    tasks.SetFieldValue("SchType", schType);
+    tasks.SetFieldValue("DueDate", date);
+    tasks.SetFieldValue("DueTime", time);
+    tasks.SetFieldValue("ProgPath", path);
+    tasks.SetFieldValue("Active", active);
+    tasks.Post();
+  }
+
+  void Run(time_point from, time_point to) {
+    for (time_point now = from; now <= to; now += seconds(1)) {
+      FClock.Set(now);
+      FScheduler.RunPass(now);
+      FScheduler.WaitForActions();
+      FMain.RunPending();
+    }
+  }
+
+  std::vector<std::string> StoredPaths() const {
+    std::vector<std::string> paths;
+    const Connection connection = Connection::OpenExisting(FPath.string());
+    Statement select = connection.Prepare("SELECT ProgPath FROM Tasks ORDER BY TaskID");
+    while (select.Step()) paths.push_back(select.Column(0).AsString());
+    return paths;
+  }
+
+  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
+  test::TempDir FDir;
+  std::filesystem::path FPath = FDir / "Zorvat.dat";
+  ManualClock FClock{At("1405/09/21", "09:58")};
+  QueuedMainThread FMain;
+  std::atomic<int> FSnooze{0};
+  std::mutex FRanMutex;
+  std::vector<std::string> FRan;
+  std::vector<std::shared_ptr<TTask>> FDeferred;
+  TfrmModule* FModule = nullptr;
+  Scheduler FScheduler{FClock, FMain, FSnooze, Services()};
+  ScheduledTaskFactory FFactory{FScheduler};
+};
+
+TEST_F(ScheduledRunnerTest, AOneTimeTaskTakesItsRowWhenItHasFired) {
+  const auto module = Start();
+  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
+  AddTask(ttRunProgram, stDaily, "1405/09/21", "10:00", "daily");
+  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "inactive", false);
+  Run(At("1405/09/21", "09:59", 58), At("1405/09/21", "10:00", 2));
+  std::sort(FRan.begin(), FRan.end());
+  EXPECT_EQ(FRan, (std::vector<std::string>{"daily", "once"}));
+  EXPECT_EQ(StoredPaths(), (std::vector<std::string>{"daily", "inactive"}));
+  EXPECT_EQ(module->TaskList().size(), 2u);
+  EXPECT_EQ(module->tblTasks().RecordCount(), 2u);
+}
+
+TEST_F(ScheduledRunnerTest, AOneTimeTaskInThePastGoesWhenLoadedOrSaved) {
+  {
+    const auto module = Start();
+    AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "stored");
+  }
+  FClock.Set(At("1405/09/21", "11:00"));
+  const auto module = Start();
+  AddTask(ttShutdown, stOnce, "1405/09/21", "10:30", "saved late");
+  FMain.RunPending();
+  EXPECT_TRUE(StoredPaths().empty());
+  EXPECT_TRUE(module->TaskList().empty());
+  EXPECT_TRUE(FRan.empty());
+}
+
+TEST_F(ScheduledRunnerTest, TheRowWaitsWhileTheUserChangesATask) {
+  const auto module = Start();
+  AddTask(ttRunProgram, stDaily, "1405/09/21", "12:00", "daily");
+  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
+  Dataset& tasks = module->tblTasks();
+  ASSERT_TRUE(tasks.Locate("ProgPath", Value("daily")));
+  tasks.Edit();
+  tasks.SetFieldValue("DueTime", "13:00");
+  Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 0));
+  ASSERT_EQ(FDeferred.size(), 1u);
+  EXPECT_EQ(tasks.State(), DatasetState::Edit);
+  EXPECT_EQ(tasks.FieldByName("DueTime").AsString(), "13:00");
+  tasks.Post();
+  EXPECT_TRUE(DeleteTaskRow(*module, *FDeferred.front()));
+  EXPECT_EQ(StoredPaths(), std::vector<std::string>{"daily"});
+}
+
+TEST_F(ScheduledRunnerTest, ARowSavedAgainAfterItsRunnerEndedStays) {
+  const auto module = Start();
+  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
+  Dataset& tasks = module->tblTasks();
+  tasks.Edit();
+  tasks.SetFieldValue("DueDate", "1405/09/22");
+  Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 0));
+  ASSERT_EQ(FDeferred.size(), 1u);
+  // The user saves the task for tomorrow: it gets a runner of its own and keeps its row.
+  tasks.Post();
+  EXPECT_TRUE(DeleteTaskRow(*module, *FDeferred.front()));
+  EXPECT_EQ(StoredPaths(), std::vector<std::string>{"once"});
+  ASSERT_NE(module->FindTask(1), nullptr);
+  Run(At("1405/09/22", "10:00", 0), At("1405/09/22", "10:00", 0));
+  EXPECT_EQ(FRan, (std::vector<std::string>{"once", "once"}));
+  EXPECT_TRUE(StoredPaths().empty());
+}
+
+TEST_F(ScheduledRunnerTest, AReusedTaskIdKeepsTheNewTasksRow) {
+  const auto module = Start();
+  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "old");
+  FClock.Set(At("1405/09/21", "10:00"));
+  FScheduler.RunPass(At("1405/09/21", "10:00"));
+  FScheduler.WaitForActions();
+  // Before the UI thread hears of the end, the user deletes the row and adds a task: it gets
+  // the freed number again.
+  module->tblTasks().Delete();
+  AddTask(ttRunProgram, stDaily, "1405/09/21", "12:00", "new");
+  FMain.RunPending();
+  EXPECT_EQ(StoredPaths(), std::vector<std::string>{"new"});
+  ASSERT_NE(module->FindTask(1), nullptr);
+}
+
+TEST_F(ScheduledRunnerTest, AtExitEveryRowStays) {
+  {
+    const auto module = Start();
+    AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
+    FClock.Set(At("1405/09/21", "10:00"));
+    FScheduler.RunPass(At("1405/09/21", "10:00"));
+    FScheduler.Stop();
+  }
+  FMain.RunPending();
+  EXPECT_EQ(StoredPaths(), std::vector<std::string>{"once"});
+}
+
+}  // namespace
+}  // namespace zorvat
