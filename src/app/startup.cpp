@@ -1,14 +1,17 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/idle_task_runner.h"
+#include "app/qt_main_thread.h"
 #include "app/single_instance.h"
 #include "app/startup_error.h"
 #include "app/termination_signals.h"
 #include "core/settings/paths.h"
+#include "core/scheduler/scheduled_runner.h"
+#include "core/scheduler/scheduler.h"
 #include "core/store/data_module.h"
 #include "platform/clock.h"
 
@@ -20,6 +23,27 @@ void LogError(const std::exception& error) { std::fprintf(stderr, "zorvat: %s\n"
 // Whether the main window is shown at start: Config.RunMinimized negated.
 bool ShowMainWindowAtStart(TfrmModule& module) {
   return !module.ExecuteStatement("SELECT RunMinimized FROM Config LIMIT 1").First().AsBoolean();
+}
+
+// The row of a one-time task that has fired goes; while the user is changing a task row it
+// waits and is tried again a second later.
+void EndTaskRow(TfrmModule& module, QObject& context, const std::shared_ptr<TTask>& task) {
+  try {
+    if (DeleteTaskRow(module, *task)) return;
+  } catch (const std::exception& e) {
+    LogError(e);
+    return;
+  }
+  QTimer::singleShot(1000, &context, [&module, &context, task] { EndTaskRow(module, context, task); });
+}
+
+SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context) {
+  SchedulerServices services;
+  services.taskEnded = [&module, &context](const std::shared_ptr<TTask>& task) {
+    if (module != nullptr) EndTaskRow(*module, context, task);
+  };
+  services.log = [](const std::string& message) { std::fprintf(stderr, "zorvat: %s\n", message.c_str()); };
+  return services;
 }
 
 }  // namespace
@@ -39,7 +63,11 @@ int RunZorvat(int argc, char* argv[]) {
   const TerminationSignals terminationSignals;
 
   const SystemClock clock;
-  IdleTaskRunnerFactory runners;
+  QtMainThread mainThread(application);
+  TfrmModule* current = nullptr;  // the module the runners' ends go to, while it exists
+  QObject endings;                // the context of row deletions tried again later
+  Scheduler scheduler(clock, mainThread, SnoozeSeconds, MakeSchedulerServices(current, endings));
+  ScheduledTaskFactory runners(scheduler);
   std::unique_ptr<TfrmModule> module;
   try {
     module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, {}, {}, LogError});
@@ -48,10 +76,15 @@ int RunZorvat(int argc, char* argv[]) {
     ShowStartupError(e.what(), display);
     return 1;
   }
+  current = module.get();
+  scheduler.Start();
   [[maybe_unused]] const bool showMainWindow = ShowMainWindowAtStart(*module);
 
   // No window exists yet: the loop runs until a termination signal ends it.
   const int code = QApplication::exec();
+  // The runners stop first, so none ends now and takes its row; then the data module closes.
+  scheduler.Stop();
+  current = nullptr;
   module.reset();
   SetAppTerminating();
   return code;
