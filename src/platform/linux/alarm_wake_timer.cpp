@@ -36,10 +36,11 @@ std::optional<std::chrono::nanoseconds> AlarmWakeTimer::Remaining() const {
   return std::chrono::seconds(spec.it_value.tv_sec) + std::chrono::nanoseconds(spec.it_value.tv_nsec);
 }
 
+// Closing rather than setting a zero time: after that, an alarm timerfd keeps reporting the
+// old time left although it no longer fires.
 void AlarmWakeTimer::Disarm() {
   const std::lock_guard lock(FMutex);
-  const itimerspec off{};
-  if (FTimer.Valid()) ::timerfd_settime(FTimer.Get(), 0, &off, nullptr);
+  FTimer.Reset();
 }
 
 // The RTC refuses a new alarm while one is set, so the old one is cleared first.

@@ -21,6 +21,7 @@ class AlarmWakeTimer final : public WakeTimer {
   bool Arm(std::chrono::system_clock::time_point when) override;
   // The time left until the timerfd expires; nothing when it is not armed.
   std::optional<std::chrono::nanoseconds> Remaining() const;
+  // Disarms the timer; the next Arm creates it anew.
   void Disarm();
 
  private:
