@@ -8,38 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/support/start_record.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Writes, NUL-separated: its own path, its working folder, each argument and an end mark.
-// Shell built-ins only, since the tests' PATH holds nothing else.
-constexpr const char* kRecorder =
-    "#!/bin/sh\n"
-    "{ printf '%s\\0' \"$0\" \"$(pwd -P)\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done;"
-    " printf '%s\\0' '<end>'; } > \"$ZORVAT_RECORD\"\n";
-constexpr std::string_view kEndMark{"<end>\0", 6};
-
-struct Started {
-  std::string program;
-  std::string folder;
-  std::vector<std::string> arguments;
-};
-
-void MakeRecorder(const fs::path& path) {
-  fs::create_directories(path.parent_path());
-  test::WriteFile(path, kRecorder);
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-}
+using test::Started;
+using test::StartRecord;
 
 fs::path Folder(const fs::path& path) {
   fs::create_directories(path);
@@ -59,32 +40,12 @@ class ScopedCwd {
 
 class RunProgramTest : public ::testing::Test {
  protected:
-  // The started program runs on its own; this waits for its record (and gives up after a
-  // while so a program that never starts fails the test instead of hanging it).
-  Started WaitForStart() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!test::ReadFile(FRecordPath).ends_with(kEndMark)) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "nothing was started";
-        return {};
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const std::string text = test::ReadFile(FRecordPath);
-    fs::remove(FRecordPath);
-    std::vector<std::string> fields;
-    for (std::size_t start = 0, end = 0; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
-      fields.push_back(text.substr(start, end - start));
-    }
-    return {fields[0], fields[1], std::vector<std::string>(fields.begin() + 2, fields.end() - 1)};
-  }
-
   static std::string Real(const fs::path& path) { return fs::weakly_canonical(path).string(); }
 
   test::TempDir FDir;
   fs::path FRecordPath = FDir / "record";
   fs::path FCwdPath = Folder(FDir / "cwd");
-  test::ScopedEnv FRecord{"ZORVAT_RECORD", FRecordPath.c_str()};
+  StartRecord FRecord{FRecordPath};
   ScopedCwd FCwd{FCwdPath};
 };
 
@@ -111,7 +72,7 @@ TEST_F(RunProgramTest, FindsThePathAsWrittenThenEachPathFolderWithEachExtensionI
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path root = FDir / c.name;
-    for (const std::string& program : c.programs) MakeRecorder(root / program);
+    for (const std::string& program : c.programs) StartRecord::MakeRecorder(root / program);
     fs::create_directories(root / "cwd");
     const ScopedCwd cwd(root / "cwd");
     std::string search;
@@ -119,7 +80,7 @@ TEST_F(RunProgramTest, FindsThePathAsWrittenThenEachPathFolderWithEachExtensionI
     const test::ScopedEnv path("PATH", search.c_str());
 
     ASSERT_TRUE(RunProgram(c.written, ""));
-    const Started started = WaitForStart();
+    const Started started = FRecord.Wait();
     EXPECT_EQ(Real(started.program), Real(root / c.expected));
     EXPECT_EQ(started.folder, Real(root / c.folder));
   }
@@ -128,7 +89,7 @@ TEST_F(RunProgramTest, FindsThePathAsWrittenThenEachPathFolderWithEachExtensionI
 // An empty entry joins as "/" + path, so the path is taken from the root.
 TEST_F(RunProgramTest, AnEmptyPathEntryLooksFromTheRoot) {
   const fs::path program = FDir / "elsewhere" / "tool";
-  MakeRecorder(program);
+  StartRecord::MakeRecorder(program);
   const std::string fromRoot = program.string().substr(1);
   // The working folder (the path's folder part, relative to the current folder) must exist.
   fs::create_directories(FCwdPath / fs::path(fromRoot).parent_path());
@@ -136,14 +97,14 @@ TEST_F(RunProgramTest, AnEmptyPathEntryLooksFromTheRoot) {
   const test::ScopedEnv path("PATH", search.c_str());
 
   ASSERT_TRUE(RunProgram(fromRoot, ""));
-  const Started started = WaitForStart();
+  const Started started = FRecord.Wait();
   EXPECT_EQ(started.program, program.string());
   EXPECT_EQ(started.folder, Real(FCwdPath / fs::path(fromRoot).parent_path()));
 }
 
 TEST_F(RunProgramTest, ParametersArriveAsLiteralWordsWithoutAShell) {
   const fs::path program = FDir / "bin" / "args";
-  MakeRecorder(program);
+  StartRecord::MakeRecorder(program);
   struct Case {
     const char* parameters;
     std::vector<std::string> words;
@@ -159,7 +120,7 @@ TEST_F(RunProgramTest, ParametersArriveAsLiteralWordsWithoutAShell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameters);
     ASSERT_TRUE(RunProgram(program.string(), c.parameters));
-    const Started started = WaitForStart();
+    const Started started = FRecord.Wait();
     EXPECT_EQ(started.arguments, c.words);
     EXPECT_EQ(started.folder, Real(program.parent_path()));
   }
@@ -168,13 +129,13 @@ TEST_F(RunProgramTest, ParametersArriveAsLiteralWordsWithoutAShell) {
 
 TEST_F(RunProgramTest, AnOpenQuoteStartsNothing) {
   const fs::path program = FDir / "bin" / "args";
-  MakeRecorder(program);
+  StartRecord::MakeRecorder(program);
   EXPECT_FALSE(RunProgram(program.string(), "\"never closed"));
 }
 
 class OpenerTest : public RunProgramTest {
  protected:
-  OpenerTest() { MakeRecorder(FOpener); }
+  OpenerTest() { StartRecord::MakeRecorder(FOpener); }
   fs::path FOpener = FDir / "opener" / "xdg-open";
   std::string FSearch = (FDir / "opener").string() + ":" + (FDir / "more").string();
   test::ScopedEnv FPath{"PATH", FSearch.c_str()};
@@ -184,7 +145,7 @@ TEST_F(OpenerTest, WebAddressesGoToTheOpenerAsWritten) {
   for (const char* address : {"http://example.com/", "HTTPS://Example.com/a b?x=1&y=$z", "ftp://host/file"}) {
     SCOPED_TRACE(address);
     ASSERT_TRUE(RunProgram(address, "--ignored"));
-    const Started started = WaitForStart();
+    const Started started = FRecord.Wait();
     EXPECT_EQ(started.program, FOpener.string());
     EXPECT_EQ(started.arguments, std::vector<std::string>{address});
   }
@@ -194,14 +155,14 @@ TEST_F(OpenerTest, ADocumentGoesToTheOpenerByItsFullPath) {
   fs::create_directories(FCwdPath / "docs");
   test::WriteFile(FCwdPath / "docs" / "notes.txt", "notes");
   ASSERT_TRUE(RunProgram("docs/notes.txt", "ignored"));
-  const Started started = WaitForStart();
+  const Started started = FRecord.Wait();
   EXPECT_EQ(started.program, FOpener.string());
   EXPECT_EQ(started.arguments, std::vector<std::string>{(FCwdPath / "docs" / "notes.txt").string()});
   EXPECT_EQ(started.folder, Real(FCwdPath / "docs"));
 }
 
 TEST_F(RunProgramTest, GivesFalseWhenNothingCanBeStarted) {
-  MakeRecorder(FDir / "bin" / "missing-folder" / "tool");
+  StartRecord::MakeRecorder(FDir / "bin" / "missing-folder" / "tool");
   test::WriteFile(FDir / "bin" / "garbage", "this is no program\n");
   fs::permissions(FDir / "bin" / "garbage", fs::perms::owner_all);
   test::WriteFile(FDir / "bin" / "page.html", "<p>");
@@ -214,16 +175,16 @@ TEST_F(RunProgramTest, GivesFalseWhenNothingCanBeStarted) {
   EXPECT_FALSE(RunProgram("missing-folder/tool", "")) << "found on PATH, but its working folder does not exist";
   EXPECT_FALSE(RunProgram("page.html", "")) << "a document without an opener on PATH";
   EXPECT_FALSE(RunProgram("http://example.com/", "")) << "a web address without an opener on PATH";
-  EXPECT_FALSE(fs::exists(FRecordPath));
+  EXPECT_TRUE(FRecord.Empty());
 }
 
 // The program is started through an intermediate process that ends at once and is reaped,
 // so the caller has no child left behind, not even a zombie.
 TEST_F(RunProgramTest, LeavesNoChildProcessBehind) {
   const fs::path program = FDir / "bin" / "tool";
-  MakeRecorder(program);
+  StartRecord::MakeRecorder(program);
   ASSERT_TRUE(RunProgram(program.string(), ""));
-  WaitForStart();
+  FRecord.Wait();
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
 }

@@ -25,6 +25,9 @@ class ChildProcess {
   pid_t FPid = -1;
 };
 
+// Runs argv to its end; its exit status, or -1 when it did not end normally.
+int RunToEnd(const std::vector<std::string>& argv);
+
 // The first line that `fd` delivers, without its newline; empty when it closes first.
 // Gives up after `seconds` so a broken helper fails the test instead of hanging it.
 std::string ReadLine(int fd, int seconds);
