@@ -23,8 +23,10 @@ TEST(Display, WithoutAnXServerNothingIsSwitched) {
 TEST(Display, AnXServerWithoutDpmsHasNoLowPowerButCanBeWoken) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  // Xvfb picks a free display and tells its number once it accepts connections.
-  const test::ChildProcess server({ZORVAT_TEST_XVFB, "-displayfd", "1", "-nolisten", "tcp"}, ends[1]);
+  // Xvfb picks a free display and tells its number once it accepts connections. Without
+  // -noreset it would reset, refusing connections for a moment, whenever its last client
+  // leaves, as each call's connection does here.
+  const test::ChildProcess server({ZORVAT_TEST_XVFB, "-displayfd", "1", "-nolisten", "tcp", "-noreset"}, ends[1]);
   ::close(ends[1]);
   const std::string number = test::ReadLine(ends[0], 30);
   ::close(ends[0]);
