@@ -1,9 +1,8 @@
 // Monitor power without an X server and with one that has no DPMS (Xvfb).
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 

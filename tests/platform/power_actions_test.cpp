@@ -28,27 +28,56 @@ struct ActionCase {
   const char* name;
   std::function<bool()> action;
   const char* method;
+  const char* signature;
   std::vector<std::string> arguments;
+  bool raisesWhenRefused;  // the actions with a privilege step
 };
 
 // Each action is exactly one logind call: nothing interactive, and the session actions act on
 // the caller's own session, which logind resolves from "auto".
-TEST_F(PowerActionsTest, EachActionCallsItsLogindMethodWithItsArguments) {
-  const std::vector<ActionCase> cases = {
-      {"shut down", ShutdownSystem, "PowerOff", {"false"}},
-      {"restart", RestartSystem, "Reboot", {"false"}},
-      {"log off", LogOffUser, "TerminateSession", {"auto"}},
-      {"lock", LockSystem, "LockSession", {"auto"}},
-      {"standby", StandbySystem, "Suspend", {"false"}},
-      {"hibernate", HibernateSystem, "Hibernate", {"false"}},
+const std::vector<ActionCase>& Actions() {
+  static const std::vector<ActionCase> cases = {
+      {"shut down", ShutdownSystem, "PowerOff", "b", {"false"}, true},
+      {"restart", RestartSystem, "Reboot", "b", {"false"}, true},
+      {"log off", LogOffUser, "TerminateSession", "s", {"auto"}, true},
+      {"lock", LockSystem, "LockSession", "s", {"auto"}, false},
+      {"standby", StandbySystem, "Suspend", "b", {"false"}, false},
+      {"hibernate", HibernateSystem, "Hibernate", "b", {"false"}, false},
   };
-  for (const ActionCase& c : cases) {
+  return cases;
+}
+
+TEST_F(PowerActionsTest, EachActionCallsItsLogindMethodWithItsArguments) {
+  for (const ActionCase& c : Actions()) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(c.action());
     EXPECT_EQ(FLogind.Calls(c.method), Calls{c.arguments});
   }
   // and no action ran another's method
-  for (const ActionCase& c : cases) EXPECT_EQ(FLogind.Calls(c.method).size(), 1u) << c.method;
+  for (const ActionCase& c : Actions()) EXPECT_EQ(FLogind.Calls(c.method).size(), 1u) << c.method;
+}
+
+// Shut down, restart and log off raise the refusal with logind's message, as a failed
+// privilege step does; the other actions only report false.
+TEST_F(PowerActionsTest, ARefusalIsRaisedWhereThePrivilegeStepRaisesAndElseGivesFalse) {
+  for (const ActionCase& c : Actions()) {
+    for (const char* error : {kAccessDenied, kAuthorisationNeeded}) {
+      SCOPED_TRACE(std::string(c.name) + ": " + error);
+      const std::string message = std::string("Refused ") + c.method;
+      FLogind.SetError(c.method, c.signature, error, message);
+      if (!c.raisesWhenRefused) {
+        EXPECT_FALSE(c.action());
+        continue;
+      }
+      try {
+        c.action();
+        ADD_FAILURE() << "no error raised";
+      } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+      }
+    }
+    EXPECT_EQ(FLogind.Calls(c.method).size(), 2u) << c.method;
+  }
 }
 
 TEST_F(PowerActionsTest, SuspendAndHibernateAreNotAskedForUnlessPermitted) {
@@ -79,47 +108,10 @@ TEST_F(PowerActionsTest, SuspendAndHibernateAreNotAskedForUnlessPermitted) {
 }
 
 TEST_F(PowerActionsTest, ShutdownPermissionFollowsCanPowerOff) {
-  for (const auto& [answer, expected] : std::vector<std::pair<const char*, bool>>{
-           {"yes", true}, {"challenge", true}, {"no", false}, {"na", false}}) {
+  for (const auto& [answer, expected] :
+       std::vector<std::pair<const char*, bool>>{{"yes", true}, {"challenge", true}, {"no", false}, {"na", false}}) {
     FLogind.SetAnswer("CanPowerOff", answer);
     EXPECT_EQ(IsPwrShutdownAllowed(), expected) << answer;
-  }
-}
-
-// Shut down, restart and log off raise the refusal with logind's message, as a failed
-// privilege step does; the other actions only report false.
-TEST_F(PowerActionsTest, RefusedAuthorisationIsRaisedForShutdownRestartAndLogOff) {
-  const std::vector<ActionCase> raising = {
-      {"shut down", ShutdownSystem, "PowerOff", {}},
-      {"restart", RestartSystem, "Reboot", {}},
-      {"log off", LogOffUser, "TerminateSession", {}},
-  };
-  for (const ActionCase& c : raising) {
-    for (const char* error : {kAccessDenied, kAuthorisationNeeded}) {
-      SCOPED_TRACE(std::string(c.name) + ": " + error);
-      const std::string message = std::string("Refused ") + c.method;
-      FLogind.SetError(c.method, c.method == std::string("TerminateSession") ? "s" : "b", error, message);
-      try {
-        c.action();
-        ADD_FAILURE() << "no error raised";
-      } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-      }
-    }
-  }
-}
-
-TEST_F(PowerActionsTest, RefusalsOfTheOtherActionsGiveFalse) {
-  const std::vector<ActionCase> quiet = {
-      {"lock", LockSystem, "LockSession", {}},
-      {"standby", StandbySystem, "Suspend", {}},
-      {"hibernate", HibernateSystem, "Hibernate", {}},
-  };
-  for (const ActionCase& c : quiet) {
-    SCOPED_TRACE(c.name);
-    FLogind.SetError(c.method, c.method == std::string("LockSession") ? "s" : "b", kAccessDenied, "Refused");
-    EXPECT_FALSE(c.action());
-    EXPECT_EQ(FLogind.Calls(c.method).size(), 1u);
   }
 }
 

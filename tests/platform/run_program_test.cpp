@@ -1,17 +1,15 @@
 // RunProgram with real programs: small scripts in temporary folders that record how they were
 // started, and a stand-in xdg-open first on PATH.
 
-#include "core/system/program_launch.h"
-
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/system/program_launch.h"
 #include "platform/support/start_record.h"
 #include "support/temp_dir.h"
 
@@ -66,7 +64,11 @@ TEST_F(RunProgramTest, FindsThePathAsWrittenThenEachPathFolderWithEachExtensionI
       {"a missing folder is passed over", {"b/tool"}, {"missing", "b"}, "tool", "b/tool", "cwd"},
       {"a folder named like the program is no file", {"a/tool/x", "b/tool"}, {"a", "b"}, "tool", "b/tool", "cwd"},
       {"working folder from the path as written", {"cwd/sub/tool"}, {}, "sub/tool", "cwd/sub/tool", "cwd/sub"},
-      {"working folder also when found on PATH", {"cwd/sub/x", "a/sub/tool"}, {"a"}, "sub/tool", "a/sub/tool",
+      {"working folder also when found on PATH",
+       {"cwd/sub/x", "a/sub/tool"},
+       {"a"},
+       "sub/tool",
+       "a/sub/tool",
        "cwd/sub"},
   };
   for (const Case& c : cases) {

@@ -1,13 +1,12 @@
 // The wake timer: the real alarm clock where this process may use it, the RTC fall-back and
 // the refusal where it may not, and the conversion of local time.
 
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <ctime>

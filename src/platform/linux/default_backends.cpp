@@ -10,47 +10,43 @@
 #include "platform/linux/xdg_autostart.h"
 
 namespace zorvat {
+namespace {
+
+template <class Backend>
+Backend& Single() {
+  static Backend backend;
+  return backend;
+}
+
+}  // namespace
 
 template <>
 SessionPower& DefaultBackend<SessionPower>() {
-  static linux_backend::LogindPower backend;
-  return backend;
+  return Single<linux_backend::LogindPower>();
 }
-
 template <>
 DisplayPower& DefaultBackend<DisplayPower>() {
-  static linux_backend::DpmsDisplay backend;
-  return backend;
+  return Single<linux_backend::DpmsDisplay>();
 }
-
 template <>
 WakeTimer& DefaultBackend<WakeTimer>() {
-  static linux_backend::AlarmWakeTimer backend;
-  return backend;
+  return Single<linux_backend::AlarmWakeTimer>();
 }
-
 template <>
 SleepWatch& DefaultBackend<SleepWatch>() {
-  static linux_backend::LogindSleepWatch backend;
-  return backend;
+  return Single<linux_backend::LogindSleepWatch>();
 }
-
 template <>
 ProgramOpener& DefaultBackend<ProgramOpener>() {
-  static linux_backend::ExecOpener backend;
-  return backend;
+  return Single<linux_backend::ExecOpener>();
 }
-
 template <>
 Autostart& DefaultBackend<Autostart>() {
-  static linux_backend::XdgAutostart backend;
-  return backend;
+  return Single<linux_backend::XdgAutostart>();
 }
-
 template <>
 ProxySource& DefaultBackend<ProxySource>() {
-  static linux_backend::EnvProxy backend;
-  return backend;
+  return Single<linux_backend::EnvProxy>();
 }
 
 }  // namespace zorvat

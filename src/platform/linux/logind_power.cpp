@@ -18,12 +18,18 @@ struct ActionCall {
 
 ActionCall CallFor(PowerAction action) {
   switch (action) {
-    case PowerAction::PowerOff: return {"PowerOff", false};
-    case PowerAction::Reboot: return {"Reboot", false};
-    case PowerAction::TerminateSession: return {"TerminateSession", true};
-    case PowerAction::LockSession: return {"LockSession", true};
-    case PowerAction::Suspend: return {"Suspend", false};
-    case PowerAction::Hibernate: return {"Hibernate", false};
+    case PowerAction::PowerOff:
+      return {"PowerOff", false};
+    case PowerAction::Reboot:
+      return {"Reboot", false};
+    case PowerAction::TerminateSession:
+      return {"TerminateSession", true};
+    case PowerAction::LockSession:
+      return {"LockSession", true};
+    case PowerAction::Suspend:
+      return {"Suspend", false};
+    case PowerAction::Hibernate:
+      return {"Hibernate", false};
   }
   return {"", false};
 }
@@ -31,12 +37,17 @@ ActionCall CallFor(PowerAction action) {
 // The query for an action; null where logind decides only when the action is asked for.
 const char* QueryFor(PowerAction action) {
   switch (action) {
-    case PowerAction::PowerOff: return "CanPowerOff";
-    case PowerAction::Reboot: return "CanReboot";
-    case PowerAction::Suspend: return "CanSuspend";
-    case PowerAction::Hibernate: return "CanHibernate";
+    case PowerAction::PowerOff:
+      return "CanPowerOff";
+    case PowerAction::Reboot:
+      return "CanReboot";
+    case PowerAction::Suspend:
+      return "CanSuspend";
+    case PowerAction::Hibernate:
+      return "CanHibernate";
     case PowerAction::TerminateSession:
-    case PowerAction::LockSession: return nullptr;
+    case PowerAction::LockSession:
+      return nullptr;
   }
   return nullptr;
 }
@@ -61,9 +72,8 @@ int CallManager(const char* method, BusError& error, MessagePtr& reply, std::str
   const BusPtr bus = OpenSystemBus(failure);
   if (!bus) return -1;
   sd_bus_message* message = nullptr;
-  const int r =
-      sd_bus_call_method(bus.get(), kLogindService, kLogindPath, kLogindManager, method, error.Get(), &message, types,
-                         args...);
+  const int r = sd_bus_call_method(bus.get(), kLogindService, kLogindPath, kLogindManager, method, error.Get(),
+                                   &message, types, args...);
   reply.reset(message);
   if (r < 0) failure = std::string("logind ") + method + ": " + error.Message(r);
   return r;

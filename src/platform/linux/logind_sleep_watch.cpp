@@ -42,8 +42,8 @@ class LogindSleepSubscription final : public SleepSubscription {
     if (!FBus) throw std::runtime_error(failure);
     sd_bus_slot* slot = nullptr;
     // Synchronous, so no signal sent after Subscribe returns is missed.
-    const int r = sd_bus_match_signal(FBus.get(), &slot, kLogindService, kLogindPath, kLogindManager,
-                                      "PrepareForSleep", &LogindSleepSubscription::OnPrepareForSleep, this);
+    const int r = sd_bus_match_signal(FBus.get(), &slot, kLogindService, kLogindPath, kLogindManager, "PrepareForSleep",
+                                      &LogindSleepSubscription::OnPrepareForSleep, this);
     if (r < 0) ThrowBusFailure("Cannot subscribe to logind's PrepareForSleep", r);
     FSlot.reset(slot);
     FStop.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));

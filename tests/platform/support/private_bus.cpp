@@ -26,7 +26,9 @@ std::string BusConfig(const std::string& socket) {
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig>\n"
          "  <type>system</type>\n"
-         "  <listen>unix:path=" + socket + "</listen>\n"
+         "  <listen>unix:path=" +
+         socket +
+         "</listen>\n"
          "  <auth>EXTERNAL</auth>\n"
          "  <policy context=\"default\">\n"
          "    <allow user=\"*\"/>\n"
@@ -79,7 +81,9 @@ std::string ReadVariant(sd_bus_message* message) {
       text = std::to_string(value);
       break;
     }
-    default: CheckMessage(sd_bus_message_skip(message, contents), "skip an argument"); text = "?";
+    default:
+      CheckMessage(sd_bus_message_skip(message, contents), "skip an argument");
+      text = "?";
   }
   CheckMessage(sd_bus_message_exit_container(message), "leave a call argument");
   return text;
@@ -143,8 +147,7 @@ void LogindMock::SetAnswer(const std::string& query, const std::string& answer) 
 
 void LogindMock::SetError(const std::string& method, const std::string& signature, const std::string& errorName,
                           const std::string& message) {
-  AddMethod(method, signature, "",
-            "raise dbus.exceptions.DBusException('" + message + "', name='" + errorName + "')");
+  AddMethod(method, signature, "", "raise dbus.exceptions.DBusException('" + message + "', name='" + errorName + "')");
 }
 
 std::vector<std::vector<std::string>> LogindMock::Calls(const std::string& method) {
