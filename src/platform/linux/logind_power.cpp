@@ -14,42 +14,25 @@ constexpr const char* kOwnSession = "auto";
 struct ActionCall {
   const char* method;
   bool takesSession;  // else it takes the "interactive" flag, always false: no prompt
+  const char* query;  // null where logind decides only when the action is asked for
 };
 
 ActionCall CallFor(PowerAction action) {
   switch (action) {
     case PowerAction::PowerOff:
-      return {"PowerOff", false};
+      return {"PowerOff", false, "CanPowerOff"};
     case PowerAction::Reboot:
-      return {"Reboot", false};
+      return {"Reboot", false, "CanReboot"};
     case PowerAction::TerminateSession:
-      return {"TerminateSession", true};
+      return {"TerminateSession", true, nullptr};
     case PowerAction::LockSession:
-      return {"LockSession", true};
+      return {"LockSession", true, nullptr};
     case PowerAction::Suspend:
-      return {"Suspend", false};
+      return {"Suspend", false, "CanSuspend"};
     case PowerAction::Hibernate:
-      return {"Hibernate", false};
+      return {"Hibernate", false, "CanHibernate"};
   }
-  return {"", false};
-}
-
-// The query for an action; null where logind decides only when the action is asked for.
-const char* QueryFor(PowerAction action) {
-  switch (action) {
-    case PowerAction::PowerOff:
-      return "CanPowerOff";
-    case PowerAction::Reboot:
-      return "CanReboot";
-    case PowerAction::Suspend:
-      return "CanSuspend";
-    case PowerAction::Hibernate:
-      return "CanHibernate";
-    case PowerAction::TerminateSession:
-    case PowerAction::LockSession:
-      return nullptr;
-  }
-  return nullptr;
+  return {"", false, nullptr};
 }
 
 PowerPermission ParsePermission(const std::string& answer) {
@@ -95,7 +78,7 @@ PowerResult LogindPower::Perform(PowerAction action) {
 }
 
 PowerPermission LogindPower::Ask(PowerAction action) {
-  const char* query = QueryFor(action);
+  const char* query = CallFor(action).query;
   if (query == nullptr) return PowerPermission::Yes;
   BusError error;
   MessagePtr reply;
