@@ -205,6 +205,7 @@ TEST(SplitText, KeepsEmptyPieces) {
       {"127.0.0.1:3128", ":", {"127.0.0.1", "3128"}},
       {"a:1:2", ":", {"a", "1", "2"}},
       {"x<>y<>", "<>", {"x", "y", ""}},
+      {"a;b", "", {"a;b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitText(c.text, c.separator), c.pieces) << c.text;
 }

@@ -69,6 +69,8 @@ bool RunProgram(const std::string& path, const std::string& parameters) {
 }
 
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
+  // An empty separator would be found at every position, for ever.
+  if (separator.empty()) return {std::string(text)};
   std::vector<std::string> pieces;
   for (std::size_t start = 0;;) {
     const std::size_t end = text.find(separator, start);

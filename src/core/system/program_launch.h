@@ -16,7 +16,7 @@ namespace zorvat {
 bool RunProgram(const std::string& path, const std::string& parameters);
 
 // The pieces of `text` between occurrences of `separator`, empty pieces included: "a;;b"
-// gives "a", "", "b" and "" gives one empty piece. `separator` must not be empty.
+// gives "a", "", "b" and "" gives one empty piece. An empty `separator` splits nothing.
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
 
 // Registers `path` (the running executable when no file is there) to start when the user
