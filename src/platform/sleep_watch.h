@@ -15,7 +15,7 @@ struct SleepCallbacks {
 };
 
 // Notifications arrive while this object lives; destroying it stops them and waits for a
-// callback that is running.
+// callback that is running, so it must not be destroyed from within a callback.
 class SleepSubscription {
  public:
   virtual ~SleepSubscription() = default;
