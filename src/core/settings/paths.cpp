@@ -41,14 +41,8 @@ TitleState& Title() {
   return state;
 }
 
-std::string ExePath() {
-  std::array<char, PATH_MAX> buffer{};
-  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
-}
-
 std::string DefaultTitle() {
-  std::string name = ExePath();
+  std::string name = GetExePath();
   name = name.substr(name.rfind('/') + 1);
   if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   for (std::size_t i = 1; i < name.size(); ++i) {
@@ -104,8 +98,14 @@ std::string FormatVersion(std::string_view text, bool longForm) {
 
 }  // namespace
 
+std::string GetExePath() {
+  std::array<char, PATH_MAX> buffer{};
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
 std::string GetExeDir() {
-  const std::string path = ExePath();
+  const std::string path = GetExePath();
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   return slash == 0 ? "/" : path.substr(0, slash);

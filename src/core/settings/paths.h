@@ -8,6 +8,8 @@
 
 namespace zorvat {
 
+// The full path of the running executable.
+std::string GetExePath();
 // The folder of the running executable, without a trailing "/".
 std::string GetExeDir();
 // GetExeDir() + "/" + application title + "." + extension.

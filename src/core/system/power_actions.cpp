@@ -1,0 +1,85 @@
+#include "core/system/power_actions.h"
+
+#include <ctime>
+#include <stdexcept>
+
+#include "core/error.h"
+#include "core/settings/paths.h"
+#include "platform/backends.h"
+#include "platform/display_power.h"
+#include "platform/session_power.h"
+#include "platform/wake_timer.h"
+
+namespace zorvat {
+namespace {
+
+constexpr const char* kShutdownPrivilege = "SeShutdownPrivilege";
+
+SessionPower& Power() { return InEffect<SessionPower>(); }
+
+bool IsAllowed(PowerAction action) {
+  const PowerPermission permission = Power().Ask(action);
+  return permission == PowerPermission::Yes || permission == PowerPermission::Challenge;
+}
+
+// The system checks the caller's authorisation when the action is asked for, so a refusal
+// then is the failed privilege step, and is raised the same way.
+bool PerformPrivileged(PowerAction action) {
+  EnablePrivilege(kShutdownPrivilege, true);
+  const PowerResult result = Power().Perform(action);
+  if (result.outcome == PowerResult::Outcome::Denied) throw Error(result.message);
+  return result.Done();
+}
+
+bool PerformIfAllowed(PowerAction action) { return IsAllowed(action) && Power().Perform(action).Done(); }
+
+}  // namespace
+
+bool ShutdownSystem() { return PerformPrivileged(PowerAction::PowerOff); }
+bool RestartSystem() { return PerformPrivileged(PowerAction::Reboot); }
+bool LogOffUser() { return PerformPrivileged(PowerAction::TerminateSession); }
+bool LockSystem() { return Power().Perform(PowerAction::LockSession).Done(); }
+bool StandbySystem() { return PerformIfAllowed(PowerAction::Suspend); }
+bool HibernateSystem() { return PerformIfAllowed(PowerAction::Hibernate); }
+
+bool MonitorOff() { return InEffect<DisplayPower>().LowPower(); }
+bool DisplayOn() { return InEffect<DisplayPower>().On(); }
+
+bool ArmWakeTimer(std::chrono::local_seconds when) {
+  using namespace std::chrono;
+  const local_days day = floor<days>(when);
+  const year_month_day date(day);
+  const hh_mm_ss<seconds> time(when - day);
+  std::tm fields{};
+  fields.tm_year = static_cast<int>(date.year()) - 1900;
+  fields.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  fields.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  fields.tm_hour = static_cast<int>(time.hours().count());
+  fields.tm_min = static_cast<int>(time.minutes().count());
+  fields.tm_sec = static_cast<int>(time.seconds().count());
+  // Let the zone's rules decide whether daylight saving applies on that date.
+  fields.tm_isdst = -1;
+  const std::time_t utc = std::mktime(&fields);
+  if (utc == static_cast<std::time_t>(-1)) return false;
+  return InEffect<WakeTimer>().Arm(system_clock::from_time_t(utc));
+}
+
+bool EnablePrivilege(const std::string& name, bool enable) {
+  const PowerResult result = Power().EnablePrivilege(name, enable);
+  if (!result.Done()) throw Error(result.message);
+  return true;
+}
+
+bool IsPwrShutdownAllowed() { return IsAllowed(PowerAction::PowerOff); }
+bool IsPwrSuspendAllowed() { return IsAllowed(PowerAction::Suspend); }
+bool IsPwrHibernateAllowed() { return IsAllowed(PowerAction::Hibernate); }
+
+std::unique_ptr<SleepSubscription> WatchSleep(SleepCallbacks callbacks) {
+  try {
+    return InEffect<SleepWatch>().Subscribe(GetAppTitle(), std::move(callbacks));
+  } catch (const std::runtime_error& error) {
+    throw Error(error.what());
+  }
+}
+
+}  // namespace zorvat

@@ -1,0 +1,27 @@
+#pragma once
+// Starting the program of a task, and starting this program when the user logs in.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvat {
+
+// Opens a web address (a text starting with a scheme such as "http://") with the desktop's
+// opener. Otherwise looks for a file at `path` as written, then in each folder of $PATH, with
+// the extensions "", ".exe", ".bat", ".com" in that order; the first file found is started
+// with `parameters` split into words (quotes group words; nothing else of a shell applies),
+// or, when it is not a program, opened as a document. The working folder is the folder part
+// of `path` as written. True only when the program or the opener started.
+bool RunProgram(const std::string& path, const std::string& parameters);
+
+// The pieces of `text` between occurrences of `separator`, empty pieces included: "a;;b"
+// gives "a", "", "b" and "" gives one empty piece. An empty `separator` splits nothing.
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
+
+// Registers `path` (the running executable when no file is there) to start when the user
+// logs in, for every user where permitted, else for this one; `once` for the next log-in
+// only. `remove` deletes the registration instead. Failures are not reported.
+void SetStartupEntry(const std::string& path, bool once, bool remove);
+
+}  // namespace zorvat

@@ -1,0 +1,9 @@
+#include "core/system/system_proxy.h"
+
+#include "platform/backends.h"
+
+namespace zorvat {
+
+ProxyAddress SystemProxy() { return InEffect<ProxySource>().HttpProxy(); }
+
+}  // namespace zorvat

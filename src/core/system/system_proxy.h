@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/proxy_source.h"
+
+namespace zorvat {
+
+// The HTTP proxy the system sets for programs (on Linux $http_proxy, else $HTTP_PROXY):
+// host and port, both empty when there is none.
+ProxyAddress SystemProxy();
+
+}  // namespace zorvat

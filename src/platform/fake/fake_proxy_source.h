@@ -1,0 +1,27 @@
+#pragma once
+// A system proxy set by the test.
+
+#include <mutex>
+
+#include "platform/proxy_source.h"
+
+namespace zorvat::fake {
+
+class FakeProxySource final : public ProxySource {
+ public:
+  explicit FakeProxySource(ProxyAddress address = {}) : FAddress(std::move(address)) {}
+  ProxyAddress HttpProxy() override {
+    const std::lock_guard lock(FMutex);
+    return FAddress;
+  }
+  void Set(ProxyAddress address) {
+    const std::lock_guard lock(FMutex);
+    FAddress = std::move(address);
+  }
+
+ private:
+  std::mutex FMutex;
+  ProxyAddress FAddress;
+};
+
+}  // namespace zorvat::fake

@@ -1,0 +1,62 @@
+#pragma once
+// Records the power and session actions asked for instead of performing them.
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/session_power.h"
+
+namespace zorvat::fake {
+
+class FakeSessionPower final : public SessionPower {
+ public:
+  PowerResult Perform(PowerAction action) override {
+    const std::lock_guard lock(FMutex);
+    FPerformed.push_back(action);
+    const auto result = FResults.find(action);
+    return result != FResults.end() ? result->second : PowerResult{PowerResult::Outcome::Done, {}};
+  }
+  PowerPermission Ask(PowerAction action) override {
+    const std::lock_guard lock(FMutex);
+    const auto permission = FPermissions.find(action);
+    return permission != FPermissions.end() ? permission->second : PowerPermission::Yes;
+  }
+  PowerResult EnablePrivilege(std::string_view name, bool enable) override {
+    const std::lock_guard lock(FMutex);
+    FPrivileges.emplace_back(std::string(name), enable);
+    return FPrivilegeResult;
+  }
+
+  void SetResult(PowerAction action, PowerResult result) {
+    const std::lock_guard lock(FMutex);
+    FResults[action] = std::move(result);
+  }
+  void SetPermission(PowerAction action, PowerPermission permission) {
+    const std::lock_guard lock(FMutex);
+    FPermissions[action] = permission;
+  }
+  void SetPrivilegeResult(PowerResult result) {
+    const std::lock_guard lock(FMutex);
+    FPrivilegeResult = std::move(result);
+  }
+  std::vector<PowerAction> Performed() const {
+    const std::lock_guard lock(FMutex);
+    return FPerformed;
+  }
+  std::vector<std::pair<std::string, bool>> Privileges() const {
+    const std::lock_guard lock(FMutex);
+    return FPrivileges;
+  }
+
+ private:
+  mutable std::mutex FMutex;
+  std::map<PowerAction, PowerResult> FResults;
+  std::map<PowerAction, PowerPermission> FPermissions;
+  PowerResult FPrivilegeResult{PowerResult::Outcome::Done, {}};
+  std::vector<PowerAction> FPerformed;
+  std::vector<std::pair<std::string, bool>> FPrivileges;
+};
+
+}  // namespace zorvat::fake

@@ -1,0 +1,58 @@
+#include "platform/linux/alarm_wake_timer.h"
+
+#include <fcntl.h>
+#include <sys/timerfd.h>
+
+#include <string>
+
+namespace zorvat::linux_backend {
+namespace {
+
+// A zero expiry would disarm the timer, and a negative one is refused; a time at or before
+// the epoch is in the past anyway, so it becomes the earliest time that still fires.
+timespec ExpiryOf(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  const auto ns = std::max<nanoseconds::rep>(duration_cast<nanoseconds>(when.time_since_epoch()).count(), 1);
+  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+}  // namespace
+
+bool AlarmWakeTimer::Arm(std::chrono::system_clock::time_point when) {
+  const std::lock_guard lock(FMutex);
+  if (!FTimer.Valid()) FTimer.Reset(::timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC | TFD_NONBLOCK));
+  if (!FTimer.Valid()) return ArmRtc(when);
+  const itimerspec spec{{0, 0}, ExpiryOf(when)};
+  return ::timerfd_settime(FTimer.Get(), TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+}
+
+std::optional<std::chrono::nanoseconds> AlarmWakeTimer::Remaining() const {
+  const std::lock_guard lock(FMutex);
+  itimerspec spec{};
+  if (!FTimer.Valid() || ::timerfd_gettime(FTimer.Get(), &spec) != 0) return std::nullopt;
+  if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) return std::nullopt;
+  return std::chrono::seconds(spec.it_value.tv_sec) + std::chrono::nanoseconds(spec.it_value.tv_nsec);
+}
+
+// Closing rather than setting a zero time: after that, an alarm timerfd keeps reporting the
+// old time left although it no longer fires.
+void AlarmWakeTimer::Disarm() {
+  const std::lock_guard lock(FMutex);
+  FTimer.Reset();
+}
+
+// The RTC refuses a new alarm while one is set, so the old one is cleared first.
+bool AlarmWakeTimer::ArmRtc(std::chrono::system_clock::time_point when) const {
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(when.time_since_epoch()).count();
+  for (const std::string& value : {std::string("0"), std::to_string(seconds)}) {
+    const UniqueFd alarm(::open(FRtcWakeAlarm.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!alarm.Valid() || !WriteAll(alarm.Get(), value + "\n")) return false;
+  }
+  return true;
+}
+
+}  // namespace zorvat::linux_backend

@@ -1,0 +1,36 @@
+#pragma once
+// The process-wide wake timer: a timerfd on CLOCK_REALTIME_ALARM, which wakes the machine
+// when it expires, or, where the process may not use that clock, the RTC's wake alarm.
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/linux/unique_fd.h"
+#include "platform/wake_timer.h"
+
+namespace zorvat::linux_backend {
+
+inline constexpr const char* kRtcWakeAlarm = "/sys/class/rtc/rtc0/wakealarm";
+
+class AlarmWakeTimer final : public WakeTimer {
+ public:
+  explicit AlarmWakeTimer(std::string rtcWakeAlarm = kRtcWakeAlarm) : FRtcWakeAlarm(std::move(rtcWakeAlarm)) {}
+
+  bool Arm(std::chrono::system_clock::time_point when) override;
+  // The time left until the timerfd expires; nothing when it is not armed.
+  std::optional<std::chrono::nanoseconds> Remaining() const;
+  // Disarms the timer; the next Arm creates it anew.
+  void Disarm();
+
+ private:
+  bool ArmRtc(std::chrono::system_clock::time_point when) const;
+
+  mutable std::mutex FMutex;
+  std::string FRtcWakeAlarm;
+  // Created by the first Arm and kept, so every later call re-arms the same timer.
+  UniqueFd FTimer;
+};
+
+}  // namespace zorvat::linux_backend

@@ -1,0 +1,15 @@
+#pragma once
+// Programs start directly, with no shell between; documents and web addresses go to the
+// desktop's opener, xdg-open, found on $PATH.
+
+#include "platform/program_opener.h"
+
+namespace zorvat::linux_backend {
+
+class ExecOpener final : public ProgramOpener {
+ public:
+  bool OpenAddress(const std::string& address) override;
+  bool OpenFile(const std::string& file, const std::string& parameters, const std::string& folder) override;
+};
+
+}  // namespace zorvat::linux_backend

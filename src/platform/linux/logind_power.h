@@ -1,0 +1,15 @@
+#pragma once
+// Power and session actions through systemd-logind on the system bus.
+
+#include "platform/session_power.h"
+
+namespace zorvat::linux_backend {
+
+class LogindPower final : public SessionPower {
+ public:
+  PowerResult Perform(PowerAction action) override;
+  PowerPermission Ask(PowerAction action) override;
+  PowerResult EnablePrivilege(std::string_view name, bool enable) override;
+};
+
+}  // namespace zorvat::linux_backend

@@ -1,0 +1,134 @@
+#include "platform/linux/logind_sleep_watch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/linux/sd_bus_handles.h"
+#include "platform/linux/unique_fd.h"
+
+namespace zorvat::linux_backend {
+namespace {
+
+constexpr const char* kWhy = "Arm the wake timer before the computer sleeps";
+
+[[noreturn]] void ThrowBusFailure(const std::string& what, int r) {
+  throw std::runtime_error(what + ": " + std::strerror(r < 0 ? -r : r));
+}
+
+int PollTimeoutMs(sd_bus* bus) {
+  std::uint64_t until = 0;
+  if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return -1;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::uint64_t nowUs =
+      static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+  return until <= nowUs ? 0 : static_cast<int>((until - nowUs + 999) / 1000);
+}
+
+class LogindSleepSubscription final : public SleepSubscription {
+ public:
+  LogindSleepSubscription(std::string who, SleepCallbacks callbacks)
+      : FWho(std::move(who)), FCallbacks(std::move(callbacks)) {
+    std::string failure;
+    FBus = OpenSystemBus(failure);
+    if (!FBus) throw std::runtime_error(failure);
+    sd_bus_slot* slot = nullptr;
+    // Synchronous, so no signal sent after Subscribe returns is missed.
+    const int r = sd_bus_match_signal(FBus.get(), &slot, kLogindService, kLogindPath, kLogindManager, "PrepareForSleep",
+                                      &LogindSleepSubscription::OnPrepareForSleep, this);
+    if (r < 0) ThrowBusFailure("Cannot subscribe to logind's PrepareForSleep", r);
+    FSlot.reset(slot);
+    FStop.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!FStop.Valid()) ThrowBusFailure("Cannot create an event descriptor", errno);
+    TakeLock();
+    FThread = std::thread([this] { Run(); });
+  }
+
+  ~LogindSleepSubscription() override {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(FStop.Get(), &one, sizeof one);
+    FThread.join();
+  }
+
+  LogindSleepSubscription(const LogindSleepSubscription&) = delete;
+  LogindSleepSubscription& operator=(const LogindSleepSubscription&) = delete;
+
+ private:
+  static int OnPrepareForSleep(sd_bus_message* message, void* userdata, sd_bus_error* /*error*/) {
+    int start = 0;
+    if (sd_bus_message_read(message, "b", &start) < 0) return 0;
+    auto* self = static_cast<LogindSleepSubscription*>(userdata);
+    start ? self->BeforeSleep() : self->AfterResume();
+    return 0;
+  }
+
+  void BeforeSleep() {
+    RunCallback(FCallbacks.beforeSleep);
+    // The machine goes to sleep once every delay lock is released.
+    FLock.Reset();
+  }
+
+  void AfterResume() {
+    RunCallback(FCallbacks.afterResume);
+    TakeLock();
+  }
+
+  // A failing callback must not keep the machine awake or stop later notifications.
+  static void RunCallback(const std::function<void()>& callback) {
+    if (!callback) return;
+    try {
+      callback();
+    } catch (...) {
+    }
+  }
+
+  // Without the lock the notifications still arrive; the machine just does not wait.
+  void TakeLock() {
+    BusError error;
+    sd_bus_message* reply = nullptr;
+    const int r = sd_bus_call_method(FBus.get(), kLogindService, kLogindPath, kLogindManager, "Inhibit", error.Get(),
+                                     &reply, "ssss", "sleep", FWho.c_str(), kWhy, "delay");
+    const MessagePtr owner(reply);
+    int fd = -1;
+    if (r < 0 || sd_bus_message_read(reply, "h", &fd) < 0) return;
+    // The descriptor belongs to the reply; keep a copy of our own.
+    FLock.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  }
+
+  void Run() {
+    for (;;) {
+      int r = 0;
+      while ((r = sd_bus_process(FBus.get(), nullptr)) > 0) {
+      }
+      if (r < 0) return;  // the bus went away: no more notifications
+      pollfd fds[2] = {{sd_bus_get_fd(FBus.get()), static_cast<short>(sd_bus_get_events(FBus.get())), 0},
+                       {FStop.Get(), POLLIN, 0}};
+      if (::poll(fds, 2, PollTimeoutMs(FBus.get())) < 0 && errno != EINTR) return;
+      if (fds[1].revents != 0) return;
+    }
+  }
+
+  std::string FWho;
+  SleepCallbacks FCallbacks;
+  BusPtr FBus;
+  SlotPtr FSlot;
+  UniqueFd FLock;
+  UniqueFd FStop;
+  std::thread FThread;  // last: it uses every member above
+};
+
+}  // namespace
+
+std::unique_ptr<SleepSubscription> LogindSleepWatch::Subscribe(const std::string& who, SleepCallbacks callbacks) {
+  return std::make_unique<LogindSleepSubscription>(who, std::move(callbacks));
+}
+
+}  // namespace zorvat::linux_backend

@@ -1,0 +1,93 @@
+#include "platform/linux/xdg_autostart.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/unique_fd.h"
+
+namespace zorvat::linux_backend {
+namespace {
+
+std::string AbsoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+std::string MachineFolder() {
+  std::string dirs = AbsoluteEnv("XDG_CONFIG_DIRS");
+  dirs = dirs.substr(0, dirs.find(':'));
+  return (dirs.empty() ? std::string("/etc/xdg") : dirs) + "/autostart";
+}
+
+std::string UserFolder() {
+  if (std::string config = AbsoluteEnv("XDG_CONFIG_HOME"); !config.empty()) return config + "/autostart";
+  if (std::string home = AbsoluteEnv("HOME"); !home.empty()) return home + "/.config/autostart";
+  std::array<char, 4096> buffer{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
+  return std::string(found->pw_dir) + "/.config/autostart";
+}
+
+std::string FileName(const std::string& name, bool once) { return name + (once ? "-once" : "") + ".desktop"; }
+
+// A run-once entry removes itself before it starts the program, so it runs at the next
+// log-in only. The paths travel as arguments of the fixed script, never inside it.
+std::string Content(const std::string& name, const std::string& program, bool once, const std::string& entryPath) {
+  const std::vector<std::string> argv =
+      once ? std::vector<std::string>{"/bin/sh", "-c", "rm -f -- \"$0\"; exec \"$@\"", entryPath, program}
+           : std::vector<std::string>{program};
+  return "[Desktop Entry]\nType=Application\nName=" + EscapeStringValue(name) + "\nExec=" + ExecValue(argv) + "\n";
+}
+
+// Written beside the target and renamed over it, so a failed write leaves no torn entry.
+bool WriteEntry(const std::string& folder, const std::string& fileName, const std::string& content) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return false;
+  std::string temporary = folder + "/." + fileName + ".XXXXXX";
+  const UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!file.Valid()) return false;
+  const bool written = ::fchmod(file.Get(), 0644) == 0 &&
+                       ::write(file.Get(), content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
+                       ::rename(temporary.c_str(), (folder + "/" + fileName).c_str()) == 0;
+  if (!written) ::unlink(temporary.c_str());
+  return written;
+}
+
+bool RemoveEntry(const std::string& folder, const std::string& fileName) {
+  if (folder.empty() || ::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+  return ::unlink((folder + "/" + fileName).c_str()) == 0 || errno == ENOENT;
+}
+
+bool ValidName(const std::string& name) { return !name.empty() && name.find('/') == std::string::npos; }
+
+}  // namespace
+
+bool XdgAutostart::Register(const std::string& name, const std::string& program, bool once) {
+  if (!ValidName(name)) return false;
+  const std::string fileName = FileName(name, once);
+  for (const std::string& folder : {MachineFolder(), UserFolder()}) {
+    if (!folder.empty() && WriteEntry(folder, fileName, Content(name, program, once, folder + "/" + fileName))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool XdgAutostart::Unregister(const std::string& name, bool once) {
+  if (!ValidName(name)) return false;
+  const std::string fileName = FileName(name, once);
+  return RemoveEntry(MachineFolder(), fileName) || RemoveEntry(UserFolder(), fileName);
+}
+
+}  // namespace zorvat::linux_backend

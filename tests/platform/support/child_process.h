@@ -1,0 +1,35 @@
+#pragma once
+// A helper process of a test (a bus daemon, a mock service, an X server), ended with the
+// object.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace zorvat::test {
+
+class ChildProcess {
+ public:
+  // Starts argv[0] (searched on $PATH when it has no "/") with the test's environment; its
+  // standard output goes to `stdoutFd` when that is given, else to /dev/null.
+  explicit ChildProcess(const std::vector<std::string>& argv, int stdoutFd = -1);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // False once the process has ended.
+  bool Running();
+
+ private:
+  pid_t FPid = -1;
+};
+
+// Runs argv to its end; its exit status, or -1 when it did not end normally.
+int RunToEnd(const std::vector<std::string>& argv);
+
+// The first line that `fd` delivers, without its newline; empty when it closes first.
+// Gives up after `seconds` so a broken helper fails the test instead of hanging it.
+std::string ReadLine(int fd, int seconds);
+
+}  // namespace zorvat::test

@@ -1,0 +1,208 @@
+#include "platform/support/private_bus.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/linux/sd_bus_handles.h"
+
+namespace zorvat::test {
+namespace {
+
+using linux_backend::BusError;
+using linux_backend::BusPtr;
+using linux_backend::MessagePtr;
+
+constexpr const char* kMockInterface = "org.freedesktop.DBus.Mock";
+// A helper that is not up by then is broken; the test fails rather than hangs.
+constexpr int kStartSeconds = 30;
+
+std::string BusConfig(const std::string& socket) {
+  return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<busconfig>\n"
+         "  <type>system</type>\n"
+         "  <listen>unix:path=" +
+         socket +
+         "</listen>\n"
+         "  <auth>EXTERNAL</auth>\n"
+         "  <policy context=\"default\">\n"
+         "    <allow user=\"*\"/>\n"
+         "    <allow own=\"*\"/>\n"
+         "    <allow send_destination=\"*\"/>\n"
+         "    <allow receive_sender=\"*\"/>\n"
+         "  </policy>\n"
+         "</busconfig>\n";
+}
+
+BusPtr Connect() {
+  std::string failure;
+  BusPtr bus = linux_backend::OpenSystemBus(failure);
+  if (!bus) throw std::runtime_error(failure);
+  return bus;
+}
+
+void Check(int r, BusError& error, const std::string& what) {
+  if (r < 0) throw std::runtime_error(what + ": " + error.Message(r));
+}
+
+void CheckMessage(int r, const std::string& what) {
+  if (r < 0) throw std::runtime_error(what + ": " + std::strerror(-r));
+}
+
+// One basic value inside a variant, as text.
+std::string ReadVariant(sd_bus_message* message) {
+  char type = 0;
+  const char* contents = nullptr;
+  CheckMessage(sd_bus_message_peek_type(message, &type, &contents), "peek at a call argument");
+  CheckMessage(sd_bus_message_enter_container(message, 'v', contents), "enter a call argument");
+  std::string text;
+  switch (contents[0]) {
+    case 'b': {
+      int value = 0;
+      CheckMessage(sd_bus_message_read_basic(message, 'b', &value), "read a boolean");
+      text = value ? "true" : "false";
+      break;
+    }
+    case 's':
+    case 'o': {
+      const char* value = nullptr;
+      CheckMessage(sd_bus_message_read_basic(message, contents[0], &value), "read a string");
+      text = value;
+      break;
+    }
+    case 'u': {
+      std::uint32_t value = 0;
+      CheckMessage(sd_bus_message_read_basic(message, 'u', &value), "read a number");
+      text = std::to_string(value);
+      break;
+    }
+    default:
+      CheckMessage(sd_bus_message_skip(message, contents), "skip an argument");
+      text = "?";
+  }
+  CheckMessage(sd_bus_message_exit_container(message), "leave a call argument");
+  return text;
+}
+
+}  // namespace
+
+PrivateSystemBus::PrivateSystemBus() {
+  const std::string config = (FDir / "bus.conf").string();
+  WriteFile(config, BusConfig((FDir / "socket").string()));
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  FDaemon = std::make_unique<ChildProcess>(
+      std::vector<std::string>{ZORVAT_TEST_DBUS_DAEMON, "--config-file=" + config, "--nofork", "--nopidfile",
+                               "--nosyslog", "--print-address"},
+      ends[1]);
+  ::close(ends[1]);
+  const std::string address = ReadLine(ends[0], kStartSeconds);
+  ::close(ends[0]);
+  if (address.empty()) throw std::runtime_error("the private dbus-daemon did not start");
+  FAddress = std::make_unique<ScopedEnv>("DBUS_SYSTEM_BUS_ADDRESS", address.c_str());
+}
+
+PrivateSystemBus::~PrivateSystemBus() = default;
+
+LogindMock::LogindMock() {
+  FMock = std::make_unique<ChildProcess>(
+      std::vector<std::string>{ZORVAT_TEST_PYTHON, "-m", "dbusmock", "--system", "--template", "logind"});
+  const BusPtr bus = Connect();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+  while (std::chrono::steady_clock::now() < deadline && FMock->Running()) {
+    BusError error;
+    sd_bus_message* reply = nullptr;
+    Check(sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                             "NameHasOwner", error.Get(), &reply, "s", linux_backend::kLogindService),
+          error, "NameHasOwner");
+    const MessagePtr owner(reply);
+    int has = 0;
+    CheckMessage(sd_bus_message_read(reply, "b", &has), "read NameHasOwner");
+    if (has) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  throw std::runtime_error("python-dbusmock's logind did not come up on the private bus");
+}
+
+LogindMock::~LogindMock() = default;
+
+void LogindMock::AddMethod(const std::string& name, const std::string& inSignature, const std::string& outSignature,
+                           const std::string& code) {
+  const BusPtr bus = Connect();
+  BusError error;
+  Check(sd_bus_call_method(bus.get(), linux_backend::kLogindService, linux_backend::kLogindPath, kMockInterface,
+                           "AddMethod", error.Get(), nullptr, "sssss", linux_backend::kLogindManager, name.c_str(),
+                           inSignature.c_str(), outSignature.c_str(), code.c_str()),
+        error, "AddMethod " + name);
+}
+
+void LogindMock::SetAnswer(const std::string& query, const std::string& answer) {
+  AddMethod(query, "", "s", "ret = '" + answer + "'");
+}
+
+void LogindMock::SetError(const std::string& method, const std::string& signature, const std::string& errorName,
+                          const std::string& message) {
+  AddMethod(method, signature, "", "raise dbus.exceptions.DBusException('" + message + "', name='" + errorName + "')");
+}
+
+std::vector<std::vector<std::string>> LogindMock::Calls(const std::string& method) {
+  const BusPtr bus = Connect();
+  BusError error;
+  sd_bus_message* reply = nullptr;
+  Check(sd_bus_call_method(bus.get(), linux_backend::kLogindService, linux_backend::kLogindPath, kMockInterface,
+                           "GetMethodCalls", error.Get(), &reply, "s", method.c_str()),
+        error, "GetMethodCalls " + method);
+  const MessagePtr owner(reply);
+  std::vector<std::vector<std::string>> calls;
+  CheckMessage(sd_bus_message_enter_container(reply, 'a', "(tav)"), "read the calls");
+  while (sd_bus_message_enter_container(reply, 'r', "tav") > 0) {
+    std::uint64_t when = 0;
+    CheckMessage(sd_bus_message_read(reply, "t", &when), "read a call's time");
+    CheckMessage(sd_bus_message_enter_container(reply, 'a', "v"), "read a call's arguments");
+    std::vector<std::string> arguments;
+    while (sd_bus_message_at_end(reply, false) == 0) arguments.push_back(ReadVariant(reply));
+    CheckMessage(sd_bus_message_exit_container(reply), "leave a call's arguments");
+    CheckMessage(sd_bus_message_exit_container(reply), "leave a call");
+    calls.push_back(std::move(arguments));
+  }
+  return calls;
+}
+
+void LogindMock::EmitPrepareForSleep(bool start) {
+  const BusPtr bus = Connect();
+  sd_bus_message* call = nullptr;
+  CheckMessage(sd_bus_message_new_method_call(bus.get(), &call, linux_backend::kLogindService,
+                                              linux_backend::kLogindPath, kMockInterface, "EmitSignal"),
+               "build EmitSignal");
+  const MessagePtr owner(call);
+  CheckMessage(sd_bus_message_append(call, "sss", linux_backend::kLogindManager, "PrepareForSleep", "b"),
+               "append EmitSignal");
+  CheckMessage(sd_bus_message_append(call, "av", 1, "b", start ? 1 : 0), "append PrepareForSleep's argument");
+  BusError error;
+  Check(sd_bus_call(bus.get(), call, 0, error.Get(), nullptr), error, "EmitSignal PrepareForSleep");
+}
+
+std::vector<Inhibitor> LogindMock::Inhibitors() {
+  const BusPtr bus = Connect();
+  BusError error;
+  sd_bus_message* reply = nullptr;
+  Check(sd_bus_call_method(bus.get(), linux_backend::kLogindService, linux_backend::kLogindPath,
+                           linux_backend::kLogindManager, "ListInhibitors", error.Get(), &reply, ""),
+        error, "ListInhibitors");
+  const MessagePtr owner(reply);
+  std::vector<Inhibitor> inhibitors;
+  CheckMessage(sd_bus_message_enter_container(reply, 'a', "(ssssuu)"), "read the inhibitors");
+  const char *what = nullptr, *who = nullptr, *why = nullptr, *mode = nullptr;
+  std::uint32_t uid = 0, pid = 0;
+  while (sd_bus_message_read(reply, "(ssssuu)", &what, &who, &why, &mode, &uid, &pid) > 0) {
+    inhibitors.push_back({what, who, why, mode});
+  }
+  return inhibitors;
+}
+
+}  // namespace zorvat::test

@@ -1,0 +1,60 @@
+#pragma once
+// A private system bus with python-dbusmock playing logind on it, so the power and session
+// actions reach a real D-Bus peer and never this machine's logind.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace zorvat::test {
+
+// A dbus-daemon of its own in a temporary folder; $DBUS_SYSTEM_BUS_ADDRESS points at it
+// while the object lives.
+class PrivateSystemBus {
+ public:
+  PrivateSystemBus();
+  ~PrivateSystemBus();
+  PrivateSystemBus(const PrivateSystemBus&) = delete;
+  PrivateSystemBus& operator=(const PrivateSystemBus&) = delete;
+
+ private:
+  TempDir FDir;
+  std::unique_ptr<ChildProcess> FDaemon;
+  std::unique_ptr<ScopedEnv> FAddress;
+};
+
+struct Inhibitor {
+  std::string what, who, why, mode;
+};
+
+// python-dbusmock's logind template, started on the bus in $DBUS_SYSTEM_BUS_ADDRESS and
+// ready when the constructor returns.
+class LogindMock {
+ public:
+  LogindMock();
+  ~LogindMock();
+  LogindMock(const LogindMock&) = delete;
+  LogindMock& operator=(const LogindMock&) = delete;
+
+  // Replaces a manager method: `answer` for a query such as CanSuspend.
+  void SetAnswer(const std::string& query, const std::string& answer);
+  // Replaces a manager method by one that fails with the D-Bus error `errorName`.
+  void SetError(const std::string& method, const std::string& signature, const std::string& errorName,
+                const std::string& message);
+  // The arguments of every call of a manager method so far, each written as text
+  // (booleans as true and false).
+  std::vector<std::vector<std::string>> Calls(const std::string& method);
+  void EmitPrepareForSleep(bool start);
+  std::vector<Inhibitor> Inhibitors();
+
+ private:
+  void AddMethod(const std::string& name, const std::string& inSignature, const std::string& outSignature,
+                 const std::string& code);
+
+  std::unique_ptr<ChildProcess> FMock;
+};
+
+}  // namespace zorvat::test
