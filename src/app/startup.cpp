@@ -12,7 +12,10 @@
 #include "core/settings/paths.h"
 #include "core/scheduler/scheduled_runner.h"
 #include "core/scheduler/scheduler.h"
+#include "core/scheduler/system_action.h"
 #include "core/store/data_module.h"
+#include "core/system/power_actions.h"
+#include "core/system/program_launch.h"
 #include "platform/clock.h"
 
 namespace zorvat {
@@ -37,13 +40,43 @@ void EndTaskRow(TfrmModule& module, QObject& context, const std::shared_ptr<TTas
   QTimer::singleShot(1000, &context, [&module, &context, task] { EndTaskRow(module, context, task); });
 }
 
+// The wake timer holds the earliest pending power-on occurrence, or nothing.
+void SetWakeTimer(std::optional<std::chrono::system_clock::time_point> at) {
+  if (!at) {
+    DisarmWakeTimer();
+    return;
+  }
+  const std::time_t t = std::chrono::system_clock::to_time_t(*at);
+  std::tm local{};
+  localtime_r(&t, &local);
+  using namespace std::chrono;
+  const local_days day{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
+  ArmWakeTimer(day + hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec));
+}
+
 SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context) {
   SchedulerServices services;
+  services.systemAction = PerformSystemAction;
+  services.armWakeTimer = SetWakeTimer;
+  services.permissions = [] {
+    return PowerPermissions{IsPwrShutdownAllowed(), IsPwrSuspendAllowed(), IsPwrHibernateAllowed()};
+  };
   services.taskEnded = [&module, &context](const std::shared_ptr<TTask>& task) {
     if (module != nullptr) EndTaskRow(*module, context, task);
   };
   services.log = [](const std::string& message) { std::fprintf(stderr, "zorvat: %s\n", message.c_str()); };
   return services;
+}
+
+// Before the machine sleeps the power-on runners arm the wake timer again; after it wakes the
+// display comes on. Where the desktop sends no such notices the program runs without them.
+std::unique_ptr<SleepSubscription> WatchSleepAndResume(Scheduler& scheduler) {
+  try {
+    return WatchSleep(SleepCallbacks{[&scheduler] { scheduler.BeforeSleep(); }, [] { DisplayOn(); }});
+  } catch (const std::exception& e) {
+    LogError(e);
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -70,7 +103,7 @@ int RunZorvat(int argc, char* argv[]) {
   ScheduledTaskFactory runners(scheduler);
   std::unique_ptr<TfrmModule> module;
   try {
-    module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, {}, {}, LogError});
+    module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, {}, SetStartupEntry, LogError});
   } catch (const InvalidDatabaseError& e) {
     std::fprintf(stderr, "zorvat: %s\n", e.Detail().c_str());
     ShowStartupError(e.what(), display);
@@ -78,11 +111,13 @@ int RunZorvat(int argc, char* argv[]) {
   }
   current = module.get();
   scheduler.Start();
+  std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler);
   [[maybe_unused]] const bool showMainWindow = ShowMainWindowAtStart(*module);
 
   // No window exists yet: the loop runs until a termination signal ends it.
   const int code = QApplication::exec();
   // The runners stop first, so none ends now and takes its row; then the data module closes.
+  sleepWatch.reset();
   scheduler.Stop();
   current = nullptr;
   module.reset();

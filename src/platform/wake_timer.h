@@ -11,6 +11,8 @@ class WakeTimer {
   // Arms the timer for `when`, replacing any time armed before; false when the system does
   // not let this process wake the machine.
   virtual bool Arm(std::chrono::system_clock::time_point when) = 0;
+  // Nothing wakes the machine any more until the next Arm.
+  virtual void Disarm() = 0;
 };
 
 }  // namespace zorvat

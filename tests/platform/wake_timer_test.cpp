@@ -102,6 +102,15 @@ TEST(AlarmWakeTimer, FallsBackToTheRtcWakeAlarmInSecondsSinceTheEpoch) {
             }),
             0);
   EXPECT_EQ(test::ReadFile(rtc), std::to_string(when.time_since_epoch().count()) + "\n");
+  // Disarming takes the fall-back's alarm back too.
+  EXPECT_EQ(RunWithoutWakeAlarm([&] {
+              AlarmWakeTimer timer(rtc);
+              if (!timer.Arm(when)) return false;
+              timer.Disarm();
+              return true;
+            }),
+            0);
+  EXPECT_EQ(test::ReadFile(rtc), "0\n");
 }
 
 // The zone's rules for the date itself decide the offset, so a time armed in winter for a
@@ -129,6 +138,16 @@ TEST(ArmWakeTimer, ConvertsLocalTimeByTheZoneRulesForThatDate) {
     EXPECT_EQ(timer.Armed().front(), c.utc);
   }
   ::tzset();
+}
+
+TEST(DisarmWakeTimer, LeavesNothingToWakeTheMachineFor) {
+  fake::FakeWakeTimer timer;
+  const ScopedBackend<WakeTimer> installed(timer);
+  ASSERT_TRUE(ArmWakeTimer(local_days{2024y / January / 15} + 8h));
+  DisarmWakeTimer();
+  EXPECT_EQ(timer.Pending(), std::nullopt);
+  ASSERT_TRUE(ArmWakeTimer(local_days{2024y / January / 16} + 8h));
+  EXPECT_TRUE(timer.Pending().has_value());
 }
 
 }  // namespace

@@ -105,11 +105,13 @@ class ZorvatProcess : public testing::Test {
       const std::string text = *entry;
       const std::string name = text.substr(0, text.find('='));
       if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "XDG_RUNTIME_DIR" && name != "TMPDIR" &&
-          name != "XDG_CONFIG_HOME" && name != "QT_QPA_PLATFORM") {
+          name != "XDG_CONFIG_HOME" && name != "XDG_CONFIG_DIRS" && name != "QT_QPA_PLATFORM") {
         env.push_back(text);
       }
     }
+    // The start-at-log-in entry written at exit lands in the test's folders, never the machine's.
     env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
+    env.push_back("XDG_CONFIG_DIRS=" + (dir / "xdg").string());
     env.push_back(runtimeDir ? "XDG_RUNTIME_DIR=" + (dir / "run").string() : "TMPDIR=" + (dir / "tmp").string());
     return env;
   }

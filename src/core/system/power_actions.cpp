@@ -64,6 +64,8 @@ bool ArmWakeTimer(std::chrono::local_seconds when) {
   return InEffect<WakeTimer>().Arm(system_clock::from_time_t(utc));
 }
 
+void DisarmWakeTimer() { InEffect<WakeTimer>().Disarm(); }
+
 bool EnablePrivilege(const std::string& name, bool enable) {
   const PowerResult result = Power().EnablePrivilege(name, enable);
   if (!result.Done()) throw Error(result.message);

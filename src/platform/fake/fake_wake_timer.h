@@ -18,7 +18,12 @@ class FakeWakeTimer final : public WakeTimer {
   bool Arm(time_point when) override {
     const std::lock_guard lock(FMutex);
     FArmed.push_back(when);
+    FDisarmed = false;
     return FPermitted;
+  }
+  void Disarm() override {
+    const std::lock_guard lock(FMutex);
+    FDisarmed = true;
   }
   std::vector<time_point> Armed() const {
     const std::lock_guard lock(FMutex);
@@ -27,7 +32,7 @@ class FakeWakeTimer final : public WakeTimer {
   // The time that would wake the machine: the last one armed.
   std::optional<time_point> Pending() const {
     const std::lock_guard lock(FMutex);
-    if (!FPermitted || FArmed.empty()) return std::nullopt;
+    if (!FPermitted || FDisarmed || FArmed.empty()) return std::nullopt;
     return FArmed.back();
   }
 
@@ -35,6 +40,7 @@ class FakeWakeTimer final : public WakeTimer {
   mutable std::mutex FMutex;
   bool FPermitted;
   std::vector<time_point> FArmed;
+  bool FDisarmed = false;
 };
 
 }  // namespace zorvat::fake

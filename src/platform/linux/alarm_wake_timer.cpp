@@ -25,7 +25,7 @@ bool WriteAll(int fd, const std::string& text) {
 bool AlarmWakeTimer::Arm(std::chrono::system_clock::time_point when) {
   const std::lock_guard lock(FMutex);
   if (!FTimer.Valid()) FTimer.Reset(::timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC | TFD_NONBLOCK));
-  if (!FTimer.Valid()) return ArmRtc(when);
+  if (!FTimer.Valid()) return FRtcArmed = ArmRtc(when);
   const itimerspec spec{{0, 0}, ExpiryOf(when)};
   return ::timerfd_settime(FTimer.Get(), TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
 }
@@ -43,6 +43,10 @@ std::optional<std::chrono::nanoseconds> AlarmWakeTimer::Remaining() const {
 void AlarmWakeTimer::Disarm() {
   const std::lock_guard lock(FMutex);
   FTimer.Reset();
+  if (!FRtcArmed) return;
+  const UniqueFd alarm(::open(FRtcWakeAlarm.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  if (alarm.Valid()) WriteAll(alarm.Get(), "0\n");
+  FRtcArmed = false;
 }
 
 // The RTC refuses a new alarm while one is set, so the old one is cleared first.

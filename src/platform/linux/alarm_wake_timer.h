@@ -22,7 +22,7 @@ class AlarmWakeTimer final : public WakeTimer {
   // The time left until the timerfd expires; nothing when it is not armed.
   std::optional<std::chrono::nanoseconds> Remaining() const;
   // Disarms the timer; the next Arm creates it anew.
-  void Disarm();
+  void Disarm() override;
 
  private:
   bool ArmRtc(std::chrono::system_clock::time_point when) const;
@@ -31,6 +31,7 @@ class AlarmWakeTimer final : public WakeTimer {
   std::string FRtcWakeAlarm;
   // Created by the first Arm and kept, so every later call re-arms the same timer.
   UniqueFd FTimer;
+  bool FRtcArmed = false;  // the fall-back holds our alarm
 };
 
 }  // namespace zorvat::linux_backend
