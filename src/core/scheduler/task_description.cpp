@@ -24,9 +24,9 @@ constexpr std::array<std::string_view, 11> kActionPhrases{
 
 constexpr std::string_view kOnDate = " در تاريخ ";
 constexpr std::string_view kDaily = " هرروز ";
-constexpr std::string_view kMonthlyBefore = " روز ";
+// " روز %s هرماه " and " روز %s %s هر سال ", around the day (and the month's name).
+constexpr std::string_view kDayOf = " روز ";
 constexpr std::string_view kMonthlyAfter = " هرماه ";
-constexpr std::string_view kYearlyBefore = " روز ";
 constexpr std::string_view kYearlyAfter = " هر سال ";
 constexpr std::string_view kAtTime = " در ساعت ";
 
@@ -53,38 +53,39 @@ std::string RepeatPhrase(const TaskDescriptionInput& task) {
     case 2:
       return std::string(kDaily);
     case 3:
-      return std::string(kMonthlyBefore) + Last(task.dueDate, 2) + std::string(kMonthlyAfter);
+      return std::string(kDayOf) + Last(task.dueDate, 2) + std::string(kMonthlyAfter);
     case 4: {
       const std::string month = task.dueDate.size() >= 7 ? task.dueDate.substr(5, 2) : std::string();
       const bool digits = month.size() == 2 && month[0] >= '0' && month[0] <= '9' && month[1] >= '0' && month[1] <= '9';
       const int number = digits ? (month[0] - '0') * 10 + (month[1] - '0') : 0;
       const std::string_view name = number >= 1 && number <= 12 ? SolarMonthNames[static_cast<std::size_t>(number)] : "";
-      return std::string(kYearlyBefore) + Last(task.dueDate, 2) + " " + std::string(name) + std::string(kYearlyAfter);
+      return std::string(kDayOf) + Last(task.dueDate, 2) + " " + std::string(name) + std::string(kYearlyAfter);
     }
     default:
       return {};
   }
 }
 
+// The text that replaces the description when the session may not perform the action.
+std::string_view RefusedText(const TaskDescriptionInput& task, const PowerPermissions& permissions) {
+  switch (task.taskType) {
+    case 2:
+      return permissions.shutdown ? "" : kNoRestart;
+    case 3:
+      return permissions.shutdown ? "" : kNoShutdown;
+    case 5:
+      return permissions.suspend ? "" : kNoStandby;
+    case 6:
+      return permissions.hibernate ? "" : kNoHibernate;
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
 std::string DescribeTask(const TaskDescriptionInput& task, const PowerPermissions& permissions) {
-  switch (task.taskType) {
-    case 2:
-      if (!permissions.shutdown) return std::string(kNoRestart);
-      break;
-    case 3:
-      if (!permissions.shutdown) return std::string(kNoShutdown);
-      break;
-    case 5:
-      if (!permissions.suspend) return std::string(kNoStandby);
-      break;
-    case 6:
-      if (!permissions.hibernate) return std::string(kNoHibernate);
-      break;
-    default:
-      break;
-  }
+  if (const std::string_view refused = RefusedText(task, permissions); !refused.empty()) return std::string(refused);
   return ActionPhrase(task) + RepeatPhrase(task) + std::string(kAtTime) + task.dueTime;
 }
 
