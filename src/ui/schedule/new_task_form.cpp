@@ -238,6 +238,9 @@ void TfrmNewTask::chkTaskTypeChange() {
   const int index = chkTaskType->ItemIndex();
   pnlProgram->setVisible(index == ttRunProgram - 1);
   chkTaskType->setToolTip(index == ttPowerOn - 1 ? Text(texts::kPowerOnHint) : QString());
+  // The window fits the panels now visible, at once rather than on the next layout pass.
+  ClientArea()->layout()->invalidate();
+  layout()->activate();
 }
 
 void TfrmNewTask::edtDesChange() {
