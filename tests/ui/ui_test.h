@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -107,12 +108,14 @@ class UiTest : public testing::Test {
     QCoreApplication::processEvents();
   }
 
-  // A click where a radio button takes it: on its indicator and caption, which sit at the
-  // right end of the button in a right-to-left window.
-  static void Click(QRadioButton* button) {
+  // A click where a radio button or check box takes it: on its indicator and caption, which
+  // sit at the right end of the button in a right-to-left window.
+  static void Click(QAbstractButton* button) {
     QStyleOptionButton option;
     option.initFrom(button);
-    const QRect area = button->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, button);
+    const QStyle::SubElement element = qobject_cast<QCheckBox*>(button) != nullptr ? QStyle::SE_CheckBoxClickRect
+                                                                                   : QStyle::SE_RadioButtonClickRect;
+    const QRect area = button->style()->subElementRect(element, &option, button);
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, area.center());
   }
 

@@ -140,9 +140,10 @@ void Dataset::Open() {
   Rebuild(std::nullopt);
   FCurrent = 0;
   SetState(DatasetState::Browse);
-  Notify(DatasetEvent::DataChanged);
   if (Hooks.AfterOpen) Hooks.AfterOpen(*this);
   if (const auto after = ViewHandlers.AfterOpen) after(*this);
+  // After the hooks: bound widgets see the masks the open handlers set.
+  Notify(DatasetEvent::DataChanged);
 }
 
 void Dataset::Close() {

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -204,6 +205,11 @@ void TfrmNewTask::CreateControls() {
   for (QPushButton* button : {btnOK, btnCancel, btnApply}) buttons->addWidget(button);
   buttons->addStretch(1);
   column->addLayout(buttons);
+
+  // The labels of the edits form one column.
+  int labelWidth = 0;
+  for (QLabel* label : {lbl1, lbl2, lblProgPath, lblProgParam}) labelWidth = std::max(labelWidth, label->sizeHint().width());
+  for (QLabel* label : {lbl1, lbl2, lblProgPath, lblProgParam}) label->setFixedWidth(labelWidth);
 
   SetDefaultButton(btnOK);
   SetCancelButton(btnCancel);
