@@ -63,6 +63,16 @@ std::pair<int, int> ParseClock(const std::string& clock) {
 
 int CaretOf(const QLineEdit& edit) { return edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition(); }
 
+// Up and Down step the part of the text under the caret and select the stepped part.
+template <typename Step>
+void StepText(QLineEdit& edit, const QKeyEvent& key, Step step) {
+  if (key.key() != Qt::Key_Up && key.key() != Qt::Key_Down) return;
+  const auto stepped = step(edit.text().toStdString(), CaretOf(edit), key.key() == Qt::Key_Up ? 1 : -1);
+  if (!stepped) return;
+  edit.setText(QString::fromStdString(stepped->text));
+  edit.setSelection(stepped->selectionStart, stepped->selectionLength);
+}
+
 // The file browser's filter: folders, the patterns of the filter, and programs without an
 // extension (the usual form of a program here), known by their execute permission.
 class ProgramFileFilter final : public QSortFilterProxyModel {
@@ -269,25 +279,15 @@ void TfrmNewTask::EditForKey() {
 }
 
 void TfrmNewTask::edtDueDateKeyDown(const QKeyEvent& key) {
-  const std::string text = edtDueDate->text().toStdString();
-  if (!IsSteppableDate(text)) return;
+  if (!IsSteppableDate(edtDueDate->text().toStdString())) return;
   EditForKey();
-  if (key.key() != Qt::Key_Up && key.key() != Qt::Key_Down) return;
-  const auto stepped = StepSolarDate(text, CaretOf(*edtDueDate), key.key() == Qt::Key_Up ? 1 : -1);
-  if (!stepped) return;
-  edtDueDate->setText(QString::fromStdString(stepped->text));
-  edtDueDate->setSelection(stepped->selectionStart, stepped->selectionLength);
+  StepText(*edtDueDate, key, StepSolarDate);
 }
 
 void TfrmNewTask::edtDueTimeKeyDown(const QKeyEvent& key) {
-  const std::string text = edtDueTime->text().toStdString();
-  if (!IsValidClock(text)) return;
+  if (!IsValidClock(edtDueTime->text().toStdString())) return;
   EditForKey();
-  if (key.key() != Qt::Key_Up && key.key() != Qt::Key_Down) return;
-  const auto stepped = StepClock(text, CaretOf(*edtDueTime), key.key() == Qt::Key_Up ? 1 : -1);
-  if (!stepped) return;
-  edtDueTime->setText(QString::fromStdString(stepped->text));
-  edtDueTime->setSelection(stepped->selectionStart, stepped->selectionLength);
+  StepText(*edtDueTime, key, StepClock);
 }
 
 bool TfrmNewTask::eventFilter(QObject* watched, QEvent* event) {
