@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -275,6 +276,33 @@ TEST_F(RtlFormTest, F1WithoutTheHelpFileSaysSoAndTheRequestGoesOn) {
   EXPECT_EQ(viewed.size(), 2u);
   ZorvatApplication::Instance()->SetHelpViewer({});
   ZorvatApplication::Instance()->SetHelpFile({});
+}
+
+TEST(MessageBoxTest, TheRealBoxShowsThePersianCaptionAndButtonsAndGivesTheAnswer) {
+  MessageBoxDialogService boxes;
+  QString caption;
+  QStringList buttons;
+  QString text;
+  // The box waits for a user; this one looks at it and presses No.
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    caption = box->windowTitle();
+    text = box->text();
+    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text() == QString::fromUtf8(texts::kNo)) QTest::mouseClick(button, Qt::LeftButton);
+    }
+  });
+  const DialogButton answer = boxes.MessageDlg(
+      nullptr, {DialogType::Confirmation, "one\rtwo", {DialogButton::Yes, DialogButton::No}, DialogButton::No});
+  EXPECT_EQ(answer, DialogButton::No);
+  EXPECT_EQ(caption, QString::fromUtf8(texts::kConfirmationTitle));
+  EXPECT_EQ(text, "one\ntwo");
+  buttons.sort();
+  QStringList expected{QString::fromUtf8(texts::kYes), QString::fromUtf8(texts::kNo)};
+  expected.sort();
+  EXPECT_EQ(buttons, expected);
 }
 
 TEST_F(RtlFormTest, ShowingInstallsTheFieldRulesForTheNextOpenWithoutLosingTheModuleOwn) {
