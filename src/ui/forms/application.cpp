@@ -33,6 +33,14 @@ QWidget* DialogParent() {
 
 }  // namespace
 
+void RunGuarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    if (ZorvatApplication* application = ZorvatApplication::Instance()) application->evnMainException(error);
+  }
+}
+
 ZorvatApplication::ZorvatApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setLayoutDirection(Qt::RightToLeft);
   RegisterEmbeddedFonts();

@@ -13,6 +13,11 @@ namespace zorvat {
 
 class DialogService;
 
+// Runs one of our handlers that Qt calls. An error it raises is shown here, as
+// evnMainException shows it, instead of unwinding through Qt's own frames, which do not
+// expect it.
+void RunGuarded(const std::function<void()>& handler);
+
 class ZorvatApplication final : public QApplication {
   Q_OBJECT
 

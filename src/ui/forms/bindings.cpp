@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/error.h"
+#include "ui/forms/application.h"
 #include "ui/forms/radio_group.h"
 
 namespace zorvat {
@@ -86,13 +87,17 @@ class DatasetTableModel final : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     Dataset* dataset = FGrid.DataSet();
     if (role != Qt::EditRole || dataset == nullptr || !dataset->Active()) return false;
-    if (static_cast<std::size_t>(index.row()) < dataset->RecordCount() && dataset->State() == DatasetState::Browse) {
-      dataset->MoveTo(static_cast<std::size_t>(index.row()));
-    }
-    if (dataset->State() == DatasetState::Browse) dataset->Edit();
-    const QString text = value.toString();
-    dataset->SetFieldValue(Column(index.column()).field, text.isEmpty() ? Value() : Value(text.toStdString()));
-    return true;
+    bool written = false;
+    RunGuarded([&] {
+      if (static_cast<std::size_t>(index.row()) < dataset->RecordCount() && dataset->State() == DatasetState::Browse) {
+        dataset->MoveTo(static_cast<std::size_t>(index.row()));
+      }
+      if (dataset->State() == DatasetState::Browse) dataset->Edit();
+      const QString text = value.toString();
+      dataset->SetFieldValue(Column(index.column()).field, text.isEmpty() ? Value() : Value(text.toStdString()));
+      written = true;
+    });
+    return written;
   }
 
   void Reset() {
@@ -244,7 +249,7 @@ QString ToInputMask(std::string_view editMask) {
 LineEditBinding::LineEditBinding(QLineEdit& edit, DataSource* source, std::string field)
     : FieldBinding(edit, source, std::move(field)), FEdit(edit) {
   connect(&FEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-    WriteField(text.isEmpty() ? Value() : Value(text.toStdString()));
+    RunGuarded([&] { WriteField(text.isEmpty() ? Value() : Value(text.toStdString())); });
   });
   Refresh();
 }
@@ -259,7 +264,9 @@ void LineEditBinding::ShowField(const Dataset* dataset, const Value& value) {
 
 CheckBoxBinding::CheckBoxBinding(QCheckBox& box, DataSource* source, std::string field)
     : FieldBinding(box, source, std::move(field)), FBox(box) {
-  connect(&FBox, &QCheckBox::toggled, this, [this](bool checked) { WriteField(Value(checked)); });
+  connect(&FBox, &QCheckBox::toggled, this, [this](bool checked) {
+    RunGuarded([&] { WriteField(Value(checked)); });
+  });
   Refresh();
 }
 
@@ -276,7 +283,7 @@ void CheckBoxBinding::ShowField(const Dataset*, const Value& value) {
 RadioGroupBinding::RadioGroupBinding(TRadioGroup& group, DataSource* source, std::string field)
     : FieldBinding(group, source, std::move(field)), FGroup(group) {
   connect(&FGroup, &TRadioGroup::Changed, this, [this](int index) {
-    WriteField(index < 0 ? Value() : ParsedValue(FGroup.Item(index).value));
+    RunGuarded([&] { WriteField(index < 0 ? Value() : ParsedValue(FGroup.Item(index).value)); });
   });
   Refresh();
 }
@@ -314,7 +321,7 @@ LookupComboBinding::LookupComboBinding(QComboBox& box, DataSource* source, std::
     FListAttached = nullptr;
   });
   connect(&FBox, &QComboBox::activated, this, [this](int index) {
-    WriteField(index < 0 ? Value() : ParsedValue(FBox.itemData(index).toString()));
+    RunGuarded([&] { WriteField(index < 0 ? Value() : ParsedValue(FBox.itemData(index).toString())); });
   });
   FillList();
 }
@@ -365,12 +372,10 @@ GridBinding::GridBinding(QTableView& view, DataSource* source, std::vector<GridC
             Dataset* dataset = DataSet();
             if (FMoving || dataset == nullptr || !dataset->Active() || !current.isValid()) return;
             const auto row = static_cast<std::size_t>(current.row());
-            if (row < dataset->RecordCount() && row != dataset->RecNo()) dataset->MoveTo(row);
+            if (row < dataset->RecordCount() && row != dataset->RecNo()) RunGuarded([&] { dataset->MoveTo(row); });
           });
   Rebind();
 }
-
-GridBinding::~GridBinding() { FView.setModel(nullptr); }
 
 void GridBinding::SetReadOnly(bool readOnly) {
   FReadOnly = readOnly;

@@ -185,8 +185,8 @@ class GridBinding final : public DataBinding {
  public:
   // A lookup grid shows its read-only columns in the fixed-cell colour and opens the lookup
   // dialog on F2.
+  // The model is the binding's; a view whose binding ends falls back to no rows.
   GridBinding(QTableView& view, DataSource* source, std::vector<GridColumn> columns, bool lookupGrid = false);
-  ~GridBinding() override;
 
   QTableView& View() const { return FView; }
   const std::vector<GridColumn>& Columns() const { return FColumns; }

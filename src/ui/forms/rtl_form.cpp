@@ -104,6 +104,9 @@ TfrmRTL::TfrmRTL(const FormServices& services, QWidget* parent) : QDialog(parent
 }
 
 TfrmRTL::~TfrmRTL() {
+  // The bindings end with the controls, after this window's own members: they must no
+  // longer report their end to it.
+  for (DataBinding* binding : FBindings) disconnect(binding, nullptr, this, nullptr);
   for (Dataset* dataset : FHandlersOn) {
     if (dataset->ViewHandlers.owner == this) dataset->ViewHandlers = {};
   }
@@ -179,7 +182,7 @@ void TfrmRTL::ShowModal(std::function<void(int result)> closed) {
   auto connection = std::make_shared<QMetaObject::Connection>();
   *connection = connect(this, &QDialog::finished, this, [connection, closed = std::move(closed)](int result) {
     QObject::disconnect(*connection);
-    if (closed) closed(result);
+    if (closed) RunGuarded([&] { closed(result); });
   });
   setWindowModality(Qt::ApplicationModal);
   show();
@@ -189,7 +192,7 @@ void TfrmRTL::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;  // the window system showing it again is no new show
   CenterOnMainForm();
-  FormShow();
+  RunGuarded([this] { FormShow(); });
 }
 
 void TfrmRTL::FormShow() {
@@ -233,7 +236,7 @@ bool TfrmRTL::BringToForeground() {
 }
 
 bool TfrmRTL::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) TntFormActivate();
+  if (event->type() == QEvent::WindowActivate) RunGuarded([this] { TntFormActivate(); });
   return QDialog::event(event);
 }
 
@@ -295,7 +298,11 @@ void TfrmRTL::done(int result) {
     QDialog::done(result);
     return;
   }
-  if (!isVisible() || !FormClose()) return;
+  if (!isVisible()) return;
+  // A post refused during the close ends the close: the error is shown, the window stays.
+  bool close = false;
+  RunGuarded([&] { close = FormClose(); });
+  if (!close) return;
   FClosing = true;
   QDialog::done(result);
   FClosing = false;

@@ -21,6 +21,7 @@
 #include "core/calendar/date_strings.h"
 #include "core/error.h"
 #include "core/store/data_module.h"
+#include "ui/forms/application.h"
 #include "ui/forms/radio_group.h"
 #include "ui/schedule/schedule_texts.h"
 
@@ -226,10 +227,10 @@ void TfrmNewTask::CreateControls() {
   // The window fits the panels that are visible.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(btnOK, &QPushButton::clicked, this, &TfrmNewTask::btnOKClick);
-  connect(btnApply, &QPushButton::clicked, this, &TfrmNewTask::btnApplyClick);
-  connect(btnCancel, &QPushButton::clicked, this, &TfrmNewTask::btnCancelClick);
-  connect(btnBrowse, &QPushButton::clicked, this, &TfrmNewTask::btnBrowseClick);
+  connect(btnOK, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOKClick(); }); });
+  connect(btnApply, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnApplyClick(); }); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
+  connect(btnBrowse, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnBrowseClick(); }); });
 }
 
 void TfrmNewTask::BindControls() {
@@ -294,8 +295,8 @@ bool TfrmNewTask::eventFilter(QObject* watched, QEvent* event) {
   // The keys are seen, never consumed: the edit still gets them.
   if (event->type() == QEvent::KeyPress) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (watched == edtDueDate) edtDueDateKeyDown(key);
-    if (watched == edtDueTime) edtDueTimeKeyDown(key);
+    if (watched == edtDueDate) RunGuarded([&] { edtDueDateKeyDown(key); });
+    if (watched == edtDueTime) RunGuarded([&] { edtDueTimeKeyDown(key); });
   }
   return TfrmRTLNardis::eventFilter(watched, event);
 }
@@ -312,9 +313,11 @@ void TfrmNewTask::btnBrowseClick() {
   browser->setProxyModel(new ProgramFileFilter(browser));
   connect(browser, &QFileDialog::fileSelected, this, [this](const QString& file) {
     if (!QFileInfo(file).isFile()) return;  // a typed path that names no file is not kept
-    Dataset& tasks = FModule.tblTasks();
-    if (tasks.State() == DatasetState::Browse) tasks.Edit();
-    tasks.SetFieldValue("ProgPath", file.toStdString());
+    RunGuarded([&] {
+      Dataset& tasks = FModule.tblTasks();
+      if (tasks.State() == DatasetState::Browse) tasks.Edit();
+      tasks.SetFieldValue("ProgPath", file.toStdString());
+    });
   });
   FBrowser = browser;
   browser->open();

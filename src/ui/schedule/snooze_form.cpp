@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/store/data_module.h"
+#include "ui/forms/application.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/schedule_texts.h"
 
@@ -59,10 +60,10 @@ TfrmSnooze::TfrmSnooze(TfrmModule& module, TfrmNewTask& editor, const FormServic
 
   tim = new QTimer(this);
   tim->setInterval(kTickMilliseconds);
-  connect(tim, &QTimer::timeout, this, &TfrmSnooze::timTimer);
+  connect(tim, &QTimer::timeout, this, [this] { RunGuarded([this] { timTimer(); }); });
   connect(btnContinue, &QPushButton::clicked, this, [this] { CloseWith(mrIgnore); });
-  connect(btnCancel, &QPushButton::clicked, this, &TfrmSnooze::btnCancelClick);
-  connect(btnEdit, &QPushButton::clicked, this, &TfrmSnooze::btnEditClick);
+  connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
+  connect(btnEdit, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnEditClick(); }); });
 }
 
 void TfrmSnooze::ShowWarning(const std::shared_ptr<TTask>& task, std::function<void()> closed) {

@@ -50,7 +50,7 @@ class TestForm final : public TfrmRTL {
     Bind<LineEditBinding>(*edtDate, dsrTasks, "DueDate");
     Bind<CheckBoxBinding>(*chkActive, dsrTasks, "Active");
     Bind<LineEditBinding>(*edtNoSource, dsrEmpty, "DueTime");
-    connect(btnThrow, &QPushButton::clicked, this, [] { throw Error("پیام خطا"); });
+    connect(btnThrow, &QPushButton::clicked, this, [] { RunGuarded([] { throw Error("پیام خطا"); }); });
   }
   using TfrmRTL::SetAsMainForm;
   using TfrmRTL::SetDefaultButton;
@@ -246,18 +246,31 @@ TEST_F(RtlFormTest, ContextMenuRequestsAreDroppedWithoutAPopupMenu) {
   EXPECT_TRUE(request(&form));
 }
 
+// Throws from its own event handling, once for each event the loop delivers to it.
+class Thrower final : public QObject {
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw Error("پیام خطا");
+    return QObject::event(event);
+  }
+};
+
 TEST_F(RtlFormTest, AnErrorReachingTheEventLoopIsShownAndTheProgramGoesOn) {
-  Focus(form, form.btnThrow);
-  QTest::mouseClick(form.btnThrow, Qt::LeftButton);
+  Thrower thrower;
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+  QCoreApplication::processEvents();
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].type, DialogType::Error);
   EXPECT_EQ(dialogs.shown[0].caption, QString::fromUtf8(texts::kErrorTitle));
   EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8("پیام خطا"));
   EXPECT_EQ(dialogs.shown[0].buttons, std::vector<DialogButton>{DialogButton::Ignore});
   EXPECT_EQ(DialogButtonText(DialogButton::Ignore), QString::fromUtf8(texts::kIgnore));
-  EXPECT_TRUE(form.isVisible());
+  // A handler of ours reports its error where it runs.
+  Focus(form, form.btnThrow);
   QTest::mouseClick(form.btnThrow, Qt::LeftButton);
-  EXPECT_EQ(dialogs.shown.size(), 2u);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].text, QString::fromUtf8("پیام خطا"));
+  EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(RtlFormTest, F1WithoutTheHelpFileSaysSoAndTheRequestGoesOn) {
