@@ -214,6 +214,15 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
   return IsPersonal(section) ? Cp1256ToUtf8(value) : value;
 }
 
+bool IniFile::SectionExists(std::string_view section) const {
+  std::vector<std::string> lines;
+  {
+    const std::lock_guard lock(IniMutex());
+    lines = ReadLines(FFileName);
+  }
+  return Find(lines, section, {}).sectionLine.has_value();
+}
+
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
   const std::string text = ReadString(section, key, "");
   std::string_view digits = Trim(text);

@@ -26,6 +26,8 @@ class IniFile {
   std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
   // The default also when the text is not a decimal number in the range of int.
   int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
+  // Whether the file has a line opening the section (it may hold no key).
+  bool SectionExists(std::string_view section) const;
 
   // Throws Error naming the file when it cannot be written. The first write creates the file,
   // readable by its owner only.

@@ -93,17 +93,20 @@ void Dataset::LoadRows() {
       row.values.push_back(select.Column(column));
     rows.push_back(std::move(row));
   }
-  if (names != FNames) FMasks.assign(names.size(), std::string());
+  if (names != FNames) FAttributes.assign(names.size(), FieldAttributes{});
   FNames = std::move(names);
   FRows = std::move(rows);
 }
 
 void Dataset::LoadDefaults() {
   FDefaults.assign(FNames.size(), Value());
-  Statement info = FConnection.Prepare("SELECT name, dflt_value FROM pragma_table_info(?1)");
+  Statement info = FConnection.Prepare("SELECT name, dflt_value, type FROM pragma_table_info(?1)");
   info.Bind(1, FTable);
   while (info.Step()) {
-    if (const auto field = FindField(info.Column(0).AsString())) FDefaults[*field] = ParseDefault(info.Column(1));
+    const auto field = FindField(info.Column(0).AsString());
+    if (!field) continue;
+    FDefaults[*field] = ParseDefault(info.Column(1));
+    FAttributes[*field].declaredType = info.Column(2).AsString();
   }
 }
 
@@ -129,14 +132,18 @@ void Dataset::PrepareWrites() {
 
 void Dataset::Open() {
   if (Active()) return;
+  // Copies: a handler may install the other one while it runs.
+  if (const auto before = ViewHandlers.BeforeOpen) before(*this);
   LoadRows();
   LoadDefaults();
   PrepareWrites();
   Rebuild(std::nullopt);
   FCurrent = 0;
   SetState(DatasetState::Browse);
-  Notify(DatasetEvent::DataChanged);
   if (Hooks.AfterOpen) Hooks.AfterOpen(*this);
+  if (const auto after = ViewHandlers.AfterOpen) after(*this);
+  // After the hooks: bound widgets see the masks the open handlers set.
+  Notify(DatasetEvent::DataChanged);
 }
 
 void Dataset::Close() {
@@ -293,9 +300,29 @@ const Value& Dataset::ValueAt(std::size_t recNo, std::size_t field) const {
   return FRows[FVisible[recNo]].values[field];
 }
 
-void Dataset::SetEditMask(std::string_view field, std::string mask) { FMasks[FieldIndex(field)] = std::move(mask); }
+std::string Dataset::DeclaredType(std::string_view field) const { return FAttributes[FieldIndex(field)].declaredType; }
 
-std::string Dataset::EditMask(std::string_view field) const { return FMasks[FieldIndex(field)]; }
+void Dataset::SetEditMask(std::string_view field, std::string mask) {
+  FAttributes[FieldIndex(field)].editMask = std::move(mask);
+}
+
+std::string Dataset::EditMask(std::string_view field) const { return FAttributes[FieldIndex(field)].editMask; }
+
+void Dataset::SetDefaultExpression(std::string_view field, std::string expression) {
+  FAttributes[FieldIndex(field)].defaultExpression = std::move(expression);
+}
+
+std::string Dataset::DefaultExpression(std::string_view field) const {
+  return FAttributes[FieldIndex(field)].defaultExpression;
+}
+
+void Dataset::SetDisplayFormat(std::string_view field, std::string format) {
+  FAttributes[FieldIndex(field)].displayFormat = std::move(format);
+}
+
+std::string Dataset::DisplayFormat(std::string_view field) const {
+  return FAttributes[FieldIndex(field)].displayFormat;
+}
 
 void Dataset::Append() {
   RequireActive("append");

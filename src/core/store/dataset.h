@@ -84,6 +84,16 @@ class Dataset {
 
   DatasetHooks Hooks;
 
+  // The open handlers a window installs on a dataset it shows; the window shown last owns
+  // them (`owner`). They run after the data module's hooks of the same event and never
+  // replace them, so the module's own rules hold however often a window reopens the dataset.
+  struct OpenHandlers {
+    const void* owner = nullptr;
+    std::function<void(Dataset&)> BeforeOpen;
+    std::function<void(Dataset&)> AfterOpen;
+  };
+  OpenHandlers ViewHandlers;
+
   // Loads the rows; the first row becomes current. Throws DatabaseError.
   void Open();
   // Discards a pending change and forgets the rows.
@@ -123,9 +133,18 @@ class Dataset {
   // Any visible row, for grids: `recNo` as RecNo counts.
   const Value& ValueAt(std::size_t recNo, std::size_t field) const;
 
+  // The column's type as the schema declares it ("TEXT", "INTEGER"); empty when it declares none.
+  std::string DeclaredType(std::string_view field) const;
+
   // Display hints for bound editors ("99:99"); the dataset itself does not apply them.
   void SetEditMask(std::string_view field, std::string mask);
   std::string EditMask(std::string_view field) const;
+  // A default-value expression kept with the field for bound editors; never applied here.
+  void SetDefaultExpression(std::string_view field, std::string expression);
+  std::string DefaultExpression(std::string_view field) const;
+  // How a grid shows a number (",0": thousands separated).
+  void SetDisplayFormat(std::string_view field, std::string format);
+  std::string DisplayFormat(std::string_view field) const;
 
   // Starts a new record with the columns' literal defaults, then OnNewRecord.
   void Append();
@@ -147,6 +166,13 @@ class Dataset {
     std::int64_t rowid = 0;
     std::vector<Value> values;
   };
+  // What bound editors read about a field; kept while the columns stay the same.
+  struct FieldAttributes {
+    std::string declaredType;
+    std::string editMask;
+    std::string defaultExpression;
+    std::string displayFormat;
+  };
 
   void RequireActive(const char* operation) const;
   void CheckBrowseMode();
@@ -167,7 +193,7 @@ class Dataset {
   DatasetState FState = DatasetState::Inactive;
   std::vector<std::string> FNames;
   std::vector<Value> FDefaults;
-  std::vector<std::string> FMasks;
+  std::vector<FieldAttributes> FAttributes;
   std::vector<Row> FRows;
   std::vector<std::size_t> FVisible;  // indexes into FRows that the filter keeps
   std::size_t FCurrent = 0;           // index into FVisible

@@ -1,0 +1,102 @@
+#include "ui/forms/application.h"
+
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <QWidget>
+#include <filesystem>
+
+#include "core/settings/paths.h"
+#include "ui/forms/dialog_service.h"
+#include "ui/forms/fonts.h"
+#include "ui/forms/form_texts.h"
+#include "ui/forms/rtl_form.h"
+
+namespace zorvat {
+namespace {
+
+constexpr int kNotch = 120;  // a wheel notch, in eighths of a degree
+
+// Key presses and context-menu requests go to the window first (its key preview), once per
+// event: Qt passes an unused key on to the parents without coming back here.
+bool PreviewInForm(QObject* receiver, QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ContextMenu) return false;
+  auto* widget = qobject_cast<QWidget*>(receiver);
+  if (widget == nullptr) return false;
+  auto* form = qobject_cast<TfrmRTL*>(widget->window());
+  return form != nullptr && form->PreviewEvent(*widget, *event);
+}
+
+QWidget* DialogParent() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
+}  // namespace
+
+void RunGuarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    if (ZorvatApplication* application = ZorvatApplication::Instance()) application->evnMainException(error);
+  }
+}
+
+ZorvatApplication::ZorvatApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setLayoutDirection(Qt::RightToLeft);
+  RegisterEmbeddedFonts();
+  SubstituteMissingFonts();
+}
+
+ZorvatApplication* ZorvatApplication::Instance() { return qobject_cast<ZorvatApplication*>(QCoreApplication::instance()); }
+
+bool ZorvatApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    if (evnMainMessage(receiver, event)) return true;
+    if (PreviewInForm(receiver, event)) return true;
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    evnMainException(error);
+  } catch (...) {
+    evnMainException(std::runtime_error("unknown error"));
+  }
+  return false;
+}
+
+void ZorvatApplication::evnMainException(const std::exception& error) {
+  if (FDialogs == nullptr) return;
+  try {
+    FDialogs->ShowError(DialogParent(), QString::fromUtf8(error.what()));
+  } catch (...) {
+    // An error while showing an error has nowhere to go; the program goes on.
+  }
+}
+
+void ZorvatApplication::evnMainHelp(int context) {
+  const std::string file = FHelpFile.empty() ? GetAppFile("chm") : FHelpFile;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec) && FDialogs != nullptr) {
+    FDialogs->ShowMessage(DialogParent(), QString::fromUtf8(texts::kHelpFileMissing));
+  }
+  if (FHelpViewer) FHelpViewer(context);
+}
+
+bool ZorvatApplication::evnMainMessage(QObject* receiver, QEvent* event) {
+  if (event->type() != QEvent::Wheel || !receiver->isWidgetType()) return false;
+  const auto* wheel = static_cast<QWheelEvent*>(event);
+  const int delta = wheel->angleDelta().y();
+  if (delta == 0) return false;  // a sideways turn stays a wheel event
+  // Fine-grained wheels send parts of a notch; a key goes out per whole notch.
+  if ((FWheelRest > 0) != (delta > 0)) FWheelRest = 0;
+  FWheelRest += delta;
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr) target = static_cast<QWidget*>(receiver);
+  while (FWheelRest >= kNotch || FWheelRest <= -kNotch) {
+    const bool up = FWheelRest > 0;
+    FWheelRest += up ? -kNotch : kNotch;
+    QKeyEvent key(QEvent::KeyPress, up ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &key);
+  }
+  return true;
+}
+
+}  // namespace zorvat

@@ -1,0 +1,52 @@
+#pragma once
+// The application object with the program-wide event handling: every error that reaches the
+// event loop is shown and the program goes on (evnMainException), help requests find the help
+// file missing (evnMainHelp), and each notch of the mouse wheel becomes one Up or Down arrow
+// key for the focused control (evnMainMessage).
+
+#include <QApplication>
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace zorvat {
+
+class DialogService;
+
+// Runs one of our handlers that Qt calls. An error it raises is shown here, as
+// evnMainException shows it, instead of unwinding through Qt's own frames, which do not
+// expect it.
+void RunGuarded(const std::function<void()>& handler);
+
+class ZorvatApplication final : public QApplication {
+  Q_OBJECT
+
+ public:
+  // Right to left, with the embedded fonts registered and substitutes for missing ones.
+  ZorvatApplication(int& argc, char** argv);
+
+  static ZorvatApplication* Instance();
+
+  // The boxes the handlers show; not owned, it must outlive the event loop.
+  void SetDialogService(DialogService* dialogs) { FDialogs = dialogs; }
+  // Empty: GetAppFile("chm"), beside the executable.
+  void SetHelpFile(std::string path) { FHelpFile = std::move(path); }
+  // The help viewer; it receives the context number of every help request.
+  void SetHelpViewer(std::function<void(int context)> viewer) { FHelpViewer = std::move(viewer); }
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  void evnMainException(const std::exception& error);
+  // A help request for the context number (0: none).
+  void evnMainHelp(int context);
+  // True when the event was turned into another and must not be delivered.
+  bool evnMainMessage(QObject* receiver, QEvent* event);
+
+ private:
+  DialogService* FDialogs = nullptr;
+  std::string FHelpFile;
+  std::function<void(int)> FHelpViewer;
+  int FWheelRest = 0;  // eighths of a degree turned since the last whole notch
+};
+
+}  // namespace zorvat

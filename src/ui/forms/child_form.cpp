@@ -1,0 +1,64 @@
+#include "ui/forms/child_form.h"
+
+#include "core/settings/paths.h"
+
+namespace zorvat {
+namespace {
+
+int& LiveChildren() {
+  static int count = 0;
+  return count;
+}
+
+QWidget* BackgroundPanel() {
+  TfrmRTL* main = TfrmRTL::MainForm();
+  return main == nullptr ? nullptr : main->findChild<QWidget*>(QStringLiteral("pnlBG"));
+}
+
+}  // namespace
+
+TfrmChild::TfrmChild(const FormServices& services, QWidget* parent) : TfrmRTL(services, parent) {
+  SharedIni();
+  ++LiveChildren();
+}
+
+TfrmChild::~TfrmChild() {
+  // The background comes back with the last child window.
+  if (--LiveChildren() > 0) return;
+  if (QWidget* background = BackgroundPanel()) background->show();
+}
+
+IniFile& TfrmChild::SharedIni() {
+  static IniFile ini(GetSettingsFileName());
+  return ini;
+}
+
+std::string TfrmChild::Section() const { return windowTitle().toStdString(); }
+
+void TfrmChild::FormShow() {
+  TfrmRTL::FormShow();
+  if (QWidget* background = BackgroundPanel()) background->hide();
+  const std::string section = Section();
+  if (section.empty() || isMaximized() || !SharedIni().SectionExists(section)) return;
+  // Each read keeps the current value when the key is missing or not a number.
+  const int x = SharedIni().ReadInteger(section, "X", pos().x());
+  const int y = SharedIni().ReadInteger(section, "Y", pos().y());
+  const int w = SharedIni().ReadInteger(section, "W", width());
+  const int h = SharedIni().ReadInteger(section, "H", height());
+  move(x, y);
+  resize(w, h);
+}
+
+bool TfrmChild::FormClose() {
+  const std::string section = Section();
+  if (!section.empty() && !isMaximized()) {
+    IniFile& ini = SharedIni();
+    ini.WriteInteger(section, "X", pos().x());
+    ini.WriteInteger(section, "Y", pos().y());
+    ini.WriteInteger(section, "W", width());
+    ini.WriteInteger(section, "H", height());
+  }
+  return TfrmRTL::FormClose();
+}
+
+}  // namespace zorvat

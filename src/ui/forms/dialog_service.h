@@ -1,0 +1,51 @@
+#pragma once
+// Message and confirmation boxes with the program's Persian captions and button texts. Every
+// window asks through one DialogService, so tests can answer the boxes instead of a user.
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace zorvat {
+
+// The kinds of box; each has its caption. A plain box has the application title as caption
+// and no icon.
+enum class DialogType { Warning, Error, Information, Confirmation, Plain };
+
+enum class DialogButton { None, Yes, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll, YesToAll, Help };
+
+struct DialogRequest {
+  DialogType type = DialogType::Information;
+  QString text;
+  std::vector<DialogButton> buttons;               // in the order the box shows them
+  DialogButton defaultButton = DialogButton::None;  // None: the first button
+};
+
+QString DialogCaption(DialogType type);
+QString DialogButtonText(DialogButton button);
+
+class DialogService {
+ public:
+  virtual ~DialogService() = default;
+  // Shows the box and returns the button pressed. A box closed without a button (Esc, the
+  // title bar) answers Cancel when it has Cancel, else No when it has No, else its only or
+  // default button.
+  virtual DialogButton MessageDlg(QWidget* parent, const DialogRequest& request) = 0;
+
+  // An error box: caption "error", one button "continue".
+  void ShowError(QWidget* parent, const QString& text);
+  // A plain box with one OK button.
+  void ShowMessage(QWidget* parent, const QString& text);
+};
+
+// The answer a box gives when it is closed without a button.
+DialogButton EscapeAnswer(const DialogRequest& request);
+
+// The real boxes: QMessageBox, modal, waiting for the user.
+class MessageBoxDialogService final : public DialogService {
+ public:
+  DialogButton MessageDlg(QWidget* parent, const DialogRequest& request) override;
+};
+
+}  // namespace zorvat

@@ -1,0 +1,45 @@
+#pragma once
+// A framed group of radio buttons laid out in columns, each item carrying the value it stands
+// for. Items fill the columns one after the other from the top, the first column on the
+// reading side (the right in a right-to-left window).
+
+#include <QGroupBox>
+#include <QString>
+#include <vector>
+
+class QButtonGroup;
+class QRadioButton;
+
+namespace zorvat {
+
+struct RadioItem {
+  QString caption;
+  QString value;
+};
+
+class TRadioGroup final : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  TRadioGroup(const QString& caption, std::vector<RadioItem> items, int columns, QWidget* parent);
+
+  int ItemIndex() const;
+  // -1 leaves no item selected.
+  void SetItemIndex(int index);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const RadioItem& Item(int index) const { return FItems.at(static_cast<std::size_t>(index)); }
+  QRadioButton* Button(int index) const;
+  // The index of the item with this value; -1 when none has it.
+  int IndexOfValue(const QString& value) const;
+
+ signals:
+  // The selected item changed, by the user or by SetItemIndex.
+  void Changed(int index);
+
+ private:
+  std::vector<RadioItem> FItems;
+  QButtonGroup* FButtons;
+  int FIndex = -1;
+};
+
+}  // namespace zorvat

@@ -1,0 +1,99 @@
+#pragma once
+// TfrmNewTask, the task editor: the current row of the data module's Tasks table, which the
+// caller has put into insert or edit state, shown for the user to choose the repeat, date,
+// time and action (and for "run a program" the program and its parameters). OK and Apply
+// save the row through the data module's rules, Cancel and Esc discard the change; either
+// way the window closes. Up and Down step the part of the date or time under the caret.
+//
+// One editor lives for the whole run. Construct it after the data module:
+//   TfrmNewTask editor(module, FormServices{dialogs, clock});
+// and show it with ShowModal (or exec) once tblTasks is in insert or edit state.
+
+#include <QFileDialog>
+#include <QPointer>
+#include <optional>
+#include <string>
+
+#include "ui/forms/rtl_nardis_form.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zorvat {
+
+class TfrmModule;
+class TRadioGroup;
+
+class TfrmNewTask final : public TfrmRTLNardis {
+  Q_OBJECT
+
+ public:
+  TfrmNewTask(TfrmModule& module, const FormServices& services, QWidget* parent = nullptr);
+
+  void chkTaskTypeChange();
+  void edtDesChange();
+  void edtDueDateChange();
+  void edtDueDateKeyDown(const QKeyEvent& key);
+  void edtDueTimeKeyDown(const QKeyEvent& key);
+  void btnBrowseClick();
+  void btnOKClick();
+  void btnApplyClick();
+  void btnCancelClick();
+
+  // The file browser while it is open; null otherwise.
+  QFileDialog* Browser() const { return FBrowser.data(); }
+
+  QLabel* lbl1;
+  QLineEdit* edtDes;
+  TRadioGroup* chkSchType;
+  QLabel* lbl2;
+  QLineEdit* edtDueDate;
+  QLabel* lblDueTime;
+  QLineEdit* edtDueTime;
+  TRadioGroup* chkTaskType;
+  QWidget* pnlProgram;
+  QLabel* lblProgPath;
+  QLineEdit* edtProgPath;
+  QPushButton* btnBrowse;
+  QLabel* lblProgParam;
+  QLineEdit* edtProgParam;
+  QPushButton* btnOK;
+  QPushButton* btnApply;
+  QPushButton* btnCancel;
+
+ protected:
+  void FormShow() override;
+  bool FormClose() override;
+  void FormKeyDown(QKeyEvent& key, QWidget* focused) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void BindControls();
+  void SaveAndClose();
+  // Puts the Tasks row into edit state for a key in the date or time edit.
+  void EditForKey();
+
+  TfrmModule& FModule;
+  DataSource* dsrTasks;
+  QPointer<QFileDialog> FBrowser;
+};
+
+// The hint of a valid solar date: weekday, day, month name and year ("دوشنبه 1 فروردين 1390").
+// Throws ConvertError for a text that is no date.
+std::string SolarDateHint(const std::string& solarDate);
+
+// The keyboard steps of the editor, on the text as typed. `caret` is the selection start;
+// the result holds the new text and the part to select, or nothing when the caret lies
+// beyond the text.
+struct SteppedText {
+  std::string text;
+  int selectionStart = 0;
+  int selectionLength = 0;
+};
+std::optional<SteppedText> StepSolarDate(const std::string& date, int caret, int step);
+// Below midnight the hours wrap to 23 and the minutes to 23:59.
+std::optional<SteppedText> StepClock(const std::string& clock, int caret, int step);
+
+}  // namespace zorvat

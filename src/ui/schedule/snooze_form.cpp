@@ -1,0 +1,157 @@
+#include "ui/schedule/snooze_form.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <exception>
+
+#include "core/store/data_module.h"
+#include "ui/forms/application.h"
+#include "ui/schedule/new_task_form.h"
+#include "ui/schedule/schedule_texts.h"
+
+namespace zorvat {
+namespace {
+
+constexpr int kTickMilliseconds = 1000;
+constexpr QSize kWindowSize(360, 130);
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QPushButton* PictureButton(const char* caption, QStyle::StandardPixmap picture, QWidget* parent) {
+  auto* button = new QPushButton(parent->style()->standardIcon(picture), Text(caption), parent);
+  button->setMinimumWidth(90);
+  return button;
+}
+
+}  // namespace
+
+TfrmSnooze::TfrmSnooze(TfrmModule& module, TfrmNewTask& editor, const FormServices& services, QWidget* parent)
+    : TfrmRTL(services, parent), FModule(module), FEditor(editor) {
+  setWindowTitle(Text(texts::kSnoozeCaption));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  setFixedSize(kWindowSize);
+
+  lblMessage = new QLabel(this);
+  lblMessage->setWordWrap(true);
+  lblMessage->setAlignment(Qt::AlignCenter);
+  lblMessage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  btnContinue = PictureButton(texts::kSnoozeContinue, QStyle::SP_DialogApplyButton, this);
+  btnEdit = PictureButton(texts::kSnoozeEdit, QStyle::SP_FileDialogDetailedView, this);
+  btnCancel = PictureButton(texts::kSnoozeCancel, QStyle::SP_DialogCancelButton, this);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(lblMessage, 1);
+  // Seen from the right: Continue, Edit, Cancel.
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  for (QPushButton* button : {btnContinue, btnEdit, btnCancel}) buttons->addWidget(button);
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+  setTabOrder(btnContinue, btnCancel);
+  setTabOrder(btnCancel, btnEdit);
+  // Enter with no button focused lets the action go ahead.
+  SetDefaultButton(btnContinue);
+  SetCancelButton(btnCancel);
+
+  tim = new QTimer(this);
+  tim->setInterval(kTickMilliseconds);
+  connect(tim, &QTimer::timeout, this, [this] { RunGuarded([this] { timTimer(); }); });
+  connect(btnContinue, &QPushButton::clicked, this, [this] { CloseWith(mrIgnore); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
+  connect(btnEdit, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnEditClick(); }); });
+}
+
+void TfrmSnooze::ShowWarning(const std::shared_ptr<TTask>& task, std::function<void()> closed) {
+  if (isVisible()) {
+    // One warning at a time: a second one is over as soon as it is asked for.
+    if (closed) closed();
+    return;
+  }
+  Task = task;
+  FClosed = std::move(closed);
+  ShowModal([this](int) {
+    if (auto done = std::exchange(FClosed, nullptr)) done();
+  });
+}
+
+void TfrmSnooze::FormShow() {
+  TfrmRTL::FormShow();
+  lblMessage->clear();
+  tim->start();
+}
+
+bool TfrmSnooze::FormClose() {
+  if (!TfrmRTL::FormClose()) return false;
+  tim->stop();
+  return true;
+}
+
+void TfrmSnooze::timTimer() {
+  // A paused runner freezes the countdown: the label keeps its last text.
+  if (!Task || Task->Paused()) return;
+  const std::optional<std::int64_t> seconds = Task->SecondsToRun();
+  if (!seconds || *seconds < 1) {
+    CloseWith(mrCancel);
+    return;
+  }
+  // The seconds go in first, so a description holding "%d" stays as it is.
+  lblMessage->setText(Text(texts::kSnoozeMessage)
+                          .replace(QStringLiteral("%d"), QString::number(*seconds))
+                          .replace(QStringLiteral("%s"), QString::fromStdString(Task->GetDescription())));
+}
+
+bool TfrmSnooze::LocateTaskRow() {
+  Dataset& tasks = FModule.tblTasks();
+  if (!Task || Task->Paused() || !tasks.Active() || tasks.IsEmpty()) return false;
+  return tasks.Locate("TaskID", Value(Task->TaskID()));
+}
+
+void TfrmSnooze::btnCancelClick() {
+  std::exception_ptr error;
+  try {
+    if (LocateTaskRow()) {
+      // The data module's rules pause the runner, so the action does not happen.
+      Dataset& tasks = FModule.tblTasks();
+      tasks.Edit();
+      tasks.SetFieldValue("Active", false);
+      tasks.Post();
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  CloseWith(mrCancel);
+  if (error) std::rethrow_exception(error);
+}
+
+void TfrmSnooze::btnEditClick() {
+  if (!LocateTaskRow()) return;
+  Dataset& tasks = FModule.tblTasks();
+  // Saved inactive, the runner pauses and gives no action while the editor is open; the
+  // editor then opens on the pending change back to active.
+  tasks.Edit();
+  tasks.SetFieldValue("Active", false);
+  tasks.Post();
+  tasks.Edit();
+  tasks.SetFieldValue("Active", true);
+  tim->stop();
+  // The editor stays above this window, which itself stays above every other.
+  FEditor.winId();
+  if (QWindow* editor = FEditor.windowHandle()) editor->setTransientParent(windowHandle());
+  FEditor.ShowModal([this](int) { EditorClosed(); });
+}
+
+void TfrmSnooze::EditorClosed() {
+  if (QWindow* editor = FEditor.windowHandle()) editor->setTransientParent(nullptr);
+  tim->start();
+  if (!Task) return;
+  const std::optional<std::int64_t> seconds = Task->SecondsToRun();
+  // Saved for a moment further away than the warning's lead: a new warning comes then.
+  if (seconds && *seconds > SnoozeSeconds.load()) CloseWith(mrCancel);
+}
+
+}  // namespace zorvat

@@ -1,0 +1,68 @@
+#pragma once
+// TfrmSnooze, the warning window: before a power or session action it counts down the seconds
+// to the action and lets the user let it happen (Continue), cancel it (the task becomes
+// inactive) or edit the task. It is the runners' TaskWarning: the scheduler shows it on the UI
+// thread and the window stays on top until it closes; it closes by itself when the occurrence
+// arrives or an edit moves it further away than SnoozeSeconds.
+//
+// One window lives for the whole run. Construct it after the editor and hand it to the
+// scheduler:
+//   TfrmSnooze warning(module, editor, FormServices{dialogs, clock});
+//   scheduler.SetWarning(&warning);
+// The data module's runners must be the scheduler's tasks (ScheduledTaskFactory), so
+// a post of the task row pauses and resumes the runner whose warning is shown.
+
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "core/scheduler/scheduler.h"
+#include "ui/forms/rtl_form.h"
+
+class QLabel;
+class QPushButton;
+
+namespace zorvat {
+
+class TfrmModule;
+class TfrmNewTask;
+
+class TfrmSnooze final : public TfrmRTL, public TaskWarning {
+  Q_OBJECT
+
+ public:
+  TfrmSnooze(TfrmModule& module, TfrmNewTask& editor, const FormServices& services, QWidget* parent = nullptr);
+
+  bool IsWarningShown() const override { return isVisible(); }
+  // Shows the window without waiting; `closed` is called once it has closed.
+  void ShowWarning(const std::shared_ptr<TTask>& task, std::function<void()> closed) override;
+
+  // Every second while the window is shown.
+  void timTimer();
+  void btnCancelClick();
+  void btnEditClick();
+
+  // The runner whose warning is shown; kept after the window closes.
+  std::shared_ptr<TTask> Task;
+
+  QLabel* lblMessage;
+  QPushButton* btnContinue;
+  QPushButton* btnEdit;
+  QPushButton* btnCancel;
+  QTimer* tim;
+
+ protected:
+  void FormShow() override;
+  bool FormClose() override;
+
+ private:
+  // The Tasks row of the shown runner made current; false when there is none.
+  bool LocateTaskRow();
+  void EditorClosed();
+
+  TfrmModule& FModule;
+  TfrmNewTask& FEditor;
+  std::function<void()> FClosed;
+};
+
+}  // namespace zorvat

@@ -1,0 +1,72 @@
+// Renders the task editor in each layout its choices give it, and the warning window, to PNG
+// files under the build folder (screens/), for a person to look at.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/settings/paths.h"
+#include "ui/forms/radio_group.h"
+#include "ui/schedule/new_task_form.h"
+#include "ui/schedule/snooze_form.h"
+#include "ui_test.h"
+
+namespace zorvat {
+namespace {
+
+class RenderTest : public test::UiTest {
+ protected:
+  static std::filesystem::path Screens() {
+    const auto folder = std::filesystem::path(GetExeDir()).parent_path() / "screens";
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+
+  static void Save(QWidget& window, const std::string& name) {
+    const QString file = QString::fromStdString((Screens() / (name + ".png")).string());
+    ASSERT_TRUE(window.grab().save(file)) << file.toStdString();
+  }
+};
+
+TEST_F(RenderTest, TheEditorForEachRepeatAndType) {
+  AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
+  TfrmNewTask editor(*module, services);
+  module->tblTasks().Edit();
+  editor.ShowModal({});
+  Focus(editor, editor.edtDueDate);
+  for (int repeat = 0; repeat < editor.chkSchType->Count(); ++repeat) {
+    Click(editor.chkSchType->Button(repeat));
+    Save(editor, "editor_repeat_" + std::to_string(repeat + 1));
+  }
+  Click(editor.chkSchType->Button(0));
+  for (const int type : {ttPowerOn, ttShutdown, ttRunProgram}) {
+    Click(editor.chkTaskType->Button(type - 1));
+    if (type == ttRunProgram) editor.edtProgPath->setText("/usr/bin/backup");
+    QCoreApplication::processEvents();
+    Save(editor, "editor_type_" + std::to_string(type));
+  }
+  editor.CloseWith(mrCancel);
+}
+
+TEST_F(RenderTest, TheWarningWindowCountingDown) {
+  Dataset& config = module->tblConfig();
+  config.Edit();
+  config.SetFieldValue("Snooze", 30);
+  config.Post();
+  TfrmNewTask editor(*module, services);
+  TfrmSnooze warning(*module, editor, services);
+  scheduler.SetWarning(&warning);
+  AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
+  clock.Set(test::LocalTime(2024, 7, 31, 21, 59, 30));
+  Pass();
+  ASSERT_TRUE(warning.isVisible());
+  clock.Set(test::LocalTime(2024, 7, 31, 21, 59, 32));
+  warning.timTimer();
+  Focus(warning, warning.btnContinue);
+  Save(warning, "warning");
+  warning.CloseWith(mrIgnore);
+  scheduler.SetWarning(nullptr);
+}
+
+}  // namespace
+}  // namespace zorvat

@@ -1,0 +1,148 @@
+#pragma once
+// What the windows' tests share: a copy of the delivered database under the data module, the
+// real scheduler on a settable clock with a main thread the test runs, and dialog boxes the
+// test answers.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "core/scheduler/scheduled_runner.h"
+#include "core/scheduler/scheduler.h"
+#include "core/store/data_module.h"
+#include "platform/clock.h"
+#include "platform/fake/queued_main_thread.h"
+#include "support/delivered_database.h"
+#include "support/temp_dir.h"
+#include "ui/forms/application.h"
+#include "ui/forms/dialog_service.h"
+#include "ui/forms/rtl_form.h"
+
+namespace zorvat {
+// Values print as their text in failure messages.
+inline void PrintTo(const Value& value, std::ostream* out) {
+  *out << (value.IsNull() ? std::string("null") : (value.IsText() ? "'" + value.AsString() + "'" : value.AsString()));
+}
+}  // namespace zorvat
+
+namespace zorvat::test {
+
+struct ShownDialog {
+  DialogType type;
+  QString caption;
+  QString text;
+  std::vector<DialogButton> buttons;
+};
+
+// Boxes that record what they show and give the answers a test queued, else their first
+// button. Nothing waits for a user.
+class RecordingDialogs final : public DialogService {
+ public:
+  DialogButton MessageDlg(QWidget*, const DialogRequest& request) override {
+    shown.push_back({request.type, DialogCaption(request.type), request.text, request.buttons});
+    if (answers.empty()) return request.buttons.empty() ? DialogButton::OK : request.buttons.front();
+    const DialogButton answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+
+  std::vector<ShownDialog> shown;
+  std::deque<DialogButton> answers;
+};
+
+// A task action as the scheduler performed it.
+struct Performed {
+  std::int32_t taskType;
+  Clock::time_point at;
+};
+
+class UiTest : public testing::Test {
+ protected:
+  UiTest() {
+    CopyDeliveredDatabase(FDatabase);
+    ZorvatApplication::Instance()->SetDialogService(&dialogs);
+    module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, FDatabase.string(), {}, {}});
+  }
+  ~UiTest() override {
+    ZorvatApplication::Instance()->SetDialogService(nullptr);
+    scheduler.Stop();
+  }
+
+  SchedulerServices Actions() {
+    SchedulerServices actions;
+    actions.systemAction = [this](const TaskRule& rule) {
+      const std::lock_guard lock(FMutex);
+      FPerformed.push_back({rule.taskType, clock.Now()});
+      return true;
+    };
+    return actions;
+  }
+
+  std::vector<Performed> PerformedActions() {
+    scheduler.WaitForActions();
+    const std::lock_guard lock(FMutex);
+    return FPerformed;
+  }
+
+  // One pass of every runner at the clock's time, and the UI thread's share of it.
+  void Pass() {
+    scheduler.RunPass(clock.Now());
+    mainThread.RunPending();
+    QCoreApplication::processEvents();
+  }
+
+  // Shows the window, makes it the active one and gives the widget the keyboard focus.
+  static void Focus(QWidget& window, QWidget* widget) {
+    if (!window.isVisible()) window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    if (widget != nullptr) widget->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+  }
+
+  // A click where a radio button or check box takes it: on its indicator and caption, which
+  // sit at the right end of the button in a right-to-left window.
+  static void Click(QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QStyle::SubElement element = qobject_cast<QCheckBox*>(button) != nullptr ? QStyle::SE_CheckBoxClickRect
+                                                                                   : QStyle::SE_RadioButtonClickRect;
+    const QRect area = button->style()->subElementRect(element, &option, button);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, area.center());
+  }
+
+  // A task row written by the data module's rules, as the schedule tab adds one.
+  void AddTask(const char* dueDate, const char* dueTime, int taskType, int schType) {
+    Dataset& tasks = module->tblTasks();
+    tasks.Append();
+    tasks.SetFieldValue("DueDate", dueDate);
+    tasks.SetFieldValue("DueTime", dueTime);
+    tasks.SetFieldValue("TaskType", taskType);
+    tasks.SetFieldValue("SchType", schType);
+    tasks.Post();
+  }
+
+  TempDir FDir;
+  std::filesystem::path FDatabase = FDir / "Zorvat.dat";
+  ManualClock clock{LocalTime(2024, 7, 31, 10, 15)};  // 1403/05/10
+  QueuedMainThread mainThread;
+  Scheduler scheduler{clock, mainThread, SnoozeSeconds, Actions()};
+  ScheduledTaskFactory runners{scheduler};
+  RecordingDialogs dialogs;
+  FormServices services{dialogs, clock};
+  std::unique_ptr<TfrmModule> module;
+
+ private:
+  std::mutex FMutex;
+  std::vector<Performed> FPerformed;
+};
+
+}  // namespace zorvat::test
