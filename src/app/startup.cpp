@@ -17,6 +17,10 @@
 #include "core/system/power_actions.h"
 #include "core/system/program_launch.h"
 #include "platform/clock.h"
+#include "ui/forms/application.h"
+#include "ui/forms/dialog_service.h"
+#include "ui/schedule/new_task_form.h"
+#include "ui/schedule/snooze_form.h"
 
 namespace zorvat {
 namespace {
@@ -88,7 +92,9 @@ int RunZorvat(int argc, char* argv[]) {
   const bool display = HasDisplay();
   // Without a display Qt would stop the process; it draws off screen instead.
   if (!display && std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication application(argc, argv);
+  ZorvatApplication application(argc, argv);
+  MessageBoxDialogService dialogs;
+  application.SetDialogService(&dialogs);
   SetAppTitle("Zorvat");
   SetAppHelpFile("Zorvat.chm");
   QApplication::setApplicationName("Zorvat");
@@ -110,6 +116,11 @@ int RunZorvat(int argc, char* argv[]) {
     return 1;
   }
   current = module.get();
+  // The task editor and the warning window live for the whole run.
+  const FormServices forms{dialogs, clock};
+  auto editor = std::make_unique<TfrmNewTask>(*module, forms);
+  auto warning = std::make_unique<TfrmSnooze>(*module, *editor, forms);
+  scheduler.SetWarning(warning.get());
   scheduler.Start();
   std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler);
   [[maybe_unused]] const bool showMainWindow = ShowMainWindowAtStart(*module);
@@ -119,6 +130,9 @@ int RunZorvat(int argc, char* argv[]) {
   // The runners stop first, so none ends now and takes its row; then the data module closes.
   sleepWatch.reset();
   scheduler.Stop();
+  scheduler.SetWarning(nullptr);
+  warning.reset();
+  editor.reset();
   current = nullptr;
   module.reset();
   SetAppTerminating();
