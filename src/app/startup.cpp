@@ -44,27 +44,14 @@ void EndTaskRow(TfrmModule& module, QObject& context, const std::shared_ptr<TTas
   QTimer::singleShot(1000, &context, [&module, &context, task] { EndTaskRow(module, context, task); });
 }
 
-// The wake timer holds the earliest pending power-on occurrence, or nothing.
-void SetWakeTimer(std::optional<std::chrono::system_clock::time_point> at) {
-  if (!at) {
-    DisarmWakeTimer();
-    return;
-  }
-  const std::time_t t = std::chrono::system_clock::to_time_t(*at);
-  std::tm local{};
-  localtime_r(&t, &local);
-  using namespace std::chrono;
-  const local_days day{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
-  ArmWakeTimer(day + hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec));
-}
-
 SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context) {
   SchedulerServices services;
   services.systemAction = PerformSystemAction;
-  services.armWakeTimer = SetWakeTimer;
-  services.permissions = [] {
-    return PowerPermissions{IsPwrShutdownAllowed(), IsPwrSuspendAllowed(), IsPwrHibernateAllowed()};
+  // The earliest pending power-on occurrence, or nothing.
+  services.armWakeTimer = [](std::optional<std::chrono::system_clock::time_point> at) {
+    at ? static_cast<void>(ArmWakeTimer(*at)) : DisarmWakeTimer();
   };
+  services.permissions = {IsPwrShutdownAllowed, IsPwrSuspendAllowed, IsPwrHibernateAllowed};
   services.taskEnded = [&module, &context](const std::shared_ptr<TTask>& task) {
     if (module != nullptr) EndTaskRow(*module, context, task);
   };
@@ -112,7 +99,7 @@ int RunZorvat(int argc, char* argv[]) {
     module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, {}, SetStartupEntry, LogError});
   } catch (const InvalidDatabaseError& e) {
     std::fprintf(stderr, "zorvat: %s\n", e.Detail().c_str());
-    ShowStartupError(e.what(), display);
+    ShowStartupError(dialogs, e.what(), display);
     return 1;
   }
   current = module.get();

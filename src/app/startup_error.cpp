@@ -1,19 +1,11 @@
 #include "app/startup_error.h"
 
-#include <QMessageBox>
-#include <QPushButton>
-#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 namespace zorvat {
 namespace {
-
-constexpr std::string_view kErrorTitle = "خطا";
-constexpr std::string_view kOkButton = "تائيد";
-
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -28,15 +20,12 @@ bool HasDisplay() {
   return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
-void ShowStartupError(const std::string& message, bool display) {
+void ShowStartupError(DialogService& dialogs, const std::string& message, bool display) {
   if (!display) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return;
   }
-  QMessageBox box(QMessageBox::Critical, FromUtf8(kErrorTitle), QString::fromStdString(message), QMessageBox::NoButton);
-  box.setLayoutDirection(Qt::RightToLeft);
-  box.addButton(FromUtf8(kOkButton), QMessageBox::AcceptRole);
-  box.exec();
+  dialogs.MessageDlg(nullptr, {DialogType::Error, QString::fromStdString(message), {DialogButton::OK}});
 }
 
 }  // namespace zorvat

@@ -3,13 +3,15 @@
 
 #include <string>
 
+#include "ui/forms/dialog_service.h"
+
 namespace zorvat {
 
 // A display is there when the desktop names one and Qt is not told to draw off screen.
 bool HasDisplay();
 
-// With a display: an error dialog titled "خطا" with the one button "تائيد", waiting for the
-// user. Without one: the message on standard error.
-void ShowStartupError(const std::string& message, bool display);
+// With a display: an error box with the one button "تائيد", through the program's dialogs.
+// Without one: the message on standard error.
+void ShowStartupError(DialogService& dialogs, const std::string& message, bool display);
 
 }  // namespace zorvat

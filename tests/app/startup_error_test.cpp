@@ -34,7 +34,8 @@ TEST(StartupError, WithADisplayTheMessageWaitsInAnErrorDialogWithOneButton) {
     box->buttons().front()->click();
   });
   probe.start(10);
-  ShowStartupError(kInvalidDatabase, true);
+  MessageBoxDialogService dialogs;
+  ShowStartupError(dialogs, kInvalidDatabase, true);
 
   EXPECT_EQ(title.toStdString(), "خطا");
   EXPECT_EQ(text.toStdString(), kInvalidDatabase);

@@ -47,6 +47,13 @@ std::string TwoDigits(std::uint16_t value) {
   return (value < 10 ? "0" : "") + std::to_string(value);
 }
 
+std::tm LocalTime(std::chrono::system_clock::time_point moment) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(moment);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local;
+}
+
 }  // namespace
 
 std::string FormatNumber(std::uint32_t value, std::size_t width) {
@@ -73,9 +80,7 @@ std::string DateToSolarStr(const std::chrono::year_month_day& date) {
 }
 
 std::string DateToSolarStr(std::chrono::system_clock::time_point moment) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(moment);
-  std::tm local{};
-  localtime_r(&t, &local);
+  const std::tm local = LocalTime(moment);
   return DateToSolarStr(std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
                                                     std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
                                                     std::chrono::day{static_cast<unsigned>(local.tm_mday)}});
@@ -107,6 +112,20 @@ bool IsValidSolarDate(const std::string& text) {
   }
   Parts p = ReadParts(text);
   return IsValidDate(ckSolar, p.year, p.month, p.day) && SolarToGregorian(p.year, p.month, p.day);
+}
+
+bool IsSolarDate(const std::string& text) {
+  try {
+    return IsValidSolarDate(text);
+  } catch (const ConvertError&) {
+    return false;
+  }
+}
+
+std::string TimeToClockStr(std::chrono::system_clock::time_point moment) {
+  const std::tm local = LocalTime(moment);
+  return FormatNumber(static_cast<std::uint32_t>(local.tm_hour), 2) + ":" +
+         FormatNumber(static_cast<std::uint32_t>(local.tm_min), 2);
 }
 
 bool IsValidClock(const std::string& text) {

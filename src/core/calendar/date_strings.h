@@ -61,6 +61,10 @@ std::string IncSolarYear(const std::string& date, int n);
 
 // Throws ConvertError when a fixed-position part is missing, as the stepping does.
 bool IsValidSolarDate(const std::string& text);
+// IsValidSolarDate for typed input: false where it would raise.
+bool IsSolarDate(const std::string& text);
+// The clock string "hh:mm" of the local time of day of the moment (TZ applies).
+std::string TimeToClockStr(std::chrono::system_clock::time_point moment);
 // "h:mm" or "hh:mm", optionally with ":ss", blanks around allowed.
 bool IsValidClock(const std::string& text);
 

@@ -8,8 +8,6 @@
 namespace zorvat {
 namespace {
 
-std::string TwoDigits(int value) { return FormatNumber(value, 2); }
-
 std::optional<int> Number(const std::string& text, std::size_t pos, std::size_t len) {
   if (pos + len > text.size()) return std::nullopt;
   int value = 0;
@@ -71,10 +69,7 @@ std::optional<std::string> NextYearly(int dueMonth, int dueDay, const std::strin
 }  // namespace
 
 SolarMoment ToSolarMoment(std::chrono::system_clock::time_point moment) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(moment);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return {DateToSolarStr(moment), TwoDigits(local.tm_hour) + ":" + TwoDigits(local.tm_min)};
+  return {DateToSolarStr(moment), TimeToClockStr(moment)};
 }
 
 std::optional<std::chrono::system_clock::time_point> FromSolarMoment(const SolarMoment& moment) {

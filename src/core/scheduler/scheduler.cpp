@@ -194,8 +194,13 @@ void Scheduler::WakeChanged() {
   if (FServices.armWakeTimer) FServices.armWakeTimer(earliest);
 }
 
-PowerPermissions Scheduler::Permissions() const {
-  return FServices.permissions ? FServices.permissions() : PowerPermissions{};
+PowerPermissions Scheduler::Permissions(std::uint8_t taskType) const {
+  const auto ask = [](const std::function<bool()>& query) { return !query || query(); };
+  PowerPermissions permissions;
+  if (taskType == ttRestart || taskType == ttShutdown) permissions.shutdown = ask(FServices.permissions.shutdown);
+  if (taskType == ttStandby) permissions.suspend = ask(FServices.permissions.suspend);
+  if (taskType == ttHibernate) permissions.hibernate = ask(FServices.permissions.hibernate);
+  return permissions;
 }
 
 void Scheduler::Log(const std::string& message) const {

@@ -38,7 +38,13 @@ struct SchedulerServices {
   std::function<bool()> rebootModem;
   // Arms the wake timer for a local moment, or clears it (nullopt).
   std::function<void(std::optional<std::chrono::system_clock::time_point>)> armWakeTimer;
-  std::function<PowerPermissions()> permissions;
+  // Whether the session may shut down (or restart), suspend and hibernate. Each asks the
+  // system, so a description asks only the one its task's action needs.
+  struct {
+    std::function<bool()> shutdown;
+    std::function<bool()> suspend;
+    std::function<bool()> hibernate;
+  } permissions;
   // On the UI thread, after a runner has ended by itself: its row goes (DeleteTaskRow).
   std::function<void(const std::shared_ptr<TTask>& task)> taskEnded;
   // Errors inside a pass or an action: they are reported and the runner goes on.
@@ -74,7 +80,8 @@ class Scheduler {
 
   const Clock& GetClock() const { return FClock; }
   int SnoozeSeconds() const { return FSnoozeSeconds.load(std::memory_order_relaxed); }
-  PowerPermissions Permissions() const;
+  // What a description of an action of `taskType` needs to know; the rest stays permitted.
+  PowerPermissions Permissions(std::uint8_t taskType) const;
   const SchedulerServices& Services() const { return FServices; }
 
  private:

@@ -32,7 +32,7 @@ void TTask::UpdateTask(TaskRule rule) {
 std::string TTask::GetDescription() const {
   const TaskRule rule = Rule();
   return DescribeTask(TaskDescriptionInput{rule.taskType, rule.schType, rule.dueDate, rule.dueTime, rule.progPath},
-                      FScheduler.Permissions());
+                      FScheduler.Permissions(rule.taskType));
 }
 
 void TTask::SetNextRun() {

@@ -55,15 +55,6 @@ void CheckSchema(const Connection& connection) {
   }
 }
 
-std::string ClockStr(std::chrono::system_clock::time_point moment) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(moment);
-  std::tm local{};
-  localtime_r(&t, &local);
-  std::array<char, 8> text{};
-  std::snprintf(text.data(), text.size(), "%02d:%02d", local.tm_hour, local.tm_min);
-  return text.data();
-}
-
 void ApplyActive(TaskRunner& runner, bool active) { active ? runner.Resume() : runner.Pause(); }
 
 }  // namespace
@@ -115,14 +106,6 @@ TaskValues StoredTaskValues(const Dataset& tasks) {
 }
 
 // A date whose fixed positions are not digits is as invalid as 1390/13/01.
-bool IsValidTaskDate(const std::string& date) {
-  try {
-    return IsValidSolarDate(date);
-  } catch (const ConvertError&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 // The runner change of a task post under way, undone when the row cannot be written.
@@ -268,7 +251,7 @@ std::unique_ptr<TaskRunner> TfrmModule::RemoveTask(const TaskRunner& runner) {
 void TfrmModule::tblTasksNewRecord(Dataset& tasks) {
   const auto now = FServices.clock.Now();
   tasks.SetFieldValue("DueDate", DateToSolarStr(now));
-  tasks.SetFieldValue("DueTime", ClockStr(now + std::chrono::minutes(1)));
+  tasks.SetFieldValue("DueTime", TimeToClockStr(now + std::chrono::minutes(1)));
   const Value next = conMain.QueryValue("SELECT max(TaskID) + 1 FROM Tasks");
   tasks.SetFieldValue("TaskID", next.IsNull() ? Value(1) : next);
 }
@@ -277,7 +260,7 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   // The time is tested first; either fault gives the one message.
   const std::string dueTime = tasks.FieldByName("DueTime").AsString();
   const std::string dueDate = tasks.FieldByName("DueDate").AsString();
-  if (!IsValidClock(dueTime) || !IsValidTaskDate(dueDate)) throw Error(std::string(kInvalidDateTimeMessage));
+  if (!IsValidClock(dueTime) || !IsSolarDate(dueDate)) throw Error(std::string(kInvalidDateTimeMessage));
 
   const TaskValues values = CurrentTaskValues(tasks);
   auto pending = std::make_unique<PendingEdit>();

@@ -61,8 +61,10 @@ bool ArmWakeTimer(std::chrono::local_seconds when) {
   fields.tm_isdst = -1;
   const std::time_t utc = std::mktime(&fields);
   if (utc == static_cast<std::time_t>(-1)) return false;
-  return InEffect<WakeTimer>().Arm(system_clock::from_time_t(utc));
+  return ArmWakeTimer(system_clock::from_time_t(utc));
 }
+
+bool ArmWakeTimer(std::chrono::system_clock::time_point when) { return InEffect<WakeTimer>().Arm(when); }
 
 void DisarmWakeTimer() { InEffect<WakeTimer>().Disarm(); }
 

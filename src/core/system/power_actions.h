@@ -30,6 +30,8 @@ bool DisplayOn();
 // before. The time is converted to UTC by the time zone's rules for that date, as they
 // stand when the call is made. False where the system does not permit waking the machine.
 bool ArmWakeTimer(std::chrono::local_seconds when);
+// The same for a moment already known as such.
+bool ArmWakeTimer(std::chrono::system_clock::time_point when);
 // Takes back the time armed last: nothing is left to wake the machine for.
 void DisarmWakeTimer();
 

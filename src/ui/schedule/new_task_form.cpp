@@ -39,21 +39,6 @@ std::vector<RadioItem> Items(const auto& captions) {
   return items;
 }
 
-// A date whose fixed positions are not digits is no date to step.
-bool IsSteppableDate(const std::string& text) {
-  try {
-    return IsValidSolarDate(text);
-  } catch (const ConvertError&) {
-    return false;
-  }
-}
-
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
-
 // Hours and minutes of a text IsValidClock accepts ("h:mm", "hh:mm", blanks around).
 std::pair<int, int> ParseClock(const std::string& clock) {
   int hours = 0;
@@ -132,11 +117,11 @@ std::optional<SteppedText> StepClock(const std::string& clock, int caret, int st
   if (caret < 3) {
     // The minutes stay as they were typed.
     const int stepped = ((hours + step) % 24 + 24) % 24;
-    return SteppedText{TwoDigits(stepped) + ":" + clock.substr(clock.size() - 2), 0, 2};
+    return SteppedText{FormatNumber(static_cast<std::uint32_t>(stepped), 2) + ":" + clock.substr(clock.size() - 2), 0, 2};
   }
   if (caret < 6) {
     const int total = ((hours * 60 + minutes + step) % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
-    return SteppedText{TwoDigits(total / 60) + ":" + TwoDigits(total % 60), 3, 2};
+    return SteppedText{FormatNumber(static_cast<std::uint32_t>(total / 60), 2) + ":" + FormatNumber(static_cast<std::uint32_t>(total % 60), 2), 3, 2};
   }
   return std::nullopt;
 }
@@ -280,7 +265,7 @@ void TfrmNewTask::EditForKey() {
 }
 
 void TfrmNewTask::edtDueDateKeyDown(const QKeyEvent& key) {
-  if (!IsSteppableDate(edtDueDate->text().toStdString())) return;
+  if (!IsSolarDate(edtDueDate->text().toStdString())) return;
   EditForKey();
   StepText(*edtDueDate, key, StepSolarDate);
 }

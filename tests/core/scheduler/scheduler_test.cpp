@@ -343,6 +343,28 @@ TEST_F(SchedulerTest, UpdatingRecomputesAndClearsTheWarning) {
   EXPECT_EQ(task->PeekNextRunDate(), "1405/09/21");
 }
 
+// Each permission query asks the system, and the warning window redraws the description every
+// second: a description asks only what its own action needs.
+TEST_F(SchedulerTest, ADescriptionAsksOnlyThePermissionItsActionNeeds) {
+  std::map<std::string, int> asked;
+  SchedulerServices services;
+  services.permissions.shutdown = [&] { return ++asked["shutdown"], false; };
+  services.permissions.suspend = [&] { return ++asked["suspend"], true; };
+  services.permissions.hibernate = [&] { return ++asked["hibernate"], true; };
+  Scheduler scheduler(FClock, FMain, FSnooze, services);
+  FClock.Set(At("1405/09/21", "09:00"));
+  const auto describe = [&](std::uint8_t type) {
+    asked.clear();
+    return scheduler.CreateTask(type, TaskRule{"1405/01/01", "10:00", type, stDaily, "", ""}, true)->GetDescription();
+  };
+  EXPECT_EQ(describe(ttShutdown), DescribeTask({ttShutdown, stDaily, "1405/01/01", "10:00", ""}, {false, true, true}));
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"shutdown", 1}}));
+  describe(ttStandby);
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"suspend", 1}}));
+  describe(ttLock);
+  EXPECT_TRUE(asked.empty());
+}
+
 // The UI thread updates, pauses and resumes runners while the scheduler passes; run under
 // the thread sanitizer this shows the locking.
 TEST_F(SchedulerTest, UiAndSchedulerThreadsShareRunnersSafely) {
