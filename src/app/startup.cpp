@@ -21,6 +21,7 @@
 #include "ui/forms/dialog_service.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/snooze_form.h"
+#include "ui/schedule/task_notices.h"
 
 namespace zorvat {
 namespace {
@@ -44,15 +45,25 @@ void EndTaskRow(TfrmModule& module, QObject& context, const std::shared_ptr<TTas
   QTimer::singleShot(1000, &context, [&module, &context, task] { EndTaskRow(module, context, task); });
 }
 
-SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context) {
+// Descriptions for messages: what the task does, without asking the system anything.
+std::string PlainDescription(const TTask& task) { return task.GetDescription(PowerPermissions{}); }
+
+SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, TaskNotices& notices) {
   SchedulerServices services;
   services.systemAction = PerformSystemAction;
   // The earliest pending power-on occurrence, or nothing.
-  services.armWakeTimer = [](std::optional<std::chrono::system_clock::time_point> at) {
-    at ? static_cast<void>(ArmWakeTimer(*at)) : DisarmWakeTimer();
+  services.armWakeTimer = [](std::optional<std::chrono::system_clock::time_point> at) -> std::string {
+    if (at) return ArmWakeTimerRefusal(*at);
+    DisarmWakeTimer();
+    return {};
+  };
+  services.wakeRefused = [&notices](const std::string& reason) { notices.WakeRefused(reason); };
+  services.actionFailed = [&notices](const std::shared_ptr<TTask>& task) {
+    notices.ActionFailed(PlainDescription(*task));
   };
   services.permissions = {IsPwrShutdownAllowed, IsPwrSuspendAllowed, IsPwrHibernateAllowed};
-  services.taskEnded = [&module, &context](const std::shared_ptr<TTask>& task) {
+  services.taskEnded = [&module, &context, &notices](const std::shared_ptr<TTask>& task) {
+    if (task->Missed()) notices.Missed(PlainDescription(*task));
     if (module != nullptr) EndTaskRow(*module, context, task);
   };
   services.log = [](const std::string& message) { std::fprintf(stderr, "zorvat: %s\n", message.c_str()); };
@@ -90,9 +101,10 @@ int RunZorvat(int argc, char* argv[]) {
 
   const SystemClock clock;
   QtMainThread mainThread(application);
+  TaskNotices notices(dialogs);
   TfrmModule* current = nullptr;  // the module the runners' ends go to, while it exists
   QObject endings;                // the context of row deletions tried again later
-  Scheduler scheduler(clock, mainThread, SnoozeSeconds, MakeSchedulerServices(current, endings));
+  Scheduler scheduler(clock, mainThread, SnoozeSeconds, MakeSchedulerServices(current, endings, notices));
   ScheduledTaskFactory runners(scheduler);
   std::unique_ptr<TfrmModule> module;
   try {

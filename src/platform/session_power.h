@@ -27,7 +27,9 @@ struct PowerResult {
 class SessionPower {
  public:
   virtual ~SessionPower() = default;
-  virtual PowerResult Perform(PowerAction action) = 0;
+  // `interactive`: the system may ask the user to authenticate (where it answered Challenge)
+  // instead of refusing at once.
+  virtual PowerResult Perform(PowerAction action, bool interactive) = 0;
   virtual PowerPermission Ask(PowerAction action) = 0;
   // Makes a named privilege usable by the actions above; Denied or Failed when it cannot be.
   virtual PowerResult EnablePrivilege(std::string_view name, bool enable) = 0;

@@ -107,6 +107,31 @@ TEST_F(PowerActionsTest, SuspendAndHibernateAreNotAskedForUnlessPermitted) {
   }
 }
 
+// Where logind would allow the action after the user authenticates, it is asked for with the
+// interactive flag, so the desktop's agent can ask; a call without it is refused for certain.
+TEST_F(PowerActionsTest, AChallengedActionIsAskedForInteractively) {
+  struct Case {
+    const char* query;
+    std::function<bool()> action;
+    const char* method;
+  };
+  const std::vector<Case> cases = {
+      {"CanPowerOff", ShutdownSystem, "PowerOff"},
+      {"CanReboot", RestartSystem, "Reboot"},
+      {"CanSuspend", StandbySystem, "Suspend"},
+      {"CanHibernate", HibernateSystem, "Hibernate"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [answer, interactive] : {std::pair{"challenge", "true"}, std::pair{"yes", "false"}}) {
+      SCOPED_TRACE(std::string(c.query) + " = " + answer);
+      FLogind.SetAnswer(c.query, answer);
+      EXPECT_TRUE(c.action());
+      ASSERT_FALSE(FLogind.Calls(c.method).empty());
+      EXPECT_EQ(FLogind.Calls(c.method).back(), std::vector<std::string>{interactive});
+    }
+  }
+}
+
 TEST_F(PowerActionsTest, ShutdownPermissionFollowsCanPowerOff) {
   for (const auto& [answer, expected] :
        std::vector<std::pair<const char*, bool>>{{"yes", true}, {"challenge", true}, {"no", false}, {"na", false}}) {

@@ -95,6 +95,7 @@ class UiTest : public testing::Test {
   // One pass of every runner at the clock's time, and the UI thread's share of it.
   void Pass() {
     scheduler.RunPass(clock.Now());
+    scheduler.WaitForActions();  // a warning's description is made on a worker
     mainThread.RunPending();
     QCoreApplication::processEvents();
   }

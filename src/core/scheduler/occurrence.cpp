@@ -37,12 +37,63 @@ bool Exists(int year, int month, int day) {
                      static_cast<std::uint16_t>(day));
 }
 
-// Whether the occurrence on `date` at `dueTime` is still ahead of `now`.
-bool Ahead(const std::string& date, const std::string& dueTime, const SolarMoment& now) {
-  return SolarMoment{date, dueTime} > now;
+using time_point = std::chrono::system_clock::time_point;
+
+// Whether the minute of the occurrence on `date` at `dueTime` has not begun at `now`. The
+// instant decides, not the clock text, so a repeated or skipped local hour counts as the
+// warning and the wake timer count it.
+bool Ahead(const std::string& date, const std::string& dueTime, time_point now) {
+  const auto moment = FromSolarMoment({date, dueTime});
+  return moment && *moment > now;
 }
 
-std::optional<std::string> NextMonthly(int dueDay, const std::string& dueTime, const SolarMoment& now, const Ymd& today) {
+// Local wall time as a count of seconds, comparable across a change of offset.
+std::int64_t WallSeconds(int year, int month, int day, int hour, int minute, int second) {
+  using namespace std::chrono;
+  const sys_days days{std::chrono::year{year} / month / day};
+  return static_cast<std::int64_t>(days.time_since_epoch().count()) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+std::int64_t WallOf(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  return WallSeconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+// The instant a local wall time names. A time that comes twice (the clock set back at the end
+// of daylight saving) is its first instance; a time the clock skips is the first instant after
+// the gap. mktime alone would resolve both by what it was last asked.
+std::optional<time_point> LocalToInstant(int year, int month, int day, int hour, int minute) {
+  const std::int64_t wall = WallSeconds(year, month, day, hour, minute, 0);
+  const auto make = [&](int dst) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_isdst = dst;
+    return std::mktime(&fields);
+  };
+  std::optional<std::time_t> first;
+  for (const int dst : {0, 1}) {
+    const std::time_t t = make(dst);
+    if (WallOf(t) == wall && (!first || t < *first)) first = t;
+  }
+  if (first) return std::chrono::system_clock::from_time_t(*first);
+  // In a gap: the earliest instant whose wall time lies beyond it. No zone moves its clock by
+  // a day, so the answer lies within a day of any guess.
+  const std::time_t guess = make(-1);
+  std::time_t low = guess - 86400, high = guess + 86400;
+  if (WallOf(low) >= wall || WallOf(high) <= wall) return std::nullopt;
+  while (high - low > 1) {
+    const std::time_t middle = low + (high - low) / 2;
+    (WallOf(middle) > wall ? high : low) = middle;
+  }
+  return std::chrono::system_clock::from_time_t(high);
+}
+
+std::optional<std::string> NextMonthly(int dueDay, const std::string& dueTime, time_point now, const Ymd& today) {
   if (dueDay < 1 || dueDay > 31) return std::nullopt;
   // Within 12 months every day from 1 to 31 comes round at least once.
   for (int step = 0, index = today.year * 12 + today.month - 1; step <= 12; ++step, ++index) {
@@ -54,7 +105,7 @@ std::optional<std::string> NextMonthly(int dueDay, const std::string& dueTime, c
   return std::nullopt;
 }
 
-std::optional<std::string> NextYearly(int dueMonth, int dueDay, const std::string& dueTime, const SolarMoment& now,
+std::optional<std::string> NextYearly(int dueMonth, int dueDay, const std::string& dueTime, time_point now,
                                       const Ymd& today) {
   if (dueMonth < 1 || dueMonth > 12 || dueDay < 1 || dueDay > 31) return std::nullopt;
   // Esfand 30 comes round at least once in any 6 consecutive years.
@@ -81,28 +132,20 @@ std::optional<std::chrono::system_clock::time_point> FromSolarMoment(const Solar
   auto y = static_cast<std::uint16_t>(solar->year), m = static_cast<std::uint16_t>(solar->month),
        d = static_cast<std::uint16_t>(solar->day);
   if (!SolarToGregorian(y, m, d)) return std::nullopt;
-  std::tm local{};
-  local.tm_year = y - 1900;
-  local.tm_mon = m - 1;
-  local.tm_mday = d;
-  local.tm_hour = *hour;
-  local.tm_min = *minute;
-  local.tm_isdst = -1;
-  const std::time_t t = std::mktime(&local);
-  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
-  return std::chrono::system_clock::from_time_t(t);
+  return LocalToInstant(y, m, d, *hour, *minute);
 }
 
 std::optional<std::string> NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
-                                       const SolarMoment& now) {
+                                       std::chrono::system_clock::time_point now) {
+  const std::string todayText = DateToSolarStr(now);
   const auto due = ParseSolar(dueDate);
-  const auto today = ParseSolar(now.date);
+  const auto today = ParseSolar(todayText);
   if (!due || !today) return std::nullopt;
   switch (schType) {
     case stOnce:
       return Ahead(dueDate, dueTime, now) ? std::optional<std::string>(dueDate) : std::nullopt;
     case stDaily:
-      return Ahead(now.date, dueTime, now) ? now.date : IncSolarDay(now.date, 1);
+      return Ahead(todayText, dueTime, now) ? todayText : IncSolarDay(todayText, 1);
     case stMonthly:
       return NextMonthly(due->day, dueTime, now, *today);
     case stYearly:

@@ -43,8 +43,9 @@ bool DeleteTaskRow(TfrmModule& module, const TTask& task) {
   // Never under a change the user is making: a refresh or a move would discard or post it.
   Dataset& tasks = module.tblTasks();
   if (tasks.State() == DatasetState::Edit || tasks.State() == DatasetState::Insert) return false;
-  module.RemoveTask(*ended);
+  // The runner leaves the list only once its row is gone: a DELETE that fails leaves both.
   module.ExecuteStatement("DELETE FROM Tasks WHERE TaskID = ?", {Value(task.TaskID())});
+  module.RemoveTask(*ended);
   if (tasks.Active()) tasks.Refresh();
   return true;
 }

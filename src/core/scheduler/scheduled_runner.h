@@ -49,7 +49,7 @@ class ScheduledTaskFactory final : public TaskRunnerFactory {
 // on the UI thread: it leaves TaskList and its row is deleted. A runner no longer in the list
 // was stopped by the data module (its row deleted already), and its task id may belong to a
 // new task by now: then nothing happens. False while the user is changing a task row: the
-// caller tries again later.
+// caller tries again later. Throws when the row cannot be deleted; row and runner then stay.
 bool DeleteTaskRow(TfrmModule& module, const TTask& task);
 
 }  // namespace zorvat

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace zorvat {
 
@@ -61,15 +62,17 @@ void Scheduler::Loop() {
 
 void Scheduler::RunPass(time_point now) {
   ReapWorkers();
-  const SolarMoment local = ToSolarMoment(now);
   const int snooze = SnoozeSeconds();
   std::vector<std::pair<std::shared_ptr<TTask>, TTask::Step>> steps;
   {
     const std::lock_guard lock(FTasksMutex);
+    // The wall clock set back: every runner looks for its occurrence again from now.
+    const bool clockSetBack = FLastPass && now < *FLastPass;
+    FLastPass = now;
     std::erase_if(FTasks, [](const std::shared_ptr<TTask>& task) { return task->Ended(); });
     for (const auto& task : FTasks) {
       try {
-        const TTask::Step step = task->Pass(now, local, snooze);
+        const TTask::Step step = task->Pass(now, snooze, clockSetBack);
         if (step != TTask::Step::None) steps.emplace_back(task, step);
       } catch (const std::exception& e) {
         Log("task " + std::to_string(task->TaskID()) + ": " + e.what());
@@ -77,10 +80,11 @@ void Scheduler::RunPass(time_point now) {
     }
   }
   bool wakeChanged = false;
+  std::vector<std::shared_ptr<TTask>> warnings;
   for (const auto& [task, step] : steps) {
     switch (step) {
       case TTask::Step::Warn:
-        Warn(task);
+        warnings.push_back(task);
         break;
       case TTask::Step::Act:
         Act(task);
@@ -94,38 +98,63 @@ void Scheduler::RunPass(time_point now) {
     }
     wakeChanged = wakeChanged || task->TaskType() == ttPowerOn;
   }
+  if (!warnings.empty()) Warn(std::move(warnings));
   if (wakeChanged) WakeChanged();
 }
 
-void Scheduler::Warn(const std::shared_ptr<TTask>& task) {
-  FMainThread.Post([this, alive = FAlive, weak = std::weak_ptr<TTask>(task)] {
-    const auto runner = weak.lock();
-    if (!runner || !alive->load()) return;
-    TaskWarning* const warning = FWarning.load();
-    // Only one warning is on screen at a time; the others try again in their next pass.
-    const bool shown = warning != nullptr && !warning->IsWarningShown();
-    runner->WarningTaken(shown);
-    if (shown) warning->ShowWarning(runner, [runner] { runner->WarningClosed(); });
-  });
-}
-
-void Scheduler::Act(const std::shared_ptr<TTask>& task) {
+void Scheduler::OnWorker(std::function<void()> work) {
   const std::lock_guard lock(FWorkersMutex);
   ++FRunning;
-  FWorkers.emplace_back([this, task] {
-    bool failed = false;
-    try {
-      task->PerformAction();
-    } catch (const std::exception& e) {
-      failed = true;
-      Log("task " + std::to_string(task->TaskID()) + ": the action failed: " + e.what());
-    }
-    if (task->ActionDone(failed)) Ended(task);
-    if (task->TaskType() == ttPowerOn) WakeChanged();
+  FWorkers.emplace_back([this, work = std::move(work)] {
+    work();
     const std::lock_guard done(FWorkersMutex);
     FFinished.push_back(std::this_thread::get_id());
     --FRunning;
     FWorkersIdle.notify_all();
+  });
+}
+
+void Scheduler::Warn(std::vector<std::shared_ptr<TTask>> tasks) {
+  // A description may ask the system for a permission, which can take long: never on the UI
+  // thread, and not on the thread that keeps the other tasks' time. The warnings of one pass
+  // reach the window in the order of the tasks.
+  OnWorker([this, tasks = std::move(tasks)] {
+    for (const auto& task : tasks) {
+      std::string description;
+      try {
+        description = task->GetDescription();
+      } catch (const std::exception& e) {
+        Log("task " + std::to_string(task->TaskID()) + ": " + e.what());
+      }
+      FMainThread.Post([this, alive = FAlive, weak = std::weak_ptr<TTask>(task), description] {
+        const auto runner = weak.lock();
+        if (!runner || !alive->load()) return;
+        TaskWarning* const warning = FWarning.load();
+        // Only one warning is on screen at a time; the others try again in their next pass.
+        const bool shown = warning != nullptr && !warning->IsWarningShown();
+        runner->WarningTaken(shown);
+        if (shown) warning->ShowWarning(runner, description, [runner] { runner->WarningClosed(); });
+      });
+    }
+  });
+}
+
+void Scheduler::Act(const std::shared_ptr<TTask>& task) {
+  OnWorker([this, task] {
+    bool done = false;
+    try {
+      done = task->PerformAction();
+      if (!done) Log("task " + std::to_string(task->TaskID()) + ": the action did not take place");
+    } catch (const std::exception& e) {
+      Log("task " + std::to_string(task->TaskID()) + ": the action failed: " + e.what());
+    }
+    if (task->ActionDone(!done)) Ended(task);
+    if (!done) {
+      FMainThread.Post([this, alive = FAlive, task] {
+        if (alive->load() && FServices.actionFailed) FServices.actionFailed(task);
+      });
+    }
+    if (task->TaskType() == ttPowerOn) WakeChanged();
   });
 }
 
@@ -191,7 +220,15 @@ void Scheduler::WakeChanged() {
   }
   if (FArmedWake && *FArmedWake == earliest) return;
   FArmedWake = earliest;
-  if (FServices.armWakeTimer) FServices.armWakeTimer(earliest);
+  if (!FServices.armWakeTimer) return;
+  const std::string refusal = FServices.armWakeTimer(earliest);
+  if (refusal.empty()) return;
+  Log("the wake timer: " + refusal);
+  // The user hears of it once a run: the reason does not change from one task to the next.
+  if (std::exchange(FWakeRefusalTold, true)) return;
+  FMainThread.Post([this, alive = FAlive, refusal] {
+    if (alive->load() && FServices.wakeRefused) FServices.wakeRefused(refusal);
+  });
 }
 
 PowerPermissions Scheduler::Permissions(std::uint8_t taskType) const {

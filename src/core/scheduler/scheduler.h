@@ -26,8 +26,10 @@ class TaskWarning {
  public:
   virtual ~TaskWarning() = default;
   virtual bool IsWarningShown() const = 0;
-  // Shows the warning for `task`; `closed` must be called (on the UI thread) once it is closed.
-  virtual void ShowWarning(const std::shared_ptr<TTask>& task, std::function<void()> closed) = 0;
+  // Shows the warning for `task`, whose description was made off the UI thread (it may ask
+  // the system for a permission); `closed` must be called (on the UI thread) once it is closed.
+  virtual void ShowWarning(const std::shared_ptr<TTask>& task, const std::string& description,
+                           std::function<void()> closed) = 0;
 };
 
 // What the runners need of the world around them. Every member may be left empty.
@@ -36,8 +38,14 @@ struct SchedulerServices {
   // power, session and program actions (types 2 to 9), `rebootModem` one try at the modem.
   std::function<bool(const TaskRule& rule)> systemAction;
   std::function<bool()> rebootModem;
-  // Arms the wake timer for a local moment, or clears it (nullopt).
-  std::function<void(std::optional<std::chrono::system_clock::time_point>)> armWakeTimer;
+  // Arms the wake timer for a moment, or clears it (nullopt). Returns why the system would not
+  // arm it, empty when it did.
+  std::function<std::string(std::optional<std::chrono::system_clock::time_point>)> armWakeTimer;
+  // On the UI thread, the first time in the run that the wake timer could not be armed for a
+  // power-on task, with the system's reason.
+  std::function<void(const std::string& reason)> wakeRefused;
+  // On the UI thread, after an action that the system refused or that failed.
+  std::function<void(const std::shared_ptr<TTask>& task)> actionFailed;
   // Whether the session may shut down (or restart), suspend and hibernate. Each asks the
   // system, so a description asks only the one its task's action needs.
   struct {
@@ -88,7 +96,9 @@ class Scheduler {
   friend class TTask;
 
   void Loop();
-  void Warn(const std::shared_ptr<TTask>& task);
+  // Runs `work` on a worker thread of its own; WaitForActions waits for it too.
+  void OnWorker(std::function<void()> work);
+  void Warn(std::vector<std::shared_ptr<TTask>> tasks);
   void Act(const std::shared_ptr<TTask>& task);
   void Ended(const std::shared_ptr<TTask>& task);
   void WakeChanged();
@@ -102,10 +112,12 @@ class Scheduler {
 
   std::mutex FTasksMutex;
   std::vector<std::shared_ptr<TTask>> FTasks;
+  std::optional<time_point> FLastPass;  // the time of the last pass, to notice a clock set back
   std::atomic<TaskWarning*> FWarning{nullptr};
 
   std::mutex FWakeMutex;
   std::optional<std::optional<time_point>> FArmedWake;  // outer empty: never armed yet
+  bool FWakeRefusalTold = false;
 
   std::mutex FWorkersMutex;
   std::condition_variable FWorkersIdle;

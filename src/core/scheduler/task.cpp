@@ -1,5 +1,7 @@
 #include "core/scheduler/task.h"
 
+#include <algorithm>
+
 #include "core/scheduler/scheduler.h"
 
 namespace zorvat {
@@ -29,10 +31,12 @@ void TTask::UpdateTask(TaskRule rule) {
   FScheduler.WakeChanged();
 }
 
-std::string TTask::GetDescription() const {
+std::string TTask::GetDescription() const { return GetDescription(FScheduler.Permissions(TaskType())); }
+
+std::string TTask::GetDescription(const PowerPermissions& permissions) const {
   const TaskRule rule = Rule();
   return DescribeTask(TaskDescriptionInput{rule.taskType, rule.schType, rule.dueDate, rule.dueTime, rule.progPath},
-                      FScheduler.Permissions(rule.taskType));
+                      permissions);
 }
 
 void TTask::SetNextRun() {
@@ -52,10 +56,12 @@ bool TTask::SetNextRunLocked(time_point now) {
   FRunMoment.reset();
   FWarned = false;
   FNoOccurrence = false;
-  const std::optional<std::string> next = NextRunDate(FRule.dueDate, FRule.dueTime, FRule.schType, ToSolarMoment(now));
+  const time_point from = FPerformed ? std::max(now, *FPerformed) : now;
+  const std::optional<std::string> next = NextRunDate(FRule.dueDate, FRule.dueTime, FRule.schType, from);
   if (!next) {
     if (FRule.schType == stOnce) {
       FEnded = true;
+      FMissed = true;  // unless the caller has just acted
       return true;
     }
     FNoOccurrence = true;
@@ -70,7 +76,7 @@ bool TTask::SetNextRunLocked(time_point now) {
 std::string TTask::PeekNextRunDate() const {
   const TaskRule rule = Rule();
   if (rule.schType == stOnce) return rule.dueDate;
-  const auto next = NextRunDate(rule.dueDate, rule.dueTime, rule.schType, ToSolarMoment(FScheduler.GetClock().Now()));
+  const auto next = NextRunDate(rule.dueDate, rule.dueTime, rule.schType, FScheduler.GetClock().Now());
   return next ? *next : rule.dueDate;
 }
 
@@ -125,6 +131,11 @@ bool TTask::Ended() const {
   return FEnded;
 }
 
+bool TTask::Missed() const {
+  const std::lock_guard lock(FMutex);
+  return FMissed;
+}
+
 SolarMoment TTask::NextRun() const {
   const std::lock_guard lock(FMutex);
   return {FRunDate, FRunTime};
@@ -159,33 +170,48 @@ bool TTask::PerformAction() {
   }
 }
 
-TTask::Step TTask::Pass(time_point now, const SolarMoment& local, int snoozeSeconds) {
+TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool clockSetBack) {
+  using std::chrono::minutes;
   const std::lock_guard lock(FMutex);
-  if (FEnded || FBusy || FWaiting || FPaused || FNoOccurrence) return Step::None;
-  if (!FWarned && TaskTypeWarns(FRule.taskType) && FRunMoment && WarningDue(*FRunMoment, now, snoozeSeconds)) {
+  if (FEnded) return Step::None;
+  bool moved = false;
+  if (clockSetBack && !FBusy && !FWaiting) {
+    if (SetNextRunLocked(now)) return Step::Ended;
+    moved = true;
+  }
+  const Step idle = moved ? Step::Moved : Step::None;
+  if (FBusy || FWaiting || FPaused || FNoOccurrence || !FRunMoment) return idle;
+  const time_point occurrence = *FRunMoment;
+  if (!FWarned && TaskTypeWarns(FRule.taskType) && WarningDue(occurrence, now, snoozeSeconds)) {
     FWaiting = true;
     return Step::Warn;
   }
-  if (local.date == FRunDate && local.clock == FRunTime) {
+  if (now >= occurrence && now < occurrence + minutes(1)) {
     FBusy = true;
+    FActing = occurrence;
     return Step::Act;
   }
   // A minute that went by unseen (asleep, or the program closed): not caught up, but the
   // runner moves on at once instead of waiting for a date that never comes again.
-  if (SolarMoment{FRunDate, FRunTime} < local) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
-  return Step::None;
+  if (now >= occurrence + minutes(1)) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
+  return idle;
 }
 
 bool TTask::ActionDone(bool failed) {
   const std::lock_guard lock(FMutex);
   FBusy = false;
+  // Done or failed, this occurrence has had its turn: it is not tried again, even should the
+  // clock be set back before it.
+  FPerformed = FActing;
   if (FEnded) return false;
   if (failed && FRule.schType == stOnce) {
     // The row of a one-time task stays after a failure; the user sees it and decides.
     FNoOccurrence = true;
     return false;
   }
-  return SetNextRunLocked(FScheduler.GetClock().Now());
+  const bool ended = SetNextRunLocked(FScheduler.GetClock().Now());
+  if (ended) FMissed = false;
+  return ended;
 }
 
 void TTask::WarningTaken(bool shown) {

@@ -41,6 +41,8 @@ class TTask : public std::enable_shared_from_this<TTask> {
 
   void UpdateTask(TaskRule rule);
   std::string GetDescription() const;
+  // The description with permissions already known, so nothing asks the system.
+  std::string GetDescription(const PowerPermissions& permissions) const;
   // Recomputes the next occurrence from now and clears the warned flag. A one-time task whose
   // moment has come ends.
   void SetNextRun();
@@ -58,6 +60,9 @@ class TTask : public std::enable_shared_from_this<TTask> {
   std::uint8_t TaskType() const;
   bool Paused() const;
   bool Ended() const;
+  // A one-time task that ended without acting: its moment passed while the program was
+  // closed or the machine slept, or it was saved for a moment already gone.
+  bool Missed() const;
   SolarMoment NextRun() const;
   // The next occurrence of an active power-on task, for the wake timer.
   std::optional<time_point> PendingWake() const;
@@ -67,18 +72,22 @@ class TTask : public std::enable_shared_from_this<TTask> {
 
   // What one pass asks of the scheduler.
   enum class Step { None, Warn, Act, Moved, Ended };
-  // One pass at `now`, on the scheduler's thread.
-  Step Pass(time_point now, const SolarMoment& local, int snoozeSeconds);
-  // Runs the action on a worker; true when it took place. Throws what the action throws.
+  // One pass at `now`, on the scheduler's thread. After the wall clock was set back the
+  // occurrence is computed again from `now` first.
+  Step Pass(time_point now, int snoozeSeconds, bool clockSetBack);
+  // Runs the action on a worker; true when it took place, false when the system refused it or
+  // it failed. Throws what the action throws.
   bool PerformAction();
-  // After the action, or after it failed: the runner moves on. Returns whether it ended.
+  // After the action, or after it failed: the runner moves on (a one-time task that failed
+  // keeps its row and idles). Returns whether it ended.
   bool ActionDone(bool failed);
   // The warning window took the warning (true) or was busy with another (false).
   void WarningTaken(bool shown);
   void WarningClosed();
   TaskRule Rule() const;
 
-  // Returns true when a one-time task ended.
+  // Returns true when a one-time task ended. Never an occurrence already performed, even when
+  // the clock has been set back before it.
   bool SetNextRunLocked(time_point now);
 
   Scheduler& FScheduler;
@@ -88,9 +97,12 @@ class TTask : public std::enable_shared_from_this<TTask> {
   std::string FRunDate;
   std::string FRunTime;
   std::optional<time_point> FRunMoment;  // FRunDate FRunTime as a moment
+  std::optional<time_point> FActing;     // the occurrence whose action is running
+  std::optional<time_point> FPerformed;  // the last occurrence acted on
   bool FWarned = false;
   bool FPaused = false;
   bool FEnded = false;
+  bool FMissed = false;
   bool FBusy = false;     // an action is running on a worker
   bool FWaiting = false;  // its warning is on screen, or on its way there
   bool FNoOccurrence = false;  // the rule names no further moment: the runner idles

@@ -17,28 +17,39 @@ constexpr const char* kShutdownPrivilege = "SeShutdownPrivilege";
 
 SessionPower& Power() { return InEffect<SessionPower>(); }
 
-bool IsAllowed(PowerAction action) {
-  const PowerPermission permission = Power().Ask(action);
+bool IsAllowed(PowerPermission permission) {
   return permission == PowerPermission::Yes || permission == PowerPermission::Challenge;
+}
+
+bool IsAllowed(PowerAction action) { return IsAllowed(Power().Ask(action)); }
+
+// Where the system would let the action happen once the user authenticates, it is asked for
+// interactively, so the desktop's authentication agent can ask; otherwise the call would be
+// refused for certain.
+PowerResult PerformAsPermitted(PowerAction action, PowerPermission permission) {
+  return Power().Perform(action, permission == PowerPermission::Challenge);
 }
 
 // The system checks the caller's authorisation when the action is asked for, so a refusal
 // then is the failed privilege step, and is raised the same way.
 bool PerformPrivileged(PowerAction action) {
   EnablePrivilege(kShutdownPrivilege, true);
-  const PowerResult result = Power().Perform(action);
+  const PowerResult result = PerformAsPermitted(action, Power().Ask(action));
   if (result.outcome == PowerResult::Outcome::Denied) throw Error(result.message);
   return result.Done();
 }
 
-bool PerformIfAllowed(PowerAction action) { return IsAllowed(action) && Power().Perform(action).Done(); }
+bool PerformIfAllowed(PowerAction action) {
+  const PowerPermission permission = Power().Ask(action);
+  return IsAllowed(permission) && PerformAsPermitted(action, permission).Done();
+}
 
 }  // namespace
 
 bool ShutdownSystem() { return PerformPrivileged(PowerAction::PowerOff); }
 bool RestartSystem() { return PerformPrivileged(PowerAction::Reboot); }
 bool LogOffUser() { return PerformPrivileged(PowerAction::TerminateSession); }
-bool LockSystem() { return Power().Perform(PowerAction::LockSession).Done(); }
+bool LockSystem() { return Power().Perform(PowerAction::LockSession, false).Done(); }
 bool StandbySystem() { return PerformIfAllowed(PowerAction::Suspend); }
 bool HibernateSystem() { return PerformIfAllowed(PowerAction::Hibernate); }
 
@@ -64,7 +75,13 @@ bool ArmWakeTimer(std::chrono::local_seconds when) {
   return ArmWakeTimer(system_clock::from_time_t(utc));
 }
 
-bool ArmWakeTimer(std::chrono::system_clock::time_point when) { return InEffect<WakeTimer>().Arm(when); }
+bool ArmWakeTimer(std::chrono::system_clock::time_point when) { return ArmWakeTimerRefusal(when).empty(); }
+
+std::string ArmWakeTimerRefusal(std::chrono::system_clock::time_point when) {
+  WakeArming arming = InEffect<WakeTimer>().Arm(when);
+  if (arming.armed) return {};
+  return arming.refusal.empty() ? std::string("not permitted") : std::move(arming.refusal);
+}
 
 void DisarmWakeTimer() { InEffect<WakeTimer>().Disarm(); }
 

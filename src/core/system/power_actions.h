@@ -32,6 +32,8 @@ bool DisplayOn();
 bool ArmWakeTimer(std::chrono::local_seconds when);
 // The same for a moment already known as such.
 bool ArmWakeTimer(std::chrono::system_clock::time_point when);
+// The same, giving why the system would not let the timer be armed; empty when it was.
+std::string ArmWakeTimerRefusal(std::chrono::system_clock::time_point when);
 // Takes back the time armed last: nothing is left to wake the machine for.
 void DisarmWakeTimer();
 

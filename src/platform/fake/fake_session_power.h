@@ -12,9 +12,10 @@ namespace zorvat::fake {
 
 class FakeSessionPower final : public SessionPower {
  public:
-  PowerResult Perform(PowerAction action) override {
+  PowerResult Perform(PowerAction action, bool interactive) override {
     const std::lock_guard lock(FMutex);
     FPerformed.push_back(action);
+    FInteractive.push_back(interactive);
     const auto result = FResults.find(action);
     return result != FResults.end() ? result->second : PowerResult{PowerResult::Outcome::Done, {}};
   }
@@ -45,6 +46,11 @@ class FakeSessionPower final : public SessionPower {
     const std::lock_guard lock(FMutex);
     return FPerformed;
   }
+  // The interactive flag of each action performed, in order.
+  std::vector<bool> Interactive() const {
+    const std::lock_guard lock(FMutex);
+    return FInteractive;
+  }
   std::vector<std::pair<std::string, bool>> Privileges() const {
     const std::lock_guard lock(FMutex);
     return FPrivileges;
@@ -56,6 +62,7 @@ class FakeSessionPower final : public SessionPower {
   std::map<PowerAction, PowerPermission> FPermissions;
   PowerResult FPrivilegeResult{PowerResult::Outcome::Done, {}};
   std::vector<PowerAction> FPerformed;
+  std::vector<bool> FInteractive;
   std::vector<std::pair<std::string, bool>> FPrivileges;
 };
 

@@ -15,11 +15,11 @@ class FakeWakeTimer final : public WakeTimer {
   using time_point = std::chrono::system_clock::time_point;
 
   explicit FakeWakeTimer(bool permitted = true) : FPermitted(permitted) {}
-  bool Arm(time_point when) override {
+  WakeArming Arm(time_point when) override {
     const std::lock_guard lock(FMutex);
     FArmed.push_back(when);
     FDisarmed = false;
-    return FPermitted;
+    return FPermitted ? WakeArming{true, {}} : WakeArming{false, "Operation not permitted"};
   }
   void Disarm() override {
     const std::lock_guard lock(FMutex);

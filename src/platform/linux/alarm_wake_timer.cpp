@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/timerfd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 
 namespace zorvat::linux_backend {
@@ -22,12 +25,19 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-bool AlarmWakeTimer::Arm(std::chrono::system_clock::time_point when) {
+WakeArming AlarmWakeTimer::Arm(std::chrono::system_clock::time_point when) {
   const std::lock_guard lock(FMutex);
   if (!FTimer.Valid()) FTimer.Reset(::timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC | TFD_NONBLOCK));
-  if (!FTimer.Valid()) return FRtcArmed = ArmRtc(when);
+  if (!FTimer.Valid()) {
+    // Both ways failing is the usual case of a user without CAP_WAKE_ALARM: say so for both.
+    const std::string alarmClock = std::string("the alarm clock: ") + std::strerror(errno);
+    const std::string rtc = ArmRtc(when);
+    FRtcArmed = rtc.empty();
+    return FRtcArmed ? WakeArming{true, {}} : WakeArming{false, alarmClock + "; " + rtc};
+  }
   const itimerspec spec{{0, 0}, ExpiryOf(when)};
-  return ::timerfd_settime(FTimer.Get(), TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+  if (::timerfd_settime(FTimer.Get(), TFD_TIMER_ABSTIME, &spec, nullptr) == 0) return {true, {}};
+  return {false, std::string("the alarm clock: ") + std::strerror(errno)};
 }
 
 std::optional<std::chrono::nanoseconds> AlarmWakeTimer::Remaining() const {
@@ -50,13 +60,13 @@ void AlarmWakeTimer::Disarm() {
 }
 
 // The RTC refuses a new alarm while one is set, so the old one is cleared first.
-bool AlarmWakeTimer::ArmRtc(std::chrono::system_clock::time_point when) const {
+std::string AlarmWakeTimer::ArmRtc(std::chrono::system_clock::time_point when) const {
   const auto seconds = std::chrono::ceil<std::chrono::seconds>(when.time_since_epoch()).count();
   for (const std::string& value : {std::string("0"), std::to_string(seconds)}) {
     const UniqueFd alarm(::open(FRtcWakeAlarm.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!alarm.Valid() || !WriteAll(alarm.Get(), value + "\n")) return false;
+    if (!alarm.Valid() || !WriteAll(alarm.Get(), value + "\n")) return FRtcWakeAlarm + ": " + std::strerror(errno);
   }
-  return true;
+  return {};
 }
 
 }  // namespace zorvat::linux_backend

@@ -18,14 +18,15 @@ class AlarmWakeTimer final : public WakeTimer {
  public:
   explicit AlarmWakeTimer(std::string rtcWakeAlarm = kRtcWakeAlarm) : FRtcWakeAlarm(std::move(rtcWakeAlarm)) {}
 
-  bool Arm(std::chrono::system_clock::time_point when) override;
+  WakeArming Arm(std::chrono::system_clock::time_point when) override;
   // The time left until the timerfd expires; nothing when it is not armed.
   std::optional<std::chrono::nanoseconds> Remaining() const;
   // Disarms the timer; the next Arm creates it anew.
   void Disarm() override;
 
  private:
-  bool ArmRtc(std::chrono::system_clock::time_point when) const;
+  // Empty when armed, else what failed.
+  std::string ArmRtc(std::chrono::system_clock::time_point when) const;
 
   mutable std::mutex FMutex;
   std::string FRtcWakeAlarm;

@@ -13,7 +13,7 @@ constexpr const char* kOwnSession = "auto";
 
 struct ActionCall {
   const char* method;
-  bool takesSession;  // else it takes the "interactive" flag, always false: no prompt
+  bool takesSession;  // else it takes the "interactive" flag
   const char* query;  // null where logind decides only when the action is asked for
 };
 
@@ -64,13 +64,13 @@ int CallManager(const char* method, BusError& error, MessagePtr& reply, std::str
 
 }  // namespace
 
-PowerResult LogindPower::Perform(PowerAction action) {
+PowerResult LogindPower::Perform(PowerAction action, bool interactive) {
   const ActionCall call = CallFor(action);
   BusError error;
   MessagePtr reply;
   std::string failure;
   const int r = call.takesSession ? CallManager(call.method, error, reply, failure, "s", kOwnSession)
-                                  : CallManager(call.method, error, reply, failure, "b", 0);
+                                  : CallManager(call.method, error, reply, failure, "b", interactive ? 1 : 0);
   if (r >= 0) return {PowerResult::Outcome::Done, {}};
   // An authorisation error reaches the user, so it keeps logind's own words.
   if (IsAuthorisationError(error)) return {PowerResult::Outcome::Denied, error.Message(r)};

@@ -7,7 +7,7 @@ namespace zorvat::linux_backend {
 
 class LogindPower final : public SessionPower {
  public:
-  PowerResult Perform(PowerAction action) override;
+  PowerResult Perform(PowerAction action, bool interactive) override;
   PowerPermission Ask(PowerAction action) override;
   PowerResult EnablePrivilege(std::string_view name, bool enable) override;
 };

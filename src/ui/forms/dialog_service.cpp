@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "core/settings/paths.h"
 #include "ui/forms/form_texts.h"
@@ -101,26 +102,47 @@ void DialogService::ShowMessage(QWidget* parent, const QString& text) {
   MessageDlg(parent, {DialogType::Plain, text, {DialogButton::OK}, DialogButton::OK});
 }
 
-DialogButton MessageBoxDialogService::MessageDlg(QWidget* parent, const DialogRequest& request) {
+namespace {
+
+// A box with the request's caption, text and buttons; `answers` maps its buttons back.
+std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, const DialogRequest& request,
+                                     std::map<QAbstractButton*, DialogButton>& answers) {
   // A carriage return alone breaks the line in the program's messages; Qt breaks at line feeds.
   QString text = request.text;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QMessageBox box(IconOf(request.type), DialogCaption(request.type), text, QMessageBox::NoButton, parent);
-  box.setLayoutDirection(Qt::RightToLeft);
-  std::map<QAbstractButton*, DialogButton> answers;
+  auto box = std::make_unique<QMessageBox>(IconOf(request.type), DialogCaption(request.type), text,
+                                           QMessageBox::NoButton, parent);
+  box->setLayoutDirection(Qt::RightToLeft);
   const std::vector<DialogButton> buttons =
       request.buttons.empty() ? std::vector<DialogButton>{DialogButton::OK} : request.buttons;
   const DialogButton preferred = DefaultOf(request);
   const DialogButton escape = EscapeAnswer(request);
   for (const DialogButton button : buttons) {
-    QPushButton* const added = box.addButton(DialogButtonText(button), RoleOf(button));
+    QPushButton* const added = box->addButton(DialogButtonText(button), RoleOf(button));
     answers[added] = button;
-    if (button == preferred) box.setDefaultButton(added);
-    if (button == escape) box.setEscapeButton(added);
+    if (button == preferred) box->setDefaultButton(added);
+    if (button == escape) box->setEscapeButton(added);
   }
-  box.exec();
-  const auto it = answers.find(box.clickedButton());
-  return it == answers.end() ? escape : it->second;
+  return box;
+}
+
+}  // namespace
+
+DialogButton MessageBoxDialogService::MessageDlg(QWidget* parent, const DialogRequest& request) {
+  std::map<QAbstractButton*, DialogButton> answers;
+  const std::unique_ptr<QMessageBox> box = MakeBox(parent, request, answers);
+  box->exec();
+  const auto it = answers.find(box->clickedButton());
+  return it == answers.end() ? EscapeAnswer(request) : it->second;
+}
+
+void MessageBoxDialogService::Notify(QWidget* parent, const DialogRequest& request) {
+  std::map<QAbstractButton*, DialogButton> answers;
+  // Owned by Qt from here: it deletes itself once closed.
+  QMessageBox* const box = MakeBox(parent, request, answers).release();
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
 }
 
 }  // namespace zorvat

@@ -32,6 +32,10 @@ class DialogService {
   // title bar) answers Cancel when it has Cancel, else No when it has No, else its only or
   // default button.
   virtual DialogButton MessageDlg(QWidget* parent, const DialogRequest& request) = 0;
+  // Shows the box and returns at once; the answer is not needed. For news that work off the
+  // UI thread leaves for the user: no nested event loop, nobody waits. By default a box that
+  // returns once it is answered.
+  virtual void Notify(QWidget* parent, const DialogRequest& request) { MessageDlg(parent, request); }
 
   // An error box: caption "error", one button "continue".
   void ShowError(QWidget* parent, const QString& text);
@@ -46,6 +50,8 @@ DialogButton EscapeAnswer(const DialogRequest& request);
 class MessageBoxDialogService final : public DialogService {
  public:
   DialogButton MessageDlg(QWidget* parent, const DialogRequest& request) override;
+  // A box of its own that closes and goes when it is answered.
+  void Notify(QWidget* parent, const DialogRequest& request) override;
 };
 
 }  // namespace zorvat

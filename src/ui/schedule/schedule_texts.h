@@ -13,6 +13,13 @@ inline constexpr char kSnoozeCancel[] = "لغو";
 // "description" in double quotes, then the seconds.
 inline constexpr char kSnoozeMessage[] = "\"%s\" بعد از %d ثانيه اجرا خواهد شد";
 
+// Messages of the runners: an action that did not take place (in a plain box captioned with
+// the program's title), a wake timer the system refuses, one-time tasks whose moment went by.
+inline constexpr char kActionFailed[] = "فعاليت مورد نظر انجام نشد";
+inline constexpr char kWakeRefused[] =
+    "سيستم اجازه تنظيم زمان روشن شدن را به اين نرم افزار نمي دهد؛ برنامه هاي \"روشن\" سيستم را روشن نخواهند كرد.";
+inline constexpr char kMissedTasks[] = "زمان اين برنامه ها در حالي كه نرم افزار بسته يا سيستم خاموش بود گذشت و اجرا نشدند:";
+
 // The task editor.
 inline constexpr char kNewTaskCaption[] = "برنامه زمان بندي جديد";
 inline constexpr char kDesLabel[] = "عنوان";

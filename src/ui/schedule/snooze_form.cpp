@@ -66,13 +66,15 @@ TfrmSnooze::TfrmSnooze(TfrmModule& module, TfrmNewTask& editor, const FormServic
   connect(btnEdit, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnEditClick(); }); });
 }
 
-void TfrmSnooze::ShowWarning(const std::shared_ptr<TTask>& task, std::function<void()> closed) {
+void TfrmSnooze::ShowWarning(const std::shared_ptr<TTask>& task, const std::string& description,
+                             std::function<void()> closed) {
   if (isVisible()) {
     // One warning at a time: a second one is over as soon as it is asked for.
     if (closed) closed();
     return;
   }
   Task = task;
+  FDescription = QString::fromStdString(description);
   FClosed = std::move(closed);
   ShowModal([this](int) {
     if (auto done = std::exchange(FClosed, nullptr)) done();
@@ -102,7 +104,7 @@ void TfrmSnooze::timTimer() {
   // The seconds go in first, so a description holding "%d" stays as it is.
   lblMessage->setText(Text(texts::kSnoozeMessage)
                           .replace(QStringLiteral("%d"), QString::number(*seconds))
-                          .replace(QStringLiteral("%s"), QString::fromStdString(Task->GetDescription())));
+                          .replace(QStringLiteral("%s"), FDescription));
 }
 
 bool TfrmSnooze::LocateTaskRow() {
@@ -149,6 +151,11 @@ void TfrmSnooze::EditorClosed() {
   if (QWindow* editor = FEditor.windowHandle()) editor->setTransientParent(nullptr);
   tim->start();
   if (!Task) return;
+  // A save wrote the new description into the row; a cancelled edit left the old one.
+  const Dataset& tasks = FModule.tblTasks();
+  if (tasks.Active() && !tasks.IsEmpty() && tasks.FieldByName("TaskID") == Value(Task->TaskID())) {
+    FDescription = QString::fromStdString(tasks.FieldByName("Des").AsString());
+  }
   const std::optional<std::int64_t> seconds = Task->SecondsToRun();
   // Saved for a moment further away than the warning's lead: a new warning comes then.
   if (seconds && *seconds > SnoozeSeconds.load()) CloseWith(mrCancel);

@@ -35,7 +35,8 @@ class TfrmSnooze final : public TfrmRTL, public TaskWarning {
 
   bool IsWarningShown() const override { return isVisible(); }
   // Shows the window without waiting; `closed` is called once it has closed.
-  void ShowWarning(const std::shared_ptr<TTask>& task, std::function<void()> closed) override;
+  void ShowWarning(const std::shared_ptr<TTask>& task, const std::string& description,
+                   std::function<void()> closed) override;
 
   // Every second while the window is shown.
   void timTimer();
@@ -63,6 +64,9 @@ class TfrmSnooze final : public TfrmRTL, public TaskWarning {
   TfrmModule& FModule;
   TfrmNewTask& FEditor;
   std::function<void()> FClosed;
+  // The task's description, made when the warning came and again when the task was saved
+  // from here: the countdown redraws it every second and must not ask the system each time.
+  QString FDescription;
 };
 
 }  // namespace zorvat

@@ -56,9 +56,22 @@ constexpr Row kRows[] = {
     {"1390/01/01", "10:00", 9, "1390/01/01", "09:00", nullptr},
 };
 
-TEST(Occurrence, NextRunDate) {
+class LocalTime : public testing::Test {
+ protected:
+  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
+  void SetUp() override { tzset(); }
+  void TearDown() override { tzset(); }
+};
+
+std::chrono::system_clock::time_point At(const char* date, const char* clock, int second = 0) {
+  const auto moment = FromSolarMoment({date, clock});
+  EXPECT_TRUE(moment.has_value()) << date << " " << clock;
+  return moment.value_or(std::chrono::system_clock::time_point{}) + seconds(second);
+}
+
+TEST_F(LocalTime, NextRunDate) {
   for (const auto& r : kRows) {
-    const auto next = NextRunDate(r.dueDate, r.dueTime, r.schType, SolarMoment{r.today, r.clock});
+    const auto next = NextRunDate(r.dueDate, r.dueTime, r.schType, At(r.today, r.clock));
     const std::string got = next ? *next : "none";
     EXPECT_EQ(got, r.expected ? r.expected : "none")
         << "due " << r.dueDate << " " << r.dueTime << " repeat " << int{r.schType} << " at " << r.today << " "
@@ -66,23 +79,16 @@ TEST(Occurrence, NextRunDate) {
   }
 }
 
-TEST(Occurrence, AnOccurrenceIsNeverTheOneJustPerformed) {
+TEST_F(LocalTime, AnOccurrenceIsNeverTheOneJustPerformed) {
   // Performed in its own minute, every rule moves on to a later date.
   for (const char* due : {"1390/01/01", "1390/06/31", "1390/12/29", "1391/12/30", "1392/12/01"}) {
     for (std::uint8_t sch : {stDaily, stMonthly, stYearly}) {
-      const auto next = NextRunDate(due, "10:00", sch, SolarMoment{due, "10:00"});
+      const auto next = NextRunDate(due, "10:00", sch, At(due, "10:00"));
       ASSERT_TRUE(next.has_value()) << due;
       EXPECT_GT(*next, std::string(due)) << due << " repeat " << int{sch};
     }
   }
 }
-
-class LocalTime : public testing::Test {
- protected:
-  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
-  void SetUp() override { tzset(); }
-  void TearDown() override { tzset(); }
-};
 
 TEST_F(LocalTime, SolarMomentsRoundTrip) {
   const auto moment = FromSolarMoment({"1405/09/21", "23:59"});
@@ -121,6 +127,68 @@ TEST_F(LocalTime, WarningMinute) {
   EXPECT_TRUE(WarningDue(midnight, at("1405/09/21", "23:59", 0), 60));
   EXPECT_TRUE(WarningDue(midnight, at("1405/09/21", "23:59", 45), 30));
   EXPECT_FALSE(WarningDue(midnight, at("1405/09/21", "23:58", 59), 60));
+}
+
+// Daylight saving: a local time the clock passes twice is its first instance; a local time the
+// clock skips is the first minute after the gap. Tehran kept daylight saving until 2022.
+TEST(DaylightSaving, LocalTimesNameOneInstant) {
+  struct Case {
+    const char* zone;
+    const char* date;
+    const char* clock;
+    std::time_t utc;  // the instant expected
+  };
+  const Case cases[] = {
+      // 2026-10-25 Berlin: 02:00-02:59 twice, first in summer time (UTC+2).
+      {"Europe/Berlin", "1405/08/03", "02:30", 1792888200},  // 00:30 UTC
+      {"Europe/Berlin", "1405/08/03", "01:59", 1792886340},  // 23:59 UTC the day before
+      {"Europe/Berlin", "1405/08/03", "03:00", 1792893600},  // 02:00 UTC
+      // 2026-03-29 Berlin: 02:00-02:59 skipped; the first minute after it is 03:00 (01:00 UTC).
+      {"Europe/Berlin", "1405/01/09", "02:00", 1774746000},
+      {"Europe/Berlin", "1405/01/09", "02:30", 1774746000},
+      {"Europe/Berlin", "1405/01/09", "03:00", 1774746000},
+      {"Europe/Berlin", "1405/01/09", "01:59", 1774745940},
+      // 1401/01/02 (2022-03-22) Tehran: 00:00-00:59 skipped; 01:00 is 20:30 UTC the day before.
+      {"Asia/Tehran", "1401/01/02", "00:30", 1647894600},
+      {"Asia/Tehran", "1401/01/01", "23:59", 1647894540},
+      // 1401/06/30 (2022-09-21) Tehran: 23:00-23:59 twice, first at UTC+4:30.
+      {"Asia/Tehran", "1401/06/30", "23:30", 1663786800},  // 19:00 UTC
+      {"Asia/Tehran", "1401/06/31", "00:00", 1663792200},  // 20:30 UTC
+  };
+  for (const Case& c : cases) {
+    const test::ScopedEnv tz("TZ", c.zone);
+    tzset();
+    const auto instant = FromSolarMoment({c.date, c.clock});
+    ASSERT_TRUE(instant.has_value()) << c.zone << " " << c.date << " " << c.clock;
+    EXPECT_EQ(std::chrono::system_clock::to_time_t(*instant), c.utc) << c.zone << " " << c.date << " " << c.clock;
+  }
+  tzset();
+}
+
+// The next occurrence goes by the same instant: seen in the second pass through a repeated
+// hour, today's time has already come; seen inside a skipped hour, it has not.
+TEST(DaylightSaving, NextRunDateGoesByTheInstant) {
+  struct Case {
+    const char* zone;
+    std::time_t now;
+    const char* dueTime;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Berlin 2026-10-25 02:10 in winter time (01:10 UTC): 02:30 came in summer time already.
+      {"Europe/Berlin", 1792890600, "02:30", "1405/08/04"},
+      // ... but 02:10 in summer time (00:10 UTC) comes before it.
+      {"Europe/Berlin", 1792887000, "02:30", "1405/08/03"},
+      // Berlin 2026-03-29 01:59:30 (00:59:30 UTC): 02:30, which does not exist, is still ahead.
+      {"Europe/Berlin", 1774745970, "02:30", "1405/01/09"},
+  };
+  for (const Case& c : cases) {
+    const test::ScopedEnv tz("TZ", c.zone);
+    tzset();
+    const auto next = NextRunDate("1400/01/01", c.dueTime, stDaily, std::chrono::system_clock::from_time_t(c.now));
+    EXPECT_EQ(next.value_or("none"), c.expected) << c.zone << " at " << c.now;
+  }
+  tzset();
 }
 
 }  // namespace

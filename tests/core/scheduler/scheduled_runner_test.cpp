@@ -47,7 +47,12 @@ class ScheduledRunnerTest : public testing::Test {
       return true;
     };
     services.taskEnded = [this](const std::shared_ptr<TTask>& task) {
-      if (!DeleteTaskRow(*FModule, *task)) FDeferred.push_back(task);
+      try {
+        if (!DeleteTaskRow(*FModule, *task)) FDeferred.push_back(task);
+      } catch (const std::exception& e) {
+        FDeleteErrors.push_back(e.what());
+        FDeferred.push_back(task);
+      }
     };
     return services;
   }
@@ -90,6 +95,7 @@ class ScheduledRunnerTest : public testing::Test {
   std::mutex FRanMutex;
   std::vector<std::string> FRan;
   std::vector<std::shared_ptr<TTask>> FDeferred;
+  std::vector<std::string> FDeleteErrors;
   TfrmModule* FModule = nullptr;
   Scheduler FScheduler{FClock, FMain, FSnooze, Services()};
   ScheduledTaskFactory FFactory{FScheduler};
@@ -170,6 +176,25 @@ TEST_F(ScheduledRunnerTest, AReusedTaskIdKeepsTheNewTasksRow) {
   FMain.RunPending();
   EXPECT_EQ(StoredPaths(), std::vector<std::string>{"new"});
   ASSERT_NE(module->FindTask(1), nullptr);
+}
+
+// A row that cannot be deleted keeps its runner in the list, so the two never part: the
+// deletion can be tried again, and the row is never left without the runner it belongs to.
+TEST_F(ScheduledRunnerTest, ARowThatCannotBeDeletedKeepsItsRunner) {
+  const auto module = Start();
+  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
+  const char* const refuse = "CREATE TRIGGER refuse BEFORE DELETE ON Tasks BEGIN SELECT RAISE(ABORT, 'refused'); END";
+  Connection(Connection::OpenExisting(FPath.string())).Execute(refuse);
+  Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 0));
+  ASSERT_EQ(FDeleteErrors.size(), 1u);
+  EXPECT_NE(FDeleteErrors[0].find("refused"), std::string::npos) << FDeleteErrors[0];
+  EXPECT_EQ(StoredPaths(), std::vector<std::string>{"once"});
+  ASSERT_EQ(module->TaskList().size(), 1u);
+
+  Connection(Connection::OpenExisting(FPath.string())).Execute("DROP TRIGGER refuse");
+  EXPECT_TRUE(DeleteTaskRow(*module, *FDeferred.front()));
+  EXPECT_TRUE(StoredPaths().empty());
+  EXPECT_TRUE(module->TaskList().empty());
 }
 
 TEST_F(ScheduledRunnerTest, AtExitEveryRowStays) {

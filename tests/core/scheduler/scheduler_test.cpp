@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdexcept>
 #include <thread>
 
@@ -25,8 +27,10 @@ time_point At(const char* date, const char* clock, int second = 0) {
 class FakeWarning final : public TaskWarning {
  public:
   bool IsWarningShown() const override { return static_cast<bool>(FClose); }
-  void ShowWarning(const std::shared_ptr<TTask>& task, std::function<void()> closed) override {
+  void ShowWarning(const std::shared_ptr<TTask>& task, const std::string& description,
+                   std::function<void()> closed) override {
     shown.push_back(task->TaskID());
+    descriptions.push_back(description);
     FClose = std::move(closed);
   }
   void Close() {
@@ -35,6 +39,7 @@ class FakeWarning final : public TaskWarning {
     close();
   }
   std::vector<std::int32_t> shown;
+  std::vector<std::string> descriptions;
 
  private:
   std::function<void()> FClose;
@@ -63,14 +68,19 @@ class SchedulerTest : public testing::Test {
       const std::lock_guard lock(FMutex);
       if (FActionThrows) throw std::runtime_error("no such program");
       FPerformed.push_back({FRuleIds.at(rule.progPath), rule.taskType, FClock.Now()});
-      return true;
+      return FActionTakesPlace;
     };
     services.rebootModem = [this] {
       const std::lock_guard lock(FMutex);
       ++FModemTries;
       return FModemTries >= FModemAnswersAt;
     };
-    services.armWakeTimer = [this](std::optional<time_point> at) { FArmed.push_back(at); };
+    services.armWakeTimer = [this](std::optional<time_point> at) {
+      FArmed.push_back(at);
+      return at ? FWakeRefusal : std::string();
+    };
+    services.wakeRefused = [this](const std::string& reason) { FWakeRefusals.push_back(reason); };
+    services.actionFailed = [this](const std::shared_ptr<TTask>& task) { FFailed.push_back(task->TaskID()); };
     services.taskEnded = [this](const std::shared_ptr<TTask>& task) { FEnded.push_back(task->TaskID()); };
     services.log = [this](const std::string& message) {
       const std::lock_guard lock(FMutex);
@@ -115,6 +125,10 @@ class SchedulerTest : public testing::Test {
   std::map<std::string, std::int32_t> FRuleIds;
   std::vector<Performed> FPerformed;
   bool FActionThrows = false;
+  bool FActionTakesPlace = true;
+  std::string FWakeRefusal;
+  std::vector<std::string> FWakeRefusals;
+  std::vector<std::int32_t> FFailed;
   int FModemTries = 0;
   int FModemAnswersAt = 1;
   std::vector<std::optional<time_point>> FArmed;
@@ -279,15 +293,122 @@ TEST_F(SchedulerTest, AFailingActionIsLoggedAndTakesNoRowWithIt) {
   EXPECT_TRUE(FEnded.empty());
   EXPECT_FALSE(once->Ended());
   EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
+  std::sort(FFailed.begin(), FFailed.end());
+  EXPECT_EQ(FFailed, (std::vector<std::int32_t>{1, 2}));
+}
+
+// An action the system refuses (no permission, no such program, no monitor control, a modem
+// that never reboots) fails like one that raises: the user is told, a repeating task moves on
+// to its next occurrence instead of trying again in the same minute, and a one-time task
+// keeps its row.
+TEST_F(SchedulerTest, AnActionThatDoesNotTakePlaceIsAFailure) {
+  FActionTakesPlace = false;
+  FModemAnswersAt = 99;
+  FClock.Set(At("1405/09/21", "09:50"));
+  const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  const auto once = Add(2, ttMonitorOff, stOnce, "1405/09/21", "10:00");
+  const auto modem = Add(3, ttModemReboot, stDaily, "1405/01/01", "10:00");
+  Run(At("1405/09/21", "09:59", 59), At("1405/09/21", "10:00", 30));
+  EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00")});
+  EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:00")});
+  EXPECT_EQ(FModemTries, 11);
+  std::sort(FFailed.begin(), FFailed.end());
+  EXPECT_EQ(FFailed, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
+  EXPECT_EQ(modem->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
+  EXPECT_FALSE(once->Ended());
+  EXPECT_TRUE(FEnded.empty());
+  EXPECT_FALSE(once->Missed());
+}
+
+// The wall clock set back: every runner looks for its occurrence from the new time, but an
+// occurrence already performed is never performed again.
+TEST_F(SchedulerTest, AClockSetBackIsNoticed) {
+  FClock.Set(At("1405/09/21", "10:00", 30));
+  const auto early = Add(1, ttRunProgram, stDaily, "1405/01/01", "09:30");  // next: tomorrow
+  const auto done = Add(2, ttRunProgram, stDaily, "1405/01/01", "10:05");
+  Run(At("1405/09/21", "10:05", 0), At("1405/09/21", "10:05", 1));
+  ASSERT_EQ(PerformedAt(2).size(), 1u);
+  EXPECT_EQ(early->NextRun(), (SolarMoment{"1405/09/22", "09:30"}));
+  // Set back to 09:00: 09:30 comes again today; 10:05 was performed and stays tomorrow's.
+  Run(At("1405/09/21", "09:00", 0), At("1405/09/21", "09:00", 0));
+  EXPECT_EQ(early->NextRun(), (SolarMoment{"1405/09/21", "09:30"}));
+  EXPECT_EQ(done->NextRun(), (SolarMoment{"1405/09/22", "10:05"}));
+  Run(At("1405/09/21", "09:29", 59), At("1405/09/21", "09:30", 1));
+  EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "09:30")});
+  // Set back into the minute just performed: nothing runs twice.
+  Run(At("1405/09/21", "09:30", 0), At("1405/09/21", "09:30", 5));
+  EXPECT_EQ(PerformedAt(1).size(), 1u);
+  Run(At("1405/09/21", "10:04", 59), At("1405/09/21", "10:05", 5));
+  EXPECT_EQ(PerformedAt(2).size(), 1u);
+}
+
+// A repeated and a skipped local hour (Berlin, 2026): the warning, the action and the wake timer
+// go by one instant, the first one; a time inside the gap runs in the first minute after it.
+TEST_F(SchedulerTest, DaylightSavingChangesMoveNoTaskOffItsInstant) {
+  const test::ScopedEnv berlin("TZ", "Europe/Berlin");
+  tzset();
+  const time_point firstHalfPast = std::chrono::system_clock::from_time_t(1792888200);  // 02:30 in summer time
+  const time_point afterGap = std::chrono::system_clock::from_time_t(1774746000);        // 03:00, 2026-03-29
+  FSnooze = 60;
+  FClock.Set(firstHalfPast - std::chrono::hours(2));
+  const auto lock = Add(1, ttLock, stDaily, "1405/01/01", "02:30");
+  const auto wake = Add(2, ttPowerOn, stDaily, "1405/01/01", "02:30");
+  EXPECT_EQ(wake->PendingWake(), firstHalfPast);
+  std::optional<time_point> shownAt;
+  Run(firstHalfPast - seconds(61), firstHalfPast + std::chrono::hours(1) + seconds(61), [&](time_point now) {
+    if (!shownAt && !FWarning.shown.empty()) shownAt = now;
+    if (FWarning.IsWarningShown()) FWarning.Close();
+  });
+  EXPECT_EQ(shownAt, firstHalfPast - seconds(60));
+  EXPECT_EQ(PerformedAt(1), std::vector{firstHalfPast});
+  EXPECT_EQ(FWarning.shown.size(), 1u);
+  lock->Terminate();
+  wake->Terminate();
+
+  FClock.Set(afterGap - std::chrono::hours(1));
+  Add(3, ttRunProgram, stOnce, "1405/01/09", "02:30");
+  Run(afterGap - seconds(2), afterGap + seconds(2));
+  EXPECT_EQ(PerformedAt(3), std::vector{afterGap});
+  tzset();
+}
+
+// The wake timer the system will not arm is told once in the run, with the system's reason,
+// however many power-on tasks come.
+TEST_F(SchedulerTest, AWakeTimerThatCannotBeArmedIsToldOnce) {
+  FWakeRefusal = "Operation not permitted";
+  FClock.Set(At("1405/09/21", "09:00"));
+  Add(1, ttShutdown, stDaily, "1405/01/01", "11:00");
+  FMain.RunPending();
+  EXPECT_TRUE(FWakeRefusals.empty());
+  Add(2, ttPowerOn, stDaily, "1405/01/01", "11:00");
+  Add(3, ttPowerOn, stDaily, "1405/01/01", "10:00");
+  FMain.RunPending();
+  EXPECT_EQ(FWakeRefusals, std::vector<std::string>{"Operation not permitted"});
+}
+
+// One-time tasks that end without acting are told apart from those that acted.
+TEST_F(SchedulerTest, AOneTimeTaskThatEndedUnperformedIsMissed) {
+  FClock.Set(At("1405/09/21", "09:59"));
+  const auto late = Add(1, ttRunProgram, stOnce, "1405/09/21", "09:00");
+  const auto slept = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
+  const auto fired = Add(3, ttRunProgram, stOnce, "1405/09/21", "10:01");
+  Run(At("1405/09/21", "10:01", 0), At("1405/09/21", "10:01", 0));  // 10:00 slept through
+  EXPECT_TRUE(late->Missed());
+  EXPECT_TRUE(slept->Missed());
+  EXPECT_TRUE(fired->Ended());
+  EXPECT_FALSE(fired->Missed());
 }
 
 TEST_F(SchedulerTest, TheModemIsTriedUpToElevenTimes) {
-  for (const auto& [answersAt, tries] : {std::pair{1, 1}, std::pair{4, 4}, std::pair{99, 11}}) {
+  // A day each, so the clock only moves forward.
+  for (const auto& [answersAt, tries, day] :
+       {std::tuple{1, 1, "1405/09/21"}, std::tuple{4, 4, "1405/09/22"}, std::tuple{99, 11, "1405/09/23"}}) {
     FModemTries = 0;
     FModemAnswersAt = answersAt;
-    FClock.Set(At("1405/09/21", "09:50"));
+    FClock.Set(At(day, "09:50"));
     const auto task = Add(answersAt, ttModemReboot, stDaily, "1405/01/01", "10:00");
-    Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 2));
+    Run(At(day, "10:00", 0), At(day, "10:00", 2));
     EXPECT_EQ(FModemTries, tries);
     task->Terminate();
   }
@@ -363,6 +484,30 @@ TEST_F(SchedulerTest, ADescriptionAsksOnlyThePermissionItsActionNeeds) {
   EXPECT_EQ(asked, (std::map<std::string, int>{{"suspend", 1}}));
   describe(ttLock);
   EXPECT_TRUE(asked.empty());
+}
+
+// The warning window redraws its countdown every second: the description it shows is made
+// once, off the UI thread, since a permission query may wait on the system for long.
+TEST_F(SchedulerTest, TheWarningsDescriptionIsMadeOffTheUiThread) {
+  std::vector<std::thread::id> askedOn;
+  SchedulerServices services = Services();
+  services.permissions.shutdown = [&] { return askedOn.push_back(std::this_thread::get_id()), false; };
+  Scheduler scheduler(FClock, FMain, FSnooze, services);
+  scheduler.SetWarning(&FWarning);
+  FSnooze = 60;
+  FClock.Set(At("1405/09/21", "09:00"));
+  scheduler.CreateTask(1, TaskRule{"1405/01/01", "10:00", ttShutdown, stDaily, "", ""}, false);
+  FClock.Set(At("1405/09/21", "09:59"));
+  scheduler.RunPass(FClock.Now());
+  scheduler.WaitForActions();
+  FMain.RunPending();
+  ASSERT_EQ(FWarning.descriptions.size(), 1u);
+  EXPECT_EQ(FWarning.descriptions[0],
+            DescribeTask({ttShutdown, stDaily, "1405/01/01", "10:00", ""}, {false, true, true}));
+  ASSERT_EQ(askedOn.size(), 1u);
+  EXPECT_NE(askedOn[0], std::this_thread::get_id());
+  FWarning.Close();
+  scheduler.Stop();
 }
 
 // The UI thread updates, pauses and resumes runners while the scheduler passes; run under
