@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <initializer_list>
+#include <vector>
 
 #include "core/calendar/solar_calendar.h"
 #include "core/error.h"
@@ -45,6 +47,35 @@ std::string FormatSolarInRange(std::int32_t year, std::uint16_t month, std::uint
 
 std::string TwoDigits(std::uint16_t value) {
   return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+// The text without the blanks around it.
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Numbers between separators, the i-th of one to widths[i] digits; at most widths.size()
+// numbers. Nothing when a part is empty, too long or not all digits.
+std::optional<std::vector<std::uint16_t>> SplitNumbers(std::string_view text, char separator,
+                                                       std::initializer_list<std::size_t> widths) {
+  std::vector<std::uint16_t> numbers;
+  std::size_t pos = 0;
+  for (const std::size_t width : widths) {
+    const std::size_t end = std::min(text.find(separator, pos), text.size());
+    const std::string_view digits = text.substr(pos, end - pos);
+    if (digits.empty() || digits.size() > width) return std::nullopt;
+    std::uint16_t value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = static_cast<std::uint16_t>(value * 10 + (c - '0'));
+    }
+    numbers.push_back(value);
+    if (end == text.size()) return numbers;
+    pos = end + 1;
+  }
+  return std::nullopt;  // more parts than there are numbers
 }
 
 std::tm LocalTime(std::chrono::system_clock::time_point moment) {
@@ -114,13 +145,19 @@ bool IsValidSolarDate(const std::string& text) {
   return IsValidDate(ckSolar, p.year, p.month, p.day) && SolarToGregorian(p.year, p.month, p.day);
 }
 
-bool IsSolarDate(const std::string& text) {
-  try {
-    return IsValidSolarDate(text);
-  } catch (const ConvertError&) {
-    return false;
+std::optional<std::string> NormalizeSolarDate(const std::string& text) {
+  const std::optional<std::vector<std::uint16_t>> parts = SplitNumbers(Trimmed(text), '/', {4, 2, 2});
+  if (!parts || parts->size() != 3) return std::nullopt;
+  const Parts p{(*parts)[0], (*parts)[1], (*parts)[2]};
+  Parts gregorian = p;  // converted in place
+  if (!IsValidDate(ckSolar, p.year, p.month, p.day) ||
+      !SolarToGregorian(gregorian.year, gregorian.month, gregorian.day)) {
+    return std::nullopt;
   }
+  return FormatSolarDate(p.year, p.month, p.day);
 }
+
+bool IsSolarDate(const std::string& text) { return NormalizeSolarDate(text).has_value(); }
 
 std::string TimeToClockStr(std::chrono::system_clock::time_point moment) {
   const std::tm local = LocalTime(moment);
@@ -128,30 +165,16 @@ std::string TimeToClockStr(std::chrono::system_clock::time_point moment) {
          FormatNumber(static_cast<std::uint32_t>(local.tm_min), 2);
 }
 
-bool IsValidClock(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return false;
-  const std::size_t last = text.find_last_not_of(" \t");
-  const std::string_view body = std::string_view(text).substr(first, last - first + 1);
-
-  constexpr int kLimits[] = {23, 59, 59};
-  std::size_t field = 0;
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t end = std::min(body.find(':', pos), body.size());
-    const std::string_view digits = body.substr(pos, end - pos);
-    if (field >= 3 || digits.empty() || digits.size() > 2) return false;
-    int value = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    if (value > kLimits[field]) return false;
-    ++field;
-    if (end == body.size()) break;
-    pos = end + 1;
+std::optional<std::string> NormalizeClock(const std::string& text) {
+  const std::optional<std::vector<std::uint16_t>> parts = SplitNumbers(Trimmed(text), ':', {2, 2, 2});
+  if (!parts || parts->size() < 2) return std::nullopt;
+  constexpr std::uint16_t kLimits[] = {23, 59, 59};
+  for (std::size_t i = 0; i < parts->size(); ++i) {
+    if ((*parts)[i] > kLimits[i]) return std::nullopt;
   }
-  return field >= 2;
+  return FormatNumber((*parts)[0], 2) + ":" + FormatNumber((*parts)[1], 2);
 }
+
+bool IsValidClock(const std::string& text) { return NormalizeClock(text).has_value(); }
 
 }  // namespace zorvat

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,11 +62,22 @@ std::string IncSolarYear(const std::string& date, int n);
 
 // Throws ConvertError when a fixed-position part is missing, as the stepping does.
 bool IsValidSolarDate(const std::string& text);
-// IsValidSolarDate for typed input: false where it would raise.
+
+// The solar date string of a date as a user may type it: year, month and day of up to four,
+// two and two digits with "/" between them, blanks around allowed ("1403/6/1" is
+// "1403/06/01"). Nothing when the text names no valid solar date. Everything that is stored or
+// stepped goes through here, since the runners compare the fixed form byte by byte.
+std::optional<std::string> NormalizeSolarDate(const std::string& text);
+// The text is a date NormalizeSolarDate accepts.
 bool IsSolarDate(const std::string& text);
+
 // The clock string "hh:mm" of the local time of day of the moment (TZ applies).
 std::string TimeToClockStr(std::chrono::system_clock::time_point moment);
-// "h:mm" or "hh:mm", optionally with ":ss", blanks around allowed.
+// The clock string of a time as a user may type it: hours and minutes of one or two digits,
+// optionally ":ss" (dropped), blanks around allowed ("9:5:30" is "09:05"). Nothing when the
+// text is no time of day.
+std::optional<std::string> NormalizeClock(const std::string& text);
+// The text is a time NormalizeClock accepts.
 bool IsValidClock(const std::string& text);
 
 }  // namespace zorvat

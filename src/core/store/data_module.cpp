@@ -87,8 +87,12 @@ TaskValues ReadTaskValues(Read read) {
   };
   TaskValues values;
   values.taskId = integer("TaskID");
-  values.dueDate = field("DueDate").AsString();
-  values.dueTime = field("DueTime").AsString();
+  // A row written in another form ("9:05", by an older copy or by hand) runs as its fixed form;
+  // one that names no date or time goes to the runner as it is.
+  const std::string dueDate = field("DueDate").AsString();
+  const std::string dueTime = field("DueTime").AsString();
+  values.dueDate = NormalizeSolarDate(dueDate).value_or(dueDate);
+  values.dueTime = NormalizeClock(dueTime).value_or(dueTime);
   values.taskType = integer("TaskType");
   values.schType = integer("SchType");
   values.progPath = field("ProgPath").AsString();
@@ -105,7 +109,6 @@ TaskValues StoredTaskValues(const Dataset& tasks) {
   return ReadTaskValues([&](std::string_view name) -> const Value& { return tasks.OldValue(name); });
 }
 
-// A date whose fixed positions are not digits is as invalid as 1390/13/01.
 }  // namespace
 
 // The runner change of a task post under way, undone when the row cannot be written.
@@ -262,7 +265,11 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   const std::string dueDate = tasks.FieldByName("DueDate").AsString();
   if (!IsValidClock(dueTime) || !IsSolarDate(dueDate)) throw Error(std::string(kInvalidDateTimeMessage));
 
+  // Read in their fixed forms, which the row then keeps: the runners compare them byte by
+  // byte, so a daily "9:05" would never come.
   const TaskValues values = CurrentTaskValues(tasks);
+  tasks.SetFieldValue("DueTime", values.dueTime);
+  tasks.SetFieldValue("DueDate", values.dueDate);
   auto pending = std::make_unique<PendingEdit>();
   if (tasks.State() == DatasetState::Edit) pending->stored = StoredTaskValues(tasks);
   // An edited row's runner is the one of the row as stored.

@@ -39,14 +39,6 @@ std::vector<RadioItem> Items(const auto& captions) {
   return items;
 }
 
-// Hours and minutes of a text IsValidClock accepts ("h:mm", "hh:mm", blanks around).
-std::pair<int, int> ParseClock(const std::string& clock) {
-  int hours = 0;
-  int minutes = 0;
-  std::sscanf(clock.c_str(), " %d:%d", &hours, &minutes);
-  return {hours, minutes};
-}
-
 int CaretOf(const QLineEdit& edit) { return edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition(); }
 
 // Up and Down step the part of the text under the caret and select the stepped part.
@@ -88,8 +80,10 @@ class ProgramFileFilter final : public QSortFilterProxyModel {
 
 }  // namespace
 
-std::string SolarDateHint(const std::string& solarDate) {
-  if (!IsValidSolarDate(solarDate)) throw ConvertError(solarDate + " is not a solar date");
+std::string SolarDateHint(const std::string& text) {
+  const std::optional<std::string> date = NormalizeSolarDate(text);
+  if (!date) throw ConvertError(text + " is not a solar date");
+  const std::string& solarDate = *date;
   int year = 0;
   unsigned month = 0;
   unsigned day = 0;
@@ -103,8 +97,12 @@ std::string SolarDateHint(const std::string& solarDate) {
          std::string(SolarMonthNames.at(static_cast<std::size_t>(solarMonth))) + " " + solarDate.substr(0, 4);
 }
 
-std::optional<SteppedText> StepSolarDate(const std::string& date, int caret, int step) {
-  const std::string day = date.substr(date.size() - 2);
+std::optional<SteppedText> StepSolarDate(const std::string& text, int caret, int step) {
+  // Stepped in the fixed form: the day of "1403/06/1" is "01", not "/1".
+  const std::optional<std::string> fixed = NormalizeSolarDate(text);
+  if (!fixed) return std::nullopt;
+  const std::string& date = *fixed;
+  const std::string day = date.substr(8);
   // Year and month steps keep the typed day.
   if (caret < 5) return SteppedText{IncSolarYear(date, step).substr(0, 8) + day, 0, 4};
   if (caret < 8) return SteppedText{IncSolarMonth(date, step).substr(0, 8) + day, 5, 2};
@@ -112,12 +110,17 @@ std::optional<SteppedText> StepSolarDate(const std::string& date, int caret, int
   return std::nullopt;
 }
 
-std::optional<SteppedText> StepClock(const std::string& clock, int caret, int step) {
-  const auto [hours, minutes] = ParseClock(clock);
+std::optional<SteppedText> StepClock(const std::string& text, int caret, int step) {
+  // Stepped in the fixed form: the minutes of "09:5" are "05", not ":5".
+  const std::optional<std::string> fixed = NormalizeClock(text);
+  if (!fixed) return std::nullopt;
+  const std::string& clock = *fixed;
+  const int hours = std::stoi(clock.substr(0, 2));
+  const int minutes = std::stoi(clock.substr(3, 2));
   if (caret < 3) {
     // The minutes stay as they were typed.
     const int stepped = ((hours + step) % 24 + 24) % 24;
-    return SteppedText{FormatNumber(static_cast<std::uint32_t>(stepped), 2) + ":" + clock.substr(clock.size() - 2), 0, 2};
+    return SteppedText{FormatNumber(static_cast<std::uint32_t>(stepped), 2) + clock.substr(2), 0, 2};
   }
   if (caret < 6) {
     const int total = ((hours * 60 + minutes + step) % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;

@@ -116,18 +116,30 @@ bool TfrmSnooze::LocateTaskRow() {
 void TfrmSnooze::btnCancelClick() {
   std::exception_ptr error;
   try {
-    if (LocateTaskRow()) {
-      // The data module's rules pause the runner, so the action does not happen.
-      Dataset& tasks = FModule.tblTasks();
-      tasks.Edit();
-      tasks.SetFieldValue("Active", false);
-      tasks.Post();
-    }
+    if (LocateTaskRow()) SaveInactive();
   } catch (...) {
     error = std::current_exception();
   }
+  // Saved, the data module's rules have paused the runner already. Not saved (the file busy,
+  // full or read-only), they have put it back as stored, active: the user said no to this
+  // action all the same, so the runner stays paused for this run whatever the file holds.
+  if (Task) Task->Pause();
   CloseWith(mrCancel);
   if (error) std::rethrow_exception(error);
+}
+
+void TfrmSnooze::SaveInactive() {
+  Dataset& tasks = FModule.tblTasks();
+  tasks.Edit();
+  tasks.SetFieldValue("Active", false);
+  try {
+    tasks.Post();
+  } catch (...) {
+    // A row left in edit state would hold back every other change to the table, among them
+    // the deletion of each one-time task that has fired.
+    tasks.Cancel();
+    throw;
+  }
 }
 
 void TfrmSnooze::btnEditClick() {

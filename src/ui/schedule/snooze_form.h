@@ -59,6 +59,8 @@ class TfrmSnooze final : public TfrmRTL, public TaskWarning {
  private:
   // The Tasks row of the shown runner made current; false when there is none.
   bool LocateTaskRow();
+  // Saves the current row inactive; a save that fails leaves the row unchanged and browsing.
+  void SaveInactive();
   void EditorClosed();
 
   TfrmModule& FModule;

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "core/error.h"
 
@@ -110,6 +112,51 @@ TEST(DateStrings, IsValidClock) {
   for (const char* text : {"", "  ", "24:00", "12:60", "12", "12:", ":30", "12:30:60", "1:2:3:4", "ab:cd", "12-30",
                            "123:00", "12 :30", "-1:00"}) {
     EXPECT_FALSE(IsValidClock(text)) << text;
+  }
+}
+
+TEST(DateStrings, TypedDatesAndTimesBecomeTheirFixedForm) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> fixed;
+  };
+  const Case dates[] = {
+      {"1403/06/01", "1403/06/01"},
+      {"1403/6/1", "1403/06/01"},
+      {"1403/06/1", "1403/06/01"},
+      {"1403/6/01", "1403/06/01"},
+      {" 1403/06/01\t", "1403/06/01"},
+      {"403/1/1", "0403/01/01"},
+      {"1391/12/30", "1391/12/30"},
+      {"1390/12/30", std::nullopt},  // Esfand of a common year has 29 days
+      {"1403/13/01", std::nullopt},
+      {"1403/06/00", std::nullopt},
+      {"0/06/01", std::nullopt},
+      {"14030/06/01", std::nullopt},
+      {"1403/006/01", std::nullopt},
+      {"1403/06/011", std::nullopt},
+      {"1403/06/01/", std::nullopt},
+      {"1403/06", std::nullopt},
+      {"1403//06", std::nullopt},
+      {"1403/ 6/01", std::nullopt},
+      {"1403-06-01", std::nullopt},
+      {"14030601", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : dates) {
+    EXPECT_EQ(NormalizeSolarDate(c.text), c.fixed) << c.text;
+    EXPECT_EQ(IsSolarDate(c.text), c.fixed.has_value()) << c.text;
+  }
+  const Case clocks[] = {
+      {"09:05", "09:05"},        {"9:05", "09:05"},       {"09:5", "09:05"},          {"9:5", "09:05"},
+      {"0:0", "00:00"},          {"9:05:30", "09:05"},    {"23:59:59", "23:59"},      {" 09:05 ", "09:05"},
+      {"24:00", std::nullopt},   {"12:60", std::nullopt}, {"12:30:60", std::nullopt}, {"123:00", std::nullopt},
+      {"12:300", std::nullopt},  {"12", std::nullopt},    {"12:", std::nullopt},      {":30", std::nullopt},
+      {"1:2:3:4", std::nullopt}, {"9 :05", std::nullopt}, {"09.05", std::nullopt},    {"", std::nullopt},
+  };
+  for (const Case& c : clocks) {
+    EXPECT_EQ(NormalizeClock(c.text), c.fixed) << c.text;
+    EXPECT_EQ(IsValidClock(c.text), c.fixed.has_value()) << c.text;
   }
 }
 

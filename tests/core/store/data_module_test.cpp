@@ -156,6 +156,74 @@ TEST_F(DataModuleTest, AnInvalidTimeOrDateRefusesThePostAndTouchesNoRunner) {
   EXPECT_EQ(Stored("SELECT DueDate FROM Tasks"), storedDate);
 }
 
+TEST_F(DataModuleTest, ADateOrTimeTypedWithoutLeadingZerosIsStoredAndRunInItsFixedForm) {
+  struct Case {
+    const char* dueDate;
+    const char* dueTime;
+    const char* fixed;  // date and time as stored and run
+  };
+  const Case cases[] = {
+      {"1403/6/1", "9:05", "1403/06/01 09:05"},
+      {"1403/06/1", "09:5", "1403/06/01 09:05"},
+      {"1403/5/20", "9:05:30", "1403/05/20 09:05"},
+      {" 1403/06/01 ", " 09:05 ", "1403/06/01 09:05"},
+  };
+  auto module = Start();
+  Dataset& tasks = module->tblTasks();
+  for (const bool editing : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(editing ? "edit " : "insert ") + c.dueDate + " " + c.dueTime);
+      if (editing) {
+        ASSERT_TRUE(tasks.Locate("TaskID", 1));
+        tasks.Edit();
+      } else {
+        tasks.Append();
+      }
+      tasks.SetFieldValue("TaskType", ttShutdown);
+      tasks.SetFieldValue("SchType", stDaily);
+      tasks.SetFieldValue("DueDate", c.dueDate);
+      tasks.SetFieldValue("DueTime", c.dueTime);
+      TakeLog();
+      tasks.Post();
+      const std::string id = tasks.FieldByName("TaskID").AsString();
+      const std::string values = std::string(c.fixed) + " 3 2 [] []";
+      const std::vector<std::string> expected =
+          editing ? std::vector<std::string>{"resume " + id, "update " + id + " " + values}
+                  : std::vector<std::string>{"create " + id + " " + values, "resume " + id};
+      EXPECT_EQ(TakeLog(), expected);
+      EXPECT_EQ(tasks.FieldByName("DueDate").AsString() + " " + tasks.FieldByName("DueTime").AsString(), c.fixed);
+      EXPECT_EQ(Stored("SELECT DueDate || ' ' || DueTime || ' ' || Des FROM Tasks WHERE TaskID = " + id),
+                Value(std::string(c.fixed) + " task " + values));
+    }
+  }
+}
+
+TEST_F(DataModuleTest, ARowStoredInAnotherFormRunsInItsFixedFormAndIsStoredSoWhenEdited) {
+  Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, Active) VALUES "
+      "(1, '1403/6/1', '9:5', 3, 2, 1), (2, '1403/06/1 ', '07:30:15', 4, 1, 1)");
+  auto module = Start();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 1 1403/06/01 09:05 3 2 [] []", "resume 1",
+                                                 "create 2 1403/06/01 07:30 4 1 [] []", "resume 2"}));
+  Dataset& tasks = module->tblTasks();
+
+  // Saved with only its state changed, the row keeps the fixed form.
+  ASSERT_TRUE(tasks.Locate("TaskID", 1));
+  tasks.Edit();
+  tasks.SetFieldValue("Active", false);
+  tasks.Post();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"pause 1", "update 1 1403/06/01 09:05 3 2 [] []"}));
+  EXPECT_EQ(Stored("SELECT DueDate || ' ' || DueTime FROM Tasks WHERE TaskID = 1"), Value("1403/06/01 09:05"));
+
+  // A save that fails puts the runner back to the fixed form of the row as stored.
+  ASSERT_TRUE(tasks.Locate("TaskID", 2));
+  tasks.Edit();
+  tasks.SetFieldValue("TaskType", 11);
+  EXPECT_THROW(tasks.Post(), DatabaseError);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"resume 2", "update 2 1403/06/01 07:30 11 1 [] []", "resume 2",
+                                                 "update 2 1403/06/01 07:30 4 1 [] []"}));
+  tasks.Cancel();
+}
+
 TEST_F(DataModuleTest, AMissingTypeRefusesThePostNamingTheField) {
   auto module = Start();
   Dataset& tasks = module->tblTasks();

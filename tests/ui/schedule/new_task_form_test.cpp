@@ -152,6 +152,70 @@ TEST_F(NewTaskFormTest, UpAndDownStepThePartUnderTheCaret) {
   }
 }
 
+TEST_F(NewTaskFormTest, UpAndDownStepAPartTypedWithoutItsLeadingZero) {
+  struct Case {
+    bool date;
+    int retypeStart;  // the part typed again over the fixed form, without its leading zero
+    int retypeLength;
+    const char* keys;
+    const char* typed;
+    int caret;
+    Qt::Key key;
+    const char* expected;
+    int selectionStart;
+  };
+  const Case cases[] = {
+      {false, 3, 2, "5", "09:5", 1, Qt::Key_Up, "10:05", 0},
+      {false, 0, 2, "9", "9:05", 1, Qt::Key_Up, "10:05", 0},
+      {false, 0, 2, "9", "9:05", 4, Qt::Key_Down, "09:04", 3},
+      {true, 8, 2, "1", "1403/06/1", 2, Qt::Key_Up, "1404/06/01", 0},
+      {true, 8, 2, "1", "1403/06/1", 9, Qt::Key_Up, "1403/06/02", 8},
+      {true, 5, 2, "6", "1403/6/01", 6, Qt::Key_Up, "1403/07/01", 5},
+  };
+  AddTask("1403/05/20", "08:00", ttLock, stOnce);
+  Tasks().Edit();
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.caret));
+    QLineEdit* edit = c.date ? editor.edtDueDate : editor.edtDueTime;
+    Type(edit, c.date ? "1403/06/01" : "09:05");
+    edit->setSelection(c.retypeStart, c.retypeLength);
+    QTest::keyClicks(edit, c.keys);
+    ASSERT_EQ(edit->text(), c.typed);
+    edit->setCursorPosition(c.caret);
+    QTest::keyClick(edit, c.key);
+    EXPECT_EQ(edit->text(), c.expected);
+    EXPECT_EQ(edit->selectionStart(), c.selectionStart);
+    EXPECT_EQ(Tasks().FieldByName(c.date ? "DueDate" : "DueTime"), Value(c.expected));
+  }
+}
+
+TEST_F(NewTaskFormTest, ATaskTypedWithoutLeadingZerosIsSavedFixedAndRunsAtItsMinute) {
+  Tasks().Append();
+  Open();
+  Type(editor.edtDueDate, "1403/06/01");
+  editor.edtDueDate->setSelection(8, 2);
+  QTest::keyClicks(editor.edtDueDate, "1");
+  Type(editor.edtDueTime, "09:05");
+  editor.edtDueTime->setSelection(0, 2);
+  QTest::keyClicks(editor.edtDueTime, "9");
+  ASSERT_EQ(editor.edtDueDate->text() + " " + editor.edtDueTime->text(), "1403/06/1 9:05");
+  Click(editor.chkSchType->Button(stOnce - 1));
+  Click(editor.chkTaskType->Button(ttLock - 1));
+  QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+  ASSERT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(Stored("SELECT DueDate || ' ' || DueTime FROM Tasks"), Value("1403/06/01 09:05"));
+
+  // A one-time task of a later day stays until its minute comes, and acts then.
+  Pass();
+  EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(1));
+  clock.Set(test::LocalTime(2024, 8, 22, 9, 5));  // 1403/06/01
+  Pass();
+  const std::vector<test::Performed> performed = PerformedActions();
+  ASSERT_EQ(performed.size(), 1u);
+  EXPECT_EQ(performed[0].taskType, ttLock);
+}
+
 TEST_F(NewTaskFormTest, AnyKeyInTheDateOrTimeEditsABrowsingRowAndAnInvalidTextStepsNothing) {
   AddTask("1403/05/20", "08:00", ttLock, stOnce);
   Tasks().Edit();

@@ -56,6 +56,22 @@ class SnoozeFormTest : public test::UiTest {
 
   Value Stored(const std::string& sql) { return module->ExecuteStatement(sql).First(); }
 
+  // Cancel while the task row cannot be written. The write fails after the data module's rules
+  // have paused the runner, and their undo of the failed write makes it active again.
+  void CancelUnsaved() {
+    Warn();
+    QTest::mouseClick(warning.btnCancel, Qt::LeftButton);
+    EXPECT_FALSE(warning.isVisible());
+    ASSERT_EQ(dialogs.shown.size(), 1u);  // the user is told the change was not saved
+    EXPECT_EQ(dialogs.shown[0].type, DialogType::Error);
+    EXPECT_EQ(module->tblTasks().State(), DatasetState::Browse);
+    EXPECT_EQ(module->tblTasks().FieldByName("Active"), Value(1));
+    EXPECT_TRUE(task->Paused());
+    At(22, 0, 0);
+    Pass();
+    EXPECT_EQ(ShutdownsAt(22, 0), 0);
+  }
+
   TfrmNewTask editor{*module, services};
   TfrmSnooze warning{*module, editor, services};
   std::shared_ptr<TTask> task;
@@ -101,6 +117,23 @@ TEST_F(SnoozeFormTest, CancelMakesTheTaskInactiveAndNothingHappens) {
   At(22, 0, 0);
   Pass();
   EXPECT_EQ(ShutdownsAt(22, 0), 0);
+}
+
+TEST_F(SnoozeFormTest, CancelStopsTheActionWhenTheFileRefusesTheChange) {
+  module->ExecuteStatement(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON Tasks BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+  CancelUnsaved();
+  EXPECT_NE(dialogs.shown.at(0).text.indexOf("refused by the test"), -1);
+  EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE TaskID = 1"), Value(1));
+}
+
+TEST_F(SnoozeFormTest, CancelStopsTheActionWhenAnotherProgramHoldsTheFileBeyondTheTimeOut) {
+  module->ExecuteStatement("PRAGMA busy_timeout = 10");
+  const Connection other = Connection::OpenExisting(FDatabase.string());
+  other.Execute("BEGIN IMMEDIATE");
+  CancelUnsaved();
+  other.Execute("ROLLBACK");
+  EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE TaskID = 1"), Value(1));
 }
 
 TEST_F(SnoozeFormTest, EscIsCancel) {
