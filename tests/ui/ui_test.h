@@ -13,6 +13,7 @@
 #include <QTest>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/scheduler/scheduled_runner.h"
@@ -83,6 +84,11 @@ class UiTest : public testing::Test {
       FPerformed.push_back({rule.taskType, clock.Now()});
       return true;
     };
+    // Permitted; the queries made on the UI thread are counted, as each would wait on D-Bus.
+    actions.permissions.shutdown = [this, ui = std::this_thread::get_id()] {
+      if (std::this_thread::get_id() == ui) ++permissionQueriesOnUiThread;
+      return true;
+    };
     return actions;
   }
 
@@ -134,6 +140,7 @@ class UiTest : public testing::Test {
   TempDir FDir;
   std::filesystem::path FDatabase = FDir / "Zorvat.dat";
   ManualClock clock{LocalTime(2024, 7, 31, 10, 15)};  // 1403/05/10
+  std::atomic<int> permissionQueriesOnUiThread{0};
   QueuedMainThread mainThread;
   Scheduler scheduler{clock, mainThread, SnoozeSeconds, Actions()};
   ScheduledTaskFactory runners{scheduler};

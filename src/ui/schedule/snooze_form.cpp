@@ -146,10 +146,15 @@ void TfrmSnooze::btnEditClick() {
   if (!LocateTaskRow()) return;
   Dataset& tasks = FModule.tblTasks();
   // Saved inactive, the runner pauses and gives no action while the editor is open; the
-  // editor then opens on the pending change back to active.
-  tasks.Edit();
-  tasks.SetFieldValue("Active", false);
-  tasks.Post();
+  // editor then opens on the pending change back to active. When the row cannot be saved the
+  // editor could save nothing either: the runner waits paused, as after Cancel, and the
+  // countdown stands still.
+  try {
+    SaveInactive();
+  } catch (...) {
+    Task->Pause();
+    throw;
+  }
   tasks.Edit();
   tasks.SetFieldValue("Active", true);
   tim->stop();

@@ -94,6 +94,19 @@ TEST_F(SnoozeFormTest, CountsDownAndClosesWhenTheMomentComes) {
   EXPECT_EQ(ShutdownsAt(22, 0), 1);
 }
 
+// The countdown redraws every second; asking the system whether shutdown is permitted each time
+// would hold the UI thread on D-Bus. The window shows the description it was given.
+TEST_F(SnoozeFormTest, TheCountdownNeverAsksTheSystem) {
+  Warn();
+  const int before = permissionQueriesOnUiThread;
+  for (int second = 31; second < 36; ++second) {
+    At(21, 59, second);
+    warning.timTimer();
+  }
+  EXPECT_EQ(permissionQueriesOnUiThread, before);
+  EXPECT_EQ(warning.lblMessage->text(), Countdown(25));
+}
+
 TEST_F(SnoozeFormTest, ContinueLetsTheActionHappenWithoutASecondWarning) {
   Warn();
   QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
@@ -134,6 +147,23 @@ TEST_F(SnoozeFormTest, CancelStopsTheActionWhenAnotherProgramHoldsTheFileBeyondT
   CancelUnsaved();
   other.Execute("ROLLBACK");
   EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE TaskID = 1"), Value(1));
+}
+
+// Edit first saves the task inactive; when that cannot be written the editor does not open,
+// the row is not left in edit state and the action does not come while the window stays.
+TEST_F(SnoozeFormTest, EditStopsTheActionWhenTheFileRefusesTheChange) {
+  module->ExecuteStatement(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON Tasks BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+  Warn();
+  QTest::mouseClick(warning.btnEdit, Qt::LeftButton);
+  EXPECT_FALSE(editor.isVisible());
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].type, DialogType::Error);
+  EXPECT_EQ(module->tblTasks().State(), DatasetState::Browse);
+  EXPECT_TRUE(task->Paused());
+  At(22, 0, 0);
+  Pass();
+  EXPECT_EQ(ShutdownsAt(22, 0), 0);
 }
 
 TEST_F(SnoozeFormTest, EscIsCancel) {
