@@ -47,6 +47,14 @@ class TasksRun : public test::ZorvatProcess {
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
     return env;
   }
+
+  static std::vector<std::int64_t> StoredIds(const fs::path& program) {
+    const Connection database = Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string());
+    Statement rows = database.Prepare("SELECT TaskID FROM Tasks ORDER BY TaskID");
+    std::vector<std::int64_t> ids;
+    while (rows.Step()) ids.push_back(rows.Column(0).AsInteger());
+    return ids;
+  }
 };
 
 TEST_F(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
@@ -103,11 +111,49 @@ TEST_F(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
   EXPECT_EQ(entries[0].first, "daily");
   EXPECT_EQ(entries[1].first, "once");
 
-  const Connection database = Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string());
-  Statement rows = database.Prepare("SELECT TaskID FROM Tasks ORDER BY TaskID");
-  std::vector<std::int64_t> ids;
-  while (rows.Step()) ids.push_back(rows.Column(0).AsInteger());
-  EXPECT_EQ(ids, std::vector<std::int64_t>{1});
+  EXPECT_EQ(StoredIds(program), std::vector<std::int64_t>{1});
+}
+
+// The program tells the user what did not happen: a one-time task whose moment went by while
+// it was closed (its row goes, as before, but not silently), and an action the system could not
+// perform (its one-time row stays). The boxes wait for nobody; standard error has them too.
+TEST_F(TasksRun, MissedAndFailedTasksAreTold) {
+  ASSERT_TRUE(fs::exists(kFakeTimeLibrary));
+  const fs::path program = Install("told");
+  const SolarMoment due{"1405/09/21", "10:00"};
+  const auto minute = *FromSolarMoment(due);
+  {
+    const Connection database = Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string());
+    Statement insert = database.Prepare(
+        "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, ProgPath) VALUES (?, ?, ?, 9, 1, ?)");
+    for (const auto& [id, date, path] : {std::tuple{1, "1405/09/20", "no-such-program-missed"},
+                                         std::tuple{2, "1405/09/21", "no-such-program-failed"}}) {
+      insert.Reset();
+      insert.Bind(1, Value(id));
+      insert.Bind(2, Value(date));
+      insert.Bind(3, Value(due.clock));
+      insert.Bind(4, Value(path));
+      insert.Step();
+    }
+  }
+  const fs::path errors = program.string() + ".stderr";
+  test::Child running(program, ShiftedEnvironment(minute - 3s), errors);
+  const std::string failed = "فعاليت مورد نظر انجام نشد";
+  for (const auto end = std::chrono::steady_clock::now() + kTimeout;
+       test::ReadFile(errors).find(failed) == std::string::npos && std::chrono::steady_clock::now() < end &&
+       !running.Exit(0ms);) {
+    std::this_thread::sleep_for(50ms);
+  }
+  running.Signal(SIGTERM);
+  EXPECT_EQ(running.Exit(kTimeout), 0);
+  const std::string said = test::ReadFile(errors);
+  const std::size_t missed = said.find("زمان اين برنامه ها");
+  ASSERT_NE(missed, std::string::npos) << said;
+  EXPECT_NE(said.find("no-such-program-missed", missed), std::string::npos) << said;
+  const std::size_t failure = said.find(failed);
+  ASSERT_NE(failure, std::string::npos) << said;
+  EXPECT_NE(said.find("no-such-program-failed", failure), std::string::npos) << said;
+  EXPECT_EQ(StoredIds(program), std::vector<std::int64_t>{2});
 }
 
 }  // namespace
