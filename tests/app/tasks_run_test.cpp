@@ -145,8 +145,9 @@ TEST_F(TasksRun, MissedAndFailedTasksAreTold) {
     std::this_thread::sleep_for(50ms);
   }
   running.Signal(SIGTERM);
-  EXPECT_EQ(running.Exit(kTimeout), 0);
+  const std::optional<int> code = running.Exit(kTimeout);
   const std::string said = test::ReadFile(errors);
+  EXPECT_EQ(code, 0) << said;
   const std::size_t missed = said.find("زمان اين برنامه ها");
   ASSERT_NE(missed, std::string::npos) << said;
   EXPECT_NE(said.find("no-such-program-missed", missed), std::string::npos) << said;
