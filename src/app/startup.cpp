@@ -9,10 +9,10 @@
 #include "app/single_instance.h"
 #include "app/startup_error.h"
 #include "app/termination_signals.h"
-#include "core/settings/paths.h"
 #include "core/scheduler/scheduled_runner.h"
 #include "core/scheduler/scheduler.h"
 #include "core/scheduler/system_action.h"
+#include "core/settings/paths.h"
 #include "core/store/data_module.h"
 #include "core/system/power_actions.h"
 #include "core/system/program_launch.h"
@@ -97,6 +97,9 @@ int RunZorvat(int argc, char* argv[]) {
   SetAppHelpFile("Zorvat.chm");
   QApplication::setApplicationName("Zorvat");
   QApplication::setLayoutDirection(Qt::RightToLeft);
+  // The warning window is often the only window open; its closing must not end the program,
+  // which ends only by its own ways out.
+  QApplication::setQuitOnLastWindowClosed(false);
   const TerminationSignals terminationSignals;
 
   const SystemClock clock;

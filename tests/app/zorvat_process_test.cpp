@@ -2,13 +2,16 @@
 // database, and the orderly end on a termination signal. Each test runs copies of the
 // executable in a folder of its own with a copy of the delivered database.
 
+#include "support/zorvat_process.h"
+
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "core/store/sqlite.h"
-#include "support/zorvat_process.h"
 
 namespace zorvat {
 namespace {
@@ -69,6 +72,73 @@ TEST_F(ZorvatProcess, AMissingOrInvalidDatabaseEndsWithTheMessageAndStaysAsItWas
     if (c.contents) {
       EXPECT_EQ(test::ReadFile(database), *c.contents);
     }
+  }
+}
+
+// The file itself stays writable: only the files a database keeps beside it cannot be made.
+// Root may write in any folder, so as root the program runs as an account that may not write
+// in its folder.
+TEST_F(ZorvatProcess, ADatabaseInAFolderThatCannotBeWrittenEndsWithTheMessage) {
+  const fs::path program = Install("locked");
+  const fs::path folder = program.parent_path();
+  const fs::path database = folder / "Zorvat.dat";
+  std::vector<std::string> wrapper;
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string uid = std::to_string(nobody->pw_uid);
+    const std::string gid = std::to_string(nobody->pw_gid);
+    fs::permissions(dir.Path(), fs::perms::others_exec, fs::perm_options::add);
+    ASSERT_EQ(::chown(database.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chown((dir / "run").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    wrapper = {ZORVAT_TEST_SETPRIV, "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--"};
+  } else {
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+  }
+  const std::string contents = test::ReadFile(database);
+  const std::vector<std::string> before = Files(folder);
+
+  EXPECT_EQ(Start(program, true, wrapper)->Exit(kTimeout), 1);
+  const std::string errors = test::ReadFile(program.string() + ".stderr");
+  EXPECT_NE(errors.find("\n" + kInvalidDatabase + "\n"), std::string::npos) << errors;
+  // The reason names the file.
+  EXPECT_NE(errors.find("zorvat: "), std::string::npos) << errors;
+  EXPECT_NE(errors.find(database.string()), std::string::npos) << errors;
+  EXPECT_EQ(Files(folder), before);
+  EXPECT_EQ(test::ReadFile(database), contents);
+  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// Another program amid a write holds the file for a moment; the start waits for it, whether
+// the other is still writing or already committing.
+TEST_F(ZorvatProcess, AStartWaitsForAnotherProgramsWriteToEnd) {
+  for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+    SCOPED_TRACE(begin);
+    const fs::path program = Install("busy");
+    const fs::path database = program.parent_path() / "Zorvat.dat";
+    const Connection other = Connection::OpenExisting(database.string());
+    other.Execute(begin);
+    other.Execute("UPDATE Config SET Snooze = 45");
+    auto running = Start(program);
+    // Held a second longer once the program has the file open, so it meets the lock.
+    const fs::path descriptors = "/proc/" + std::to_string(running->Pid()) + "/fd";
+    const auto opened = [&] {
+      for (const auto& entry : fs::directory_iterator(descriptors, ec)) {
+        if (fs::read_symlink(entry.path(), ec) == database) return true;
+      }
+      return false;
+    };
+    for (const auto end = std::chrono::steady_clock::now() + kTimeout;
+         !opened() && !running->Exit(0ms) && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(5ms);
+    }
+    std::this_thread::sleep_for(1s);
+    other.Execute("COMMIT");
+    ASSERT_TRUE(WaitUntilRunning(program, *running)) << test::ReadFile(program.string() + ".stderr");
+    running->Signal(SIGTERM);
+    EXPECT_EQ(running->Exit(kTimeout), 0);
+    EXPECT_EQ(other.QueryValue("SELECT Snooze FROM Config"), Value(45));
+    fs::remove_all(program.parent_path());
   }
 }
 

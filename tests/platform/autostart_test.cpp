@@ -10,8 +10,8 @@
 #include "core/settings/paths.h"
 #include "core/system/program_launch.h"
 #include "platform/linux/desktop_entry.h"
-#include "platform/support/child_process.h"
 #include "platform/support/start_record.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {

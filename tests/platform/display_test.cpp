@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/system/power_actions.h"
-#include "platform/support/child_process.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "platform/support/private_bus.h"
+#include "support/private_bus.h"
 
 namespace zorvat {
 namespace {

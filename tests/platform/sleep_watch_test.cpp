@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "core/settings/paths.h"
 #include "core/system/power_actions.h"
-#include "platform/support/private_bus.h"
+#include "support/private_bus.h"
 
 namespace zorvat {
 namespace {

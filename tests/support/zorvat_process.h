@@ -36,7 +36,9 @@ inline constexpr auto kTimeout = 20s;
 // A running copy of the program; killed if a test leaves it running.
 class Child {
  public:
-  Child(const fs::path& program, const std::vector<std::string>& env, const fs::path& errors) {
+  // `wrapper` (a command such as setpriv with its options) starts the program when given.
+  Child(const fs::path& program, const std::vector<std::string>& env, const fs::path& errors,
+        std::vector<std::string> wrapper = {}) {
     std::vector<char*> envp;
     for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
@@ -44,11 +46,14 @@ class Child {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, program.parent_path().c_str());
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    const int error = posix_spawn(&FPid, path.c_str(), &actions, nullptr, argv, envp.data());
+    std::vector<std::string> words = std::move(wrapper);
+    words.push_back(program.string());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int error = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + path + ": " + std::to_string(error));
+    if (error != 0) throw std::runtime_error("cannot start " + words.front() + ": " + std::to_string(error));
   }
   ~Child() {
     if (FStatus) return;
@@ -74,6 +79,7 @@ class Child {
     return WIFEXITED(*FStatus) ? std::optional(WEXITSTATUS(*FStatus)) : std::nullopt;
   }
   void Signal(int signal) const { ::kill(FPid, signal); }
+  pid_t Pid() const { return FPid; }
 
  private:
   pid_t FPid = -1;
@@ -116,8 +122,8 @@ class ZorvatProcess : public testing::Test {
     return env;
   }
 
-  std::unique_ptr<Child> Start(const fs::path& program, bool runtimeDir = true) {
-    return std::make_unique<Child>(program, Environment(runtimeDir), program.string() + ".stderr");
+  std::unique_ptr<Child> Start(const fs::path& program, bool runtimeDir = true, std::vector<std::string> wrapper = {}) {
+    return std::make_unique<Child>(program, Environment(runtimeDir), program.string() + ".stderr", std::move(wrapper));
   }
 
   // Running with its database open: the write-ahead log appears once the data module is up.

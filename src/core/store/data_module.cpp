@@ -128,22 +128,25 @@ TfrmModule::TfrmModule(DataModuleServices services) : FServices(std::move(servic
 TfrmModule::~TfrmModule() { DataModuleDestroy(); }
 
 void TfrmModule::DataModuleCreate() {
-  OpenDatabase();
-  FTaskList.clear();
-  FConfig = std::make_unique<Dataset>(conMain, "Config");
-  FTasks = std::make_unique<Dataset>(conMain, "Tasks");
-  FModems = std::make_unique<Dataset>(conMain, "Modems", "ModemID");
-  AttachHooks();
+  // Whatever keeps the file from being used, the user is told the same; the detail says what.
   try {
+    OpenDatabase();
+    FTaskList.clear();
+    FConfig = std::make_unique<Dataset>(conMain, "Config");
+    FTasks = std::make_unique<Dataset>(conMain, "Tasks");
+    FModems = std::make_unique<Dataset>(conMain, "Modems", "ModemID");
+    AttachHooks();
     FConfig->Open();
     FTasks->Open();
     FModems->Open();
     FTasks->First();
     FConfig->Refresh();
-  } catch (const Error& e) {
+    UseWriteAheadLog();
+  } catch (const InvalidDatabaseError&) {
+    throw;
+  } catch (const std::exception& e) {
     throw InvalidDatabaseError(e.what());
   }
-  UseWriteAheadLog();
   CreateStoredRunners();
 }
 
@@ -151,21 +154,30 @@ void TfrmModule::OpenDatabase() {
   const std::string path = FServices.databasePath.empty() ? GetAppFile("dat") : FServices.databasePath;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw InvalidDatabaseError("no database file at " + path);
-  try {
-    conMain = Connection::OpenExisting(path);
-    if (conMain.ReadOnly()) throw InvalidDatabaseError(path + " cannot be written");
-    CheckSchema(conMain);
-  } catch (const DatabaseError& e) {
-    throw InvalidDatabaseError(e.what());
-  }
+  conMain = Connection::OpenExisting(path);
+  // Before the first read: a start while another program writes waits for it.
+  conMain.Execute("PRAGMA busy_timeout = 2000");
+  if (conMain.ReadOnly()) throw InvalidDatabaseError(path + " cannot be written");
+  CheckSchema(conMain);
 }
 
 void TfrmModule::UseWriteAheadLog() {
   // Each post then commits without waiting for the disk, and a killed process leaves a file
   // that opens with every committed row. The exit switches back to a rollback journal, so a
   // closed database is one file.
-  conMain.Execute("PRAGMA busy_timeout = 2000");
-  conMain.Execute("PRAGMA journal_mode = WAL");
+  // SQLite does not wait on a change of journal while another connection holds the write
+  // lock: it fails at once. A write transaction of our own does wait, so the start waits in
+  // one for the other's write to end, and then changes the journal.
+  constexpr int kTries = 3;
+  for (int tried = 1;; ++tried) {
+    try {
+      conMain.Execute("PRAGMA journal_mode = WAL");
+      break;
+    } catch (const DatabaseError& e) {
+      if (!e.Busy() || tried == kTries) throw;
+    }
+    const Transaction wait(conMain);
+  }
   conMain.Execute("PRAGMA synchronous = NORMAL");
 }
 

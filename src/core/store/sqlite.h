@@ -20,6 +20,8 @@ class DatabaseError : public Error {
  public:
   DatabaseError(const std::string& message, int code) : Error(message), FCode(code) {}
   int Code() const { return FCode; }
+  // Another connection holds the lock the call needed.
+  bool Busy() const;
 
  private:
   int FCode;

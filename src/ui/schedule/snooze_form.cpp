@@ -10,6 +10,7 @@
 
 #include "core/store/data_module.h"
 #include "ui/forms/application.h"
+#include "ui/forms/picture_button.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/schedule_texts.h"
 
@@ -21,8 +22,8 @@ constexpr QSize kWindowSize(360, 130);
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QPushButton* PictureButton(const char* caption, QStyle::StandardPixmap picture, QWidget* parent) {
-  auto* button = new QPushButton(parent->style()->standardIcon(picture), Text(caption), parent);
+QPushButton* MakeButton(const char* caption, QStyle::StandardPixmap picture, QWidget* parent) {
+  auto* button = new PictureButton(parent->style()->standardIcon(picture), Text(caption), parent);
   button->setMinimumWidth(90);
   return button;
 }
@@ -39,9 +40,9 @@ TfrmSnooze::TfrmSnooze(TfrmModule& module, TfrmNewTask& editor, const FormServic
   lblMessage->setWordWrap(true);
   lblMessage->setAlignment(Qt::AlignCenter);
   lblMessage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  btnContinue = PictureButton(texts::kSnoozeContinue, QStyle::SP_DialogApplyButton, this);
-  btnEdit = PictureButton(texts::kSnoozeEdit, QStyle::SP_FileDialogDetailedView, this);
-  btnCancel = PictureButton(texts::kSnoozeCancel, QStyle::SP_DialogCancelButton, this);
+  btnContinue = MakeButton(texts::kSnoozeContinue, QStyle::SP_DialogApplyButton, this);
+  btnEdit = MakeButton(texts::kSnoozeEdit, QStyle::SP_FileDialogDetailedView, this);
+  btnCancel = MakeButton(texts::kSnoozeCancel, QStyle::SP_DialogCancelButton, this);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "support/delivered_database.h"
 #include "support/fake_task_runner.h"
@@ -487,6 +489,31 @@ TEST_F(DataModuleTest, AMissingOrInvalidFileIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(files, before || std::filesystem::is_directory(path) ? std::vector<std::string>{"Zorvat.dat"}
                                                                    : std::vector<std::string>{});
     EXPECT_TRUE(runners.log.empty());
+  }
+}
+
+// Another program amid a write holds the file for a moment: the start waits for it rather than
+// calling the file invalid.
+TEST_F(DataModuleTest, AStartWaitsForAnotherConnectionsWriteToEnd) {
+  for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+    SCOPED_TRACE(begin);
+    const Connection other = Connection::OpenExisting(path.string());
+    other.Execute(begin);
+    other.Execute("UPDATE Tasks SET Des = 'written meanwhile'");
+    other.Execute(
+        "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType) VALUES (7, '1403/05/10', '22:30', 3, 2)");
+    std::thread commit([&other] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      other.Execute("COMMIT");
+    });
+    std::unique_ptr<TfrmModule> module;
+    EXPECT_NO_THROW(module = Start());
+    commit.join();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->tblConfig().RecordCount(), 1u);
+    EXPECT_EQ(Stored("SELECT group_concat(TaskID) FROM Tasks"), Value("7"));
+    module.reset();
+    Sql("DELETE FROM Tasks");
   }
 }
 

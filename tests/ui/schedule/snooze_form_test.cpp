@@ -1,7 +1,9 @@
 #include "ui/schedule/snooze_form.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "ui/schedule/new_task_form.h"
@@ -164,6 +166,58 @@ TEST_F(SnoozeFormTest, EditStopsTheActionWhenTheFileRefusesTheChange) {
   At(22, 0, 0);
   Pass();
   EXPECT_EQ(ShutdownsAt(22, 0), 0);
+}
+
+// Where a button's label is drawn: the columns of its picture and of its caption's letters.
+struct LabelInk {
+  int iconLeft = -1, iconRight = -1;
+  int captionLeft = -1, captionRight = -1;
+};
+
+// The button drawn as it is on the screen, with a plain blue square for its picture so the
+// picture's pixels tell themselves from the caption's dark letters. The frame is left out.
+LabelInk InkOf(QPushButton& button) {
+  QPixmap square(button.iconSize());
+  square.fill(Qt::blue);
+  button.setIcon(QIcon(square));
+  const QImage image = button.grab().toImage();
+  LabelInk ink;
+  const auto widen = [](int& left, int& right, int x) {
+    left = left < 0 ? x : std::min(left, x);
+    right = std::max(right, x);
+  };
+  constexpr int kFrame = 3;
+  for (int y = kFrame; y < image.height() - kFrame; ++y) {
+    for (int x = kFrame; x < image.width() - kFrame; ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.blue() > 200 && pixel.red() < 60 && pixel.green() < 60) {
+        widen(ink.iconLeft, ink.iconRight, x);
+      } else if (qGray(pixel.rgb()) < 110) {
+        widen(ink.captionLeft, ink.captionRight, x);
+      }
+    }
+  }
+  return ink;
+}
+
+// As a right-to-left desktop draws them: the picture on the right, the caption just left of
+// it, the two together in the middle of the button.
+TEST_F(SnoozeFormTest, EachCaptionSitsBesideItsPictureInTheMiddleOfItsButton) {
+  Warn();
+  for (QPushButton* button : {warning.btnContinue, warning.btnEdit, warning.btnCancel}) {
+    SCOPED_TRACE(button->text().toStdString());
+    const LabelInk ink = InkOf(*button);
+    ASSERT_GE(ink.iconLeft, 0) << "no picture drawn";
+    ASSERT_GE(ink.captionLeft, 0) << "no caption drawn";
+    EXPECT_EQ(ink.iconRight - ink.iconLeft + 1, button->iconSize().width());
+    EXPECT_LT(ink.captionRight, ink.iconLeft) << "the caption is not left of its picture";
+    const int gap = ink.iconLeft - ink.captionRight - 1;
+    EXPECT_LE(gap, 8) << "the caption stands apart from its picture";
+    const int leftMargin = ink.captionLeft;
+    const int rightMargin = button->width() - 1 - ink.iconRight;
+    EXPECT_LE(std::abs(leftMargin - rightMargin), 4)
+        << leftMargin << " on the left, " << rightMargin << " on the right";
+  }
 }
 
 TEST_F(SnoozeFormTest, EscIsCancel) {

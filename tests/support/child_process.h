@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,23 @@ class ChildProcess {
 // Runs argv to its end; its exit status, or -1 when it did not end normally.
 int RunToEnd(const std::vector<std::string>& argv);
 
+// Runs argv to its end and gives what it wrote to standard output.
+std::string OutputOf(const std::vector<std::string>& argv);
+
 // The first line that `fd` delivers, without its newline; empty when it closes first.
 // Gives up after `seconds` so a broken helper fails the test instead of hanging it.
 std::string ReadLine(int fd, int seconds);
+
+// An Xvfb server of its own on a free display number, ready when the constructor returns.
+class XServer {
+ public:
+  XServer();
+  // ":N", for $DISPLAY.
+  const std::string& Display() const { return FDisplay; }
+
+ private:
+  std::unique_ptr<ChildProcess> FServer;
+  std::string FDisplay;
+};
 
 }  // namespace zorvat::test

@@ -1,4 +1,4 @@
-#include "platform/support/private_bus.h"
+#include "support/private_bus.h"
 
 #include <fcntl.h>
 #include <unistd.h>

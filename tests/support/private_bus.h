@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/support/child_process.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace zorvat::test {

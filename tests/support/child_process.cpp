@@ -1,4 +1,4 @@
-#include "platform/support/child_process.h"
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -60,6 +60,23 @@ int RunToEnd(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string OutputOf(const std::vector<std::string>& argv) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed for " + argv[0]);
+  std::string output;
+  {
+    const ChildProcess child(argv, ends[1]);
+    ::close(ends[1]);
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+      if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ends[0]);
+  }
+  return output;
+}
+
 std::string ReadLine(int fd, int seconds) {
   std::string line;
   pollfd wait{fd, POLLIN, 0};
@@ -69,6 +86,21 @@ std::string ReadLine(int fd, int seconds) {
     line += c;
   }
   return line;
+}
+
+XServer::XServer() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed for Xvfb");
+  // Xvfb picks a free display and tells its number once it accepts connections. Without
+  // -noreset it would reset, refusing connections for a moment, whenever its last client
+  // leaves.
+  FServer = std::make_unique<ChildProcess>(
+      std::vector<std::string>{ZORVAT_TEST_XVFB, "-displayfd", "1", "-nolisten", "tcp", "-noreset"}, ends[1]);
+  ::close(ends[1]);
+  const std::string number = ReadLine(ends[0], 30);
+  ::close(ends[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not start");
+  FDisplay = ":" + number;
 }
 
 }  // namespace zorvat::test
