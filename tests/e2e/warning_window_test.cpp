@@ -159,6 +159,10 @@ TEST_P(WarningWindow, ClosingItLeavesTheProgramRunningItsTasks) {
     test::RunToEnd({ZORVAT_TEST_XDOTOOL, "key", "Escape"});
   }
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();
+  if (!c.escape) {
+    // Not before its last second began.
+    EXPECT_GE(std::chrono::system_clock::now(), RealTime(lockMinute) - 1s);
+  }
   if (c.locks > 0) {
     EXPECT_TRUE(WaitFor(running, [&] { return FLogind.Calls("LockSession").size() >= c.locks; })) << report();
   } else {
