@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/scheduler/occurrence.h"
-#include "core/store/sqlite.h"
+#include "support/task_rows.h"
 #include "support/zorvat_process.h"
 
 namespace zorvat {
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::kTimeout;
 
-constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+using test::kFakeTimeLibrary;
 
 class TasksRun : public test::ZorvatProcess {
  protected:
@@ -33,27 +33,8 @@ class TasksRun : public test::ZorvatProcess {
 
   // The program's environment, its clock (and its children's) showing `start` now.
   std::vector<std::string> ShiftedEnvironment(std::chrono::system_clock::time_point start) const {
-    std::vector<std::string> env;
-    for (const std::string& entry : Environment()) {
-      if (entry.rfind("TZ=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) env.push_back(entry);
-    }
     const auto offset = std::chrono::duration_cast<std::chrono::seconds>(start - std::chrono::system_clock::now());
-    env.push_back("TZ=Asia/Tehran");
-    env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
-    env.push_back("FAKETIME=" + std::to_string(offset.count()));
-    env.push_back("DONT_FAKE_MONOTONIC=1");
-    // The sanitizer runtime would refuse a library loaded before it.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
-    return env;
-  }
-
-  static std::vector<std::int64_t> StoredIds(const fs::path& program) {
-    const Connection database = Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string());
-    Statement rows = database.Prepare("SELECT TaskID FROM Tasks ORDER BY TaskID");
-    std::vector<std::int64_t> ids;
-    while (rows.Step()) ids.push_back(rows.Column(0).AsInteger());
-    return ids;
+    return FakedTimeEnvironment({"FAKETIME=" + std::to_string(offset.count())});
   }
 };
 
@@ -67,21 +48,9 @@ TEST_F(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
 
   const SolarMoment due{"1405/09/21", "10:00"};
   const auto minute = *FromSolarMoment(due);
-  {
-    const Connection database = Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string());
-    Statement insert = database.Prepare("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam) "
-                                    "VALUES (?, ?, ?, 9, ?, ?, ?)");
-    for (const auto& [id, sch, label] : {std::tuple{1, 2, "daily"}, std::tuple{2, 1, "once"}}) {
-      insert.Reset();
-      insert.Bind(1, Value(id));
-      insert.Bind(2, Value(due.date));
-      insert.Bind(3, Value(due.clock));
-      insert.Bind(4, Value(sch));
-      insert.Bind(5, Value(recorder.string()));
-      insert.Bind(6, Value("'" + log.string() + "' " + label));
-      insert.Step();
-    }
-  }
+  test::InsertTasks(program.parent_path() / "Zorvat.dat",
+                    {{1, due.date, due.clock, ttRunProgram, stDaily, recorder.string(), "'" + log.string() + "' daily"},
+                     {2, due.date, due.clock, ttRunProgram, stOnce, recorder.string(), "'" + log.string() + "' once"}});
   test::Child running(program, ShiftedEnvironment(minute - 4s), program.string() + ".stderr");
   // Both ran once the log has two lines; a few seconds more show that nothing runs twice.
   const auto lines = [&] {
@@ -92,10 +61,7 @@ TEST_F(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
     while (in >> label >> at) entries.emplace_back(label, at);
     return entries;
   };
-  for (const auto end = std::chrono::steady_clock::now() + kTimeout;
-       lines().size() < 2 && std::chrono::steady_clock::now() < end && !running.Exit(0ms);) {
-    std::this_thread::sleep_for(50ms);
-  }
+  WaitFor(running, [&] { return lines().size() >= 2; });
   std::this_thread::sleep_for(3s);
   running.Signal(SIGTERM);
   EXPECT_EQ(running.Exit(kTimeout), 0) << test::ReadFile(program.string() + ".stderr");
@@ -111,50 +77,7 @@ TEST_F(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
   EXPECT_EQ(entries[0].first, "daily");
   EXPECT_EQ(entries[1].first, "once");
 
-  EXPECT_EQ(StoredIds(program), std::vector<std::int64_t>{1});
-}
-
-// The program tells the user what did not happen: a one-time task whose moment went by while
-// it was closed (its row goes, as before, but not silently), and an action the system could not
-// perform (its one-time row stays). The boxes wait for nobody; standard error has them too.
-TEST_F(TasksRun, MissedAndFailedTasksAreTold) {
-  ASSERT_TRUE(fs::exists(kFakeTimeLibrary));
-  const fs::path program = Install("told");
-  const SolarMoment due{"1405/09/21", "10:00"};
-  const auto minute = *FromSolarMoment(due);
-  {
-    const Connection database = Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string());
-    Statement insert = database.Prepare(
-        "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, ProgPath) VALUES (?, ?, ?, 9, 1, ?)");
-    for (const auto& [id, date, path] : {std::tuple{1, "1405/09/20", "no-such-program-missed"},
-                                         std::tuple{2, "1405/09/21", "no-such-program-failed"}}) {
-      insert.Reset();
-      insert.Bind(1, Value(id));
-      insert.Bind(2, Value(date));
-      insert.Bind(3, Value(due.clock));
-      insert.Bind(4, Value(path));
-      insert.Step();
-    }
-  }
-  const fs::path errors = program.string() + ".stderr";
-  test::Child running(program, ShiftedEnvironment(minute - 3s), errors);
-  const std::string failed = "فعاليت مورد نظر انجام نشد";
-  for (const auto end = std::chrono::steady_clock::now() + kTimeout;
-       test::ReadFile(errors).find(failed) == std::string::npos && std::chrono::steady_clock::now() < end &&
-       !running.Exit(0ms);) {
-    std::this_thread::sleep_for(50ms);
-  }
-  running.Signal(SIGTERM);
-  const std::optional<int> code = running.Exit(kTimeout);
-  const std::string said = test::ReadFile(errors);
-  EXPECT_EQ(code, 0) << said;
-  const std::size_t missed = said.find("زمان اين برنامه ها");
-  ASSERT_NE(missed, std::string::npos) << said;
-  EXPECT_NE(said.find("no-such-program-missed", missed), std::string::npos) << said;
-  const std::size_t failure = said.find(failed);
-  ASSERT_NE(failure, std::string::npos) << said;
-  EXPECT_NE(said.find("no-such-program-failed", failure), std::string::npos) << said;
-  EXPECT_EQ(StoredIds(program), std::vector<std::int64_t>{2});
+  EXPECT_EQ(test::StoredTaskIds(program.parent_path() / "Zorvat.dat"), std::vector<std::int64_t>{1});
 }
 
 }  // namespace

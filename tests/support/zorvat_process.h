@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ using namespace std::chrono_literals;
 
 // Generous, for the sanitizer build on a small machine.
 inline constexpr auto kTimeout = 20s;
+
+inline constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 // A running copy of the program; killed if a test leaves it running.
 class Child {
@@ -120,6 +123,39 @@ class ZorvatProcess : public testing::Test {
     env.push_back("XDG_CONFIG_DIRS=" + (dir / "xdg").string());
     env.push_back(runtimeDir ? "XDG_RUNTIME_DIR=" + (dir / "run").string() : "TMPDIR=" + (dir / "tmp").string());
     return env;
+  }
+
+  // Environment() in Tehran's zone with the program's clock, and its children's, shifted by
+  // libfaketime as `faketime` says ("FAKETIME=..." or the entries naming a timestamp file).
+  // Entries named in `replaced` are left out, for the caller to give its own.
+  std::vector<std::string> FakedTimeEnvironment(const std::vector<std::string>& faketime,
+                                                const std::vector<std::string>& replaced = {}) const {
+    std::vector<std::string> env;
+    for (const std::string& entry : Environment()) {
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name != "TZ" && name != "ASAN_OPTIONS" &&
+          std::find(replaced.begin(), replaced.end(), name) == replaced.end()) {
+        env.push_back(entry);
+      }
+    }
+    env.push_back("TZ=Asia/Tehran");
+    env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
+    env.insert(env.end(), faketime.begin(), faketime.end());
+    env.push_back("DONT_FAKE_MONOTONIC=1");
+    // The sanitizer runtime would refuse a library loaded before it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+    return env;
+  }
+
+  // True once `done` holds; false when `running` ends or the time-out passes first.
+  static bool WaitFor(Child& running, const std::function<bool()>& done) {
+    for (const auto end = std::chrono::steady_clock::now() + kTimeout; std::chrono::steady_clock::now() < end;) {
+      if (done()) return true;
+      if (running.Exit(0ms)) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
   }
 
   std::unique_ptr<Child> Start(const fs::path& program, bool runtimeDir = true, std::vector<std::string> wrapper = {}) {

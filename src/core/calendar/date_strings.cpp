@@ -7,6 +7,7 @@
 
 #include "core/calendar/solar_calendar.h"
 #include "core/error.h"
+#include "core/text.h"
 
 namespace zorvat {
 namespace {
@@ -47,13 +48,6 @@ std::string FormatSolarInRange(std::int32_t year, std::uint16_t month, std::uint
 
 std::string TwoDigits(std::uint16_t value) {
   return (value < 10 ? "0" : "") + std::to_string(value);
-}
-
-// The text without the blanks around it.
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // Numbers between separators, the i-th of one to widths[i] digits; at most widths.size()
@@ -146,7 +140,7 @@ bool IsValidSolarDate(const std::string& text) {
 }
 
 std::optional<std::string> NormalizeSolarDate(const std::string& text) {
-  const std::optional<std::vector<std::uint16_t>> parts = SplitNumbers(Trimmed(text), '/', {4, 2, 2});
+  const std::optional<std::vector<std::uint16_t>> parts = SplitNumbers(Trim(text), '/', {4, 2, 2});
   if (!parts || parts->size() != 3) return std::nullopt;
   const Parts p{(*parts)[0], (*parts)[1], (*parts)[2]};
   Parts gregorian = p;  // converted in place
@@ -166,7 +160,7 @@ std::string TimeToClockStr(std::chrono::system_clock::time_point moment) {
 }
 
 std::optional<std::string> NormalizeClock(const std::string& text) {
-  const std::optional<std::vector<std::uint16_t>> parts = SplitNumbers(Trimmed(text), ':', {2, 2, 2});
+  const std::optional<std::vector<std::uint16_t>> parts = SplitNumbers(Trim(text), ':', {2, 2, 2});
   if (!parts || parts->size() < 2) return std::nullopt;
   constexpr std::uint16_t kLimits[] = {23, 59, 59};
   for (std::size_t i = 0; i < parts->size(); ++i) {

@@ -1,8 +1,7 @@
 #include "core/scheduler/occurrence.h"
 
-#include <ctime>
-
 #include "core/calendar/date_strings.h"
+#include "core/calendar/local_time.h"
 #include "core/calendar/solar_calendar.h"
 
 namespace zorvat {
@@ -45,52 +44,6 @@ using time_point = std::chrono::system_clock::time_point;
 bool Ahead(const std::string& date, const std::string& dueTime, time_point now) {
   const auto moment = FromSolarMoment({date, dueTime});
   return moment && *moment > now;
-}
-
-// Local wall time as a count of seconds, comparable across a change of offset.
-std::int64_t WallSeconds(int year, int month, int day, int hour, int minute, int second) {
-  using namespace std::chrono;
-  const sys_days days{std::chrono::year{year} / month / day};
-  return static_cast<std::int64_t>(days.time_since_epoch().count()) * 86400 + hour * 3600 + minute * 60 + second;
-}
-
-std::int64_t WallOf(std::time_t t) {
-  std::tm local{};
-  localtime_r(&t, &local);
-  return WallSeconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-}
-
-// The instant a local wall time names. A time that comes twice (the clock set back at the end
-// of daylight saving) is its first instance; a time the clock skips is the first instant after
-// the gap. mktime alone would resolve both by what it was last asked.
-std::optional<time_point> LocalToInstant(int year, int month, int day, int hour, int minute) {
-  const std::int64_t wall = WallSeconds(year, month, day, hour, minute, 0);
-  const auto make = [&](int dst) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_isdst = dst;
-    return std::mktime(&fields);
-  };
-  std::optional<std::time_t> first;
-  for (const int dst : {0, 1}) {
-    const std::time_t t = make(dst);
-    if (WallOf(t) == wall && (!first || t < *first)) first = t;
-  }
-  if (first) return std::chrono::system_clock::from_time_t(*first);
-  // In a gap: the earliest instant whose wall time lies beyond it. No zone moves its clock by
-  // a day, so the answer lies within a day of any guess.
-  const std::time_t guess = make(-1);
-  std::time_t low = guess - 86400, high = guess + 86400;
-  if (WallOf(low) >= wall || WallOf(high) <= wall) return std::nullopt;
-  while (high - low > 1) {
-    const std::time_t middle = low + (high - low) / 2;
-    (WallOf(middle) > wall ? high : low) = middle;
-  }
-  return std::chrono::system_clock::from_time_t(high);
 }
 
 std::optional<std::string> NextMonthly(int dueDay, const std::string& dueTime, time_point now, const Ymd& today) {

@@ -15,6 +15,7 @@
 
 #include "core/error.h"
 #include "core/settings/code_page.h"
+#include "core/text.h"
 
 namespace zorvat {
 namespace {
@@ -27,12 +28,6 @@ constexpr char kHex[] = "0123456789ABCDEF";
 std::mutex& IniMutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 bool SameName(std::string_view a, std::string_view b) {

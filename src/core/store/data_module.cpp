@@ -272,16 +272,16 @@ void TfrmModule::tblTasksNewRecord(Dataset& tasks) {
 }
 
 void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
-  // The time is tested first; either fault gives the one message.
-  const std::string dueTime = tasks.FieldByName("DueTime").AsString();
-  const std::string dueDate = tasks.FieldByName("DueDate").AsString();
-  if (!IsValidClock(dueTime) || !IsSolarDate(dueDate)) throw Error(std::string(kInvalidDateTimeMessage));
+  // The time is tested first; either fault gives the one message. The row keeps the fixed
+  // forms: the runners compare them byte by byte, so a daily "9:05" would never come.
+  const std::optional<std::string> dueTime = NormalizeClock(tasks.FieldByName("DueTime").AsString());
+  const std::optional<std::string> dueDate =
+      dueTime ? NormalizeSolarDate(tasks.FieldByName("DueDate").AsString()) : std::nullopt;
+  if (!dueTime || !dueDate) throw Error(std::string(kInvalidDateTimeMessage));
+  tasks.SetFieldValue("DueTime", *dueTime);
+  tasks.SetFieldValue("DueDate", *dueDate);
 
-  // Read in their fixed forms, which the row then keeps: the runners compare them byte by
-  // byte, so a daily "9:05" would never come.
   const TaskValues values = CurrentTaskValues(tasks);
-  tasks.SetFieldValue("DueTime", values.dueTime);
-  tasks.SetFieldValue("DueDate", values.dueDate);
   auto pending = std::make_unique<PendingEdit>();
   if (tasks.State() == DatasetState::Edit) pending->stored = StoredTaskValues(tasks);
   // An edited row's runner is the one of the row as stored.

@@ -1,8 +1,8 @@
 #include "core/system/power_actions.h"
 
-#include <ctime>
 #include <stdexcept>
 
+#include "core/calendar/local_time.h"
 #include "core/error.h"
 #include "core/settings/paths.h"
 #include "platform/backends.h"
@@ -61,18 +61,12 @@ bool ArmWakeTimer(std::chrono::local_seconds when) {
   const local_days day = floor<days>(when);
   const year_month_day date(day);
   const hh_mm_ss<seconds> time(when - day);
-  std::tm fields{};
-  fields.tm_year = static_cast<int>(date.year()) - 1900;
-  fields.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
-  fields.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
-  fields.tm_hour = static_cast<int>(time.hours().count());
-  fields.tm_min = static_cast<int>(time.minutes().count());
-  fields.tm_sec = static_cast<int>(time.seconds().count());
-  // Let the zone's rules decide whether daylight saving applies on that date.
-  fields.tm_isdst = -1;
-  const std::time_t utc = std::mktime(&fields);
-  if (utc == static_cast<std::time_t>(-1)) return false;
-  return ArmWakeTimer(system_clock::from_time_t(utc));
+  // The zone's rules for that date decide, as they do for the runners' occurrences.
+  const auto instant = LocalToInstant(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                                      static_cast<int>(static_cast<unsigned>(date.day())),
+                                      static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                                      static_cast<int>(time.seconds().count()));
+  return instant && ArmWakeTimer(*instant);
 }
 
 bool ArmWakeTimer(std::chrono::system_clock::time_point when) { return ArmWakeTimerRefusal(when).empty(); }

@@ -12,12 +12,16 @@ void Log(const QString& text) { std::fprintf(stderr, "zorvat: %s\n", text.toUtf8
 
 }  // namespace
 
-TaskNotices::TaskNotices(DialogService& dialogs, QObject* parent) : QObject(parent), FDialogs(dialogs) {}
+TaskNotices::TaskNotices(DialogService& dialogs, std::chrono::milliseconds gather, QObject* parent)
+    : QObject(parent),
+      FDialogs(dialogs),
+      FGather(gather),
+      FFailed{DialogType::Plain, texts::kActionFailed, {}},
+      FMissed{DialogType::Information, texts::kMissedTasks, {}} {}
 
-void TaskNotices::ActionFailed(const std::string& description) {
-  Log(QString::fromUtf8(texts::kActionFailed) + ":" + QString::fromStdString(description));
-  FDialogs.Notify(nullptr, {DialogType::Plain, QString::fromUtf8(texts::kActionFailed), {DialogButton::OK}, DialogButton::OK});
-}
+void TaskNotices::ActionFailed(const std::string& description) { Add(FFailed, description); }
+
+void TaskNotices::Missed(const std::string& description) { Add(FMissed, description); }
 
 void TaskNotices::WakeRefused(const std::string& reason) {
   const QString text = QString::fromUtf8(texts::kWakeRefused) + "\n" + QString::fromStdString(reason);
@@ -25,18 +29,19 @@ void TaskNotices::WakeRefused(const std::string& reason) {
   FDialogs.Notify(nullptr, {DialogType::Warning, text, {DialogButton::OK}, DialogButton::OK});
 }
 
-void TaskNotices::Missed(const std::string& description) {
-  Log(QString::fromUtf8(texts::kMissedTasks) + QString::fromStdString(description));
-  FMissed.push_back(description);
-  // The runners that end together are all posted before the event loop comes round.
-  if (FMissed.size() == 1) QTimer::singleShot(0, this, [this] { TellMissed(); });
+void TaskNotices::Add(Batch& batch, const std::string& description) {
+  QString heading = QString::fromUtf8(batch.heading);
+  if (!heading.endsWith(':')) heading += ':';
+  Log(heading + ' ' + QString::fromStdString(description).trimmed());
+  batch.tasks.push_back(description);
+  if (batch.tasks.size() == 1) QTimer::singleShot(FGather, this, [this, &batch] { Tell(batch); });
 }
 
-void TaskNotices::TellMissed() {
-  QString text = QString::fromUtf8(texts::kMissedTasks);
-  for (const std::string& description : FMissed) text += "\n" + QString::fromStdString(description).trimmed();
-  FMissed.clear();
-  FDialogs.Notify(nullptr, {DialogType::Information, text, {DialogButton::OK}, DialogButton::OK});
+void TaskNotices::Tell(Batch& batch) {
+  QString text = QString::fromUtf8(batch.heading);
+  for (const std::string& description : batch.tasks) text += "\n" + QString::fromStdString(description).trimmed();
+  batch.tasks.clear();
+  FDialogs.Notify(nullptr, {batch.type, text, {DialogButton::OK}, DialogButton::OK});
 }
 
 }  // namespace zorvat

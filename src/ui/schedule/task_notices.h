@@ -3,6 +3,8 @@
 // error, where a desktop session keeps its log).
 
 #include <QObject>
+#include <QString>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,21 +14,32 @@ namespace zorvat {
 
 class TaskNotices final : public QObject {
  public:
-  explicit TaskNotices(DialogService& dialogs, QObject* parent = nullptr);
+  // Tasks told of within `gather` of the first share its box: the actions of one minute run
+  // side by side and end a little apart.
+  explicit TaskNotices(DialogService& dialogs, std::chrono::milliseconds gather = std::chrono::seconds(1),
+                       QObject* parent = nullptr);
 
-  // An action the system refused or that failed: "فعاليت مورد نظر انجام نشد".
+  // An action the system refused or that failed: "فعاليت مورد نظر انجام نشد", then the task.
   void ActionFailed(const std::string& description);
   // The wake timer could not be armed; `reason` is the system's.
   void WakeRefused(const std::string& reason);
-  // A one-time task that ended without acting. Those that end together (at start, or in the
-  // first pass after a sleep) are told in one box.
+  // A one-time task that ended without acting.
   void Missed(const std::string& description);
 
  private:
-  void TellMissed();
+  // Tasks told of in one box, under one heading, a task a line.
+  struct Batch {
+    DialogType type;
+    const char* heading;
+    std::vector<std::string> tasks;
+  };
+  void Add(Batch& batch, const std::string& description);
+  void Tell(Batch& batch);
 
   DialogService& FDialogs;
-  std::vector<std::string> FMissed;
+  std::chrono::milliseconds FGather;
+  Batch FFailed;
+  Batch FMissed;
 };
 
 }  // namespace zorvat

@@ -1,0 +1,68 @@
+#pragma once
+// The real program on a desktop of the test's own: an X server (there is no window manager, so
+// windows get the focus directly), python-dbusmock's logind on a private system bus, and the
+// program's clock shifted with libfaketime through a file the test rewrites, so the minutes it
+// waits for come without waiting for them.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/private_bus.h"
+#include "support/zorvat_process.h"
+
+namespace zorvat::test {
+
+class DesktopProgram : public ZorvatProcess {
+ protected:
+  using time_point = std::chrono::system_clock::time_point;
+
+  void SetUp() override {
+    ZorvatProcess::SetUp();
+    tzset();
+  }
+  void TearDown() override { tzset(); }
+
+  // The program's clock, and its children's, reads `now` from this moment on (within
+  // libfaketime's one-second cache).
+  void SetProgramClock(time_point now) {
+    FOffset = std::chrono::duration_cast<std::chrono::seconds>(now - std::chrono::system_clock::now());
+    const auto seconds = FOffset.count();
+    WriteFile(dir / "faketime", (seconds >= 0 ? "+" : "") + std::to_string(seconds) + "s\n");
+  }
+  // When the program's clock reads `moment`.
+  time_point RealTime(time_point moment) const { return moment - FOffset; }
+
+  std::vector<std::string> ProgramEnvironment() const {
+    std::vector<std::string> env = FakedTimeEnvironment(
+        {"FAKETIME_TIMESTAMP_FILE=" + (dir / "faketime").string(), "FAKETIME_CACHE_DURATION=1"},
+        {"DBUS_SESSION_BUS_ADDRESS"});
+    env.push_back("DISPLAY=" + FX.Display());
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    // Never the desktop's session bus of whoever runs the tests.
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-session-bus").string());
+    return env;
+  }
+
+  // The visible windows whose title is `caption`.
+  static std::vector<std::string> Windows(const std::string& caption) {
+    std::istringstream ids(OutputOf({ZORVAT_TEST_XDOTOOL, "search", "--onlyvisible", "--name", "^" + caption + "$"}));
+    std::vector<std::string> found;
+    for (std::string id; ids >> id;) found.push_back(id);
+    return found;
+  }
+
+  // This process's clock reads Tehran's local time too.
+  ScopedEnv FTz{"TZ", "Asia/Tehran"};
+  XServer FX;
+  ScopedEnv FDisplay{"DISPLAY", FX.Display().c_str()};
+  PrivateSystemBus FBus;
+  LogindMock FLogind;
+  std::chrono::seconds FOffset{0};
+};
+
+}  // namespace zorvat::test
