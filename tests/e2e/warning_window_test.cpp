@@ -36,22 +36,32 @@ struct WarningCase {
 
 void PrintTo(const WarningCase& c, std::ostream* out) { *out << c.name; }
 
-class WarningWindow : public test::DesktopProgram, public testing::WithParamInterface<WarningCase> {
+class WarningDesktop : public test::DesktopProgram {
  protected:
-  std::vector<std::string> ShownWarnings() const { return Windows(kWarningCaption); }
+  static std::vector<std::string> ShownWarnings() { return Windows(kWarningCaption); }
 
-  void AddTasks(const fs::path& database, const fs::path& recorder, const fs::path& log) const {
+  void AddTasks(const fs::path& database, const fs::path& recorder, const fs::path& log, int snooze = kSnooze) const {
     {
       const Connection connection = Connection::OpenExisting(database.string());
-      Statement snooze = connection.Prepare("UPDATE Config SET Snooze = ?");
-      snooze.Bind(1, Value(kSnooze));
-      snooze.Step();
+      Statement lead = connection.Prepare("UPDATE Config SET Snooze = ?");
+      lead.Bind(1, Value(snooze));
+      lead.Step();
     }
     test::InsertTasks(database, {{1, kLockDue.date, kLockDue.clock, ttLock, stDaily, "", ""},
                                  {2, kProgramDue.date, kProgramDue.clock, ttRunProgram, stDaily, recorder.string(),
                                   "'" + log.string() + "'"}});
   }
+
+  // Keys to a window of the program, which first gets the focus: there is no window manager.
+  static void Keys(const std::string& window, const std::vector<std::string>& keys) {
+    test::RunToEnd({ZORVAT_TEST_XDOTOOL, "windowfocus", "--sync", window});
+    std::vector<std::string> command{ZORVAT_TEST_XDOTOOL, "key", "--delay", "100"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    test::RunToEnd(command);
+  }
 };
+
+class WarningWindow : public WarningDesktop, public testing::WithParamInterface<WarningCase> {};
 
 TEST_P(WarningWindow, ClosingItLeavesTheProgramRunningItsTasks) {
   const WarningCase& c = GetParam();
@@ -74,9 +84,7 @@ TEST_P(WarningWindow, ClosingItLeavesTheProgramRunningItsTasks) {
   ASSERT_TRUE(WaitFor(running, [&] { return !(shown = ShownWarnings()).empty(); })) << report();
   ASSERT_EQ(shown.size(), 1u);
   if (c.escape) {
-    // There is no window manager: the window gets the focus directly.
-    test::RunToEnd({ZORVAT_TEST_XDOTOOL, "windowfocus", "--sync", shown.front()});
-    test::RunToEnd({ZORVAT_TEST_XDOTOOL, "key", "Escape"});
+    Keys(shown.front(), {"Escape"});
   }
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();
   if (!c.escape) {
@@ -107,6 +115,100 @@ INSTANTIATE_TEST_SUITE_P(Closes, WarningWindow,
                          testing::Values(WarningCase{"ByItselfAtTheDueSecond", false, 1, 1},
                                          WarningCase{"OnEscape", true, 0, 0}),
                          [](const testing::TestParamInfo<WarningCase>& param) { return param.param.name; });
+
+// Edit in the warning window opens the task editor on the task; the warning waits for it.
+class WarningEdit : public WarningDesktop {
+ protected:
+  const std::string kEditorCaption = "برنامه زمان بندي جديد";
+  // Long enough for the keys to reach both windows before the minute, in the sanitizer build.
+  static constexpr int kLongSnooze = 20;
+
+  struct Run {
+    fs::path program;
+    fs::path database;
+    fs::path log;
+    fs::path errors;
+    std::string warning;  // the warning window
+  };
+
+  // The program started before the lock's warning, the warning on screen and the editor opened
+  // from it with the keyboard (Continue has the focus; Edit is two tabs on).
+  Run OpenEditor(std::unique_ptr<test::Child>& running) {
+    Run run;
+    run.program = Install("edit");
+    run.database = run.program.parent_path() / "Zorvat.dat";
+    const fs::path recorder = run.program.parent_path() / "record";
+    run.log = run.program.parent_path() / "ran.log";
+    test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
+    fs::permissions(recorder, fs::perms::owner_all);
+    AddTasks(run.database, recorder, run.log, kLongSnooze);
+    run.errors = run.program.string() + ".stderr";
+    SetProgramClock(*FromSolarMoment(kLockDue) - std::chrono::seconds(kLongSnooze + 3));
+    running = std::make_unique<test::Child>(run.program, ProgramEnvironment(), run.errors);
+    std::vector<std::string> shown;
+    EXPECT_TRUE(WaitFor(*running, [&] { return !(shown = ShownWarnings()).empty(); })) << test::ReadFile(run.errors);
+    if (shown.empty()) return run;
+    run.warning = shown.front();
+    Keys(run.warning, {"Tab", "Tab", "Return"});
+    EXPECT_TRUE(WaitFor(*running, [&] { return Windows(kEditorCaption).size() == 1; })) << test::ReadFile(run.errors);
+    return run;
+  }
+
+  // After the lock's minute: the later task runs, the program ends in order.
+  void Finish(test::Child& running, const Run& run) {
+    SetProgramClock(*FromSolarMoment(kProgramDue) - 2s);
+    EXPECT_TRUE(WaitFor(running, [&] { return test::ReadFile(run.log) == "ran\n"; })) << test::ReadFile(run.errors);
+    running.Signal(SIGTERM);
+    EXPECT_EQ(running.Exit(kTimeout), 0) << test::ReadFile(run.errors);
+  }
+
+  Value Active(const Run& run) const {
+    return Connection::OpenExisting(run.database.string()).QueryValue("SELECT Active FROM Tasks WHERE TaskID = 1");
+  }
+};
+
+// Saved unchanged with Enter, the task is active again and its moment as near as before: the
+// countdown goes on, the window closes at the due second and the lock comes.
+TEST_F(WarningEdit, SavedTheActionComesAtItsSecond) {
+  std::unique_ptr<test::Child> running;
+  const Run run = OpenEditor(running);
+  ASSERT_FALSE(run.warning.empty());
+  const std::vector<std::string> editor = Windows(kEditorCaption);
+  ASSERT_EQ(editor.size(), 1u);
+  Keys(editor.front(), {"Return"});
+  ASSERT_TRUE(WaitFor(*running, [&] { return Windows(kEditorCaption).empty(); })) << test::ReadFile(run.errors);
+  // On to the lock's last seconds, rather than waiting the lead out.
+  SetProgramClock(*FromSolarMoment(kLockDue) - 3s);
+  EXPECT_EQ(ShownWarnings(), std::vector{run.warning});
+  ASSERT_TRUE(WaitFor(*running, [] { return ShownWarnings().empty(); })) << test::ReadFile(run.errors);
+  EXPECT_GE(std::chrono::system_clock::now(), RealTime(*FromSolarMoment(kLockDue)) - 1s);
+  EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << test::ReadFile(run.errors);
+  Finish(*running, run);
+  EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
+  EXPECT_EQ(Active(run), Value(1));
+}
+
+// Cancelled with Esc, the task stays inactive: the countdown stands still, the minute passes
+// without a lock, and the warning waits for the user, who closes it.
+TEST_F(WarningEdit, CancelledTheTaskStaysInactiveAndTheWarningWaits) {
+  std::unique_ptr<test::Child> running;
+  const Run run = OpenEditor(running);
+  ASSERT_FALSE(run.warning.empty());
+  const std::vector<std::string> editor = Windows(kEditorCaption);
+  ASSERT_EQ(editor.size(), 1u);
+  Keys(editor.front(), {"Escape"});
+  ASSERT_TRUE(WaitFor(*running, [&] { return Windows(kEditorCaption).empty(); })) << test::ReadFile(run.errors);
+  // On to the lock's last seconds, rather than waiting the lead out.
+  SetProgramClock(*FromSolarMoment(kLockDue) - 3s);
+  std::this_thread::sleep_until(RealTime(*FromSolarMoment(kLockDue)) + 1500ms);
+  EXPECT_EQ(ShownWarnings(), std::vector{run.warning});
+  EXPECT_TRUE(FLogind.Calls("LockSession").empty());
+  Keys(run.warning, {"Escape"});
+  EXPECT_TRUE(WaitFor(*running, [] { return ShownWarnings().empty(); })) << test::ReadFile(run.errors);
+  Finish(*running, run);
+  EXPECT_TRUE(FLogind.Calls("LockSession").empty());
+  EXPECT_EQ(Active(run), Value(0));
+}
 
 }  // namespace
 }  // namespace zorvat
