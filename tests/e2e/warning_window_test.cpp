@@ -154,6 +154,17 @@ class WarningEdit : public WarningDesktop {
     return run;
   }
 
+  // The editor answered with `key` and gone; then on to the lock's last seconds, rather than
+  // waiting the lead out.
+  bool AnswerEditor(test::Child& running, const Run& run, const std::string& key) {
+    const std::vector<std::string> editor = Windows(kEditorCaption);
+    if (run.warning.empty() || editor.size() != 1) return false;
+    Keys(editor.front(), {key});
+    if (!WaitFor(running, [&] { return Windows(kEditorCaption).empty(); })) return false;
+    SetProgramClock(*FromSolarMoment(kLockDue) - 3s);
+    return true;
+  }
+
   // After the lock's minute: the later task runs, the program ends in order.
   void Finish(test::Child& running, const Run& run) {
     SetProgramClock(*FromSolarMoment(kProgramDue) - 2s);
@@ -172,13 +183,7 @@ class WarningEdit : public WarningDesktop {
 TEST_F(WarningEdit, SavedTheActionComesAtItsSecond) {
   std::unique_ptr<test::Child> running;
   const Run run = OpenEditor(running);
-  ASSERT_FALSE(run.warning.empty());
-  const std::vector<std::string> editor = Windows(kEditorCaption);
-  ASSERT_EQ(editor.size(), 1u);
-  Keys(editor.front(), {"Return"});
-  ASSERT_TRUE(WaitFor(*running, [&] { return Windows(kEditorCaption).empty(); })) << test::ReadFile(run.errors);
-  // On to the lock's last seconds, rather than waiting the lead out.
-  SetProgramClock(*FromSolarMoment(kLockDue) - 3s);
+  ASSERT_TRUE(AnswerEditor(*running, run, "Return"));
   EXPECT_EQ(ShownWarnings(), std::vector{run.warning});
   ASSERT_TRUE(WaitFor(*running, [] { return ShownWarnings().empty(); })) << test::ReadFile(run.errors);
   EXPECT_GE(std::chrono::system_clock::now(), RealTime(*FromSolarMoment(kLockDue)) - 1s);
@@ -193,13 +198,7 @@ TEST_F(WarningEdit, SavedTheActionComesAtItsSecond) {
 TEST_F(WarningEdit, CancelledTheTaskStaysInactiveAndTheWarningWaits) {
   std::unique_ptr<test::Child> running;
   const Run run = OpenEditor(running);
-  ASSERT_FALSE(run.warning.empty());
-  const std::vector<std::string> editor = Windows(kEditorCaption);
-  ASSERT_EQ(editor.size(), 1u);
-  Keys(editor.front(), {"Escape"});
-  ASSERT_TRUE(WaitFor(*running, [&] { return Windows(kEditorCaption).empty(); })) << test::ReadFile(run.errors);
-  // On to the lock's last seconds, rather than waiting the lead out.
-  SetProgramClock(*FromSolarMoment(kLockDue) - 3s);
+  ASSERT_TRUE(AnswerEditor(*running, run, "Escape"));
   std::this_thread::sleep_until(RealTime(*FromSolarMoment(kLockDue)) + 1500ms);
   EXPECT_EQ(ShownWarnings(), std::vector{run.warning});
   EXPECT_TRUE(FLogind.Calls("LockSession").empty());
