@@ -21,11 +21,13 @@ constexpr const char* kMockInterface = "org.freedesktop.DBus.Mock";
 // A helper that is not up by then is broken; the test fails rather than hangs.
 constexpr int kStartSeconds = 30;
 
-std::string BusConfig(const std::string& socket) {
+std::string BusConfig(BusKind kind, const std::string& socket) {
   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig>\n"
-         "  <type>system</type>\n"
+         "  <type>" +
+         std::string(kind == BusKind::System ? "system" : "session") +
+         "</type>\n"
          "  <listen>unix:path=" +
          socket +
          "</listen>\n"
@@ -91,9 +93,9 @@ std::string ReadVariant(sd_bus_message* message) {
 
 }  // namespace
 
-PrivateSystemBus::PrivateSystemBus() {
+PrivateBus::PrivateBus(BusKind kind) {
   const std::string config = (FDir / "bus.conf").string();
-  WriteFile(config, BusConfig((FDir / "socket").string()));
+  WriteFile(config, BusConfig(kind, (FDir / "socket").string()));
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   FDaemon = std::make_unique<ChildProcess>(
@@ -101,13 +103,14 @@ PrivateSystemBus::PrivateSystemBus() {
                                "--nosyslog", "--print-address"},
       ends[1]);
   ::close(ends[1]);
-  const std::string address = ReadLine(ends[0], kStartSeconds);
+  FAddressText = ReadLine(ends[0], kStartSeconds);
   ::close(ends[0]);
-  if (address.empty()) throw std::runtime_error("the private dbus-daemon did not start");
-  FAddress = std::make_unique<ScopedEnv>("DBUS_SYSTEM_BUS_ADDRESS", address.c_str());
+  if (FAddressText.empty()) throw std::runtime_error("the private dbus-daemon did not start");
+  const char* variable = kind == BusKind::System ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS";
+  FAddress = std::make_unique<ScopedEnv>(variable, FAddressText.c_str());
 }
 
-PrivateSystemBus::~PrivateSystemBus() = default;
+PrivateBus::~PrivateBus() = default;
 
 LogindMock::LogindMock() {
   FMock = std::make_unique<ChildProcess>(

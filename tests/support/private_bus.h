@@ -11,19 +11,34 @@
 
 namespace zorvat::test {
 
-// A dbus-daemon of its own in a temporary folder; $DBUS_SYSTEM_BUS_ADDRESS points at it
-// while the object lives.
-class PrivateSystemBus {
+enum class BusKind { System, Session };
+
+// A dbus-daemon of its own in a temporary folder; $DBUS_SYSTEM_BUS_ADDRESS (or
+// $DBUS_SESSION_BUS_ADDRESS) points at it while the object lives.
+class PrivateBus {
  public:
-  PrivateSystemBus();
-  ~PrivateSystemBus();
-  PrivateSystemBus(const PrivateSystemBus&) = delete;
-  PrivateSystemBus& operator=(const PrivateSystemBus&) = delete;
+  explicit PrivateBus(BusKind kind);
+  ~PrivateBus();
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+
+  const std::string& Address() const { return FAddressText; }
 
  private:
   TempDir FDir;
   std::unique_ptr<ChildProcess> FDaemon;
+  std::string FAddressText;
   std::unique_ptr<ScopedEnv> FAddress;
+};
+
+class PrivateSystemBus : public PrivateBus {
+ public:
+  PrivateSystemBus() : PrivateBus(BusKind::System) {}
+};
+
+class PrivateSessionBus : public PrivateBus {
+ public:
+  PrivateSessionBus() : PrivateBus(BusKind::Session) {}
 };
 
 struct Inhibitor {
