@@ -16,9 +16,15 @@
 #include "core/store/data_module.h"
 #include "core/system/power_actions.h"
 #include "core/system/program_launch.h"
+#include "core/system/system_proxy.h"
+#include "core/store/secret_migration.h"
 #include "platform/clock.h"
+#include "platform/linux/secret_store.h"
+#include "platform/secret_store.h"
 #include "ui/forms/application.h"
 #include "ui/forms/dialog_service.h"
+#include "ui/main/main_form.h"
+#include "ui/main/main_texts.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/snooze_form.h"
 #include "ui/schedule/task_notices.h"
@@ -71,14 +77,42 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
 }
 
 // Before the machine sleeps the power-on runners arm the wake timer again; after it wakes the
-// display comes on. Where the desktop sends no such notices the program runs without them.
-std::unique_ptr<SleepSubscription> WatchSleepAndResume(Scheduler& scheduler) {
+// display comes on; before it shuts down the program ends in order, and the shutdown waits for
+// that. Where the desktop sends no such notices the program runs without them.
+std::unique_ptr<SleepSubscription> WatchSleepAndResume(Scheduler& scheduler, MainThread& mainThread) {
   try {
-    return WatchSleep(SleepCallbacks{[&scheduler] { scheduler.BeforeSleep(); }, [] { DisplayOn(); }});
+    return WatchSleep(SleepCallbacks{[&scheduler] { scheduler.BeforeSleep(); }, [] { DisplayOn(); },
+                                     [&mainThread] { mainThread.Post([] { QCoreApplication::quit(); }); }});
   } catch (const std::exception& e) {
     LogError(e);
     return nullptr;
   }
+}
+
+// The passwords of earlier versions, kept in the settings file and the database, move into the
+// store; where no store can take them they stay where they are.
+std::unique_ptr<SecretStore> OpenSecrets(TfrmModule& module) {
+  std::unique_ptr<SecretStore> secrets = OpenSecretStore(GetAppDataDir() + "/" + GetAppTitle() + ".secrets");
+  try {
+    MoveSecretsToStore(*secrets, GetSettingsFileName(), module);
+  } catch (const std::exception& e) {
+    LogError(e);
+  }
+  return secrets;
+}
+
+MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets) {
+  return MainFormServices{module, secrets, SetStartupEntry,
+                          [](std::int32_t taskType) {
+                            TaskRule rule;
+                            rule.taskType = static_cast<std::uint8_t>(taskType);
+                            return PerformSystemAction(rule);
+                          },
+                          SystemProxy};
+}
+
+QString MainCaption() {
+  return QString::fromUtf8(texts::kMainCaption) + QString::fromStdString(GetFileVersion(false));
 }
 
 }  // namespace
@@ -118,25 +152,41 @@ int RunZorvat(int argc, char* argv[]) {
     return 1;
   }
   current = module.get();
-  // The task editor and the warning window live for the whole run.
+  std::unique_ptr<SecretStore> secrets = OpenSecrets(*module);
+  const bool showMainWindow = ShowMainWindowAtStart(*module);
+  // The main window, the task editor and the warning window live for the whole run.
   const FormServices forms{dialogs, clock};
+  auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets), MainFormPlugins{}, forms);
   auto editor = std::make_unique<TfrmNewTask>(*module, forms);
+  mainForm->SetTaskEditor(editor.get());
   auto warning = std::make_unique<TfrmSnooze>(*module, *editor, forms);
+  mainForm->setWindowTitle(MainCaption());
+  // The session manager asks before the session ends; what the window remembers is written then.
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, mainForm.get(),
+                   [form = mainForm.get()] { RunGuarded([form] { form->SaveState(); }); });
   scheduler.SetWarning(warning.get());
   scheduler.Start();
-  std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler);
-  [[maybe_unused]] const bool showMainWindow = ShowMainWindowAtStart(*module);
+  std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread);
+  if (showMainWindow) mainForm->ShowMainForm();
 
-  // No window exists yet: the loop runs until a termination signal ends it.
   const int code = QApplication::exec();
-  // The runners stop first, so none ends now and takes its row; then the data module closes.
-  sleepWatch.reset();
+  // Ended by a signal or the session's end rather than the window: what it remembers is
+  // written all the same.
+  try {
+    mainForm->SaveState();
+  } catch (const std::exception& e) {
+    LogError(e);
+  }
+  // The runners stop first, so none ends now and takes its row; then the windows in the reverse
+  // order of their making, then the data module. A shutdown waits until the very end.
   scheduler.Stop();
   scheduler.SetWarning(nullptr);
   warning.reset();
   editor.reset();
+  mainForm.reset();
   current = nullptr;
   module.reset();
+  sleepWatch.reset();
   SetAppTerminating();
   return code;
 }

@@ -12,10 +12,14 @@ struct SleepCallbacks {
   std::function<void()> beforeSleep;
   // Runs once the machine has resumed.
   std::function<void()> afterResume;
+  // Runs when the machine is about to shut down or restart; the machine waits (up to the
+  // system's limit) until the subscription ends.
+  std::function<void()> beforeShutdown;
 };
 
 // Notifications arrive while this object lives; destroying it stops them and waits for a
-// callback that is running, so it must not be destroyed from within a callback.
+// callback that is running, so it must not be destroyed from within a callback. A shutdown
+// is held up until it is destroyed.
 class SleepSubscription {
  public:
   virtual ~SleepSubscription() = default;

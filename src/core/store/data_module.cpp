@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "core/calendar/date_strings.h"
 #include "core/settings/paths.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::string_view kInvalidDatabaseMessage = "فايل اطلاعات نا معتبر است";
 constexpr std::string_view kInvalidDateTimeMessage = "تاريخ يا ساعت وارد شده معتبر نمي باشد";
+constexpr std::string_view kInvalidSnoozeMessage = "تعداد ثانيه ها بايد عددي صحيح و برابر يا بزرگتر از صفر باشد";
 
 struct TableColumns {
   std::string_view table;
@@ -183,6 +185,7 @@ void TfrmModule::UseWriteAheadLog() {
 
 void TfrmModule::AttachHooks() {
   FConfig->Hooks.AfterOpen = [this](Dataset& config) { tblConfigAfterOpen(config); };
+  FConfig->Hooks.BeforePost = [](Dataset& config) { tblConfigBeforePost(config); };
   FConfig->Hooks.AfterPost = [this](Dataset& config) { tblConfigAfterOpen(config); };
   DatasetHooks& tasks = FTasks->Hooks;
   tasks.AfterOpen = [this](Dataset& t) { tblTasksAfterOpen(t); };
@@ -339,6 +342,18 @@ void TfrmModule::tblTasksAfterDelete(Dataset&) {
 void TfrmModule::tblTasksAfterOpen(Dataset& tasks) {
   tasks.SetEditMask("DueTime", "99:99");
   tasks.SetEditMask("DueDate", "9999/99/99");
+}
+
+void TfrmModule::tblConfigBeforePost(Dataset& config) {
+  // Typed text would be stored as it stands in the integer column and then read by every runner.
+  const Value& snooze = config.FieldByName("Snooze");
+  std::int64_t seconds = -1;
+  try {
+    seconds = snooze.AsInteger();
+  } catch (const ConvertError&) {
+  }
+  if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max()) throw Error(std::string(kInvalidSnoozeMessage));
+  config.SetFieldValue("Snooze", Value(seconds));
 }
 
 void TfrmModule::tblConfigAfterOpen(Dataset& config) { SnoozeSeconds = config.FieldByName("Snooze").AsInt32(); }

@@ -113,6 +113,7 @@ class TfrmModule {
   void tblTasksBeforeDelete(Dataset& tasks);
   void tblTasksAfterDelete(Dataset& tasks);
   void tblTasksAfterOpen(Dataset& tasks);
+  static void tblConfigBeforePost(Dataset& config);
   void tblConfigAfterOpen(Dataset& config);
 
   DataModuleServices FServices;

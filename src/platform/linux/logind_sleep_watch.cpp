@@ -18,6 +18,7 @@ namespace zorvat::linux_backend {
 namespace {
 
 constexpr const char* kWhy = "Arm the wake timer before the computer sleeps";
+constexpr const char* kWhyShutdown = "Save the schedule before the computer shuts down";
 
 [[noreturn]] void ThrowBusFailure(const std::string& what, int r) {
   throw std::runtime_error(what + ": " + std::strerror(r < 0 ? -r : r));
@@ -46,6 +47,13 @@ class LogindSleepSubscription final : public SleepSubscription {
                                       &LogindSleepSubscription::OnPrepareForSleep, this);
     if (r < 0) ThrowBusFailure("Cannot subscribe to logind's PrepareForSleep", r);
     FSlot.reset(slot);
+    if (FCallbacks.beforeShutdown) {
+      const int s = sd_bus_match_signal(FBus.get(), &slot, kLogindService, kLogindPath, kLogindManager,
+                                        "PrepareForShutdown", &LogindSleepSubscription::OnPrepareForShutdown, this);
+      if (s < 0) ThrowBusFailure("Cannot subscribe to logind's PrepareForShutdown", s);
+      FShutdownSlot.reset(slot);
+      FShutdownLock = Inhibit("shutdown", kWhyShutdown);
+    }
     FStop.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!FStop.Valid()) ThrowBusFailure("Cannot create an event descriptor", errno);
     TakeLock();
@@ -70,6 +78,13 @@ class LogindSleepSubscription final : public SleepSubscription {
     return 0;
   }
 
+  static int OnPrepareForShutdown(sd_bus_message* message, void* userdata, sd_bus_error* /*error*/) {
+    int start = 0;
+    if (sd_bus_message_read(message, "b", &start) < 0 || !start) return 0;
+    RunCallback(static_cast<LogindSleepSubscription*>(userdata)->FCallbacks.beforeShutdown);
+    return 0;
+  }
+
   void BeforeSleep() {
     RunCallback(FCallbacks.beforeSleep);
     // The machine goes to sleep once every delay lock is released.
@@ -90,17 +105,19 @@ class LogindSleepSubscription final : public SleepSubscription {
     }
   }
 
+  void TakeLock() { FLock = Inhibit("sleep", kWhy); }
+
   // Without the lock the notifications still arrive; the machine just does not wait.
-  void TakeLock() {
+  UniqueFd Inhibit(const char* what, const char* why) {
     BusError error;
     sd_bus_message* reply = nullptr;
     const int r = sd_bus_call_method(FBus.get(), kLogindService, kLogindPath, kLogindManager, "Inhibit", error.Get(),
-                                     &reply, "ssss", "sleep", FWho.c_str(), kWhy, "delay");
+                                     &reply, "ssss", what, FWho.c_str(), why, "delay");
     const MessagePtr owner(reply);
     int fd = -1;
-    if (r < 0 || sd_bus_message_read(reply, "h", &fd) < 0) return;
+    if (r < 0 || sd_bus_message_read(reply, "h", &fd) < 0) return UniqueFd();
     // The descriptor belongs to the reply; keep a copy of our own.
-    FLock.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+    return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
   }
 
   void Run() {
@@ -120,7 +137,9 @@ class LogindSleepSubscription final : public SleepSubscription {
   SleepCallbacks FCallbacks;
   BusPtr FBus;
   SlotPtr FSlot;
+  SlotPtr FShutdownSlot;
   UniqueFd FLock;
+  UniqueFd FShutdownLock;
   UniqueFd FStop;
   std::thread FThread;  // last: it uses every member above
 };

@@ -1,0 +1,214 @@
+#pragma once
+// TfrmMain, the main window: its three pages (Settings, Schedule, support), the tray icon with
+// its menu, and what it remembers between runs (the page shown last, the user's contact
+// details). Closing it ends the program; minimising it hides it into the tray.
+//
+// The pieces that come from elsewhere plug in through MainFormPlugins: a control whose piece
+// is missing is shown disabled, a start step whose piece is missing is skipped.
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/store/data_module.h"
+#include "platform/proxy_source.h"
+#include "ui/forms/rtl_nardis_form.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace zorvat {
+
+class SecretStore;
+class TfrmMain;
+
+// What the main window needs of the program around it.
+struct MainFormServices {
+  TfrmModule& module;
+  SecretStore& secrets;
+  // Writes or removes the entry that starts the program with the session (path empty: this
+  // executable).
+  StartupEntryFunction setStartupEntry;
+  // One of the tray's immediate actions, by action code (ttRestart to ttMonitorOff); true when
+  // it took place.
+  std::function<bool(std::int32_t taskType)> performAction;
+  // The proxy the system sets for programs; an empty host: none.
+  std::function<ProxyAddress()> systemProxy;
+};
+
+// The pieces that other parts of the program add to the window.
+struct MainFormPlugins {
+  // Started while the window is made; it reports through the window's caption.
+  std::function<void(TfrmMain& form)> startUpdateChecker;
+  // The about window, shown modally; `timed`: it closes by itself.
+  std::function<void(bool timed)> showAbout;
+  // Watches whether the modem at `host` answers; it reports through ShowConnected and
+  // ShowDisconnected.
+  std::function<void(TfrmMain& form, const std::string& host)> startConnectivityMonitor;
+  // The modem group's buttons and the tray's modem item.
+  std::function<void(TfrmMain& form)> btnTNTestClick;
+  std::function<void(TfrmMain& form)> btnTNRebootClick;
+  std::function<void(TfrmMain& form)> btnDefineModemClick;
+  std::function<void()> rebootModem;
+  // The support page's Send.
+  std::function<void(TfrmMain& form)> btnPostClick;
+};
+
+// Draws inactive tasks in their own colours: the highlight behind a selected one, the inactive
+// caption colour behind the others.
+class InactiveTaskDelegate final : public QStyledItemDelegate {
+ public:
+  // `activeColumn`: the model column that holds Tasks.Active.
+  InactiveTaskDelegate(int activeColumn, QObject* parent);
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+ private:
+  int FActiveColumn;
+};
+
+class TfrmMain final : public TfrmRTLNardis {
+  Q_OBJECT
+
+ public:
+  // The page indexes.
+  enum Page { pgConfig = 0, pgSchedule = 1, pgOffer = 2 };
+
+  // FormCreate: the pages, the tray icon, the page chosen last, the proxy fields, the about
+  // window and the modem watch as configured.
+  TfrmMain(const MainFormServices& services, MainFormPlugins plugins, const FormServices& forms);
+  ~TfrmMain() override;
+
+  // The editor the New button and the tray's new-task item show; it is made after this window.
+  void SetTaskEditor(TfrmRTL* editor) { FTaskEditor = editor; }
+  // Writes what the window remembers between runs (page, contact details) without asking
+  // anything: for an end the user did not start from the window.
+  void SaveState();
+  // Ends the program as the title bar's close button does: unsaved edits are offered for
+  // saving first; a Cancel keeps everything as it is.
+  void CloseMainForm();
+
+  // Shows the window in front (from the tray), or hides it into the tray.
+  void ShowMainForm();
+  void ToggleMainForm();
+  void SelectPage(Page page);
+
+  // The connectivity picture on the reboot button.
+  void ShowConnected();
+  void ShowDisconnected();
+
+  // ---- handlers ----
+  void tabMainChange(int index);
+  void edtNameChange();
+  // Schedule tab.
+  void btnTaskNewClick();
+  void btnTaskDelClick();
+  void btnTaskEditClick();
+  void btnActiveClick();
+  void btnTaskClearClick();
+  // Settings tab.
+  void btnApplyClick();
+  void btnOKClick();
+  void btnCancelClick();
+  void chkLoadAtStartupClick();
+  // Tray menu.
+  void mnuN1Click();
+  void mnuN2Click();
+  void mnuN3Click();
+  void mnuN4Click();
+  void mnuN6Click();
+  void mnuActionClick(std::int32_t taskType);
+  void mnuN15Click();
+
+  QTabWidget* tabMain;
+  QWidget* shtConfig;
+  QWidget* shtSchedule;
+  QWidget* shtOffer;
+  QSystemTrayIcon* trayIcon;
+  QMenu* popTray;
+  QMenu* mnuN7;
+  // Schedule tab.
+  QToolButton* btnTaskNew;
+  QToolButton* btnTaskDel;
+  QToolButton* btnTaskEdit;
+  QToolButton* btnActive;
+  QToolButton* btnTaskClear;
+  QTableView* dbgTaskList;
+  // Settings tab.
+  QGroupBox* pnl3;
+  QComboBox* cmbModemID;
+  QLineEdit* edtTNUser;
+  QToolButton* btnDefineModem;
+  QLineEdit* edtTNHost;
+  QToolButton* btnTNTest;
+  QLineEdit* edtTNPass;
+  QToolButton* btnTNReboot;
+  QGroupBox* pnl4;
+  QLineEdit* edtPrxServer;
+  QLineEdit* edtPrxUser;
+  QLineEdit* edtPrxPass;
+  QGroupBox* pnl5;
+  QCheckBox* chkShowAbout;
+  QLineEdit* edtSnooz;
+  QCheckBox* chkLoadAtStartup;
+  QCheckBox* chkRunMinimized;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+  QPushButton* btnApply;
+  // Support page.
+  QLineEdit* edtName;
+  QLineEdit* edtEmail;
+  QLineEdit* edtTel;
+  QLineEdit* edtSubject;
+  QPlainTextEdit* edtBody;
+  QLabel* lblSent;
+  QPushButton* btnPost;
+  QPushButton* btnAbout;
+  QPushButton* btnHelp;
+
+ protected:
+  bool FormClose() override;
+  void FormKeyDown(QKeyEvent& key, QWidget* focused) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreatePages();
+  QWidget* CreateConfigPage();
+  QWidget* CreateSchedulePage();
+  QWidget* CreateOfferPage();
+  void CreateTray();
+  void FormCreate();
+  void FillProxyFields();
+  void ReadPersonal();
+  void PageShown(int index);
+  void ShowTaskEditor();
+  bool Confirm(const char* question);
+  void StoreSecret(const char* name, const QString& text);
+  QString StoredSecret(const char* name) const;
+
+  MainFormServices FServices;
+  MainFormPlugins FPlugins;
+  TfrmModule& FModule;
+  DataSource* dsrConfig;
+  DataSource* dsrTasks;
+  DataSource* dsrModems;
+  QPointer<TfrmRTL> FTaskEditor;
+  bool FSelectingPage = false;  // a page chosen by the program, not by the user
+};
+
+}  // namespace zorvat

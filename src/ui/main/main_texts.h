@@ -1,0 +1,76 @@
+// The texts of the main window, its tray menu and its pages, as the program shows them.
+#pragma once
+
+namespace zorvat::texts {
+
+// The main window.
+inline constexpr char kMainCaption[] = " زروات - نسخه ";
+inline constexpr char kPageConfig[] = "تنظيمات";
+inline constexpr char kPageSchedule[] = "زمان بندي";
+inline constexpr char kPageOffer[] = "پشتيباني/ نظر سنجي/ درباره";
+
+// The tray icon's tip and its menu.
+inline constexpr char kTrayTip[] = "Zorvat";
+inline constexpr char kMenuSettings[] = "تنظیمات";
+inline constexpr char kMenuNewTask[] = "زمان بندی جدید";
+inline constexpr char kMenuTaskList[] = "لیست زمان بندیها";
+inline constexpr char kMenuActions[] = "اجرای عملیات";
+inline constexpr char kMenuAbout[] = "درباره ...";
+inline constexpr char kMenuExit[] = "خروج";
+inline constexpr char kMenuShutdown[] = "خاموش";
+inline constexpr char kMenuRestart[] = "راه اندازی مجدد";
+inline constexpr char kMenuLock[] = "قفل";
+inline constexpr char kMenuStandby[] = "انتظار";
+inline constexpr char kMenuHibernate[] = "هایبرنیت";
+inline constexpr char kMenuLogOff[] = "خروج کاربر";
+inline constexpr char kMenuMonitorOff[] = "مانیتور خاموش";
+inline constexpr char kMenuModemReboot[] = "ريبوت مودم";
+
+// The support page.
+inline constexpr char kOfferName[] = "نام";
+inline constexpr char kOfferEmail[] = "ايميل";
+inline constexpr char kOfferTel[] = "تلفن";
+inline constexpr char kOfferSubject[] = "موضوع";
+inline constexpr char kOfferBody[] = "نظر / پيشنهاد";
+inline constexpr char kOfferPost[] = "ارسال";
+inline constexpr char kOfferAbout[] = "درباره";
+inline constexpr char kOfferHelp[] = "راهنما";
+
+// The Schedule tab: the buttons' hints and its questions.
+inline constexpr char kTaskNewHint[] = "جديد";
+inline constexpr char kTaskDelHint[] = "حذف";
+inline constexpr char kTaskEditHint[] = "ويرايش";
+inline constexpr char kTaskActiveHint[] = "فعال/غيرفعال";
+inline constexpr char kTaskClearHint[] = "حذف همه";
+inline constexpr char kDeleteQuestion[] = "آيا مايل به حذف برنامه زمان بندي هستيد؟";
+inline constexpr char kDeleteAllQuestion[] = "آيا مايل به حذف همه برنامه هاي زمان بندي هستيد؟";
+inline constexpr char kEditInactive[] = "براي تغيير دادن برنامه جاري، ابتدا آن را فعال كنيد";
+
+// The Settings tab.
+inline constexpr char kModemGroup[] = " تنظيمات مودم ";
+inline constexpr char kModemModel[] = "مدل مودم";
+inline constexpr char kModemUser[] = "نام كاربر";
+inline constexpr char kModemDefine[] = "تعريف";
+inline constexpr char kModemHost[] = "آدرس مودم";
+inline constexpr char kModemTest[] = "تست";
+inline constexpr char kModemPass[] = "كلمه عبور";
+inline constexpr char kModemReboot[] = "ريبوت";
+inline constexpr char kProxyGroup[] = " تنظيمات پراكسي براي آپديت نرم افزار ";
+inline constexpr char kProxyServer[] = "سرور";
+inline constexpr char kProxyServerHint[] = "مثال: 127.0.0.1:3128";
+inline constexpr char kProxyUser[] = "نام کاربري";
+inline constexpr char kProxyPass[] = "کلمه عبور";
+inline constexpr char kOtherGroup[] = " ساير تنظيمات ";
+inline constexpr char kShowAbout[] = "نمايش \"درباره\" هنگام اجراي برنامه";
+inline constexpr char kSnoozeBefore[] = "نمايش پيغام";
+inline constexpr char kSnoozeAfter[] = "ثانيه قبل از خاموش كردن سيستم";
+inline constexpr char kSnoozeHint[] = "براي عدم نمايش پيغام مقدار صفر وارد كنيد";
+
+// The start-with-session box; the original's text names another operating system.
+inline constexpr char kLoadAtStartup[] = "اجراي همزمان با ورود به سيستم";
+inline constexpr char kRunMinimized[] = "اجرا بصورت مينيمايز";
+inline constexpr char kSettingsOK[] = "تائيد";
+inline constexpr char kSettingsCancel[] = "انصراف";
+inline constexpr char kSettingsApply[] = "اعمال";
+
+}  // namespace zorvat::texts

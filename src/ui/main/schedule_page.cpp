@@ -1,0 +1,139 @@
+// The Schedule page of the main window: the task list and its five buttons.
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/error.h"
+#include "ui/forms/application.h"
+#include "ui/main/main_form.h"
+#include "ui/main/main_texts.h"
+
+namespace zorvat {
+namespace {
+
+constexpr int kDesWidth = 600;
+constexpr int kActiveColumn = 1;
+// The system colours of an inactive title bar, which inactive tasks are drawn in.
+const QColor kInactiveCaption(191, 205, 219);
+const QColor kInactiveCaptionText(67, 78, 84);
+
+QToolButton* PictureButton(const char* picture, const char* hint, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(QIcon(QStringLiteral(":/icons/") + QLatin1String(picture)));
+  button->setIconSize(QSize(24, 24));
+  button->setAutoRaise(true);
+  button->setToolTip(QString::fromUtf8(hint));
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+}  // namespace
+
+InactiveTaskDelegate::InactiveTaskDelegate(int activeColumn, QObject* parent)
+    : QStyledItemDelegate(parent), FActiveColumn(activeColumn) {}
+
+void InactiveTaskDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  // A missing value counts as active.
+  const QString active = index.siblingAtColumn(FActiveColumn).data().toString();
+  if (active.isEmpty() || active != QLatin1String("0")) return;
+  const bool selected = option->state.testFlag(QStyle::State_Selected);
+  const QColor background = selected ? option->palette.color(QPalette::Active, QPalette::Highlight) : kInactiveCaption;
+  const QColor text = selected ? kInactiveCaptionText : option->palette.color(QPalette::WindowText);
+  option->backgroundBrush = background;
+  // Drawn by the style as a selected row would be, in these colours.
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    option->palette.setColor(group, QPalette::Highlight, background);
+    option->palette.setColor(group, QPalette::HighlightedText, text);
+    option->palette.setColor(group, QPalette::Text, text);
+  }
+}
+
+QWidget* TfrmMain::CreateSchedulePage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("shtSchedule"));
+  auto* column = new QVBoxLayout(page);
+  // Seen from the right: new, delete, edit, toggle, delete all.
+  auto* pnl2 = new QHBoxLayout;
+  btnTaskNew = PictureButton("task_new.svg", texts::kTaskNewHint, page);
+  btnTaskDel = PictureButton("task_delete.svg", texts::kTaskDelHint, page);
+  btnTaskEdit = PictureButton("task_edit.svg", texts::kTaskEditHint, page);
+  btnActive = PictureButton("task_toggle.svg", texts::kTaskActiveHint, page);
+  btnTaskClear = PictureButton("task_clear.svg", texts::kTaskClearHint, page);
+  for (QToolButton* button : {btnTaskNew, btnTaskDel, btnTaskEdit, btnActive, btnTaskClear}) pnl2->addWidget(button);
+  pnl2->addStretch(1);
+  column->addLayout(pnl2);
+
+  dbgTaskList = new QTableView(page);
+  dbgTaskList->setObjectName(QStringLiteral("dbgTaskList"));
+  Bind<GridBinding>(*dbgTaskList, dsrTasks,
+                    std::vector<GridColumn>{{"Des", {}, true, true}, {"Active", {}, true, false}});
+  dbgTaskList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dbgTaskList->horizontalHeader()->hide();
+  dbgTaskList->verticalHeader()->hide();
+  dbgTaskList->setColumnWidth(0, kDesWidth);
+  dbgTaskList->setItemDelegate(new InactiveTaskDelegate(kActiveColumn, dbgTaskList));
+  dbgTaskList->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+  dbgTaskList->setMinimumSize(kDesWidth + 24, 300);
+  dbgTaskList->viewport()->installEventFilter(this);
+  column->addWidget(dbgTaskList);
+
+  const auto on = [this](QToolButton* button, void (TfrmMain::*handler)()) {
+    connect(button, &QToolButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+  };
+  on(btnTaskNew, &TfrmMain::btnTaskNewClick);
+  on(btnTaskDel, &TfrmMain::btnTaskDelClick);
+  on(btnTaskEdit, &TfrmMain::btnTaskEditClick);
+  on(btnActive, &TfrmMain::btnActiveClick);
+  on(btnTaskClear, &TfrmMain::btnTaskClearClick);
+  return page;
+}
+
+void TfrmMain::ShowTaskEditor() {
+  if (FTaskEditor.isNull()) return;
+  // The editor posts or cancels the row itself.
+  FTaskEditor->ShowModal({});
+}
+
+void TfrmMain::btnTaskNewClick() {
+  Dataset& tasks = FModule.tblTasks();
+  if (tasks.State() != DatasetState::Insert) {
+    // A task changed in the list and not yet saved is saved first, as leaving its row would.
+    if (tasks.State() == DatasetState::Edit) tasks.Post();
+    tasks.Append();
+  }
+  ShowTaskEditor();
+}
+
+void TfrmMain::btnTaskDelClick() {
+  Dataset& tasks = FModule.tblTasks();
+  if (tasks.IsEmpty()) return;
+  if (Confirm(texts::kDeleteQuestion)) tasks.Delete();
+}
+
+void TfrmMain::btnTaskEditClick() {
+  Dataset& tasks = FModule.tblTasks();
+  if (tasks.IsEmpty()) return;
+  if (!IfNull(tasks.FieldByName("Active"), Value(1)).AsBoolean()) throw Error(texts::kEditInactive);
+  if (tasks.State() == DatasetState::Browse) tasks.Edit();
+  ShowTaskEditor();
+}
+
+void TfrmMain::btnActiveClick() {
+  Dataset& tasks = FModule.tblTasks();
+  if (tasks.IsEmpty()) return;
+  if (tasks.State() == DatasetState::Browse) tasks.Edit();
+  tasks.SetFieldValue("Active", Value(!IfNull(tasks.FieldByName("Active"), Value(1)).AsBoolean()));
+  tasks.Post();
+}
+
+void TfrmMain::btnTaskClearClick() {
+  Dataset& tasks = FModule.tblTasks();
+  if (tasks.IsEmpty() || !Confirm(texts::kDeleteAllQuestion)) return;
+  while (!tasks.IsEmpty()) tasks.Delete();
+}
+
+}  // namespace zorvat

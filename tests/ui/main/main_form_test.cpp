@@ -1,0 +1,440 @@
+#include "ui/main/main_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "core/settings/ini_file.h"
+#include "core/settings/paths.h"
+#include "platform/secret_store.h"
+#include "ui/main/main_texts.h"
+#include "ui/schedule/new_task_form.h"
+#include "ui/schedule/snooze_form.h"
+#include "ui_test.h"
+
+namespace zorvat {
+namespace {
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class MemorySecrets final : public SecretStore {
+ public:
+  std::optional<std::string> Lookup(const std::string& name) override {
+    const auto it = secrets.find(name);
+    return it == secrets.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  void Store(const std::string& name, const std::string& secret) override { secrets[name] = secret; }
+  void Remove(const std::string& name) override { secrets.erase(name); }
+  std::map<std::string, std::string> secrets;
+};
+
+struct StartupEntryCall {
+  std::string path;
+  bool once;
+  bool remove;
+};
+
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class MainFormTest : public test::UiTest {
+ protected:
+  MainFormTest() { std::filesystem::remove(GetSettingsFileName()); }
+  ~MainFormTest() override {
+    if (form) form->SetTaskEditor(nullptr);
+    std::filesystem::remove(GetSettingsFileName());
+  }
+
+  MainFormServices Services() {
+    return MainFormServices{*module, secrets,
+                            [this](const std::string& path, bool once, bool remove) {
+                              startupEntries.push_back({path, once, remove});
+                            },
+                            [this](std::int32_t taskType) {
+                              trayActions.push_back(taskType);
+                              return actionsSucceed;
+                            },
+                            [this] { return systemProxy; }};
+  }
+
+  TfrmMain& Form() {
+    if (!form) {
+      form = std::make_unique<TfrmMain>(Services(), plugins, services);
+      form->SetTaskEditor(&editor);
+    }
+    return *form;
+  }
+
+  void Show() {
+    Form().ShowMainForm();
+    Focus(Form(), nullptr);
+  }
+
+  Dataset& Tasks() { return module->tblTasks(); }
+  Value Stored(const std::string& sql) { return module->ExecuteStatement(sql).First(); }
+  IniFile Settings() const { return IniFile(GetSettingsFileName()); }
+
+  void ClickTab(int index) {
+    QTabBar* bar = Form().tabMain->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+  }
+
+  void SelectRow(int row) {
+    QTableView* list = Form().dbgTaskList;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(list->model()->index(row, 0)).center());
+  }
+
+  static void Type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+
+  std::vector<QString> ErrorTexts() const {
+    std::vector<QString> texts;
+    for (const test::ShownDialog& shown : dialogs.shown) {
+      if (shown.type == DialogType::Error) texts.push_back(shown.text);
+    }
+    return texts;
+  }
+
+  MemorySecrets secrets;
+  std::vector<StartupEntryCall> startupEntries;
+  std::vector<std::int32_t> trayActions;
+  bool actionsSucceed = true;
+  ProxyAddress systemProxy;
+  MainFormPlugins plugins;
+  TfrmNewTask editor{*module, services};
+  std::unique_ptr<TfrmMain> form;
+};
+
+// ---- the window ----
+
+TEST_F(MainFormTest, ThePageShownFirstIsTheOneLastShown) {
+  const std::pair<const char*, int> cases[] = {{nullptr, 0}, {"1", 1}, {"2", 2}, {"x", 0}, {"7", 0}};
+  for (const auto& [stored, page] : cases) {
+    SCOPED_TRACE(stored == nullptr ? "missing" : stored);
+    std::filesystem::remove(GetSettingsFileName());
+    if (stored != nullptr) Settings().WriteString("Settings", "ActiveTab", stored);
+    form.reset();
+    EXPECT_EQ(Form().tabMain->currentIndex(), page);
+  }
+}
+
+TEST_F(MainFormTest, ClosingWritesThePageAndTheContactDetailsAndACancelKeepsItOpen) {
+  Show();
+  ClickTab(TfrmMain::pgOffer);
+  EXPECT_EQ(Form().edtName->text().toStdString(), GetWinUserName());
+  Type(Form().edtEmail, "user@example.org");
+  Type(Form().edtName, Text("نام کاربر"));
+
+  // An unsaved change of the settings row: Cancel in the question keeps everything.
+  Form().chkRunMinimized->click();
+  dialogs.answers = {DialogButton::Cancel};
+  Form().close();
+  EXPECT_TRUE(Form().isVisible());
+  EXPECT_FALSE(std::filesystem::exists(GetSettingsFileName()) &&
+               Settings().ReadInteger("Settings", "ActiveTab", -1) == TfrmMain::pgOffer);
+
+  dialogs.answers = {DialogButton::No};
+  Form().close();
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(Settings().ReadInteger("Settings", "ActiveTab", -1), TfrmMain::pgOffer);
+  EXPECT_EQ(Settings().ReadString("Personal", "EMail", ""), "user@example.org");
+  EXPECT_EQ(Settings().ReadString("Personal", "Name", ""), "نام کاربر");
+  EXPECT_EQ(Stored("SELECT RunMinimized FROM Config"), Value(0));  // answered No: not saved
+}
+
+TEST_F(MainFormTest, APageTheUserChoosesIsStoredAndOneChosenByTheProgramIsNot) {
+  Show();
+  ClickTab(TfrmMain::pgSchedule);
+  EXPECT_EQ(Stored("SELECT DefaultTab FROM Config"), Value(1));
+  Form().SelectPage(TfrmMain::pgOffer);
+  EXPECT_EQ(Stored("SELECT DefaultTab FROM Config"), Value(1));
+  EXPECT_EQ(Form().HelpContext(), 1000);
+  ClickTab(TfrmMain::pgConfig);
+  EXPECT_EQ(Form().HelpContext(), 1004);
+  EXPECT_EQ(Stored("SELECT DefaultTab FROM Config"), Value(0));
+}
+
+TEST_F(MainFormTest, MinimisingHidesTheWindowIntoTheTray) {
+  Show();
+  Form().showMinimized();
+  QTest::qWait(20);
+  EXPECT_FALSE(Form().isVisible());
+  Form().ToggleMainForm();
+  EXPECT_TRUE(Form().isVisible());
+  EXPECT_FALSE(Form().isMinimized());
+  Form().ToggleMainForm();
+  EXPECT_FALSE(Form().isVisible());
+}
+
+// ---- the tray menu ----
+
+TEST_F(MainFormTest, TheTrayMenuListsItsItemsAndItsActionsActAtOnce) {
+  const QList<QAction*> items = Form().popTray->actions();
+  std::vector<QString> captions;
+  for (const QAction* item : items) captions.push_back(item->isSeparator() ? QStringLiteral("-") : item->text());
+  EXPECT_EQ(captions, (std::vector<QString>{Text(texts::kMenuSettings), Text(texts::kMenuNewTask),
+                                            Text(texts::kMenuTaskList), Text(texts::kMenuActions), "-",
+                                            Text(texts::kMenuAbout), Text(texts::kMenuExit)}));
+  const QList<QAction*> actions = Form().mnuN7->actions();
+  ASSERT_EQ(actions.size(), 8);
+  EXPECT_EQ(actions[7]->text(), Text(texts::kMenuModemReboot));
+  EXPECT_FALSE(actions[7]->isEnabled());  // until the modem's reboot is plugged in
+
+  // Each acts at once, with a warning lead time set and no warning window.
+  SnoozeSeconds = 60;
+  for (int i = 0; i < 7; ++i) actions[i]->trigger();
+  EXPECT_EQ(trayActions, (std::vector<std::int32_t>{ttShutdown, ttRestart, ttLock, ttStandby, ttHibernate, ttLogOff,
+                                                     ttMonitorOff}));
+  EXPECT_TRUE(dialogs.shown.empty());
+  // One the system refuses is told.
+  actionsSucceed = false;
+  actions[2]->trigger();
+  EXPECT_EQ(ErrorTexts(), std::vector<QString>{Text("فعاليت مورد نظر انجام نشد")});
+}
+
+TEST_F(MainFormTest, TheTrayShowsThePagesAndStartsANewTaskWithoutTheWindow) {
+  QAction* settings = Form().popTray->actions()[0];
+  QAction* newTask = Form().popTray->actions()[1];
+  QAction* list = Form().popTray->actions()[2];
+  list->trigger();
+  EXPECT_TRUE(Form().isVisible());
+  EXPECT_EQ(Form().tabMain->currentIndex(), TfrmMain::pgSchedule);
+  settings->trigger();
+  EXPECT_EQ(Form().tabMain->currentIndex(), TfrmMain::pgConfig);
+  Form().hide();
+  newTask->trigger();
+  EXPECT_TRUE(editor.isVisible());
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(Tasks().State(), DatasetState::Insert);
+  editor.CloseWith(mrCancel);
+  EXPECT_EQ(Tasks().State(), DatasetState::Browse);
+}
+
+// ---- the Schedule page ----
+
+TEST_F(MainFormTest, AnEmptyListDoesNothingAndAsksNothing) {
+  Show();
+  for (QToolButton* button : {Form().btnTaskDel, Form().btnTaskEdit, Form().btnActive, Form().btnTaskClear}) {
+    button->click();
+  }
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_FALSE(editor.isVisible());
+  EXPECT_EQ(Tasks().State(), DatasetState::Browse);
+}
+
+TEST_F(MainFormTest, DeleteAsksOnceATaskAndDeleteAllOnceForAll) {
+  for (const char* time : {"11:00", "12:00", "13:00"}) AddTask("1403/05/20", time, ttLock, stDaily);
+  Show();
+  dialogs.answers = {DialogButton::No};
+  Form().btnTaskDel->click();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, Text("تائيد"));
+  EXPECT_EQ(dialogs.shown[0].text, Text(texts::kDeleteQuestion));
+  EXPECT_EQ(dialogs.shown[0].buttons, (std::vector<DialogButton>{DialogButton::Yes, DialogButton::No}));
+  EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(3));
+
+  dialogs.answers = {DialogButton::Yes};
+  Form().btnTaskDel->click();
+  EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(2));
+  EXPECT_EQ(module->TaskList().size(), 2u);
+
+  dialogs.shown.clear();
+  dialogs.answers = {DialogButton::Yes};
+  Form().btnTaskClear->click();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, Text(texts::kDeleteAllQuestion));
+  EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(0));
+  EXPECT_TRUE(module->TaskList().empty());
+}
+
+TEST_F(MainFormTest, AnInactiveTaskIsRefusedForEditByTheButtonAndByADoubleClick) {
+  AddTask("1403/05/20", "11:00", ttLock, stDaily);
+  Show();
+  Form().btnActive->click();
+  EXPECT_EQ(Stored("SELECT Active FROM Tasks"), Value(0));
+  const QRect row = Form().dbgTaskList->visualRect(Form().dbgTaskList->model()->index(0, 0));
+  Form().btnTaskEdit->click();
+  QTest::mouseDClick(Form().dbgTaskList->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+  EXPECT_EQ(ErrorTexts(), (std::vector<QString>{Text(texts::kEditInactive), Text(texts::kEditInactive)}));
+  EXPECT_FALSE(editor.isVisible());
+  EXPECT_EQ(Tasks().State(), DatasetState::Browse);
+
+  // Active again, it opens in the editor.
+  Form().btnActive->click();
+  QTest::mouseDClick(Form().dbgTaskList->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+  EXPECT_TRUE(editor.isVisible());
+  EXPECT_EQ(Tasks().State(), DatasetState::Edit);
+  editor.CloseWith(mrCancel);
+}
+
+TEST_F(MainFormTest, ToggledTwiceATaskRunsAgainAndItsRowIsDrawnInTheInactiveColours) {
+  AddTask("1403/05/10", "10:17", ttLock, stDaily);
+  Show();
+  Form().btnActive->click();
+  const QTableView* list = Form().dbgTaskList;
+  const QPoint inside = list->visualRect(list->model()->index(0, 0)).bottomLeft() + QPoint(4, -2);
+  // Selected: the highlight; after moving off the row: the inactive caption colour.
+  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inside), list->palette().color(QPalette::Active, QPalette::Highlight));
+  AddTask("1403/05/10", "23:00", ttLock, stDaily);
+  SelectRow(1);
+  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inside), QColor(191, 205, 219));
+
+  clock.Set(test::LocalTime(2024, 7, 31, 10, 17));
+  Pass();
+  EXPECT_TRUE(PerformedActions().empty());
+  SelectRow(0);
+  Form().btnActive->click();
+  EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE DueTime = '10:17'"), Value(1));
+  Pass();
+  ASSERT_EQ(PerformedActions().size(), 1u);
+  EXPECT_EQ(PerformedActions()[0].taskType, ttLock);
+}
+
+TEST_F(MainFormTest, InsertDeleteAndEnterInTheList) {
+  AddTask("1403/05/20", "11:00", ttLock, stDaily);
+  AddTask("1403/05/20", "12:00", ttLock, stDaily);
+  Show();
+  SelectRow(0);
+  QTest::keyClick(Form().dbgTaskList, Qt::Key_Insert);
+  EXPECT_TRUE(editor.isVisible());
+  EXPECT_EQ(Tasks().State(), DatasetState::Insert);
+  editor.CloseWith(mrCancel);
+
+  dialogs.answers = {DialogButton::No};
+  SelectRow(0);
+  QTest::keyClick(Form().dbgTaskList, Qt::Key_Delete);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, Text(texts::kDeleteQuestion));
+
+  // Enter walks to the next task, and past the last one begins a new task in the editor.
+  SelectRow(0);
+  QTest::keyClick(Form().dbgTaskList, Qt::Key_Return);
+  EXPECT_EQ(Tasks().RecNo(), 1u);
+  EXPECT_FALSE(editor.isVisible());
+  QTest::keyClick(Form().dbgTaskList, Qt::Key_Return);
+  EXPECT_TRUE(editor.isVisible());
+  EXPECT_EQ(Tasks().State(), DatasetState::Insert);
+  EXPECT_EQ(Tasks().FieldByName("DueTime"), Value("10:16"));  // the new row's defaults
+  editor.CloseWith(mrCancel);
+  EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(2));
+}
+
+// ---- the Settings page ----
+
+TEST_F(MainFormTest, ApplyOkAndCancel) {
+  Show();
+  Type(Form().edtTNHost, "192.0.2.1");
+  Form().btnApply->click();
+  EXPECT_EQ(Stored("SELECT TNHost FROM Config"), Value("192.0.2.1"));
+  EXPECT_TRUE(Form().isVisible());
+
+  Type(Form().edtTNHost, "192.0.2.2");
+  QTest::keyClick(Form().edtTNHost, Qt::Key_Escape);  // Esc presses Cancel
+  EXPECT_EQ(Form().edtTNHost->text(), "192.0.2.1");
+  EXPECT_EQ(module->tblConfig().State(), DatasetState::Browse);
+  EXPECT_TRUE(Form().isVisible());
+
+  Type(Form().edtTNUser, "root");
+  QTest::keyClick(Form().edtTNUser, Qt::Key_Return);  // Enter presses OK
+  EXPECT_EQ(Stored("SELECT TNUser FROM Config"), Value("root"));
+  EXPECT_FALSE(Form().isVisible());
+}
+
+TEST_F(MainFormTest, ASnoozeThatIsNoWholeNumberIsRefusedAndAChangedOneReachesTheRunningTasks) {
+  Show();
+  for (const char* typed : {"abc", "-5", "1.5"}) {
+    SCOPED_TRACE(typed);
+    dialogs.shown.clear();
+    Type(Form().edtSnooz, typed);
+    Form().btnApply->click();
+    ASSERT_EQ(ErrorTexts().size(), 1u);
+    EXPECT_EQ(ErrorTexts()[0], Text("تعداد ثانيه ها بايد عددي صحيح و برابر يا بزرگتر از صفر باشد"));
+    EXPECT_EQ(module->tblConfig().State(), DatasetState::Edit);
+    EXPECT_EQ(Stored("SELECT Snooze FROM Config"), Value(60));
+  }
+
+  // A task at 10:20 warns 120 seconds ahead once the new lead time is applied.
+  TfrmSnooze warning(*module, editor, services);
+  scheduler.SetWarning(&warning);
+  AddTask("1403/05/10", "10:20", ttShutdown, stDaily);
+  Type(Form().edtSnooz, "120");
+  Form().btnApply->click();
+  EXPECT_EQ(Stored("SELECT Snooze FROM Config"), Value(120));
+  clock.Set(test::LocalTime(2024, 7, 31, 10, 18));
+  Pass();
+  EXPECT_TRUE(warning.isVisible());
+  warning.CloseWith(mrCancel);
+  scheduler.SetWarning(nullptr);
+}
+
+TEST_F(MainFormTest, OnlyTheStartWithSessionBoxChangesTheStartEntryAndAtOnce) {
+  Show();
+  EXPECT_EQ(Form().chkLoadAtStartup->text(), Text("اجراي همزمان با ورود به سيستم"));
+  Click(Form().chkLoadAtStartup);
+  Click(Form().chkShowAbout);
+  Click(Form().chkRunMinimized);
+  ASSERT_EQ(startupEntries.size(), 1u);
+  EXPECT_EQ(startupEntries[0].path, "");
+  EXPECT_FALSE(startupEntries[0].once);
+  EXPECT_TRUE(startupEntries[0].remove);
+  Click(Form().chkLoadAtStartup);
+  ASSERT_EQ(startupEntries.size(), 2u);
+  EXPECT_FALSE(startupEntries[1].remove);
+  Form().btnApply->click();
+  EXPECT_EQ(Stored("SELECT LoadAtStartup || ShowAbout || RunMinimized FROM Config"), Value("101"));
+}
+
+TEST_F(MainFormTest, TheProxyFieldsAreFilledOnlyWhenTheSystemSetsAProxy) {
+  Settings().WriteString("Proxy", "User", "proxyuser");
+  secrets.Store(kProxyPasswordSecret, "stored");
+  form.reset();
+  EXPECT_TRUE(Form().edtPrxServer->text().isEmpty());
+  EXPECT_TRUE(Form().edtPrxPass->text().isEmpty());
+
+  systemProxy = {"198.51.100.7", "3128"};
+  form.reset();
+  EXPECT_EQ(Form().edtPrxServer->text(), "198.51.100.7:3128");
+  EXPECT_EQ(Form().edtPrxUser->text(), "proxyuser");
+  EXPECT_EQ(Form().edtPrxPass->text(), "stored");
+  EXPECT_EQ(Settings().ReadString("Proxy", "Server", ""), "198.51.100.7:3128");  // applied at once
+}
+
+TEST_F(MainFormTest, PasswordsGoToTheSecretStoreAndNeverIntoTheFiles) {
+  Show();
+  Type(Form().edtPrxServer, "127.0.0.1:3128");
+  Type(Form().edtPrxPass, "Proxy-Secret-1");
+  Type(Form().edtTNPass, "Modem-Secret-2");
+  Form().btnApply->click();
+  EXPECT_EQ(secrets.secrets[kProxyPasswordSecret], "Proxy-Secret-1");
+  EXPECT_EQ(secrets.secrets[kModemPasswordSecret], "Modem-Secret-2");
+  Form().btnOK->click();
+  form.reset();
+  module.reset();
+  for (const std::filesystem::path& file : {std::filesystem::path(GetSettingsFileName()), FDatabase}) {
+    SCOPED_TRACE(file.string());
+    const std::string bytes = FileBytes(file);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("Proxy-Secret-1"), std::string::npos);
+    EXPECT_EQ(bytes.find("Modem-Secret-2"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zorvat
