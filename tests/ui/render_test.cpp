@@ -16,16 +16,7 @@ namespace {
 
 class RenderTest : public test::UiTest {
  protected:
-  static std::filesystem::path Screens() {
-    const auto folder = std::filesystem::path(GetExeDir()).parent_path() / "screens";
-    std::filesystem::create_directories(folder);
-    return folder;
-  }
-
-  static void Save(QWidget& window, const std::string& name) {
-    const QString file = QString::fromStdString((Screens() / (name + ".png")).string());
-    ASSERT_TRUE(window.grab().save(file)) << file.toStdString();
-  }
+  static void Save(QWidget& window, const std::string& name) { test::SaveScreen(window, name); }
 };
 
 TEST_F(RenderTest, TheEditorForEachRepeatAndType) {

@@ -18,6 +18,7 @@
 
 #include "core/scheduler/scheduled_runner.h"
 #include "core/scheduler/scheduler.h"
+#include "core/settings/paths.h"
 #include "core/store/data_module.h"
 #include "platform/clock.h"
 #include "platform/fake/queued_main_thread.h"
@@ -35,6 +36,14 @@ inline void PrintTo(const Value& value, std::ostream* out) {
 }  // namespace zorvat
 
 namespace zorvat::test {
+
+// Saves a picture of the window to the build folder's screens/, for a person to look at.
+inline void SaveScreen(QWidget& window, const std::string& name) {
+  const auto folder = std::filesystem::path(GetExeDir()).parent_path() / "screens";
+  std::filesystem::create_directories(folder);
+  const QString file = QString::fromStdString((folder / (name + ".png")).string());
+  ASSERT_TRUE(window.grab().save(file)) << file.toStdString();
+}
 
 struct ShownDialog {
   DialogType type;

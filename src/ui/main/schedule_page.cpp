@@ -70,11 +70,12 @@ QWidget* TfrmMain::CreateSchedulePage() {
   dbgTaskList = new QTableView(page);
   dbgTaskList->setObjectName(QStringLiteral("dbgTaskList"));
   Bind<GridBinding>(*dbgTaskList, dsrTasks,
-                    std::vector<GridColumn>{{"Des", {}, true, true}, {"Active", {}, true, false}});
+                    std::vector<GridColumn>{{"Des", {}, false, true}, {"Active", {}, true, false}});
+  // Enter walks the rows through the one column; the text itself is the data module's.
   dbgTaskList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dbgTaskList->horizontalHeader()->hide();
   dbgTaskList->verticalHeader()->hide();
-  dbgTaskList->setColumnWidth(0, kDesWidth);
+  dbgTaskList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   dbgTaskList->setItemDelegate(new InactiveTaskDelegate(kActiveColumn, dbgTaskList));
   dbgTaskList->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
   dbgTaskList->setMinimumSize(kDesWidth + 24, 300);

@@ -83,7 +83,6 @@ QWidget* TfrmMain::CreateConfigPage() {
   auto* proxy = new QGridLayout(pnl4);
   edtPrxServer = LeftToRightEdit(pnl4);
   edtPrxServer->setToolTip(Text(texts::kProxyServerHint));
-  edtPrxServer->setPlaceholderText(Text(texts::kProxyServerHint));
   edtPrxUser = LeftToRightEdit(pnl4);
   edtPrxPass = PasswordEdit(pnl4);
   proxy->addWidget(Label(texts::kProxyServer, pnl4), 0, 0);

@@ -87,6 +87,11 @@ class MainFormTest : public test::UiTest {
   Dataset& Tasks() { return module->tblTasks(); }
   Value Stored(const std::string& sql) { return module->ExecuteStatement(sql).First(); }
   IniFile Settings() const { return IniFile(GetSettingsFileName()); }
+  // Runners not asked to end; an ended one leaves the list once the scheduler has let it go.
+  int LiveRunners() const {
+    return static_cast<int>(std::count_if(module->TaskList().begin(), module->TaskList().end(),
+                                          [](const auto& runner) { return !runner->Terminated(); }));
+  }
 
   void ClickTab(int index) {
     QTabBar* bar = Form().tabMain->tabBar();
@@ -98,10 +103,11 @@ class MainFormTest : public test::UiTest {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(list->model()->index(row, 0)).center());
   }
 
+  // Keys that carry any text, Persian letters among them.
   static void Type(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
 
   std::vector<QString> ErrorTexts() const {
@@ -183,6 +189,22 @@ TEST_F(MainFormTest, MinimisingHidesTheWindowIntoTheTray) {
   EXPECT_FALSE(Form().isVisible());
 }
 
+TEST_F(MainFormTest, EachPageRendered) {
+  AddTask("1403/05/20", "11:00", ttLock, stDaily);
+  AddTask("1403/05/21", "23:30", ttShutdown, stOnce);
+  AddTask("1403/05/22", "07:00", ttRunProgram, stMonthly);
+  Show();
+  Form().SelectPage(TfrmMain::pgSchedule);
+  SelectRow(0);
+  Form().btnActive->click();  // the first task inactive
+  SelectRow(2);
+  for (const int page : {TfrmMain::pgConfig, TfrmMain::pgSchedule, TfrmMain::pgOffer}) {
+    Form().SelectPage(static_cast<TfrmMain::Page>(page));
+    QCoreApplication::processEvents();
+    test::SaveScreen(Form(), "main_page_" + std::to_string(page));
+  }
+}
+
 // ---- the tray menu ----
 
 TEST_F(MainFormTest, TheTrayMenuListsItsItemsAndItsActionsActAtOnce) {
@@ -253,7 +275,7 @@ TEST_F(MainFormTest, DeleteAsksOnceATaskAndDeleteAllOnceForAll) {
   dialogs.answers = {DialogButton::Yes};
   Form().btnTaskDel->click();
   EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(2));
-  EXPECT_EQ(module->TaskList().size(), 2u);
+  EXPECT_EQ(LiveRunners(), 2);
 
   dialogs.shown.clear();
   dialogs.answers = {DialogButton::Yes};
@@ -261,7 +283,7 @@ TEST_F(MainFormTest, DeleteAsksOnceATaskAndDeleteAllOnceForAll) {
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, Text(texts::kDeleteAllQuestion));
   EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(0));
-  EXPECT_TRUE(module->TaskList().empty());
+  EXPECT_EQ(LiveRunners(), 0);
 }
 
 TEST_F(MainFormTest, AnInactiveTaskIsRefusedForEditByTheButtonAndByADoubleClick) {
@@ -302,6 +324,7 @@ TEST_F(MainFormTest, ToggledTwiceATaskRunsAgainAndItsRowIsDrawnInTheInactiveColo
   SelectRow(0);
   Form().btnActive->click();
   EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE DueTime = '10:17'"), Value(1));
+  clock.Set(test::LocalTime(2024, 8, 1, 10, 17));
   Pass();
   ASSERT_EQ(PerformedActions().size(), 1u);
   EXPECT_EQ(PerformedActions()[0].taskType, ttLock);
