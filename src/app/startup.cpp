@@ -19,7 +19,6 @@
 #include "core/system/system_proxy.h"
 #include "core/store/secret_migration.h"
 #include "platform/clock.h"
-#include "platform/linux/secret_store.h"
 #include "platform/secret_store.h"
 #include "ui/forms/application.h"
 #include "ui/forms/dialog_service.h"

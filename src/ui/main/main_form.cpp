@@ -317,7 +317,10 @@ void TfrmMain::StoreSecret(const char* name, const QString& text) {
 }
 
 QString TfrmMain::StoredSecret(const char* name) const {
-  return QString::fromStdString(FServices.secrets.Lookup(name).value_or(std::string()));
+  // A store that cannot be read leaves the field empty; the user is told why.
+  std::optional<std::string> secret;
+  RunGuarded([&] { secret = FServices.secrets.Lookup(name); });
+  return QString::fromStdString(secret.value_or(std::string()));
 }
 
 }  // namespace zorvat
