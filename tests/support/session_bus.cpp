@@ -1,0 +1,53 @@
+#include "support/session_bus.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace zorvat::test {
+
+using linux_backend::BusError;
+using linux_backend::BusPtr;
+using linux_backend::MessagePtr;
+
+BusPtr OpenPrivateSessionBus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address == nullptr || address[0] == '\0') {
+    throw std::runtime_error("no private session bus: DBUS_SESSION_BUS_ADDRESS is not set");
+  }
+  sd_bus* bus = nullptr;
+  const int r = sd_bus_open_user(&bus);
+  if (r < 0) throw std::runtime_error(std::string("cannot connect to ") + address + ": " + std::strerror(-r));
+  return BusPtr(bus);
+}
+
+void CheckCall(int r, BusError& error, const std::string& what) {
+  if (r < 0) throw std::runtime_error(what + ": " + error.Message(r));
+}
+
+void CheckRead(int r, const std::string& what) {
+  if (r < 0) throw std::runtime_error(what + ": " + std::strerror(-r));
+}
+
+bool NameHasOwner(sd_bus* bus, const std::string& name) {
+  BusError error;
+  sd_bus_message* reply = nullptr;
+  CheckCall(sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "NameHasOwner", error.Get(), &reply, "s", name.c_str()),
+            error, "NameHasOwner " + name);
+  const MessagePtr owner(reply);
+  int has = 0;
+  CheckRead(sd_bus_message_read(reply, "b", &has), "read NameHasOwner " + name);
+  return has != 0;
+}
+
+bool WaitForOwner(sd_bus* bus, const std::string& name, bool owned, std::chrono::milliseconds timeout) {
+  for (const auto end = std::chrono::steady_clock::now() + timeout;;) {
+    if (NameHasOwner(bus, name) == owned) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace zorvat::test
