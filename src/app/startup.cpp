@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,8 @@ int RunZorvat(int argc, char* argv[]) {
   SetAppHelpFile("Zorvat.chm");
   QApplication::setApplicationName("Zorvat");
   QApplication::setLayoutDirection(Qt::RightToLeft);
+  // The desktop reads the tray menu's direction from the locale.
+  QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
   // The warning window is often the only window open; its closing must not end the program,
   // which ends only by its own ways out.
   QApplication::setQuitOnLastWindowClosed(false);

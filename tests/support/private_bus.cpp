@@ -176,18 +176,22 @@ std::vector<std::vector<std::string>> LogindMock::Calls(const std::string& metho
   return calls;
 }
 
-void LogindMock::EmitPrepareForSleep(bool start) {
+void LogindMock::EmitPrepareForSleep(bool start) { EmitManagerSignal("PrepareForSleep", start); }
+
+void LogindMock::EmitPrepareForShutdown(bool start) { EmitManagerSignal("PrepareForShutdown", start); }
+
+void LogindMock::EmitManagerSignal(const std::string& name, bool start) {
   const BusPtr bus = Connect();
   sd_bus_message* call = nullptr;
   CheckMessage(sd_bus_message_new_method_call(bus.get(), &call, linux_backend::kLogindService,
                                               linux_backend::kLogindPath, kMockInterface, "EmitSignal"),
                "build EmitSignal");
   const MessagePtr owner(call);
-  CheckMessage(sd_bus_message_append(call, "sss", linux_backend::kLogindManager, "PrepareForSleep", "b"),
+  CheckMessage(sd_bus_message_append(call, "sss", linux_backend::kLogindManager, name.c_str(), "b"),
                "append EmitSignal");
-  CheckMessage(sd_bus_message_append(call, "av", 1, "b", start ? 1 : 0), "append PrepareForSleep's argument");
+  CheckMessage(sd_bus_message_append(call, "av", 1, "b", start ? 1 : 0), "append " + name + "'s argument");
   BusError error;
-  Check(sd_bus_call(bus.get(), call, 0, error.Get(), nullptr), error, "EmitSignal PrepareForSleep");
+  Check(sd_bus_call(bus.get(), call, 0, error.Get(), nullptr), error, "EmitSignal " + name);
 }
 
 std::vector<Inhibitor> LogindMock::Inhibitors() {

@@ -63,11 +63,13 @@ class LogindMock {
   // (booleans as true and false).
   std::vector<std::vector<std::string>> Calls(const std::string& method);
   void EmitPrepareForSleep(bool start);
+  void EmitPrepareForShutdown(bool start);
   std::vector<Inhibitor> Inhibitors();
 
  private:
   void AddMethod(const std::string& name, const std::string& inSignature, const std::string& outSignature,
                  const std::string& code);
+  void EmitManagerSignal(const std::string& name, bool start);
 
   std::unique_ptr<ChildProcess> FMock;
 };

@@ -1,0 +1,162 @@
+// The main window and the tray in the real program on a desktop: a tray host on a private
+// session bus (the watcher a desktop shell runs), logind on a private system bus, the program's
+// clock shifted with libfaketime. The tray is driven as a shell drives it, the windows with real
+// keys and clicks.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/scheduler/occurrence.h"
+#include "core/settings/ini_file.h"
+#include "core/store/sqlite.h"
+#include "e2e/desktop_program.h"
+#include "support/dbus_menu_client.h"
+#include "support/status_notifier.h"
+#include "support/task_rows.h"
+
+namespace zorvat {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::kTimeout;
+
+const std::string kCaption = " زروات - نسخه " ZORVAT_TEST_SHORT_VERSION;
+const std::string kEditorCaption = "برنامه زمان بندي جديد";
+const std::string kWarningCaption = "تعويق";
+const SolarMoment kStart{"1405/09/21", "09:58"};
+
+class MainWindow : public test::DesktopProgram {
+ protected:
+  // The program with the tray host's bus, started at kStart plus `seconds`.
+  std::unique_ptr<test::Child> Start(const fs::path& program, int seconds = 30) {
+    SetProgramClock(*FromSolarMoment(kStart) + std::chrono::seconds(seconds));
+    std::vector<std::string> env = ProgramEnvironment();
+    std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSessionBus.Address());
+    FErrors = program.string() + ".stderr";
+    return std::make_unique<test::Child>(program, env, FErrors);
+  }
+
+  static void SetConfig(const fs::path& database, const std::string& assignments) {
+    const Connection connection = Connection::OpenExisting(database.string());
+    connection.Execute("UPDATE Config SET " + assignments);
+  }
+
+  std::string Report() const { return test::ReadFile(FErrors); }
+
+  // The item the program registered, waited for.
+  test::StatusNotifierItemClient Item() {
+    const std::optional<test::ItemAddress> item = FWatcher.WaitForItem();
+    if (!item) throw std::runtime_error("the program's tray icon did not register: " + Report());
+    return test::StatusNotifierItemClient(*item);
+  }
+
+  IniFile Settings() const { return IniFile(dir / "config" / "Zorvat.ini"); }
+
+  static void Keys(const std::string& window, const std::vector<std::string>& keys) {
+    test::RunToEnd({ZORVAT_TEST_XDOTOOL, "windowfocus", "--sync", window});
+    std::vector<std::string> command{ZORVAT_TEST_XDOTOOL, "key", "--delay", "100"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    test::RunToEnd(command);
+  }
+
+  test::PrivateSessionBus FSessionBus;
+  // Up before the program starts: Qt looks for a tray host once.
+  test::StatusNotifierWatcherMock FWatcher;
+  fs::path FErrors;
+};
+
+TEST_F(MainWindow, ShownAtStartWithItsCaptionUnlessItStartsMinimized) {
+  for (const bool minimized : {false, true}) {
+    SCOPED_TRACE(minimized ? "minimized" : "shown");
+    const fs::path program = Install(minimized ? "minimized" : "shown");
+    SetConfig(program.parent_path() / "Zorvat.dat", std::string("ShowAbout = 0, RunMinimized = ") + (minimized ? "1" : "0"));
+    const std::unique_ptr<test::Child> running = Start(program);
+    Item();  // the tray icon is there either way
+    if (minimized) {
+      EXPECT_FALSE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << Report();
+    } else {
+      EXPECT_TRUE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << Report();
+    }
+    running->Signal(SIGTERM);
+    EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+    FWatcher.Restart();
+  }
+}
+
+TEST_F(MainWindow, TheTrayAsADesktopShellSeesIt) {
+  const fs::path program = Install("tray");
+  SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, RunMinimized = 1, Snooze = 60");
+  const std::unique_ptr<test::Child> running = Start(program);
+  test::StatusNotifierItemClient item = Item();
+  EXPECT_EQ(item.ToolTip().title, "Zorvat");
+  EXPECT_FALSE(item.IconPixmaps().empty());
+
+  // A left click shows the window, a second hides it.
+  item.Activate(0, 0);
+  EXPECT_TRUE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << Report();
+  item.Activate(0, 0);
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows(kCaption).empty(); })) << Report();
+
+  test::DbusMenuClient menu(item.Address().busName, item.Menu());
+  const test::MenuItem root = menu.Layout();
+  EXPECT_EQ(root.Labels(), (std::vector<std::string>{"تنظیمات", "زمان بندی جدید", "لیست زمان بندیها", "اجرای عملیات",
+                                                     "-", "درباره ...", "خروج"}));
+  EXPECT_EQ(menu.TextDirection(), "rtl");
+  const test::MenuItem* actions = root.Find({"اجرای عملیات"});
+  ASSERT_NE(actions, nullptr);
+  EXPECT_EQ(actions->Labels(), (std::vector<std::string>{"خاموش", "راه اندازی مجدد", "قفل", "انتظار", "هایبرنیت",
+                                                         "خروج کاربر", "مانیتور خاموش", "ريبوت مودم"}));
+
+  // The lock acts at once, without the warning window.
+  menu.ClickPath({"اجرای عملیات", "قفل"});
+  EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << Report();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(Windows(kWarningCaption).empty());
+
+  // The desktop shell restarted: the icon comes back.
+  FWatcher.Restart();
+  const test::StatusNotifierItemClient again = Item();
+  // The list item shows the window on the Schedule page; the exit item ends the program, which
+  // remembers that page.
+  test::DbusMenuClient(again.Address().busName, again.Menu()).ClickPath({"لیست زمان بندیها"});
+  EXPECT_TRUE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << Report();
+  test::DbusMenuClient(again.Address().busName, again.Menu()).ClickPath({"خروج"});
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+  EXPECT_EQ(Settings().ReadInteger("Settings", "ActiveTab", -1), 1);
+  EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
+}
+
+TEST_F(MainWindow, TheEndOfTheSessionEndsTheProgramInOrder) {
+  enum class End { Term, Interrupt, Shutdown };
+  for (const End end : {End::Term, End::Interrupt, End::Shutdown}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    const fs::path program = Install("end" + std::to_string(static_cast<int>(end)));
+    SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0");
+    test::WriteFile(dir / "config" / "Zorvat.ini", "[Settings]\nActiveTab=2\n");
+    const std::unique_ptr<test::Child> running = Start(program);
+    ASSERT_TRUE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << Report();
+    // A shutdown waits for the program: it holds a delay lock until it has ended.
+    ASSERT_TRUE(WaitFor(*running, [&] {
+      for (const test::Inhibitor& inhibitor : FLogind.Inhibitors()) {
+        if (inhibitor.what == "shutdown" && inhibitor.mode == "delay") return true;
+      }
+      return false;
+    })) << Report();
+    if (end == End::Term) running->Signal(SIGTERM);
+    if (end == End::Interrupt) running->Signal(SIGINT);
+    if (end == End::Shutdown) FLogind.EmitPrepareForShutdown(true);
+    EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+    EXPECT_EQ(Settings().ReadInteger("Settings", "ActiveTab", -1), 2);
+    EXPECT_FALSE(Settings().ReadString("Personal", "Name", "").empty());
+    fs::remove(dir / "config" / "Zorvat.ini");
+    FWatcher.Restart();
+  }
+}
+
+}  // namespace
+}  // namespace zorvat
