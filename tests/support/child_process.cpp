@@ -15,7 +15,7 @@ extern char** environ;
 
 namespace zorvat::test {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, int stdoutFd) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, int stdoutFd, int stdinFd) {
   std::vector<std::string> words = argv;
   std::vector<char*> pointers;
   for (std::string& word : words) pointers.push_back(word.data());
@@ -28,6 +28,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int stdoutFd) {
   } else {
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
+  if (stdinFd >= 0) ::posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
   const int r = ::posix_spawnp(&FPid, pointers[0], &actions, nullptr, pointers.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   if (r != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(r));

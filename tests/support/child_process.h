@@ -13,8 +13,9 @@ namespace zorvat::test {
 class ChildProcess {
  public:
   // Starts argv[0] (searched on $PATH when it has no "/") with the test's environment; its
-  // standard output goes to `stdoutFd` when that is given, else to /dev/null.
-  explicit ChildProcess(const std::vector<std::string>& argv, int stdoutFd = -1);
+  // standard output goes to `stdoutFd` when that is given, else to /dev/null. Its standard
+  // input comes from `stdinFd` when that is given, else it is the test's.
+  explicit ChildProcess(const std::vector<std::string>& argv, int stdoutFd = -1, int stdinFd = -1);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -244,6 +245,24 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     lines.push_back("[" + std::string(section) + "]");
     lines.push_back(line);
   }
+  WriteLines(FFileName, lines);
+}
+
+void IniFile::DeleteKey(std::string_view section, std::string_view key) {
+  const std::lock_guard lock(IniMutex());
+  std::vector<std::string> lines = ReadLines(FFileName);
+  const Place place = Find(lines, section, key);
+  if (!place.keyLine) return;
+  // Only the section that reads see: up to the next section line.
+  std::size_t end = *place.sectionLine + 1;
+  while (end < lines.size() && !SectionName(lines[end])) ++end;
+  const auto first = lines.begin() + static_cast<std::ptrdiff_t>(*place.keyLine);
+  lines.erase(std::remove_if(first, lines.begin() + static_cast<std::ptrdiff_t>(end),
+                             [&](const std::string& line) {
+                               const auto kv = SplitKeyLine(line);
+                               return kv && SameName(kv->key, key);
+                             }),
+              lines.begin() + static_cast<std::ptrdiff_t>(end));
   WriteLines(FFileName, lines);
 }
 

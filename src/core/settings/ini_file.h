@@ -33,6 +33,9 @@ class IniFile {
   // readable by its owner only.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
+  // Removes every line of the key from the section, so reads give their default again. A
+  // missing file, section or key is left as it is; Error as for the writes.
+  void DeleteKey(std::string_view section, std::string_view key);
 
  private:
   std::filesystem::path FFileName;

@@ -9,4 +9,8 @@ namespace zorvat {
 // same call unscrambles. Throws std::invalid_argument for an empty key.
 std::string ScrambleText(std::string_view text, std::string_view key);
 
+// The key of "Proxy"/"Pass" in the settings file. Passwords now live in the secret store; the
+// key stays to read what earlier versions wrote there.
+inline constexpr std::string_view kSettingsKey = "zorvat";
+
 }  // namespace zorvat

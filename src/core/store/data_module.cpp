@@ -251,6 +251,12 @@ ResultSet TfrmModule::ExecuteStatement(std::string_view sql, const std::vector<V
   return result;
 }
 
+bool TfrmModule::CheckpointLog() {
+  // Not through ExecuteStatement: SQLite refuses a checkpoint inside a transaction.
+  Statement checkpoint = conMain.Prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+  return checkpoint.Step() && checkpoint.Column(0).AsInteger() == 0;
+}
+
 TaskRunner* TfrmModule::FindTask(std::int32_t taskId) const {
   for (const auto& runner : FTaskList) {
     if (runner->TaskID() == taskId && !runner->Terminated()) return runner.get();

@@ -84,6 +84,10 @@ class TfrmModule {
   // The statement operation: runs one SQL text of the program's own with its values bound to
   // its parameters ("... where ModemID = ?"). A statement that writes runs in a transaction.
   ResultSet ExecuteStatement(std::string_view sql, const std::vector<Value>& params = {});
+  // Copies the write-ahead log into the database file and empties it, so a value overwritten
+  // with secure deletion on lives on in neither file. False when another connection's read
+  // kept it from finishing; the data is whole either way.
+  bool CheckpointLog();
 
   // The first runner of TaskList, in list order, for the task that has not been asked to end.
   TaskRunner* FindTask(std::int32_t taskId) const;

@@ -62,6 +62,27 @@ TEST(IniFile, WritesReplaceInPlaceAndKeepEverythingElse) {
             "; kept comment\n[Settings]\nactivetab=4\nLastWindowState=2\n\n[Settings Window]\nX=5\n\n[New]\nKey=value\n");
 }
 
+TEST(IniFile, DeleteKeyRemovesEveryLineOfTheKeyFromItsSectionOnly) {
+  TempDir dir;
+  const std::string before =
+      "; by hand\n[Other]\nPass=elsewhere\n[proxy]\nServer=h:1\nPass=first\n; note\nPASS=again\nUser=u\n\n"
+      "[Settings]\nPass=kept\n";
+  WriteFile(dir / "a.ini", before);
+  IniFile ini(dir / "a.ini");
+  ini.DeleteKey("Proxy", "pass");
+  EXPECT_EQ(ReadFile(dir / "a.ini"),
+            "; by hand\n[Other]\nPass=elsewhere\n[proxy]\nServer=h:1\n; note\nUser=u\n\n[Settings]\nPass=kept\n");
+  EXPECT_EQ(ini.ReadString("Proxy", "Pass", "default"), "default");
+
+  // Nothing to remove: nothing written, no file made.
+  const std::string after = ReadFile(dir / "a.ini");
+  ini.DeleteKey("Proxy", "Pass");
+  ini.DeleteKey("Missing", "Pass");
+  EXPECT_EQ(ReadFile(dir / "a.ini"), after);
+  IniFile(dir / "none.ini").DeleteKey("Proxy", "Pass");
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.ini"));
+}
+
 TEST(IniFile, SeveralObjectsOnOneFileSeeEachOthersWrites) {
   TempDir dir;
   IniFile first(dir / "a.ini");

@@ -1,0 +1,163 @@
+#include "platform/linux/secret_service_store.h"
+
+#include <libsecret/secret.h>
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/linux/sd_bus_handles.h"
+
+namespace zorvat::linux_backend {
+namespace {
+
+constexpr const char* kService = "org.freedesktop.secrets";
+constexpr const char* kServicePath = "/org/freedesktop/secrets";
+constexpr const char* kServiceInterface = "org.freedesktop.Secret.Service";
+
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+struct ValueUnref {
+  void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+struct ObjectUnref {
+  void operator()(GDBusConnection* bus) const { g_object_unref(bus); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
+using ConnectionPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
+
+// Closes without flushing: sd_bus_flush waits for a mute bus to finish authenticating.
+struct BusCloseUnref {
+  void operator()(sd_bus* bus) const { sd_bus_close_unref(bus); }
+};
+
+const SecretSchema& Schema() {
+  static const SecretSchema schema = [] {
+    SecretSchema made{};
+    made.name = "org.zorvat.Password";
+    made.flags = SECRET_SCHEMA_NONE;
+    made.attributes[0] = {"name", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return made;
+  }();
+  return schema;
+}
+
+SecretStoreError Failure(const std::string& action, const std::string& name, const std::string& why) {
+  return SecretStoreError("cannot " + action + " the secret \"" + name + "\" in the Secret Service: " + why);
+}
+
+void CheckName(const std::string& action, const std::string& name) {
+  if (!ValidSecretName(name)) throw Failure(action, name, "the name is not a plain word");
+}
+
+class SecretServiceStore final : public SecretStore {
+ public:
+  SecretServiceStore() {
+    GError* raw = nullptr;
+    FBus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    const ErrorPtr error(raw);
+    if (!FBus) throw SecretStoreError("cannot reach the Secret Service on the session bus: " + Why(error));
+    // GLib would end the whole process when the session bus goes away under this connection.
+    // It is the one GLib shares within the process, and libsecret keeps it to the end: its
+    // synchronous calls leave a reference behind.
+    g_dbus_connection_set_exit_on_close(FBus.get(), FALSE);
+  }
+  ~SecretServiceStore() override {
+    // Else libsecret keeps its proxy of the service to the end of the process.
+    secret_service_disconnect();
+  }
+  SecretServiceStore(const SecretServiceStore&) = delete;
+  SecretServiceStore& operator=(const SecretServiceStore&) = delete;
+
+  std::optional<std::string> Lookup(const std::string& name) override {
+    CheckName("look up", name);
+    GError* raw = nullptr;
+    const ValuePtr value(secret_password_lookup_binary_sync(&Schema(), nullptr, &raw, "name", name.c_str(), nullptr));
+    const ErrorPtr error(raw);
+    if (error) throw Failure("look up", name, Why(error));
+    if (!value) return std::nullopt;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    return std::string(bytes, length);
+  }
+
+  void Store(const std::string& name, const std::string& secret) override {
+    CheckName("store", name);
+    const ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+    const std::string label = "Zorvat " + name + " password";
+    GError* raw = nullptr;
+    const gboolean stored = secret_password_store_binary_sync(
+        &Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, &raw, "name", name.c_str(), nullptr);
+    const ErrorPtr error(raw);
+    if (!stored) throw Failure("store", name, Why(error));
+  }
+
+  void Remove(const std::string& name) override {
+    CheckName("remove", name);
+    GError* raw = nullptr;
+    // False without an error when there was nothing to remove.
+    secret_password_clear_sync(&Schema(), nullptr, &raw, "name", name.c_str(), nullptr);
+    const ErrorPtr error(raw);
+    if (error) throw Failure("remove", name, Why(error));
+  }
+
+ private:
+  static std::string Why(const ErrorPtr& error) { return error ? error->message : "no reason given"; }
+
+  ConnectionPtr FBus;
+};
+
+struct Answer {
+  bool done = false;
+  bool answered = false;
+};
+
+int OnAnswer(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  Answer& answer = *static_cast<Answer*>(userdata);
+  answer.done = true;
+  // Errors of the bus itself (no such name, a start that failed) and errors sd-bus makes up
+  // (time-out, disconnection) come from no unique name: nobody answered. Any reply of the
+  // service, even an error, shows that it is there.
+  const char* sender = sd_bus_message_get_sender(reply);
+  answer.answered = !sd_bus_message_is_method_error(reply, nullptr) || (sender != nullptr && sender[0] == ':');
+  return 0;
+}
+
+std::uint64_t Microseconds(std::chrono::steady_clock::duration duration) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+}
+
+}  // namespace
+
+bool SecretServiceAnswers(std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  sd_bus* raw = nullptr;
+  if (sd_bus_open_user(&raw) < 0) return false;
+  const std::unique_ptr<sd_bus, BusCloseUnref> bus(raw);
+  // A real call rather than a look at the name's owner: the bus starts a service that is
+  // installed but not running, and a hung owner gives no answer.
+  Answer answer;
+  sd_bus_slot* slot = nullptr;
+  if (sd_bus_call_method_async(bus.get(), &slot, kService, kServicePath, "org.freedesktop.DBus.Properties", "Get",
+                               &OnAnswer, &answer, "ss", kServiceInterface, "Collections") < 0) {
+    return false;
+  }
+  const SlotPtr call(slot);
+  // sd-bus's own waits (the handshake, the call) know no deadline of ours: drive it by hand.
+  while (!answer.done) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return false;
+    const int processed = sd_bus_process(bus.get(), nullptr);
+    if (processed < 0) return false;
+    if (processed > 0) continue;
+    if (sd_bus_wait(bus.get(), Microseconds(left)) < 0) return false;
+  }
+  return answer.answered;
+}
+
+std::unique_ptr<SecretStore> OpenSecretService() { return std::make_unique<SecretServiceStore>(); }
+
+}  // namespace zorvat::linux_backend

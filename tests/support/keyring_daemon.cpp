@@ -1,0 +1,82 @@
+#include "support/keyring_daemon.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/linux/sd_bus_handles.h"
+
+namespace zorvat::test {
+namespace {
+
+constexpr std::string_view kPassword = "keyring of the tests";
+// A daemon that is not up by then is broken; the test fails rather than hangs.
+constexpr int kStartSeconds = 30;
+
+bool SecretServiceOwned() {
+  sd_bus* raw = nullptr;
+  if (sd_bus_open_user(&raw) < 0) throw std::runtime_error("cannot reach the private session bus");
+  const linux_backend::BusPtr bus(raw);
+  linux_backend::BusError error;
+  sd_bus_message* reply = nullptr;
+  const int r = sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "NameHasOwner", error.Get(), &reply, "s", "org.freedesktop.secrets");
+  if (r < 0) throw std::runtime_error("NameHasOwner: " + error.Message(r));
+  const linux_backend::MessagePtr owner(reply);
+  int has = 0;
+  if (sd_bus_message_read(reply, "b", &has) < 0) throw std::runtime_error("cannot read NameHasOwner's answer");
+  return has != 0;
+}
+
+}  // namespace
+
+KeyringDaemon::KeyringDaemon() {
+  // The daemon's sockets go into XDG_RUNTIME_DIR, which must be the user's alone.
+  std::filesystem::create_directories(FHome / "runtime");
+  ::chmod((FHome / "runtime").c_str(), 0700);
+  Start();
+}
+
+KeyringDaemon::~KeyringDaemon() = default;
+
+void KeyringDaemon::Restart() {
+  FDaemon.reset();
+  // The bus lets the name go a moment after the process has gone.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+  while (SecretServiceOwned()) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the ended keyring kept its name");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Start();
+}
+
+void KeyringDaemon::Start() {
+  // The password reaches the daemon as its whole standard input.
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const bool written = ::write(ends[1], kPassword.data(), kPassword.size()) == static_cast<ssize_t>(kPassword.size());
+  ::close(ends[1]);
+  if (!written) {
+    ::close(ends[0]);
+    throw std::runtime_error("cannot hand the keyring password over");
+  }
+  FDaemon = std::make_unique<ChildProcess>(
+      std::vector<std::string>{ZORVAT_TEST_KEYRING_DAEMON, "--foreground", "--unlock", "--components=secrets"}, -1,
+      ends[0]);
+  ::close(ends[0]);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+  while (std::chrono::steady_clock::now() < deadline && FDaemon->Running()) {
+    if (SecretServiceOwned()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  throw std::runtime_error("gnome-keyring-daemon did not come up on the private session bus");
+}
+
+}  // namespace zorvat::test
