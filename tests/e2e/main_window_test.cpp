@@ -76,9 +76,10 @@ TEST_F(MainWindow, ShownAtStartWithItsCaptionUnlessItStartsMinimized) {
     const fs::path program = Install(minimized ? "minimized" : "shown");
     SetConfig(program.parent_path() / "Zorvat.dat", std::string("ShowAbout = 0, RunMinimized = ") + (minimized ? "1" : "0"));
     const std::unique_ptr<test::Child> running = Start(program);
-    Item();  // the tray icon is there either way
+    Item();  // the tray icon is there either way, made with the window
     if (minimized) {
-      EXPECT_FALSE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << Report();
+      std::this_thread::sleep_for(1500ms);
+      EXPECT_TRUE(Windows(kCaption).empty()) << Report();
     } else {
       EXPECT_TRUE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << Report();
     }
@@ -120,7 +121,7 @@ TEST_F(MainWindow, TheTrayAsADesktopShellSeesIt) {
 
   // The desktop shell restarted: the icon comes back.
   FWatcher.Restart();
-  const test::StatusNotifierItemClient again = Item();
+  test::StatusNotifierItemClient again = Item();
   // The list item shows the window on the Schedule page; the exit item ends the program, which
   // remembers that page.
   test::DbusMenuClient(again.Address().busName, again.Menu()).ClickPath({"لیست زمان بندیها"});
@@ -137,6 +138,7 @@ TEST_F(MainWindow, TheEndOfTheSessionEndsTheProgramInOrder) {
     SCOPED_TRACE(static_cast<int>(end));
     const fs::path program = Install("end" + std::to_string(static_cast<int>(end)));
     SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0");
+    fs::create_directories(dir / "config");
     test::WriteFile(dir / "config" / "Zorvat.ini", "[Settings]\nActiveTab=2\n");
     const std::unique_ptr<test::Child> running = Start(program);
     ASSERT_TRUE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << Report();

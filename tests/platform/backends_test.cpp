@@ -70,7 +70,7 @@ TEST(Backends, SleepCallbacksRunOnlyWhileSubscribed) {
   const ScopedBackend<SleepWatch> installed(watch);
   int slept = 0;
   int resumed = 0;
-  auto subscription = WatchSleep({[&] { ++slept; }, [&] { ++resumed; }});
+  auto subscription = WatchSleep({[&] { ++slept; }, [&] { ++resumed; }, {}});
   EXPECT_EQ(watch.Who(), GetAppTitle());
   watch.Sleep();
   watch.Resume();

@@ -20,17 +20,17 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 class SleepWatchTest : public ::testing::Test {
  protected:
-  bool HoldsOurLock() {
+  bool HoldsOurLock(const std::string& what = "sleep") {
     for (const test::Inhibitor& inhibitor : FLogind.Inhibitors()) {
-      if (inhibitor.what == "sleep" && inhibitor.mode == "delay" && inhibitor.who == GetAppTitle()) return true;
+      if (inhibitor.what == what && inhibitor.mode == "delay" && inhibitor.who == GetAppTitle()) return true;
     }
     return false;
   }
 
   // logind notices a released lock only when its end of the descriptor hangs up.
-  bool EventuallyHoldsOurLock(bool expected) {
+  bool EventuallyHoldsOurLock(bool expected, const std::string& what = "sleep") {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (HoldsOurLock() != expected) {
+    while (HoldsOurLock(what) != expected) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -47,6 +47,7 @@ TEST_F(SleepWatchTest, BeforeSleepRunsWhileTheDelayLockIsHeldAndAfterResumeTakes
   const auto subscription = WatchSleep({
       [&] { lockedDuringCallback.set_value(HoldsOurLock()); },
       [&] { resumed.set_value(); },
+      {},
   });
   EXPECT_TRUE(HoldsOurLock());
 
@@ -68,6 +69,7 @@ TEST_F(SleepWatchTest, AFailingCallbackStillReleasesTheLock) {
                                           called.set_value();
                                           throw Error("the wake timer could not be armed");
                                         },
+                                        {},
                                         {}});
   FLogind.EmitPrepareForSleep(true);
   ASSERT_EQ(called.get_future().wait_for(kPatience), std::future_status::ready);
@@ -79,6 +81,18 @@ TEST_F(SleepWatchTest, EndingTheSubscriptionReleasesTheLock) {
   EXPECT_TRUE(HoldsOurLock());
   subscription.reset();
   EXPECT_TRUE(EventuallyHoldsOurLock(false));
+}
+
+TEST_F(SleepWatchTest, AShutdownIsToldAndWaitsUntilTheSubscriptionEnds) {
+  std::promise<void> told;
+  auto subscription = WatchSleep({{}, {}, [&] { told.set_value(); }});
+  EXPECT_TRUE(HoldsOurLock("shutdown"));
+  FLogind.EmitPrepareForShutdown(false);  // a shutdown called off is no news
+  FLogind.EmitPrepareForShutdown(true);
+  ASSERT_EQ(told.get_future().wait_for(kPatience), std::future_status::ready);
+  EXPECT_TRUE(HoldsOurLock("shutdown"));
+  subscription.reset();
+  EXPECT_TRUE(EventuallyHoldsOurLock(false, "shutdown"));
 }
 
 TEST(SleepWatchWithoutBus, SubscribingRaises) {

@@ -16,7 +16,7 @@
 
 #include "core/settings/ini_file.h"
 #include "core/settings/paths.h"
-#include "platform/secret_store.h"
+#include "platform/fake/fake_secret_store.h"
 #include "ui/main/main_texts.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/snooze_form.h"
@@ -26,17 +26,6 @@ namespace zorvat {
 namespace {
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-class MemorySecrets final : public SecretStore {
- public:
-  std::optional<std::string> Lookup(const std::string& name) override {
-    const auto it = secrets.find(name);
-    return it == secrets.end() ? std::nullopt : std::optional<std::string>(it->second);
-  }
-  void Store(const std::string& name, const std::string& secret) override { secrets[name] = secret; }
-  void Remove(const std::string& name) override { secrets.erase(name); }
-  std::map<std::string, std::string> secrets;
-};
 
 struct StartupEntryCall {
   std::string path;
@@ -118,7 +107,7 @@ class MainFormTest : public test::UiTest {
     return texts;
   }
 
-  MemorySecrets secrets;
+  fake::FakeSecretStore secrets;
   std::vector<StartupEntryCall> startupEntries;
   std::vector<std::int32_t> trayActions;
   bool actionsSucceed = true;
@@ -445,8 +434,8 @@ TEST_F(MainFormTest, PasswordsGoToTheSecretStoreAndNeverIntoTheFiles) {
   Type(Form().edtPrxPass, "Proxy-Secret-1");
   Type(Form().edtTNPass, "Modem-Secret-2");
   Form().btnApply->click();
-  EXPECT_EQ(secrets.secrets[kProxyPasswordSecret], "Proxy-Secret-1");
-  EXPECT_EQ(secrets.secrets[kModemPasswordSecret], "Modem-Secret-2");
+  EXPECT_EQ(secrets.Secrets()[kProxyPasswordSecret], "Proxy-Secret-1");
+  EXPECT_EQ(secrets.Secrets()[kModemPasswordSecret], "Modem-Secret-2");
   Form().btnOK->click();
   form.reset();
   module.reset();
