@@ -160,5 +160,50 @@ TEST_F(MainWindow, TheEndOfTheSessionEndsTheProgramInOrder) {
   }
 }
 
+TEST_F(MainWindow, ATaskMadeInTheEditorRunsOnceInItsMinute) {
+  const fs::path program = Install("editor");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  SetConfig(database, "ShowAbout = 0");
+  fs::create_directories(dir / "config");
+  test::WriteFile(dir / "config" / "Zorvat.ini", "[Settings]\nActiveTab=1\n");
+  const fs::path recorder = program.parent_path() / "record";
+  const fs::path log = program.parent_path() / "ran.log";
+  test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+  // A new task is due in the next minute: 09:59.
+  const std::unique_ptr<test::Child> running = Start(program, 30);
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
+
+  // Into the list with the mouse, Insert for a new task.
+  test::RunToEnd({ZORVAT_TEST_XDOTOOL, "mousemove", "--window", window.front(), "300", "250", "click", "1"});
+  Keys(window.front(), {"Insert"});
+  std::vector<std::string> editor;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(editor = Windows(kEditorCaption)).empty(); })) << Report();
+  // Once; the date and time as proposed; "run a program", the last but one of the second column.
+  Keys(editor.front(), {"Tab", "space", "Tab", "Tab", "Tab", "space", "Down", "Down", "Down", "Down", "Left", "Up", "Tab"});
+  test::RunToEnd({ZORVAT_TEST_XDOTOOL, "type", "--delay", "20", recorder.string()});
+  Keys(editor.front(), {"Tab", "Tab"});
+  test::RunToEnd({ZORVAT_TEST_XDOTOOL, "type", "--delay", "20", "'" + log.string() + "'"});
+  Keys(editor.front(), {"Return"});
+  ASSERT_TRUE(WaitFor(*running, [] { return Windows(kEditorCaption).empty(); })) << Report();
+
+  const auto stored = [&] {
+    const Connection connection = Connection::OpenExisting(database.string());
+    return connection.QueryValue("SELECT DueDate || ' ' || DueTime || ' ' || TaskType || ' ' || SchType || ' ' || "
+                                 "ProgPath FROM Tasks");
+  };
+  EXPECT_EQ(stored(), Value(kStart.date + " 09:59 9 1 " + recorder.string()));
+
+  SetProgramClock(*FromSolarMoment({kStart.date, "09:59"}));
+  EXPECT_TRUE(WaitFor(*running, [&] { return test::ReadFile(log) == "ran\n"; })) << Report();
+  SetProgramClock(*FromSolarMoment({kStart.date, "10:00"}) + 30s);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(test::ReadFile(log), "ran\n");
+  EXPECT_TRUE(WaitFor(*running, [&] { return stored().IsNull(); })) << "the one-time task's row stayed";
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
 }  // namespace
 }  // namespace zorvat
