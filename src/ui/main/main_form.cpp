@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,13 +107,7 @@ QWidget* TfrmMain::CreateOfferPage() {
   btnPost = new QPushButton(Text(texts::kOfferPost), page);
   btnAbout = new QPushButton(Text(texts::kOfferAbout), page);
   btnHelp = new QPushButton(Text(texts::kOfferHelp), page);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {btnPost, btnAbout, btnHelp}) {
-    button->setAutoDefault(false);
-    buttons->addWidget(button);
-  }
-  buttons->addStretch(1);
-  grid->addLayout(buttons, row, 1);
+  grid->addLayout(ButtonRow({btnPost, btnAbout, btnHelp}), row, 1);
   grid->setRowStretch(4, 1);
 
   btnPost->setEnabled(static_cast<bool>(FPlugins.btnPostClick));
@@ -301,6 +296,20 @@ void TfrmMain::ShowConnected() { btnTNReboot->setIcon(QIcon(QStringLiteral(":/ic
 void TfrmMain::ShowDisconnected() { btnTNReboot->setIcon(QIcon(QStringLiteral(":/icons/modem_offline.svg"))); }
 
 // ---- helpers ----
+
+void TfrmMain::OnClick(QAbstractButton* button, void (TfrmMain::*handler)()) {
+  connect(button, &QAbstractButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+}
+
+QHBoxLayout* TfrmMain::ButtonRow(std::initializer_list<QPushButton*> buttons) {
+  auto* row = new QHBoxLayout;
+  for (QPushButton* button : buttons) {
+    button->setAutoDefault(false);
+    row->addWidget(button);
+  }
+  row->addStretch(1);
+  return row;
+}
 
 bool TfrmMain::Confirm(const char* question) {
   const DialogRequest request{DialogType::Confirmation, Text(question), {DialogButton::Yes, DialogButton::No},

@@ -10,13 +10,16 @@
 #include <QStyledItemDelegate>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "core/store/data_module.h"
 #include "platform/proxy_source.h"
 #include "ui/forms/rtl_nardis_form.h"
 
+class QAbstractButton;
 class QAction;
+class QHBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -198,6 +201,10 @@ class TfrmMain final : public TfrmRTLNardis {
   void PageShown(int index);
   void ShowTaskEditor();
   bool Confirm(const char* question);
+  // Clicks run the handler through the application's error handling.
+  void OnClick(QAbstractButton* button, void (TfrmMain::*handler)());
+  // Push buttons in a row from the right, none pressed by Enter unless made the default.
+  static QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
   void StoreSecret(const char* name, const QString& text);
   QString StoredSecret(const char* name) const;
 

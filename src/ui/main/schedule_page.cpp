@@ -82,14 +82,11 @@ QWidget* TfrmMain::CreateSchedulePage() {
   dbgTaskList->viewport()->installEventFilter(this);
   column->addWidget(dbgTaskList);
 
-  const auto on = [this](QToolButton* button, void (TfrmMain::*handler)()) {
-    connect(button, &QToolButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
-  };
-  on(btnTaskNew, &TfrmMain::btnTaskNewClick);
-  on(btnTaskDel, &TfrmMain::btnTaskDelClick);
-  on(btnTaskEdit, &TfrmMain::btnTaskEditClick);
-  on(btnActive, &TfrmMain::btnActiveClick);
-  on(btnTaskClear, &TfrmMain::btnTaskClearClick);
+  OnClick(btnTaskNew, &TfrmMain::btnTaskNewClick);
+  OnClick(btnTaskDel, &TfrmMain::btnTaskDelClick);
+  OnClick(btnTaskEdit, &TfrmMain::btnTaskEditClick);
+  OnClick(btnActive, &TfrmMain::btnActiveClick);
+  OnClick(btnTaskClear, &TfrmMain::btnTaskClearClick);
   return page;
 }
 

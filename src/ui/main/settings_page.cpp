@@ -121,13 +121,7 @@ QWidget* TfrmMain::CreateConfigPage() {
   btnOK = new QPushButton(Text(texts::kSettingsOK), page);
   btnCancel = new QPushButton(Text(texts::kSettingsCancel), page);
   btnApply = new QPushButton(Text(texts::kSettingsApply), page);
-  auto* pnl1 = new QHBoxLayout;
-  for (QPushButton* button : {btnOK, btnCancel, btnApply}) {
-    button->setAutoDefault(false);
-    pnl1->addWidget(button);
-  }
-  pnl1->addStretch(1);
-  column->addLayout(pnl1);
+  column->addLayout(ButtonRow({btnOK, btnCancel, btnApply}));
 
   Bind<LookupComboBinding>(*cmbModemID, dsrConfig, "ModemID", *dsrModems, "ModemID", "Des");
   Bind<LineEditBinding>(*edtTNUser, dsrConfig, "TNUser");
@@ -138,14 +132,11 @@ QWidget* TfrmMain::CreateConfigPage() {
   Bind<CheckBoxBinding>(*chkRunMinimized, dsrConfig, "RunMinimized");
   edtTNPass->setText(StoredSecret(kModemPasswordSecret));
 
-  const auto on = [this](QAbstractButton* button, void (TfrmMain::*handler)()) {
-    connect(button, &QAbstractButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
-  };
-  on(btnOK, &TfrmMain::btnOKClick);
-  on(btnCancel, &TfrmMain::btnCancelClick);
-  on(btnApply, &TfrmMain::btnApplyClick);
+  OnClick(btnOK, &TfrmMain::btnOKClick);
+  OnClick(btnCancel, &TfrmMain::btnCancelClick);
+  OnClick(btnApply, &TfrmMain::btnApplyClick);
   // Only the start-with-session box changes the start entry; the other two store their value.
-  on(chkLoadAtStartup, &TfrmMain::chkLoadAtStartupClick);
+  OnClick(chkLoadAtStartup, &TfrmMain::chkLoadAtStartupClick);
   const auto plugin = [this](QToolButton* button, const std::function<void(TfrmMain&)>& handler) {
     button->setEnabled(static_cast<bool>(handler));
     connect(button, &QToolButton::clicked, this, [this, &handler] { RunGuarded([this, &handler] { handler(*this); }); });
