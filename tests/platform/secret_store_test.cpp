@@ -116,10 +116,12 @@ TEST_F(SecretServiceTest, KeepsSecretsInTheKeyringAndWritesNoFile) {
 }
 
 TEST_F(SecretServiceTest, TheItemOutlivesTheDaemonAndOtherClientsFindIt) {
-  Open()->Store(kProxyPasswordSecret, "Pr0xy pass\nword");
+  const std::unique_ptr<SecretStore> store = Open();
+  store->Store(kProxyPasswordSecret, "Pr0xy pass\nword");
   // An item of the session collection would be gone: the default collection is kept on disk.
+  // The store that spoke to the daemon before goes on with the new one.
   FKeyring.Restart();
-  EXPECT_EQ(Open()->Lookup(kProxyPasswordSecret), "Pr0xy pass\nword");
+  EXPECT_EQ(store->Lookup(kProxyPasswordSecret), "Pr0xy pass\nword");
   // Found by its attribute "name" alone.
   const std::string found = test::OutputOf({ZORVAT_TEST_SECRET_TOOL, "search", "--all", "name", "proxy"});
   for (const char* line :
