@@ -32,7 +32,8 @@ inline bool ValidSecretName(std::string_view name) {
   return true;
 }
 
-// A secret is any bytes, NUL included.
+// A secret is any bytes, NUL included. A call may wait for the user where the keyring first
+// asks to be unlocked.
 class SecretStore {
  public:
   virtual ~SecretStore() = default;

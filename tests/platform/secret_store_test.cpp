@@ -1,5 +1,6 @@
 // The secret store against a real Secret Service (gnome-keyring on a private session bus, its
-// keyrings in a temporary home), and the file it falls back on where none answers.
+// keyrings in a temporary home; running, or started by the bus on demand), and the file it
+// falls back on where none answers.
 
 #include "platform/secret_store.h"
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/linux/secret_file.h"
+#include "platform/linux/secret_service_store.h"
 #include "platform/linux/unique_fd.h"
 #include "support/child_process.h"
 #include "support/keyring_daemon.h"
@@ -113,10 +116,12 @@ TEST_F(SecretServiceTest, KeepsSecretsInTheKeyringAndWritesNoFile) {
 }
 
 TEST_F(SecretServiceTest, TheItemOutlivesTheDaemonAndOtherClientsFindIt) {
-  Open()->Store(kProxyPasswordSecret, "Pr0xy pass\nword");
+  const std::unique_ptr<SecretStore> store = Open();
+  store->Store(kProxyPasswordSecret, "Pr0xy pass\nword");
   // An item of the session collection would be gone: the default collection is kept on disk.
+  // The store that spoke to the daemon before goes on with the new one.
   FKeyring.Restart();
-  EXPECT_EQ(Open()->Lookup(kProxyPasswordSecret), "Pr0xy pass\nword");
+  EXPECT_EQ(store->Lookup(kProxyPasswordSecret), "Pr0xy pass\nword");
   // Found by its attribute "name" alone.
   const std::string found = test::OutputOf({ZORVAT_TEST_SECRET_TOOL, "search", "--all", "name", "proxy"});
   for (const char* line :
@@ -133,6 +138,15 @@ TEST_F(SecretServiceTest, SecretsLeftInTheFileMoveIntoTheKeyring) {
   EXPECT_EQ(store->Lookup(kProxyPasswordSecret), "kept while no keyring ran");
   EXPECT_EQ(store->Lookup(kModemPasswordSecret), "the modem's");
   EXPECT_EQ(test::OutputOf({ZORVAT_TEST_SECRET_TOOL, "lookup", "name", "modem"}), "the modem's");
+}
+
+// As on a desktop that starts the keyring on demand: installed, not running. The store's
+// question starts it and counts as its answer. Only the question is asked here: libsecret
+// keeps to the session bus it met first in the process, the one of SecretServiceTest.
+TEST(InstalledSecretService, TheBusStartsItForTheStoresQuestion) {
+  const test::InstalledKeyring keyring;
+  const test::PrivateSessionBus bus(keyring.ServiceFolder());
+  EXPECT_TRUE(linux_backend::SecretServiceAnswers(std::chrono::seconds(30)));
 }
 
 enum class NoService { EmptySessionBus, NoSessionBus };

@@ -1,14 +1,15 @@
 #include "support/keyring_daemon.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
-#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/sd_bus_handles.h"
 
@@ -34,14 +35,22 @@ bool SecretServiceOwned() {
   return has != 0;
 }
 
+// Whether the process is there and not a zombie.
+bool Alive(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t state = stat.rfind(") ");
+  return state != std::string::npos && stat.size() > state + 2 && stat[state + 2] != 'Z';
+}
+
 }  // namespace
 
-KeyringDaemon::KeyringDaemon() {
+KeyringHome::KeyringHome() {
   // The daemon's sockets go into XDG_RUNTIME_DIR, which must be the user's alone.
   std::filesystem::create_directories(FHome / "runtime");
   ::chmod((FHome / "runtime").c_str(), 0700);
-  Start();
 }
+
+KeyringDaemon::KeyringDaemon() { Start(); }
 
 KeyringDaemon::~KeyringDaemon() = default;
 
@@ -77,6 +86,33 @@ void KeyringDaemon::Start() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   throw std::runtime_error("gnome-keyring-daemon did not come up on the private session bus");
+}
+
+InstalledKeyring::InstalledKeyring() {
+  const TempDir& home = FHome.Folder();
+  // The bus starts the script with its own environment, which is the temporary home's. The
+  // script leaves the daemon's process number behind, so the test can end it.
+  const std::string script = (home / "start-keyring").string();
+  WriteFile(script, "#!/bin/sh\necho $$ > '" + (home / "pid").string() +
+                        "'\nexec '" ZORVAT_TEST_KEYRING_DAEMON
+                        "' --foreground --unlock --components=secrets <<'END'\n" +
+                        std::string(kPassword) + "\nEND\n");
+  ::chmod(script.c_str(), 0700);
+  std::filesystem::create_directories(ServiceFolder());
+  WriteFile(std::filesystem::path(ServiceFolder()) / "org.freedesktop.secrets.service",
+            "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=" + script + "\n");
+}
+
+InstalledKeyring::~InstalledKeyring() {
+  const std::string pid = ReadFile(FHome.Folder() / "pid");
+  if (pid.empty()) return;
+  // Its parent is the bus, which may be gone already: it cannot be waited for, only watched.
+  const pid_t daemon = std::stoi(pid);
+  ::kill(daemon, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+  while (Alive(daemon) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace zorvat::test

@@ -21,7 +21,7 @@ constexpr const char* kMockInterface = "org.freedesktop.DBus.Mock";
 // A helper that is not up by then is broken; the test fails rather than hangs.
 constexpr int kStartSeconds = 30;
 
-std::string BusConfig(BusKind kind, const std::string& socket) {
+std::string BusConfig(BusKind kind, const std::string& socket, const std::string& serviceFolder) {
   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig>\n"
@@ -31,7 +31,8 @@ std::string BusConfig(BusKind kind, const std::string& socket) {
          "  <listen>unix:path=" +
          socket +
          "</listen>\n"
-         "  <auth>EXTERNAL</auth>\n"
+         "  <auth>EXTERNAL</auth>\n" +
+         (serviceFolder.empty() ? std::string() : "  <servicedir>" + serviceFolder + "</servicedir>\n") +
          "  <policy context=\"default\">\n"
          "    <allow user=\"*\"/>\n"
          "    <allow own=\"*\"/>\n"
@@ -93,9 +94,9 @@ std::string ReadVariant(sd_bus_message* message) {
 
 }  // namespace
 
-PrivateBus::PrivateBus(BusKind kind) {
+PrivateBus::PrivateBus(BusKind kind, const std::string& serviceFolder) {
   const std::string config = (FDir / "bus.conf").string();
-  WriteFile(config, BusConfig(kind, (FDir / "socket").string()));
+  WriteFile(config, BusConfig(kind, (FDir / "socket").string(), serviceFolder));
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   FDaemon = std::make_unique<ChildProcess>(

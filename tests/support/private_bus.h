@@ -14,10 +14,11 @@ namespace zorvat::test {
 enum class BusKind { System, Session };
 
 // A dbus-daemon of its own in a temporary folder; $DBUS_SYSTEM_BUS_ADDRESS (or
-// $DBUS_SESSION_BUS_ADDRESS) points at it while the object lives.
+// $DBUS_SESSION_BUS_ADDRESS) points at it while the object lives. It starts on demand the
+// services described in `serviceFolder` (D-Bus .service files), when one is given.
 class PrivateBus {
  public:
-  explicit PrivateBus(BusKind kind);
+  explicit PrivateBus(BusKind kind, const std::string& serviceFolder = {});
   ~PrivateBus();
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
@@ -38,7 +39,7 @@ class PrivateSystemBus : public PrivateBus {
 
 class PrivateSessionBus : public PrivateBus {
  public:
-  PrivateSessionBus() : PrivateBus(BusKind::Session) {}
+  explicit PrivateSessionBus(const std::string& serviceFolder = {}) : PrivateBus(BusKind::Session, serviceFolder) {}
 };
 
 struct Inhibitor {

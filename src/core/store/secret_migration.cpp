@@ -1,7 +1,10 @@
 #include "core/store/secret_migration.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "core/error.h"
 #include "core/settings/ini_file.h"

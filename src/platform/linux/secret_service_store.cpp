@@ -4,6 +4,7 @@
 #include <systemd/sd-bus.h>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,12 +23,16 @@ struct ErrorFree {
 struct ValueUnref {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
+struct VariantUnref {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
 struct ObjectUnref {
-  void operator()(GDBusConnection* bus) const { g_object_unref(bus); }
+  void operator()(gpointer object) const { g_object_unref(object); }
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 using ConnectionPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 
 // Closes without flushing: sd_bus_flush waits for a mute bus to finish authenticating.
 struct BusCloseUnref {
@@ -53,6 +58,20 @@ void CheckName(const std::string& action, const std::string& name) {
   if (!ValidSecretName(name)) throw Failure(action, name, "the name is not a plain word");
 }
 
+// One call at a time in the process: libsecret's proxy of the service is the process's.
+std::mutex& ServiceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The owner of the service's name when libsecret's proxy was made; guarded by ServiceMutex.
+std::string& ServiceOwner() {
+  static std::string owner;
+  return owner;
+}
+
+std::string Why(const ErrorPtr& error) { return error ? error->message : "no reason given"; }
+
 class SecretServiceStore final : public SecretStore {
  public:
   SecretServiceStore() {
@@ -61,19 +80,14 @@ class SecretServiceStore final : public SecretStore {
     const ErrorPtr error(raw);
     if (!FBus) throw SecretStoreError("cannot reach the Secret Service on the session bus: " + Why(error));
     // GLib would end the whole process when the session bus goes away under this connection.
-    // It is the one GLib shares within the process, and libsecret keeps it to the end: its
-    // synchronous calls leave a reference behind.
+    // It is the one GLib shares within the process, and libsecret keeps it to the end.
     g_dbus_connection_set_exit_on_close(FBus.get(), FALSE);
   }
-  ~SecretServiceStore() override {
-    // Else libsecret keeps its proxy of the service to the end of the process.
-    secret_service_disconnect();
-  }
-  SecretServiceStore(const SecretServiceStore&) = delete;
-  SecretServiceStore& operator=(const SecretServiceStore&) = delete;
 
   std::optional<std::string> Lookup(const std::string& name) override {
     CheckName("look up", name);
+    const std::lock_guard lock(ServiceMutex());
+    Reconnect();
     GError* raw = nullptr;
     const ValuePtr value(secret_password_lookup_binary_sync(&Schema(), nullptr, &raw, "name", name.c_str(), nullptr));
     const ErrorPtr error(raw);
@@ -86,6 +100,8 @@ class SecretServiceStore final : public SecretStore {
 
   void Store(const std::string& name, const std::string& secret) override {
     CheckName("store", name);
+    const std::lock_guard lock(ServiceMutex());
+    Reconnect();
     const ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     const std::string label = "Zorvat " + name + " password";
     GError* raw = nullptr;
@@ -97,6 +113,8 @@ class SecretServiceStore final : public SecretStore {
 
   void Remove(const std::string& name) override {
     CheckName("remove", name);
+    const std::lock_guard lock(ServiceMutex());
+    Reconnect();
     GError* raw = nullptr;
     // False without an error when there was nothing to remove.
     secret_password_clear_sync(&Schema(), nullptr, &raw, "name", name.c_str(), nullptr);
@@ -105,7 +123,29 @@ class SecretServiceStore final : public SecretStore {
   }
 
  private:
-  static std::string Why(const ErrorPtr& error) { return error ? error->message : "no reason given"; }
+  // libsecret keeps its proxy of the service, and the session it opened with it, for the whole
+  // process, but a service restarted since (another owner of its name) knows that session no
+  // more: a new proxy then opens a new one. Not on every call: each proxy dropped leaves a few
+  // bytes behind in libsecret.
+  void Reconnect() {
+    std::string& owner = ServiceOwner();
+    const std::string now = NameOwner();
+    if (now == owner) return;
+    secret_service_disconnect();
+    owner = now;
+  }
+  // Empty when nobody owns the name; the next call then starts the service.
+  std::string NameOwner() const {
+    GError* raw = nullptr;
+    const VariantPtr reply(g_dbus_connection_call_sync(
+        FBus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+        g_variant_new("(s)", kService), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw));
+    const ErrorPtr error(raw);
+    if (!reply) return {};
+    const gchar* name = nullptr;
+    g_variant_get(reply.get(), "(&s)", &name);
+    return name;
+  }
 
   ConnectionPtr FBus;
 };
