@@ -108,7 +108,8 @@ MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets) 
                             rule.taskType = static_cast<std::uint8_t>(taskType);
                             return PerformSystemAction(rule);
                           },
-                          SystemProxy};
+                          SystemProxy,
+                          {}};
 }
 
 QString MainCaption() {
@@ -169,7 +170,8 @@ int RunZorvat(int argc, char* argv[]) {
   scheduler.SetWarning(warning.get());
   scheduler.Start();
   std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread);
-  if (showMainWindow) mainForm->ShowMainForm();
+  // Started minimised on a desktop without a tray, the program would be out of reach.
+  if (showMainWindow || !mainForm->TrayAvailable()) mainForm->ShowMainForm();
 
   const int code = QApplication::exec();
   // Ended by a signal or the session's end rather than the window: what it remembers is

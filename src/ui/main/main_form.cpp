@@ -165,7 +165,15 @@ void TfrmMain::ShowMainForm() {
   BringToForeground();
 }
 
-void TfrmMain::ToggleMainForm() { isVisible() ? hide() : ShowMainForm(); }
+void TfrmMain::ToggleMainForm() { isVisible() ? HideMainForm() : ShowMainForm(); }
+
+void TfrmMain::HideMainForm() {
+  if (TrayAvailable()) hide();
+}
+
+bool TfrmMain::TrayAvailable() const {
+  return FServices.trayAvailable ? FServices.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void TfrmMain::mnuN1Click() { CloseMainForm(); }
 
@@ -237,7 +245,7 @@ void TfrmMain::CloseMainForm() {
 
 void TfrmMain::changeEvent(QEvent* event) {
   TfrmRTLNardis::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+  if (event->type() != QEvent::WindowStateChange || !isMinimized() || !TrayAvailable()) return;
   // Minimised, the window goes to the tray; shown again it comes back in its normal state.
   QTimer::singleShot(0, this, [this] {
     setWindowState(windowState() & ~Qt::WindowMinimized);

@@ -50,6 +50,9 @@ struct MainFormServices {
   std::function<bool(std::int32_t taskType)> performAction;
   // The proxy the system sets for programs; an empty host: none.
   std::function<ProxyAddress()> systemProxy;
+  // Whether the desktop shows tray icons; empty: ask Qt. Without a tray the window is the only
+  // way to the program, so it is never hidden.
+  std::function<bool()> trayAvailable;
 };
 
 // The pieces that other parts of the program add to the window.
@@ -108,6 +111,9 @@ class TfrmMain final : public TfrmRTLNardis {
   // Shows the window in front (from the tray), or hides it into the tray.
   void ShowMainForm();
   void ToggleMainForm();
+  // Hides the window into the tray where the desktop has one.
+  void HideMainForm();
+  bool TrayAvailable() const;
   void SelectPage(Page page);
 
   // The connectivity picture on the reboot button.

@@ -169,7 +169,7 @@ void TfrmMain::btnApplyClick() {
 
 void TfrmMain::btnOKClick() {
   btnApplyClick();
-  hide();
+  HideMainForm();
 }
 
 void TfrmMain::btnCancelClick() {

@@ -57,7 +57,8 @@ class MainFormTest : public test::UiTest {
                               trayActions.push_back(taskType);
                               return actionsSucceed;
                             },
-                            [this] { return systemProxy; }};
+                            [this] { return systemProxy; },
+                            [this] { return trayAvailable; }};
   }
 
   TfrmMain& Form() {
@@ -112,6 +113,7 @@ class MainFormTest : public test::UiTest {
   std::vector<std::int32_t> trayActions;
   bool actionsSucceed = true;
   ProxyAddress systemProxy;
+  bool trayAvailable = true;
   MainFormPlugins plugins;
   TfrmNewTask editor{*module, services};
   std::unique_ptr<TfrmMain> form;
@@ -166,7 +168,7 @@ TEST_F(MainFormTest, APageTheUserChoosesIsStoredAndOneChosenByTheProgramIsNot) {
   EXPECT_EQ(Stored("SELECT DefaultTab FROM Config"), Value(0));
 }
 
-TEST_F(MainFormTest, MinimisingHidesTheWindowIntoTheTray) {
+TEST_F(MainFormTest, MinimisingHidesTheWindowIntoTheTrayWhereTheDesktopHasOne) {
   Show();
   Form().showMinimized();
   QTest::qWait(20);
@@ -176,6 +178,16 @@ TEST_F(MainFormTest, MinimisingHidesTheWindowIntoTheTray) {
   EXPECT_FALSE(Form().isMinimized());
   Form().ToggleMainForm();
   EXPECT_FALSE(Form().isVisible());
+
+  // Without a tray neither minimising nor OK takes the window out of reach.
+  trayAvailable = false;
+  Show();
+  Form().showMinimized();
+  QTest::qWait(20);
+  EXPECT_TRUE(Form().isVisible());
+  Form().showNormal();
+  Form().btnOK->click();
+  EXPECT_TRUE(Form().isVisible());
 }
 
 TEST_F(MainFormTest, EachPageRendered) {
