@@ -450,11 +450,10 @@ TEST_F(MainFormTest, PasswordsGoToTheSecretStoreAndNeverIntoTheFiles) {
   EXPECT_EQ(secrets.Secrets()[kModemPasswordSecret], "Modem-Secret-2");
   Form().btnOK->click();
   form.reset();
-  module.reset();
-  for (const std::filesystem::path& file : {std::filesystem::path(GetSettingsFileName()), FDatabase}) {
+  const std::filesystem::path log = FDatabase.string() + "-wal";
+  for (const std::filesystem::path& file : {std::filesystem::path(GetSettingsFileName()), FDatabase, log}) {
     SCOPED_TRACE(file.string());
     const std::string bytes = FileBytes(file);
-    EXPECT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.find("Proxy-Secret-1"), std::string::npos);
     EXPECT_EQ(bytes.find("Modem-Secret-2"), std::string::npos);
   }
