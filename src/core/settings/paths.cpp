@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -115,32 +117,111 @@ std::string GetAppFile(std::string_view extension) {
   return GetExeDir() + "/" + GetAppTitle() + "." + std::string(extension);
 }
 
-std::string GetSpecialFolder(int folderId, bool& created) {
+namespace {
+
+// An XDG base folder: $variable when it is an absolute path, else `underHome` in the home
+// folder; each missing level is made, owner-only as the base directory specification asks.
+// Nothing when there is no home; throws SystemError-like codes through `fail`.
+template <typename Fail>
+std::string XdgFolder(const char* variable, const char* underHome, bool& created, Fail fail) {
   created = false;
-  if (folderId != CSIDL_APPDATA) ThrowFolderError(kNotImplemented, folderId);
   std::string folder;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    folder = config;
+  if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+    folder = value;
   } else if (const auto home = HomeDir()) {
-    folder = *home + "/.config";
+    folder = *home + "/" + underHome;
   } else {
-    ThrowFolderError(ENOENT, folderId);
+    fail(ENOENT);
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-
   struct stat st{};
   if (::stat(folder.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) ThrowFolderError(ENOTDIR, folderId);
+    if (!S_ISDIR(st.st_mode)) fail(ENOTDIR);
     return folder;
   }
-  // Create each missing level, owner-only as the base directory specification asks.
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string level = folder.substr(0, slash);
-    if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) ThrowFolderError(errno, folderId);
+    if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) fail(errno);
     if (slash == std::string::npos) break;
   }
   created = true;
   return folder;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Copies the delivered database to `to` for the user alone; a half-written copy never stays.
+void CopyForUser(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) throw Error("cannot read the delivered database " + from);
+  const std::string partial = to + ".new";
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw Error("cannot create " + partial + ": " + std::strerror(errno));
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool written = true;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
+  }
+  written = ::fsync(fd) == 0 && written;
+  const int error = errno;
+  ::close(fd);
+  if (!written || ::rename(partial.c_str(), to.c_str()) != 0) {
+    ::unlink(partial.c_str());
+    throw Error("cannot write " + to + ": " + std::strerror(written ? errno : error));
+  }
+}
+
+}  // namespace
+
+std::string GetSpecialFolder(int folderId, bool& created) {
+  created = false;
+  if (folderId != CSIDL_APPDATA) ThrowFolderError(kNotImplemented, folderId);
+  return XdgFolder("XDG_CONFIG_HOME", ".config", created, [folderId](int code) { ThrowFolderError(code, folderId); });
+}
+
+bool KeepsFilesBesideExecutable() { return ::access(GetExeDir().c_str(), W_OK) == 0; }
+
+std::string GetUserDataDir() {
+  bool created = false;
+  const std::string base = XdgFolder("XDG_DATA_HOME", ".local/share", created, [](int code) {
+    throw Error("no folder for the user's data: " + std::string(std::strerror(code)));
+  });
+  const std::string folder = base + "/zorvat";
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw Error("cannot create " + folder + ": " + std::strerror(errno));
+  }
+  return folder;
+}
+
+std::string GetDeliveredFile(std::string_view extension) {
+  const std::string name = GetAppTitle() + "." + std::string(extension);
+  for (const std::string& folder : {GetExeDir(), GetExeDir() + "/" ZORVAT_SHARE_FROM_BIN}) {
+    if (IsRegularFile(folder + "/" + name)) return folder + "/" + name;
+  }
+  return {};
+}
+
+std::string GetDatabaseFile() {
+  if (KeepsFilesBesideExecutable()) return GetAppFile("dat");
+  const std::string own = GetUserDataDir() + "/" + GetAppTitle() + ".dat";
+  if (IsRegularFile(own)) return own;
+  // Without a delivered copy the missing file is reported when it is opened.
+  if (const std::string delivered = GetDeliveredFile("dat"); !delivered.empty()) CopyForUser(delivered, own);
+  return own;
+}
+
+std::vector<std::string> GetProgramIniFiles() {
+  std::string beside = GetExePath();
+  const std::size_t slash = beside.rfind('/');
+  if (const std::size_t dot = beside.rfind('.'); dot != std::string::npos && dot > slash + 1) beside.resize(dot);
+  std::vector<std::string> files{beside + ".ini"};
+  files.push_back(GetAppDataDir() + "/zorvat/" + beside.substr(slash + 1) + ".ini");
+  return files;
 }
 
 std::string GetAppDataDir() {

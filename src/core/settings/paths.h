@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvat {
 
@@ -22,6 +23,23 @@ std::string GetSpecialFolder(int folderId, bool& created);
 std::string GetAppDataDir();
 // GetAppDataDir() + "/" + application title + ".ini".
 std::string GetSettingsFileName();
+
+// An installed copy lies in a folder its users may not write; each user then keeps the files
+// named after the title in a data folder of their own. A build or a portable copy keeps them
+// beside the executable.
+bool KeepsFilesBesideExecutable();
+// $XDG_DATA_HOME/zorvat (by default ~/.local/share/zorvat), created owner-only when missing.
+std::string GetUserDataDir();
+// A delivered file named after the title: beside the executable, else in ../share/zorvat/ of
+// an installed copy. Empty when there is none.
+std::string GetDeliveredFile(std::string_view extension);
+// The database the program opens: beside the executable, or the user's own, made for the user
+// alone from the delivered copy when it is missing. Throws Error when that copy fails.
+std::string GetDatabaseFile();
+// The program INI files in the order they are read, a key in a later one winning: beside the
+// executable (its name with the extension ".ini"), then the user's in the configuration folder
+// ($XDG_CONFIG_HOME/zorvat/).
+std::vector<std::string> GetProgramIniFiles();
 
 // The account name of the effective user, blanks and control characters trimmed.
 std::string GetWinUserName();

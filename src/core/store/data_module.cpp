@@ -153,7 +153,7 @@ void TfrmModule::DataModuleCreate() {
 }
 
 void TfrmModule::OpenDatabase() {
-  const std::string path = FServices.databasePath.empty() ? GetAppFile("dat") : FServices.databasePath;
+  const std::string path = FServices.databasePath.empty() ? GetDatabaseFile() : FServices.databasePath;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw InvalidDatabaseError("no database file at " + path);
   conMain = Connection::OpenExisting(path);

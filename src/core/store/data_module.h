@@ -60,7 +60,7 @@ struct TaskValues;
 struct DataModuleServices {
   const Clock& clock;
   TaskRunnerFactory& runners;
-  // Empty: GetAppFile("dat"), the file beside the executable named after the title.
+  // Empty: GetDatabaseFile(), beside the executable or the user's own copy of an installed one.
   std::string databasePath;
   // May be empty until the platform layer is wired; the exit then leaves the entry alone.
   StartupEntryFunction setStartupEntry;

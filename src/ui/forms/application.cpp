@@ -72,7 +72,7 @@ void ZorvatApplication::evnMainException(const std::exception& error) {
 }
 
 void ZorvatApplication::evnMainHelp(int context) {
-  const std::string file = FHelpFile.empty() ? GetAppFile("chm") : FHelpFile;
+  const std::string file = FHelpFile.empty() ? GetDeliveredFile("chm") : FHelpFile;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec) && FDialogs != nullptr) {
     FDialogs->ShowMessage(DialogParent(), QString::fromUtf8(texts::kHelpFileMissing));

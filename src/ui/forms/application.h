@@ -29,7 +29,7 @@ class ZorvatApplication final : public QApplication {
 
   // The boxes the handlers show; not owned, it must outlive the event loop.
   void SetDialogService(DialogService* dialogs) { FDialogs = dialogs; }
-  // Empty: GetAppFile("chm"), beside the executable.
+  // Empty: GetDeliveredFile("chm"), beside the executable or in the installed share folder.
   void SetHelpFile(std::string path) { FHelpFile = std::move(path); }
   // The help viewer; it receives the context number of every help request.
   void SetHelpViewer(std::function<void(int context)> viewer) { FHelpViewer = std::move(viewer); }

@@ -1,0 +1,60 @@
+# What an installed copy is made of, in the usual layout, and the Debian package made of it.
+include(GNUInstallDirs)
+
+install(TARGETS zorvat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Every user's own database is made from this read-only copy (see README).
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Zorvat.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvat
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+install(FILES packaging/org.zorvat.Zorvat.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(packaging/org.zorvat.Zorvat.metainfo.xml.in ${CMAKE_BINARY_DIR}/org.zorvat.Zorvat.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/org.zorvat.Zorvat.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The program's icon: the drawing itself, and the sizes menus and panels ask for.
+set(icon ${PROJECT_SOURCE_DIR}/assets/icons/zorvat.svg)
+install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME org.zorvat.Zorvat.svg)
+find_program(ZORVAT_RSVG rsvg-convert REQUIRED)
+set(pngs)
+foreach(size 16 22 24 32 48 64 128 256)
+  set(png ${CMAKE_BINARY_DIR}/icons/${size}/org.zorvat.Zorvat.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}
+    COMMAND ${ZORVAT_RSVG} --width=${size} --height=${size} --output=${png} ${icon}
+    DEPENDS ${icon} VERBATIM)
+  list(APPEND pngs ${png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(zorvat_icons ALL DEPENDS ${pngs})
+
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvat)
+# Debian wants the changelog compressed, without a time stamp, so the package is reproducible.
+set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+  COMMAND sh -c "gzip -9n < '${PROJECT_SOURCE_DIR}/packaging/changelog' > '${changelog}'"
+  DEPENDS packaging/changelog VERBATIM)
+add_custom_target(zorvat_changelog ALL DEPENDS ${changelog})
+install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvat)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zorvat)
+set(CPACK_PACKAGE_VENDOR "Zorvat developers")
+set(CPACK_PACKAGE_CONTACT "Zorvat developers <dev@zorvat.invalid>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "task scheduler in the Solar Hijri calendar")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "task scheduler in the Solar Hijri calendar
+ Zorvat lives in the system tray and performs one action a task at a Solar
+ Hijri date and time, once or every day, month or year: wake the computer,
+ restart, shut down, lock, sleep, hibernate, log off, put the monitor in low
+ power, run a program or open a web address, or reboot an ADSL modem. Its
+ interface is Persian, right to left.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beside the linked libraries: setcap for the maintainer script, the SVG plugin Qt loads at
+# run time, xdg-open for web addresses and documents.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, libqt6svg6, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

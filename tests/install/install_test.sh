@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# An installed copy (cmake --install into a temporary DESTDIR): its files where the standards
+# put them, and fresh users who each get a database of their own, made for them alone from the
+# delivered copy; without a delivered copy a fresh user's start ends with the database message.
+#   install_test.sh <build folder>
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+chmod 755 "$work"  # the fresh users reach their homes inside
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+root="$work/root"
+DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
+for file in usr/bin/zorvat usr/share/zorvat/Zorvat.dat usr/share/applications/org.zorvat.Zorvat.desktop \
+  usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml usr/share/icons/hicolor/scalable/apps/org.zorvat.Zorvat.svg \
+  usr/share/icons/hicolor/16x16/apps/org.zorvat.Zorvat.png usr/share/icons/hicolor/256x256/apps/org.zorvat.Zorvat.png \
+  usr/share/doc/zorvat/copyright usr/share/doc/zorvat/changelog.gz; do
+  [ -f "$root/$file" ] || fail "$file is not installed"
+done
+[ "$(stat -c %a "$root/usr/share/zorvat/Zorvat.dat")" = 644 ] || fail "the delivered database is not readable by every user"
+desktop-file-validate "$root/usr/share/applications/org.zorvat.Zorvat.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml" >/dev/null || fail "metainfo"
+delivered=$(sha256sum < "$root/usr/share/zorvat/Zorvat.dat")
+
+# A fresh user of the installed program, without a display: $1 the account's uid, $2 its home.
+# Prints the program's exit code once it has ended (after SIGTERM once its database exists).
+start_as() {
+  local uid=$1 home=$2
+  mkdir -p "$home/run"
+  chown -R "$uid:$uid" "$home"
+  chmod 700 "$home" "$home/run"
+  (cd "$home" && exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$home/no-bus" \
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups "$root/usr/bin/zorvat" 2>"$home/stderr") &
+  local pid=$!
+  pids+=("$pid")
+  for _ in $(seq 1 100); do
+    [ -f "$home/.local/share/zorvat/Zorvat.dat" ] && ! kill -0 "$pid" 2>/dev/null && break
+    [ -f "$home/.local/share/zorvat/Zorvat.dat" ] && sleep 1 && kill -TERM "$pid" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  local code=0
+  wait "$pid" || code=$?
+  echo "$code"
+}
+
+for user in 65534 65533; do
+  home="$work/home$user"
+  code=$(start_as "$user" "$home")
+  [ "$code" = 0 ] || fail "user $user: the program ended with $code: $(cat "$home/stderr")"
+  own="$home/.local/share/zorvat/Zorvat.dat"
+  [ "$(stat -c '%a %u' "$own")" = "600 $user" ] || fail "user $user: $(stat -c '%a %u' "$own") is not the user's alone"
+  [ "$(sqlite3 "$own" 'SELECT count(*) FROM Config')" = 1 ] || fail "user $user: the database has no settings row"
+  [ ! -e "$root/usr/bin/Zorvat.dat" ] || fail "a database was made beside the installed executable"
+done
+sqlite3 "$work/home65534/.local/share/zorvat/Zorvat.dat" "UPDATE Config SET TNHost = 'first'"
+[ "$(sqlite3 "$work/home65533/.local/share/zorvat/Zorvat.dat" 'SELECT TNHost FROM Config')" = "" ] ||
+  fail "the two users share one database"
+[ "$(sha256sum < "$root/usr/share/zorvat/Zorvat.dat")" = "$delivered" ] || fail "the delivered database changed"
+
+# No delivered copy and no database of one's own: the database message, exit 1.
+rm "$root/usr/share/zorvat/Zorvat.dat"
+home="$work/home65532"
+code=$(start_as 65532 "$home")
+[ "$code" = 1 ] || fail "without a delivered database the program ended with $code"
+grep -q "فايل اطلاعات نا معتبر است" "$home/stderr" || fail "no database message: $(cat "$home/stderr")"
+echo "1 passed, 0 failed"
