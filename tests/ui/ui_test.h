@@ -57,7 +57,7 @@ struct ShownDialog {
 class RecordingDialogs final : public DialogService {
  public:
   DialogButton MessageDlg(QWidget*, const DialogRequest& request) override {
-    shown.push_back({request.type, DialogCaption(request.type), request.text, request.buttons});
+    shown.push_back({request.type, DialogCaption(request), request.text, request.buttons});
     if (answers.empty()) return request.buttons.empty() ? DialogButton::OK : request.buttons.front();
     const DialogButton answer = answers.front();
     answers.pop_front();

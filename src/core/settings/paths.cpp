@@ -150,6 +150,19 @@ std::string GetAppDataDir() {
 
 std::string GetSettingsFileName() { return GetAppDataDir() + "/" + GetAppTitle() + ".ini"; }
 
+std::string GetAppCacheDir() {
+  std::string folder;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
+    folder = cache;
+  } else if (const auto home = HomeDir()) {
+    folder = *home + "/.cache";
+  } else {
+    throw Error("no folder for the cache: $XDG_CACHE_HOME is not set and the user has no home folder");
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder + "/" + GetAppTitle();
+}
+
 std::string GetWinUserName() {
   const auto account = CurrentAccount();
   if (!account) return {};

@@ -22,6 +22,10 @@ std::string GetSpecialFolder(int folderId, bool& created);
 std::string GetAppDataDir();
 // GetAppDataDir() + "/" + application title + ".ini".
 std::string GetSettingsFileName();
+// The per-user folder for what the program can make again ($XDG_CACHE_HOME, by default
+// ~/.cache, then "/" + application title); not created here. Throws Error when there is
+// neither that variable nor a home folder.
+std::string GetAppCacheDir();
 
 // The account name of the effective user, blanks and control characters trimmed.
 std::string GetWinUserName();

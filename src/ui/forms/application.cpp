@@ -71,8 +71,10 @@ void ZorvatApplication::evnMainException(const std::exception& error) {
   }
 }
 
+std::string ZorvatApplication::HelpFile() const { return FHelpFile.empty() ? GetAppFile(kHelpExtension) : FHelpFile; }
+
 void ZorvatApplication::evnMainHelp(int context) {
-  const std::string file = FHelpFile.empty() ? GetAppFile("chm") : FHelpFile;
+  const std::string file = HelpFile();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec) && FDialogs != nullptr) {
     FDialogs->ShowMessage(DialogParent(), QString::fromUtf8(texts::kHelpFileMissing));
