@@ -41,11 +41,6 @@ class MainWindow : public test::DesktopProgram {
     return std::make_unique<test::Child>(program, env, FErrors);
   }
 
-  static void SetConfig(const fs::path& database, const std::string& assignments) {
-    const Connection connection = Connection::OpenExisting(database.string());
-    connection.Execute("UPDATE Config SET " + assignments);
-  }
-
   std::string Report() const { return test::ReadFile(FErrors); }
 
   // The item the program registered, waited for.
@@ -56,13 +51,6 @@ class MainWindow : public test::DesktopProgram {
   }
 
   IniFile Settings() const { return IniFile(dir / "config" / "Zorvat.ini"); }
-
-  static void Keys(const std::string& window, const std::vector<std::string>& keys) {
-    test::RunToEnd({ZORVAT_TEST_XDOTOOL, "windowfocus", "--sync", window});
-    std::vector<std::string> command{ZORVAT_TEST_XDOTOOL, "key", "--delay", "100"};
-    command.insert(command.end(), keys.begin(), keys.end());
-    test::RunToEnd(command);
-  }
 
   test::PrivateSessionBus FSessionBus;
   // Up before the program starts: Qt looks for a tray host once.
