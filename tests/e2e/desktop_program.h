@@ -18,6 +18,9 @@
 
 namespace zorvat::test {
 
+// The main window's caption with the version the build gives the program.
+inline const std::string kMainCaption = " زروات - نسخه " ZORVAT_TEST_SHORT_VERSION;
+
 class DesktopProgram : public ZorvatProcess {
  protected:
   using time_point = std::chrono::system_clock::time_point;

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::kTimeout;
 
-const std::string kCaption = " زروات - نسخه " ZORVAT_TEST_SHORT_VERSION;
+const std::string kCaption = test::kMainCaption;
 const std::string kAboutCaption = "درباره \\.\\.\\.";
 const std::string kScheduleHelp = "فهرست زمان‌بندی‌ها - راهنمای زروات";
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::kTimeout;
 
-const std::string kCaption = " زروات - نسخه " ZORVAT_TEST_SHORT_VERSION;
+const std::string kCaption = test::kMainCaption;
 const std::string kEditorCaption = "برنامه زمان بندي جديد";
 const std::string kWarningCaption = "تعويق";
 const SolarMoment kStart{"1405/09/21", "09:58"};

@@ -72,6 +72,21 @@ std::optional<std::string> HomeDir() {
   return std::nullopt;
 }
 
+// A base folder of the XDG specification: the variable when it holds an absolute path, else
+// the home folder's `fallback`; without trailing slashes. Nothing when there is no home folder.
+std::optional<std::string> BaseFolder(const char* variable, const char* fallback) {
+  std::string folder;
+  if (const char* set = std::getenv(variable); set != nullptr && set[0] == '/') {
+    folder = set;
+  } else if (const auto home = HomeDir()) {
+    folder = *home + fallback;
+  } else {
+    return std::nullopt;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 [[noreturn]] void ThrowFolderError(int code, int folderId) {
   throw Error("Error (" + std::to_string(code) + "): Path retreival of CSIDL #" + std::to_string(folderId) +
               " failed!");
@@ -118,15 +133,9 @@ std::string GetAppFile(std::string_view extension) {
 std::string GetSpecialFolder(int folderId, bool& created) {
   created = false;
   if (folderId != CSIDL_APPDATA) ThrowFolderError(kNotImplemented, folderId);
-  std::string folder;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    folder = config;
-  } else if (const auto home = HomeDir()) {
-    folder = *home + "/.config";
-  } else {
-    ThrowFolderError(ENOENT, folderId);
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::optional<std::string> base = BaseFolder("XDG_CONFIG_HOME", "/.config");
+  if (!base) ThrowFolderError(ENOENT, folderId);
+  const std::string& folder = *base;
 
   struct stat st{};
   if (::stat(folder.c_str(), &st) == 0) {
@@ -151,16 +160,9 @@ std::string GetAppDataDir() {
 std::string GetSettingsFileName() { return GetAppDataDir() + "/" + GetAppTitle() + ".ini"; }
 
 std::string GetAppCacheDir() {
-  std::string folder;
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
-    folder = cache;
-  } else if (const auto home = HomeDir()) {
-    folder = *home + "/.cache";
-  } else {
-    throw Error("no folder for the cache: $XDG_CACHE_HOME is not set and the user has no home folder");
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder + "/" + GetAppTitle();
+  const std::optional<std::string> base = BaseFolder("XDG_CACHE_HOME", "/.cache");
+  if (!base) throw Error("no folder for the cache: $XDG_CACHE_HOME is not set and the user has no home folder");
+  return *base + "/" + GetAppTitle();
 }
 
 std::string GetWinUserName() {
