@@ -195,3 +195,30 @@ TEST_F(MainWindow, ATaskMadeInTheEditorRunsOnceInItsMinute) {
 
 }  // namespace
 }  // namespace zorvat
+
+namespace zorvat {
+namespace {
+
+TEST_F(MainWindow, TheTraysAboutItemShowsTheAboutWindowUntilTheUserClosesIt) {
+  const fs::path program = Install("about");
+  test::ZorvatProcess::InstallHelp(program);
+  SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, RunMinimized = 1");
+  const std::unique_ptr<test::Child> running = Start(program);
+  test::StatusNotifierItemClient item = Item();
+  test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"درباره ..."});
+  std::vector<std::string> about;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(about = Windows("درباره \\.\\.\\.")).empty(); })) << Report();
+  // Its help button's topic, from the keyboard: F1 opens the general topic over it.
+  Keys(about.front(), {"F1"});
+  std::vector<std::string> help;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(help = Windows("راهنمای زروات")).empty(); })) << Report();
+  Keys(help.front(), {"Escape"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows("راهنمای زروات").empty(); })) << Report();
+  Keys(about.front(), {"Escape"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows("درباره \\.\\.\\.").empty(); })) << Report();
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+}  // namespace
+}  // namespace zorvat

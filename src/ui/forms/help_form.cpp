@@ -1,6 +1,7 @@
 #include "ui/forms/help_form.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -197,6 +198,14 @@ void TfrmHelp::ConnectEngine() {
   connect(search, &QHelpSearchEngine::indexingStarted, this, &TfrmHelp::IndexingBegins);
   connect(search, &QHelpSearchEngine::indexingFinished, this, &TfrmHelp::IndexingFinished);
   connect(search, &QHelpSearchEngine::searchingFinished, this, &TfrmHelp::ShowResults);
+}
+
+void TfrmHelp::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TfrmHelp::ShowTopic(const QUrl& url) {

@@ -2,7 +2,7 @@
 // TfrmHelp, the program's help window: a topic of the help file in a browser with back,
 // forward and the first page, beside three ways to find one: the contents, the index and a
 // full-text search. Right to left like every window of the program; its caption is the
-// topic's title followed by the help's.
+// topic's title followed by the help's. Esc closes it, as it closes the program's dialogs.
 
 #include <QHelpSearchEngine>
 #include <QList>
@@ -86,6 +86,9 @@ class TfrmHelp final : public QWidget {
   void IndexActivated(const QModelIndex& index);
   void ShowResults(int count);
   void IndexingFinished();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
   QHelpEngine& FEngine;
   QUrl FHome;

@@ -89,7 +89,11 @@ TEST_F(HelpViewerTest, EachNumberOpensItsTopicInTheHelpWindow) {
   window.btnHome->click();
   EXPECT_EQ(Shown(), Text("راهنمای زروات"));
 
-  // The help windows close with the program; the next request opens one again.
+  // Esc closes the window, and so does the end of the program; the next request opens one
+  // again.
+  QTest::keyClick(window.brwTopic, Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
+  Ask(1003);
   viewer.CloseAll();
   EXPECT_FALSE(window.isVisible());
   Ask(1002);
