@@ -20,6 +20,8 @@ namespace zorvat::test {
 
 // The main window's caption with the version the build gives the program.
 inline const std::string kMainCaption = " زروات - نسخه " ZORVAT_TEST_SHORT_VERSION;
+// The about window's caption, as a pattern of the window search.
+inline const std::string kAboutCaption = "درباره \\.\\.\\.";
 
 class DesktopProgram : public ZorvatProcess {
  protected:

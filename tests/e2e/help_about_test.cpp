@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using test::kTimeout;
 
 const std::string kCaption = test::kMainCaption;
-const std::string kAboutCaption = "درباره \\.\\.\\.";
+using test::kAboutCaption;
 const std::string kScheduleHelp = "فهرست زمان‌بندی‌ها - راهنمای زروات";
 
 class HelpAndAbout : public test::DesktopProgram {

@@ -207,7 +207,7 @@ TEST_F(MainWindow, TheTraysAboutItemShowsTheAboutWindowUntilTheUserClosesIt) {
   test::StatusNotifierItemClient item = Item();
   test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"درباره ..."});
   std::vector<std::string> about;
-  ASSERT_TRUE(WaitFor(*running, [&] { return !(about = Windows("درباره \\.\\.\\.")).empty(); })) << Report();
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(about = Windows(test::kAboutCaption)).empty(); })) << Report();
   // Its help button's topic, from the keyboard: F1 opens the general topic over it.
   Keys(about.front(), {"F1"});
   std::vector<std::string> help;
@@ -215,7 +215,7 @@ TEST_F(MainWindow, TheTraysAboutItemShowsTheAboutWindowUntilTheUserClosesIt) {
   Keys(help.front(), {"Escape"});
   EXPECT_TRUE(WaitFor(*running, [] { return Windows("راهنمای زروات").empty(); })) << Report();
   Keys(about.front(), {"Escape"});
-  EXPECT_TRUE(WaitFor(*running, [] { return Windows("درباره \\.\\.\\.").empty(); })) << Report();
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows(test::kAboutCaption).empty(); })) << Report();
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }

@@ -72,7 +72,7 @@ std::optional<std::string> HomeDir() {
   return std::nullopt;
 }
 
-// A base folder of the XDG specification: the variable when it holds an absolute path, else
+// A base folder as the XDG base directories name it: the variable when it holds an absolute path, else
 // the home folder's `fallback`; without trailing slashes. Nothing when there is no home folder.
 std::optional<std::string> BaseFolder(const char* variable, const char* fallback) {
   std::string folder;
