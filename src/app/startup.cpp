@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/main_loop.h"
 #include "app/qt_main_thread.h"
 #include "app/single_instance.h"
 #include "app/startup_error.h"
@@ -21,8 +22,12 @@
 #include "core/store/secret_migration.h"
 #include "platform/clock.h"
 #include "platform/secret_store.h"
+#include "ui/forms/about_form.h"
 #include "ui/forms/application.h"
 #include "ui/forms/dialog_service.h"
+#include "ui/forms/explore_form.h"
+#include "ui/forms/form_texts.h"
+#include "ui/forms/help_viewer.h"
 #include "ui/main/main_form.h"
 #include "ui/main/main_texts.h"
 #include "ui/schedule/new_task_form.h"
@@ -79,10 +84,10 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
 // Before the machine sleeps the power-on runners arm the wake timer again; after it wakes the
 // display comes on; before it shuts down the program ends in order, and the shutdown waits for
 // that. Where the desktop sends no such notices the program runs without them.
-std::unique_ptr<SleepSubscription> WatchSleepAndResume(Scheduler& scheduler, MainThread& mainThread) {
+std::unique_ptr<SleepSubscription> WatchSleepAndResume(Scheduler& scheduler, MainThread& mainThread, MainLoop& loop) {
   try {
     return WatchSleep(SleepCallbacks{[&scheduler] { scheduler.BeforeSleep(); }, [] { DisplayOn(); },
-                                     [&mainThread] { mainThread.Post([] { QCoreApplication::quit(); }); }});
+                                     [&mainThread, &loop] { mainThread.Post([&loop] { loop.Quit(); }); }});
   } catch (const std::exception& e) {
     LogError(e);
     return nullptr;
@@ -112,6 +117,29 @@ MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets) 
                           {}};
 }
 
+// The help viewer, set up at start; when the help engine cannot be, the user is told once and
+// help opens nothing. The engine keeps what it learns of the help file, and its search index,
+// in the user's cache folder.
+std::unique_ptr<TSPHelpViewer> InstallHelpViewer(ZorvatApplication& application, DialogService& dialogs, bool display) {
+  std::unique_ptr<TSPHelpViewer> viewer;
+  std::string failure;
+  try {
+    viewer = std::make_unique<TSPHelpViewer>(GetAppCacheDir() + "/" + GetAppTitle() + ".qhc");
+    failure = viewer->Setup();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) {
+    ShowStartupWarning(dialogs, QString::fromUtf8(texts::kHelpUnavailableCaption), texts::kHelpUnavailable + failure,
+                       display);
+    return nullptr;
+  }
+  application.SetHelpViewer([&application, help = viewer.get()](int context) {
+    help->DisplayHelpContext(context, application.HelpFile());
+  });
+  return viewer;
+}
+
 QString MainCaption() {
   return QString::fromUtf8(texts::kMainCaption) + QString::fromStdString(GetFileVersion(false));
 }
@@ -129,7 +157,7 @@ int RunZorvat(int argc, char* argv[]) {
   MessageBoxDialogService dialogs;
   application.SetDialogService(&dialogs);
   SetAppTitle("Zorvat");
-  SetAppHelpFile("Zorvat.chm");
+  SetAppHelpFile(std::string("Zorvat.") + kHelpExtension);
   QApplication::setApplicationName("Zorvat");
   QApplication::setLayoutDirection(Qt::RightToLeft);
   // The desktop reads the tray menu's direction from the locale.
@@ -137,7 +165,8 @@ int RunZorvat(int argc, char* argv[]) {
   // The warning window is often the only window open; its closing must not end the program,
   // which ends only by its own ways out.
   QApplication::setQuitOnLastWindowClosed(false);
-  const TerminationSignals terminationSignals;
+  MainLoop loop;
+  const TerminationSignals terminationSignals([&loop] { loop.Quit(); });
 
   const SystemClock clock;
   QtMainThread mainThread(application);
@@ -157,23 +186,31 @@ int RunZorvat(int argc, char* argv[]) {
   current = module.get();
   std::unique_ptr<SecretStore> secrets = OpenSecrets(*module);
   const bool showMainWindow = ShowMainWindowAtStart(*module);
-  // The main window, the task editor and the warning window live for the whole run.
+  const std::unique_ptr<TSPHelpViewer> helpViewer = InstallHelpViewer(application, dialogs, display);
+  // The task editor, the warning window and the main window live for the whole run. The tasks
+  // run before the main window is made: the about window it shows at start (Config.ShowAbout)
+  // holds up its making, not the tasks.
   const FormServices forms{dialogs, clock};
-  auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets), MainFormPlugins{}, forms);
+  TfrmRTL::SetLookupHandler(TfrmExplore::LookupHandler(forms));
   auto editor = std::make_unique<TfrmNewTask>(*module, forms);
-  mainForm->SetTaskEditor(editor.get());
   auto warning = std::make_unique<TfrmSnooze>(*module, *editor, forms);
+  scheduler.SetWarning(warning.get());
+  scheduler.Start();
+  std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread, loop);
+  MainFormPlugins plugins;
+  plugins.showAbout = [&forms](bool timed) { TfrmAbout::Execute(forms, timed); };
+  auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets), std::move(plugins), forms);
+  mainForm->SetTaskEditor(editor.get());
   mainForm->setWindowTitle(MainCaption());
   // The session manager asks before the session ends; what the window remembers is written then.
   QObject::connect(&application, &QGuiApplication::commitDataRequest, mainForm.get(),
                    [form = mainForm.get()] { RunGuarded([form] { form->SaveState(); }); });
-  scheduler.SetWarning(warning.get());
-  scheduler.Start();
-  std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread);
   // Started minimised on a desktop without a tray, the program would be out of reach.
-  if (showMainWindow || !mainForm->TrayAvailable()) mainForm->ShowMainForm();
+  if (!loop.Ending() && (showMainWindow || !mainForm->TrayAvailable())) mainForm->ShowMainForm();
 
-  const int code = QApplication::exec();
+  const int code = loop.Run();
+  application.SetHelpViewer({});
+  if (helpViewer) helpViewer->CloseAll();
   // Ended by a signal or the session's end rather than the window: what it remembers is
   // written all the same.
   try {
@@ -185,9 +222,10 @@ int RunZorvat(int argc, char* argv[]) {
   // order of their making, then the data module. A shutdown waits until the very end.
   scheduler.Stop();
   scheduler.SetWarning(nullptr);
+  mainForm.reset();
   warning.reset();
   editor.reset();
-  mainForm.reset();
+  TfrmRTL::SetLookupHandler({});
   current = nullptr;
   module.reset();
   sleepWatch.reset();

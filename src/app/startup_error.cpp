@@ -28,4 +28,14 @@ void ShowStartupError(DialogService& dialogs, const std::string& message, bool d
   dialogs.MessageDlg(nullptr, {DialogType::Error, QString::fromStdString(message), {DialogButton::OK}});
 }
 
+void ShowStartupWarning(DialogService& dialogs, const QString& caption, const std::string& message, bool display) {
+  if (!display) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return;
+  }
+  DialogRequest request{DialogType::Warning, QString::fromStdString(message), {DialogButton::OK}};
+  request.caption = caption;
+  dialogs.MessageDlg(nullptr, request);
+}
+
 }  // namespace zorvat

@@ -14,4 +14,8 @@ bool HasDisplay();
 // Without one: the message on standard error.
 void ShowStartupError(DialogService& dialogs, const std::string& message, bool display);
 
+// With a display: a warning box with the caption and one OK button; without one, the message
+// on standard error. The start-up goes on either way.
+void ShowStartupWarning(DialogService& dialogs, const QString& caption, const std::string& message, bool display);
+
 }  // namespace zorvat

@@ -34,16 +34,16 @@ void Install(void (*handler)(int)) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals() {
+TerminationSignals::TerminationSignals(std::function<void()> end) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gWake.data()) != 0) {
     throw Error("socketpair for the termination signals failed: errno " + std::to_string(errno));
   }
   FNotifier = std::make_unique<QSocketNotifier>(gWake[1], QSocketNotifier::Read);
-  QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [] {
+  QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [end = std::move(end)] {
     std::array<char, 16> drain{};
     while (::read(gWake[1], drain.data(), drain.size()) > 0) {
     }
-    QCoreApplication::quit();
+    end();
   });
   Install(OnSignal);
 }

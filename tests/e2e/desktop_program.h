@@ -11,11 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "core/store/sqlite.h"
 #include "support/child_process.h"
 #include "support/private_bus.h"
 #include "support/zorvat_process.h"
 
 namespace zorvat::test {
+
+// The main window's caption with the version the build gives the program.
+inline const std::string kMainCaption = " زروات - نسخه " ZORVAT_TEST_SHORT_VERSION;
+// The about window's caption, as a pattern of the window search.
+inline const std::string kAboutCaption = "درباره \\.\\.\\.";
 
 class DesktopProgram : public ZorvatProcess {
  protected:
@@ -46,6 +52,20 @@ class DesktopProgram : public ZorvatProcess {
     // Never the desktop's session bus of whoever runs the tests.
     env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-session-bus").string());
     return env;
+  }
+
+  // Assignments to the settings row of the database at `database`, before the program starts.
+  static void SetConfig(const fs::path& database, const std::string& assignments) {
+    const Connection connection = Connection::OpenExisting(database.string());
+    connection.Execute("UPDATE Config SET " + assignments);
+  }
+
+  // Keys typed into the window, as a user types them.
+  static void Keys(const std::string& window, const std::vector<std::string>& keys) {
+    RunToEnd({ZORVAT_TEST_XDOTOOL, "windowfocus", "--sync", window});
+    std::vector<std::string> command{ZORVAT_TEST_XDOTOOL, "key", "--delay", "100"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    RunToEnd(command);
   }
 
   // The visible windows whose title is `caption`.

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::kTimeout;
 
-const std::string kCaption = " زروات - نسخه " ZORVAT_TEST_SHORT_VERSION;
+const std::string kCaption = test::kMainCaption;
 const std::string kEditorCaption = "برنامه زمان بندي جديد";
 const std::string kWarningCaption = "تعويق";
 const SolarMoment kStart{"1405/09/21", "09:58"};
@@ -41,11 +41,6 @@ class MainWindow : public test::DesktopProgram {
     return std::make_unique<test::Child>(program, env, FErrors);
   }
 
-  static void SetConfig(const fs::path& database, const std::string& assignments) {
-    const Connection connection = Connection::OpenExisting(database.string());
-    connection.Execute("UPDATE Config SET " + assignments);
-  }
-
   std::string Report() const { return test::ReadFile(FErrors); }
 
   // The item the program registered, waited for.
@@ -56,13 +51,6 @@ class MainWindow : public test::DesktopProgram {
   }
 
   IniFile Settings() const { return IniFile(dir / "config" / "Zorvat.ini"); }
-
-  static void Keys(const std::string& window, const std::vector<std::string>& keys) {
-    test::RunToEnd({ZORVAT_TEST_XDOTOOL, "windowfocus", "--sync", window});
-    std::vector<std::string> command{ZORVAT_TEST_XDOTOOL, "key", "--delay", "100"};
-    command.insert(command.end(), keys.begin(), keys.end());
-    test::RunToEnd(command);
-  }
 
   test::PrivateSessionBus FSessionBus;
   // Up before the program starts: Qt looks for a tray host once.
@@ -201,6 +189,33 @@ TEST_F(MainWindow, ATaskMadeInTheEditorRunsOnceInItsMinute) {
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(test::ReadFile(log), "ran\n");
   EXPECT_TRUE(WaitFor(*running, [&] { return stored().IsNull(); })) << "the one-time task's row stayed";
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+}  // namespace
+}  // namespace zorvat
+
+namespace zorvat {
+namespace {
+
+TEST_F(MainWindow, TheTraysAboutItemShowsTheAboutWindowUntilTheUserClosesIt) {
+  const fs::path program = Install("about");
+  test::ZorvatProcess::InstallHelp(program);
+  SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, RunMinimized = 1");
+  const std::unique_ptr<test::Child> running = Start(program);
+  test::StatusNotifierItemClient item = Item();
+  test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"درباره ..."});
+  std::vector<std::string> about;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(about = Windows(test::kAboutCaption)).empty(); })) << Report();
+  // Its help button's topic, from the keyboard: F1 opens the general topic over it.
+  Keys(about.front(), {"F1"});
+  std::vector<std::string> help;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(help = Windows("راهنمای زروات")).empty(); })) << Report();
+  Keys(help.front(), {"Escape"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows("راهنمای زروات").empty(); })) << Report();
+  Keys(about.front(), {"Escape"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows(test::kAboutCaption).empty(); })) << Report();
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }

@@ -106,6 +106,12 @@ class ZorvatProcess : public testing::Test {
     return home / name;
   }
 
+  // The help file beside a copy of the program.
+  static void InstallHelp(const fs::path& program) {
+    fs::copy_file(fs::path(GetExeDir()) / "Zorvat.qch", program.parent_path() / "Zorvat.qch",
+                  fs::copy_options::overwrite_existing);
+  }
+
   // This process's environment without a display, with the runtime and configuration
   // folders in the test's folder.
   std::vector<std::string> Environment(bool runtimeDir = true) const {
@@ -114,13 +120,15 @@ class ZorvatProcess : public testing::Test {
       const std::string text = *entry;
       const std::string name = text.substr(0, text.find('='));
       if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "XDG_RUNTIME_DIR" && name != "TMPDIR" &&
-          name != "XDG_CONFIG_HOME" && name != "XDG_CONFIG_DIRS" && name != "QT_QPA_PLATFORM") {
+          name != "XDG_CONFIG_HOME" && name != "XDG_CONFIG_DIRS" && name != "XDG_CACHE_HOME" &&
+          name != "QT_QPA_PLATFORM") {
         env.push_back(text);
       }
     }
     // The start-at-log-in entry written at exit lands in the test's folders, never the machine's.
     env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
     env.push_back("XDG_CONFIG_DIRS=" + (dir / "xdg").string());
+    env.push_back("XDG_CACHE_HOME=" + (dir / "cache").string());
     env.push_back(runtimeDir ? "XDG_RUNTIME_DIR=" + (dir / "run").string() : "TMPDIR=" + (dir / "tmp").string());
     return env;
   }

@@ -1,11 +1,17 @@
-// Renders the task editor in each layout its choices give it, and the warning window, to PNG
-// files under the build folder (screens/), for a person to look at.
+// Renders the task editor in each layout its choices give it, the warning window, the about
+// window and the help window on two topics, to PNG files under the build folder (screens/),
+// for a person to look at.
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "core/settings/paths.h"
+#include <QTreeView>
+
+#include "ui/forms/about_form.h"
+#include "ui/forms/help_form.h"
+#include "ui/forms/help_viewer.h"
 #include "ui/forms/radio_group.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/snooze_form.h"
@@ -57,6 +63,27 @@ TEST_F(RenderTest, TheWarningWindowCountingDown) {
   Save(warning, "warning");
   warning.CloseWith(mrIgnore);
   scheduler.SetWarning(nullptr);
+}
+
+TEST_F(RenderTest, TheAboutWindow) {
+  TfrmAbout about(services, GetFileVersion(false));
+  about.ShowModal({});
+  Focus(about, about.btnOk);
+  Save(about, "about");
+  about.CloseWith(mrOk);
+}
+
+TEST_F(RenderTest, TheHelpWindowOnTwoTopics) {
+  const test::TempDir cache;
+  TSPHelpViewer viewer((cache / "Zorvat.qhc").string());
+  ASSERT_EQ(viewer.Setup(), "");
+  for (const int context : {1002, 1003}) {
+    viewer.DisplayHelpContext(context, GetExeDir() + "/Zorvat.qch");
+    ASSERT_NE(viewer.Window(), nullptr);
+    // The contents are read on a thread of the engine's.
+    QTRY_VERIFY(viewer.Window()->treContents->model()->rowCount() > 0);
+    Save(*viewer.Window(), "help_" + std::to_string(context));
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <deque>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,36 @@ inline void SaveScreen(QWidget& window, const std::string& name) {
   ASSERT_TRUE(window.grab().save(file)) << file.toStdString();
 }
 
+// A stand-in for the desktop's opener, first on PATH while it lives: it writes each address it
+// is handed to a log, one a line.
+class DesktopOpener {
+ public:
+  DesktopOpener() {
+    WriteFile(FScript, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + FLog.string() + "'\n");
+    std::filesystem::permissions(FScript, std::filesystem::perms::owner_all);
+  }
+
+  // The addresses handed on so far, once there are `count` of them (or the time-out passed).
+  std::vector<std::string> Opened(std::size_t count) const {
+    std::vector<std::string> lines;
+    for (int tries = 0; tries < 200; ++tries) {
+      lines.clear();
+      std::istringstream in(ReadFile(FLog));
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      if (lines.size() >= count) break;
+      QTest::qWait(25);
+    }
+    return lines;
+  }
+
+ private:
+  TempDir FDir;
+  std::filesystem::path FScript = FDir / "xdg-open";
+  std::filesystem::path FLog = FDir / "opened.log";
+  std::string FSearch = FDir.Path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  ScopedEnv FPath{"PATH", FSearch.c_str()};
+};
+
 struct ShownDialog {
   DialogType type;
   QString caption;
@@ -57,7 +88,7 @@ struct ShownDialog {
 class RecordingDialogs final : public DialogService {
  public:
   DialogButton MessageDlg(QWidget*, const DialogRequest& request) override {
-    shown.push_back({request.type, DialogCaption(request.type), request.text, request.buttons});
+    shown.push_back({request.type, DialogCaption(request), request.text, request.buttons});
     if (answers.empty()) return request.buttons.empty() ? DialogButton::OK : request.buttons.front();
     const DialogButton answer = answers.front();
     answers.pop_front();

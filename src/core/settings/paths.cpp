@@ -74,6 +74,21 @@ std::optional<std::string> HomeDir() {
   return std::nullopt;
 }
 
+// A base folder as the XDG base directories name it: the variable when it holds an absolute path, else
+// the home folder's `fallback`; without trailing slashes. Nothing when there is no home folder.
+std::optional<std::string> BaseFolder(const char* variable, const char* fallback) {
+  std::string folder;
+  if (const char* set = std::getenv(variable); set != nullptr && set[0] == '/') {
+    folder = set;
+  } else if (const auto home = HomeDir()) {
+    folder = *home + fallback;
+  } else {
+    return std::nullopt;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 [[noreturn]] void ThrowFolderError(int code, int folderId) {
   throw Error("Error (" + std::to_string(code) + "): Path retreival of CSIDL #" + std::to_string(folderId) +
               " failed!");
@@ -119,21 +134,14 @@ std::string GetAppFile(std::string_view extension) {
 
 namespace {
 
-// An XDG base folder: $variable when it is an absolute path, else `underHome` in the home
-// folder; each missing level is made, owner-only as the base directory specification asks.
-// Nothing when there is no home; throws SystemError-like codes through `fail`.
+// An XDG base folder (BaseFolder), made when missing, each level owner-only as the base
+// directory specification asks; `fail` gets the error code when there is none or it cannot be.
 template <typename Fail>
 std::string XdgFolder(const char* variable, const char* underHome, bool& created, Fail fail) {
   created = false;
-  std::string folder;
-  if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
-    folder = value;
-  } else if (const auto home = HomeDir()) {
-    folder = *home + "/" + underHome;
-  } else {
-    fail(ENOENT);
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::optional<std::string> base = BaseFolder(variable, underHome);
+  if (!base) fail(ENOENT);
+  const std::string& folder = *base;
   struct stat st{};
   if (::stat(folder.c_str(), &st) == 0) {
     if (!S_ISDIR(st.st_mode)) fail(ENOTDIR);
@@ -181,14 +189,14 @@ void CopyForUser(const std::string& from, const std::string& to) {
 std::string GetSpecialFolder(int folderId, bool& created) {
   created = false;
   if (folderId != CSIDL_APPDATA) ThrowFolderError(kNotImplemented, folderId);
-  return XdgFolder("XDG_CONFIG_HOME", ".config", created, [folderId](int code) { ThrowFolderError(code, folderId); });
+  return XdgFolder("XDG_CONFIG_HOME", "/.config", created, [folderId](int code) { ThrowFolderError(code, folderId); });
 }
 
 bool KeepsFilesBesideExecutable() { return ::access(GetExeDir().c_str(), W_OK) == 0; }
 
 std::string GetUserDataDir() {
   bool created = false;
-  const std::string base = XdgFolder("XDG_DATA_HOME", ".local/share", created, [](int code) {
+  const std::string base = XdgFolder("XDG_DATA_HOME", "/.local/share", created, [](int code) {
     throw Error("no folder for the user's data: " + std::string(std::strerror(code)));
   });
   const std::string folder = base + "/zorvat";
@@ -230,6 +238,12 @@ std::string GetAppDataDir() {
 }
 
 std::string GetSettingsFileName() { return GetAppDataDir() + "/" + GetAppTitle() + ".ini"; }
+
+std::string GetAppCacheDir() {
+  const std::optional<std::string> base = BaseFolder("XDG_CACHE_HOME", "/.cache");
+  if (!base) throw Error("no folder for the cache: $XDG_CACHE_HOME is not set and the user has no home folder");
+  return *base + "/" + GetAppTitle();
+}
 
 std::string GetWinUserName() {
   const auto account = CurrentAccount();

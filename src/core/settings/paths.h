@@ -23,6 +23,10 @@ std::string GetSpecialFolder(int folderId, bool& created);
 std::string GetAppDataDir();
 // GetAppDataDir() + "/" + application title + ".ini".
 std::string GetSettingsFileName();
+// The per-user folder for what the program can make again ($XDG_CACHE_HOME, by default
+// ~/.cache, then "/" + application title); not created here. Throws Error when there is
+// neither that variable nor a home folder.
+std::string GetAppCacheDir();
 
 // An installed copy lies in a folder its users may not write; each user then keeps the files
 // named after the title in a data folder of their own. A build or a portable copy keeps them

@@ -119,6 +119,7 @@ class Dataset {
   // The filter applies to the rows in memory; an empty function shows every row.
   void SetFilter(RowFilter filter);
   bool Filtered() const { return static_cast<bool>(FFilter); }
+  const RowFilter& Filter() const { return FFilter; }
 
   // Fields of the current record: in edit and insert state the buffer being changed.
   const std::vector<std::string>& FieldNames() const { return FNames; }

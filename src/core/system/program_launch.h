@@ -15,6 +15,10 @@ namespace zorvat {
 // of `path` as written. True only when the program or the opener started.
 bool RunProgram(const std::string& path, const std::string& parameters);
 
+// Hands a full address ("https://...", "mailto:...") as written to the desktop's opener, which
+// opens it in the user's browser or mail program. True when the opener started.
+bool OpenAddress(const std::string& address);
+
 // The pieces of `text` between occurrences of `separator`, empty pieces included: "a;;b"
 // gives "a", "", "b" and "" gives one empty piece. An empty `separator` splits nothing.
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator);

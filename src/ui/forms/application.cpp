@@ -71,8 +71,14 @@ void ZorvatApplication::evnMainException(const std::exception& error) {
   }
 }
 
+std::string ZorvatApplication::HelpFile() const {
+  if (!FHelpFile.empty()) return FHelpFile;
+  const std::string delivered = GetDeliveredFile(kHelpExtension);
+  return delivered.empty() ? GetAppFile(kHelpExtension) : delivered;
+}
+
 void ZorvatApplication::evnMainHelp(int context) {
-  const std::string file = FHelpFile.empty() ? GetDeliveredFile("chm") : FHelpFile;
+  const std::string file = HelpFile();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec) && FDialogs != nullptr) {
     FDialogs->ShowMessage(DialogParent(), QString::fromUtf8(texts::kHelpFileMissing));

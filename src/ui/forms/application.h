@@ -13,6 +13,9 @@ namespace zorvat {
 
 class DialogService;
 
+// The help file is a Qt help file named after the application title.
+inline constexpr char kHelpExtension[] = "qch";
+
 // Runs one of our handlers that Qt calls. An error it raises is shown here, as
 // evnMainException shows it, instead of unwinding through Qt's own frames, which do not
 // expect it.
@@ -29,8 +32,11 @@ class ZorvatApplication final : public QApplication {
 
   // The boxes the handlers show; not owned, it must outlive the event loop.
   void SetDialogService(DialogService* dialogs) { FDialogs = dialogs; }
-  // Empty: GetDeliveredFile("chm"), beside the executable or in the installed share folder.
+  // Empty: GetDeliveredFile(kHelpExtension), beside the executable or in an installed copy's
+  // share folder.
   void SetHelpFile(std::string path) { FHelpFile = std::move(path); }
+  // The help file requests are for.
+  std::string HelpFile() const;
   // The help viewer; it receives the context number of every help request.
   void SetHelpViewer(std::function<void(int context)> viewer) { FHelpViewer = std::move(viewer); }
 

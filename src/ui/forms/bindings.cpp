@@ -366,7 +366,7 @@ GridBinding::GridBinding(QTableView& view, DataSource* source, std::vector<GridC
   FView.setModel(FModel);
   FView.setSelectionBehavior(QAbstractItemView::SelectRows);
   FView.setSelectionMode(QAbstractItemView::SingleSelection);
-  for (std::size_t i = 0; i < FColumns.size(); ++i) FView.setColumnHidden(static_cast<int>(i), !FColumns[i].visible);
+  HideColumns();
   connect(FView.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) {
             Dataset* dataset = DataSet();
@@ -375,6 +375,16 @@ GridBinding::GridBinding(QTableView& view, DataSource* source, std::vector<GridC
             if (row < dataset->RecordCount() && row != dataset->RecNo()) RunGuarded([&] { dataset->MoveTo(row); });
           });
   Rebind();
+}
+
+void GridBinding::SetColumns(std::vector<GridColumn> columns) {
+  FColumns = std::move(columns);
+  Rebind();
+  HideColumns();
+}
+
+void GridBinding::HideColumns() {
+  for (std::size_t i = 0; i < FColumns.size(); ++i) FView.setColumnHidden(static_cast<int>(i), !FColumns[i].visible);
 }
 
 void GridBinding::SetReadOnly(bool readOnly) {

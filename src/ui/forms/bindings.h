@@ -176,6 +176,13 @@ struct GridColumn {
   bool readOnly = false;
   bool visible = true;
   Dataset* lookupDataSet = nullptr;  // the list a lookup column picks from
+  // For F2's lookup dialog: the column shows the lookup button, the list's field whose value
+  // the column takes, the list's fields shown and searched (";" between them) and the field
+  // of the grid's dataset that links to the list.
+  bool lookupButton = false;
+  std::string lookupKeyField{};
+  std::string dropDownFields{};
+  std::string lookupLinkField{};
 };
 
 // A grid of the dataset's rows; its current row is the dataset's current record.
@@ -190,6 +197,7 @@ class GridBinding final : public DataBinding {
 
   QTableView& View() const { return FView; }
   const std::vector<GridColumn>& Columns() const { return FColumns; }
+  void SetColumns(std::vector<GridColumn> columns);
   bool IsLookupGrid() const { return FLookupGrid; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool readOnly);
@@ -209,6 +217,7 @@ class GridBinding final : public DataBinding {
  private:
   bool Stops(int column) const;
   void ShowCurrentRow();
+  void HideColumns();
 
   QTableView& FView;
   std::vector<GridColumn> FColumns;

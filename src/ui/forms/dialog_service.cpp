@@ -75,6 +75,10 @@ QString DialogCaption(DialogType type) {
   return QString::fromStdString(GetAppTitle());
 }
 
+QString DialogCaption(const DialogRequest& request) {
+  return request.caption.isEmpty() ? DialogCaption(request.type) : request.caption;
+}
+
 QString DialogButtonText(DialogButton button) {
   static const std::map<DialogButton, const char*> names{
       {DialogButton::Yes, texts::kYes},       {DialogButton::No, texts::kNo},
@@ -110,7 +114,7 @@ std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, const DialogRequest& reque
   // A carriage return alone breaks the line in the program's messages; Qt breaks at line feeds.
   QString text = request.text;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  auto box = std::make_unique<QMessageBox>(IconOf(request.type), DialogCaption(request.type), text,
+  auto box = std::make_unique<QMessageBox>(IconOf(request.type), DialogCaption(request), text,
                                            QMessageBox::NoButton, parent);
   box->setLayoutDirection(Qt::RightToLeft);
   const std::vector<DialogButton> buttons =

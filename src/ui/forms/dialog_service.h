@@ -20,9 +20,12 @@ struct DialogRequest {
   QString text;
   std::vector<DialogButton> buttons;               // in the order the box shows them
   DialogButton defaultButton = DialogButton::None;  // None: the first button
+  QString caption{};                                // empty: the caption of the type
 };
 
 QString DialogCaption(DialogType type);
+// The request's own caption, else that of its type.
+QString DialogCaption(const DialogRequest& request);
 QString DialogButtonText(DialogButton button);
 
 class DialogService {

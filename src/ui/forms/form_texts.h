@@ -24,5 +24,31 @@ inline constexpr char kHelp[] = "راهنما";
 inline constexpr char kUnsavedData[] = "اطلاعات ذخيره نشده است.";
 inline constexpr char kSaveQuestion[] = "آيا مايل به ذخيره اطلاعات هستيد؟";
 inline constexpr char kHelpFileMissing[] = "فايل راهنما پيدا نشد. لطفا نرم افزار را دوباره نصب كنيد";
+// Said once at start when the help engine cannot be set up; help then opens nothing.
+inline constexpr char kHelpUnavailableCaption[] = "Warning!";
+inline constexpr char kHelpUnavailable[] = "Unable to view help (*.qch). The help engine could not be set up: ";
+
+// The help window.
+inline constexpr char kHelpTitle[] = "راهنمای زروات";
+inline constexpr char kHelpContents[] = "فهرست";
+inline constexpr char kHelpIndex[] = "نمایه";
+inline constexpr char kHelpSearch[] = "جست‌وجو";
+inline constexpr char kHelpBack[] = "بازگشت";
+inline constexpr char kHelpForward[] = "جلو";
+inline constexpr char kHelpHome[] = "صفحهٔ نخست";
+inline constexpr char kHelpNoResults[] = "چیزی پیدا نشد.";
+
+// The about window.
+inline constexpr char kAboutCaption[] = "درباره ...";
+inline constexpr char kAboutDescription[] = "نرم افزار زمان بندي زروات";
+inline constexpr char kAboutContact[] = " تماس: ";
+inline constexpr char kAboutEmail[] = "ايميل";
+inline constexpr char kAboutWebsite[] = "وبسايت ناردیس";
+inline constexpr char kAboutPartner[] = "با همكاري";
+inline constexpr char kAboutOk[] = "ادامه";
+inline constexpr char kAboutHelp[] = "راهنما";
+
+// The lookup dialog.
+inline constexpr char kExploreSearch[] = "جستجو";
 
 }  // namespace zorvat::texts

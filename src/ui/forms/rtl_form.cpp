@@ -369,7 +369,10 @@ void TfrmRTL::FormKeyDown(QKeyEvent& key, QWidget* focused) {
       }
       break;
     case Qt::Key_F1:
-      if (ZorvatApplication* application = ZorvatApplication::Instance()) application->evnMainHelp(FHelpContext);
+      // A window without a help topic asks for none.
+      if (ZorvatApplication* application = ZorvatApplication::Instance(); application != nullptr && FHelpContext != 0) {
+        application->evnMainHelp(FHelpContext);
+      }
       break;
     default:
       break;

@@ -1,13 +1,13 @@
 #include "ui/forms/rtl_nardis_form.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QUrl>
 #include <QVBoxLayout>
+
+#include "ui/forms/desktop_open.h"
 
 namespace zorvat {
 namespace {
@@ -75,16 +75,17 @@ QPixmap MakerLogo() {
   return picture;
 }
 
-TImage::TImage(const QPixmap& picture, QWidget* parent) : QLabel(parent) {
+TClickLabel::TClickLabel(QWidget* parent) : QLabel(parent) { setCursor(Qt::PointingHandCursor); }
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Clicked();
+  QLabel::mouseReleaseEvent(event);
+}
+
+TImage::TImage(const QPixmap& picture, QWidget* parent) : TClickLabel(parent) {
   setPixmap(picture);
   setFixedSize(picture.size());
   setAlignment(Qt::AlignCenter);
-  setCursor(Qt::PointingHandCursor);
-}
-
-void TImage::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Clicked();
-  QLabel::mouseReleaseEvent(event);
 }
 
 TfrmRTLNardis::TfrmRTLNardis(const FormServices& services, QWidget* parent) : TfrmRTL(services, parent) {
@@ -113,8 +114,6 @@ TfrmRTLNardis::TfrmRTLNardis(const FormServices& services, QWidget* parent) : Tf
   layout->addWidget(pnl6);
 }
 
-void TfrmRTLNardis::img2Click(QWidget* sender) {
-  QDesktopServices::openUrl(QUrl::fromUserInput(sender->toolTip()));
-}
+void TfrmRTLNardis::img2Click(QWidget* sender) { OpenWithDesktop(sender->toolTip()); }
 
 }  // namespace zorvat

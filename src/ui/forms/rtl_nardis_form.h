@@ -11,18 +11,26 @@ class QFrame;
 
 namespace zorvat {
 
-// A picture that answers a click.
-class TImage final : public QLabel {
+// A label that answers a click, with the hand cursor.
+class TClickLabel : public QLabel {
   Q_OBJECT
 
  public:
-  TImage(const QPixmap& picture, QWidget* parent);
+  explicit TClickLabel(QWidget* parent);
 
  signals:
   void Clicked();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A picture that answers a click.
+class TImage final : public TClickLabel {
+  Q_OBJECT
+
+ public:
+  TImage(const QPixmap& picture, QWidget* parent);
 };
 
 // The web address the logos open when the settings file names none: a host name without a

@@ -54,6 +54,25 @@ TEST(Paths, WithoutXdgConfigHomeTheFolderIsDotConfigInHome) {
   EXPECT_EQ(GetAppDataDir(), (dir / ".config").string());
 }
 
+TEST(Paths, TheCacheFolderIsNamedAfterTheTitleUnderXdgCacheHomeOrDotCache) {
+  TempDir dir;
+  SetAppTitle("Zorvat");
+  const ScopedEnv home("HOME", dir.Path().c_str());
+  const std::string cache = (dir / "cache").string();
+  const std::string slashed = cache + "//";
+  const std::pair<const char*, std::string> cases[] = {{cache.c_str(), cache + "/Zorvat"},
+                                                       {slashed.c_str(), cache + "/Zorvat"},
+                                                       {"relative/path", (dir / ".cache" / "Zorvat").string()},
+                                                       {nullptr, (dir / ".cache" / "Zorvat").string()}};
+  for (const auto& [variable, folder] : cases) {
+    SCOPED_TRACE(variable == nullptr ? "unset" : variable);
+    const ScopedEnv env("XDG_CACHE_HOME", variable);
+    EXPECT_EQ(GetAppCacheDir(), folder);
+  }
+  // Made by the one who writes there, not here.
+  EXPECT_FALSE(std::filesystem::exists(dir / ".cache"));
+}
+
 TEST(Paths, AFolderThatCannotBeMadeRaisesTheProgramsError) {
   TempDir dir;
   test::WriteFile(dir / "file", "x");

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,17 +24,6 @@
 namespace zorvat {
 namespace {
 
-// Records the addresses the desktop is asked to open.
-class UrlRecorder final : public QObject {
-  Q_OBJECT
-
- public slots:
-  void Open(const QUrl& url) { urls.push_back(url); }
-
- public:
-  std::vector<QUrl> urls;
-};
-
 // A window of the kind the program's windows are: controls bound to the Tasks table.
 class TestForm final : public TfrmRTL {
  public:
@@ -54,6 +42,7 @@ class TestForm final : public TfrmRTL {
   }
   using TfrmRTL::SetAsMainForm;
   using TfrmRTL::SetDefaultButton;
+  using TfrmRTL::SetHelpContext;
 
   DataSource* dsrTasks;
   DataSource* dsrEmpty = new DataSource(nullptr, this);  // a data source without a dataset
@@ -277,16 +266,20 @@ TEST_F(RtlFormTest, F1WithoutTheHelpFileSaysSoAndTheRequestGoesOn) {
   const test::TempDir folder;
   std::vector<int> viewed;
   ZorvatApplication::Instance()->SetHelpViewer([&](int context) { viewed.push_back(context); });
-  ZorvatApplication::Instance()->SetHelpFile((folder / "Zorvat.chm").string());
+  ZorvatApplication::Instance()->SetHelpFile((folder / "Zorvat.qch").string());
   Focus(form, form.edtFree);
+  // Without a topic of its own the window asks for none, and nothing is said.
+  QTest::keyClick(form.edtFree, Qt::Key_F1);
+  EXPECT_TRUE(dialogs.shown.empty());
+  form.SetHelpContext(1003);
   QTest::keyClick(form.edtFree, Qt::Key_F1);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].type, DialogType::Plain);
   EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(texts::kHelpFileMissing));
-  test::WriteFile(folder / "Zorvat.chm", "help");
+  test::WriteFile(folder / "Zorvat.qch", "help");
   QTest::keyClick(form.edtFree, Qt::Key_F1);
   EXPECT_EQ(dialogs.shown.size(), 1u);
-  EXPECT_EQ(viewed.size(), 2u);
+  EXPECT_EQ(viewed, (std::vector<int>{1003, 1003}));
   ZorvatApplication::Instance()->SetHelpViewer({});
   ZorvatApplication::Instance()->SetHelpFile({});
 }
@@ -455,8 +448,7 @@ TEST_F(RtlFormTest, ALookupComboListsTheListAndActivationRefreshesIt) {
 }
 
 TEST_F(RtlFormTest, TheLogosShowAndOpenTheWebAddress) {
-  UrlRecorder opened;
-  QDesktopServices::setUrlHandler("http", &opened, "Open");
+  const test::DesktopOpener opener;
   TfrmRTLNardis branded(services);
   Focus(branded, nullptr);
   EXPECT_EQ(branded.pnl6->height(), 37);
@@ -467,8 +459,7 @@ TEST_F(RtlFormTest, TheLogosShowAndOpenTheWebAddress) {
     EXPECT_EQ(logo->toolTip(), QString::fromLatin1(kDefaultWebSite));
     QTest::mouseClick(logo, Qt::LeftButton);
   }
-  QDesktopServices::unsetUrlHandler("http");
-  EXPECT_EQ(opened.urls, (std::vector<QUrl>(2, QUrl(QStringLiteral("http://") + kDefaultWebSite))));
+  EXPECT_EQ(opener.Opened(2), std::vector<std::string>(2, std::string("http://") + kDefaultWebSite));
 }
 
 TEST_F(RtlFormTest, AChildWindowKeepsItsBoundsUnderItsCaption) {
@@ -502,4 +493,3 @@ TEST_F(RtlFormTest, AChildWindowKeepsItsBoundsUnderItsCaption) {
 }  // namespace
 }  // namespace zorvat
 
-#include "rtl_form_test.moc"

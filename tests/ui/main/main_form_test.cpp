@@ -461,3 +461,58 @@ TEST_F(MainFormTest, PasswordsGoToTheSecretStoreAndNeverIntoTheFiles) {
 
 }  // namespace
 }  // namespace zorvat
+
+namespace zorvat {
+namespace {
+
+// ---- help and about ----
+
+TEST_F(MainFormTest, F1AsksForThePagesTopicAndTheEditorsAndTheHelpButtonForTheGeneralOne) {
+  std::vector<int> asked;
+  ZorvatApplication::Instance()->SetHelpViewer([&](int context) { asked.push_back(context); });
+  ZorvatApplication::Instance()->SetHelpFile(GetExeDir() + "/Zorvat.qch");
+  Show();
+  for (const TfrmMain::Page page : {TfrmMain::pgConfig, TfrmMain::pgSchedule, TfrmMain::pgOffer}) {
+    ClickTab(page);
+    QTest::keyClick(Form().tabMain, Qt::Key_F1);
+  }
+  QTest::mouseClick(Form().btnHelp, Qt::LeftButton);
+  Tasks().Append();
+  editor.ShowModal({});
+  Focus(editor, editor.edtDueTime);
+  QTest::keyClick(editor.edtDueTime, Qt::Key_F1);
+  editor.CloseWith(mrCancel);
+  // A window without a topic of its own asks for none.
+  TfrmSnooze warning(*module, editor, services);
+  warning.show();
+  Focus(warning, nullptr);
+  QTest::keyClick(&warning, Qt::Key_F1);
+  warning.hide();
+  ZorvatApplication::Instance()->SetHelpViewer({});
+  ZorvatApplication::Instance()->SetHelpFile({});
+  EXPECT_EQ(asked, (std::vector<int>{1004, 1002, 1000, 1000, 1003}));
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(MainFormTest, TheAboutWindowIsTimedAtStartAndNotFromTheButtonOrTheTray) {
+  // Whether it was timed, and whether the main window was shown by then.
+  std::vector<std::pair<bool, bool>> shown;
+  plugins.showAbout = [&](bool timed) { shown.emplace_back(timed, form && form->isVisible()); };
+  Dataset& config = module->tblConfig();
+  for (const bool showAbout : {false, true}) {
+    config.Edit();
+    config.SetFieldValue("ShowAbout", Value(showAbout));
+    config.Post();
+    form.reset();
+    Form();
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  Show();
+  EXPECT_TRUE(Form().btnAbout->isEnabled());
+  QTest::mouseClick(Form().btnAbout, Qt::LeftButton);
+  Form().mnuN6Click();
+  EXPECT_EQ(shown, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}, {false, true}}));
+}
+
+}  // namespace
+}  // namespace zorvat
