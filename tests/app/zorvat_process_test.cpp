@@ -75,10 +75,11 @@ TEST_F(ZorvatProcess, AMissingOrInvalidDatabaseEndsWithTheMessageAndStaysAsItWas
   }
 }
 
-// The file itself stays writable: only the files a database keeps beside it cannot be made.
 // Root may write in any folder, so as root the program runs as an account that may not write
 // in its folder.
-TEST_F(ZorvatProcess, ADatabaseInAFolderThatCannotBeWrittenEndsWithTheMessage) {
+// A folder the user cannot write is an installed copy's: the user's own database would be made
+// in their data folder, and where that cannot be made either the start ends with the message.
+TEST_F(ZorvatProcess, ACopyInAFolderThatCannotBeWrittenWithoutAUserDataFolderEndsWithTheMessage) {
   const fs::path program = Install("locked");
   const fs::path folder = program.parent_path();
   const fs::path database = folder / "Zorvat.dat";
@@ -97,13 +98,13 @@ TEST_F(ZorvatProcess, ADatabaseInAFolderThatCannotBeWrittenEndsWithTheMessage) {
   }
   const std::string contents = test::ReadFile(database);
   const std::vector<std::string> before = Files(folder);
+  test::WriteFile(dir / "data", "");  // where the user's data folder would be
 
   EXPECT_EQ(Start(program, true, wrapper)->Exit(kTimeout), 1);
   const std::string errors = test::ReadFile(program.string() + ".stderr");
   EXPECT_NE(errors.find("\n" + kInvalidDatabase + "\n"), std::string::npos) << errors;
-  // The reason names the file.
-  EXPECT_NE(errors.find("zorvat: "), std::string::npos) << errors;
-  EXPECT_NE(errors.find(database.string()), std::string::npos) << errors;
+  // The reason says what failed.
+  EXPECT_NE(errors.find("zorvat: no folder for the user's data"), std::string::npos) << errors;
   EXPECT_EQ(Files(folder), before);
   EXPECT_EQ(test::ReadFile(database), contents);
   fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);

@@ -121,6 +121,7 @@ class ZorvatProcess : public testing::Test {
       const std::string name = text.substr(0, text.find('='));
       if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "XDG_RUNTIME_DIR" && name != "TMPDIR" &&
           name != "XDG_CONFIG_HOME" && name != "XDG_CONFIG_DIRS" && name != "XDG_CACHE_HOME" &&
+          name != "XDG_DATA_HOME" &&
           name != "QT_QPA_PLATFORM") {
         env.push_back(text);
       }
@@ -129,6 +130,7 @@ class ZorvatProcess : public testing::Test {
     env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
     env.push_back("XDG_CONFIG_DIRS=" + (dir / "xdg").string());
     env.push_back("XDG_CACHE_HOME=" + (dir / "cache").string());
+    env.push_back("XDG_DATA_HOME=" + (dir / "data").string());
     env.push_back(runtimeDir ? "XDG_RUNTIME_DIR=" + (dir / "run").string() : "TMPDIR=" + (dir / "tmp").string());
     return env;
   }
