@@ -27,6 +27,14 @@ endforeach()
 add_custom_target(zorvat_icons ALL DEPENDS ${pngs})
 
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvat)
+# The manual page, compressed as Debian keeps them.
+set(manpage ${CMAKE_BINARY_DIR}/zorvat.1.gz)
+add_custom_command(OUTPUT ${manpage}
+  COMMAND sh -c "gzip -9n < '${PROJECT_SOURCE_DIR}/packaging/zorvat.1' > '${manpage}'"
+  DEPENDS packaging/zorvat.1 VERBATIM)
+add_custom_target(zorvat_manpage ALL DEPENDS ${manpage})
+install(FILES ${manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # Debian wants the changelog compressed, without a time stamp, so the package is reproducible.
 set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog}
@@ -42,12 +50,11 @@ set(CPACK_PACKAGE_CONTACT "Zorvat developers <dev@zorvat.invalid>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "task scheduler in the Solar Hijri calendar")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "task scheduler in the Solar Hijri calendar
- Zorvat lives in the system tray and performs one action a task at a Solar
- Hijri date and time, once or every day, month or year: wake the computer,
- restart, shut down, lock, sleep, hibernate, log off, put the monitor in low
- power, run a program or open a web address, or reboot an ADSL modem. Its
- interface is Persian, right to left.")
+set(CPACK_PACKAGE_DESCRIPTION "Zorvat lives in the system tray and performs one action a task at a Solar
+Hijri date and time, once or every day, month or year: wake the computer,
+restart, shut down, lock, sleep, hibernate, log off, put the monitor in low
+power, run a program or open a web address, or reboot an ADSL modem. Its
+interface is Persian, right to left.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
