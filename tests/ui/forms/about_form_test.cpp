@@ -3,6 +3,8 @@
 
 #include "ui/forms/about_form.h"
 
+#include <gmock/gmock.h>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -105,8 +107,9 @@ TEST_F(AboutFormTest, TheLinksGoToTheDesktopWithTheirSchemes) {
     }
     about.CloseWith(mrOk);
   }
-  EXPECT_EQ(opener.Opened(4), (std::vector<std::string>{"http://zorvat.example.org", "mailto:info@zorvat.example.org",
-                                                        "http://partner.example.org", "mailto:info@partner.example.org"}));
+  // Each opener runs detached: under load they may finish in any order.
+  EXPECT_THAT(opener.Opened(4), testing::UnorderedElementsAre("http://zorvat.example.org", "mailto:info@zorvat.example.org",
+                                                             "http://partner.example.org", "mailto:info@partner.example.org"));
 
   // The addresses and the partner are the settings file's, where it names them.
   IniFile settings(GetSettingsFileName());
@@ -120,8 +123,10 @@ TEST_F(AboutFormTest, TheLinksGoToTheDesktopWithTheirSchemes) {
   EXPECT_EQ(about.TntLabel2->text(), Text("شرکت نمونه دیگر"));
   QTest::mouseClick(about.lblSite, Qt::LeftButton);
   QTest::mouseClick(about.lblEmail, Qt::LeftButton);
-  EXPECT_EQ(opener.Opened(6).back(), "mailto:support@example.com");
-  EXPECT_EQ(opener.Opened(6).at(4), "https://www.example.com/fa/");
+  const std::vector<std::string> opened = opener.Opened(6);
+  ASSERT_EQ(opened.size(), 6u);
+  EXPECT_THAT(std::vector<std::string>(opened.begin() + 4, opened.end()),
+              testing::UnorderedElementsAre("https://www.example.com/fa/", "mailto:support@example.com"));
   about.CloseWith(mrOk);
 }
 
