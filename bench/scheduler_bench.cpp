@@ -25,12 +25,30 @@ using namespace std::chrono;
 using zorvat::Scheduler;
 using zorvat::TaskRule;
 
+// The system's clock moved by `shift`; its timers sleep on the system's, moved back.
 class ShiftedClock final : public zorvat::Clock {
  public:
   explicit ShiftedClock(system_clock::duration shift) : FShift(shift) {}
   time_point Now() const override { return system_clock::now() + FShift; }
+  std::unique_ptr<zorvat::WallTimer> MakeTimer() const override {
+    return std::make_unique<Timer>(zorvat::SystemClock().MakeTimer(), FShift);
+  }
 
  private:
+  class Timer final : public zorvat::WallTimer {
+   public:
+    Timer(std::unique_ptr<zorvat::WallTimer> system, system_clock::duration shift)
+        : FSystem(std::move(system)), FShift(shift) {}
+    Wake SleepUntil(std::optional<time_point> until) override {
+      return FSystem->SleepUntil(until ? std::optional(*until - FShift) : std::nullopt);
+    }
+    void WakeUp() override { FSystem->WakeUp(); }
+
+   private:
+    std::unique_ptr<zorvat::WallTimer> FSystem;
+    system_clock::duration FShift;
+  };
+
   system_clock::duration FShift;
 };
 
