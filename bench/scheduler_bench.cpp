@@ -1,6 +1,6 @@
 // The scheduler's cost: wake-ups and CPU time while idle, memory per runner, and how soon
-// after the start of a minute the actions due in it begin. Runs on the real thread and the
-// real clock, shifted so that the minute under test begins two seconds after the start.
+// after the start of a minute the actions due in it begin. Runs on the real thread, asleep on
+// the kernel's clock, shifted so that the minute under test begins two seconds after the start.
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -84,11 +84,13 @@ void Idle(int tasks, int seconds) {
   const std::size_t heapBefore = HeapInUse();
   std::vector<std::shared_ptr<zorvat::TTask>> keep;
   keep.reserve(static_cast<std::size_t>(tasks));
-  // Daily tasks due half a day from now: none falls due, or warns, while we measure.
+  // Tasks of every repeat kind due half a day from now: none falls due, or warns, while we
+  // measure.
   const zorvat::SolarMoment due = zorvat::ToSolarMoment(clock.Now() + hours(12));
   for (int i = 0; i < tasks; ++i) {
+    const auto repeat = static_cast<std::uint8_t>(zorvat::stOnce + i % 4);
     keep.push_back(
-        scheduler.CreateTask(i + 1, TaskRule{due.date, due.clock, zorvat::ttRestart, zorvat::stDaily, "", ""}, false));
+        scheduler.CreateTask(i + 1, TaskRule{due.date, due.clock, zorvat::ttRestart, repeat, "", ""}, false));
   }
   const double perTask = static_cast<double>(HeapInUse() - heapBefore) / tasks;
 
@@ -97,8 +99,8 @@ void Idle(int tasks, int seconds) {
   const long switchesBefore = ContextSwitches();
   const double cpuBefore = CpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const long switches = ContextSwitches() - switchesBefore - 1;  // our own wake-up from sleep
   const double cpu = CpuSeconds() - cpuBefore;
+  const long switches = ContextSwitches() - switchesBefore - 1;  // our own wake-up from sleep
   scheduler.Stop();
   std::printf("%6d tasks: %5.2f wake-ups/s, %7.1f ms CPU per idle minute, %6.0f bytes per runner\n", tasks,
               static_cast<double>(switches) / seconds, cpu * 1000.0 * 60.0 / seconds, perTask);
@@ -143,8 +145,8 @@ void DueTogether(int tasks) {
 }  // namespace
 
 int main() {
-  std::printf("idle, measured over 10 s on the scheduler's own thread:\n");
-  for (const int tasks : {10, 1000, 10000}) Idle(tasks, 10);
+  std::printf("idle, measured over 20 s on every thread of the process:\n");
+  for (const int tasks : {10, 1000, 10000}) Idle(tasks, 20);
   DueTogether(100);
   return 0;
 }
