@@ -85,8 +85,8 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // After the action, or after it failed: the runner moves on (a one-time task that failed
   // keeps its row and idles). Returns whether it ended.
   bool ActionDone(bool failed);
-  // The warning window took the warning (true) or was busy with another (false). Both, and
-  // the window's closing, wake the scheduler.
+  // The warning window took the warning (true) or was busy with another (false). A busy window
+  // and the window's closing wake the scheduler.
   void WarningTaken(bool shown);
   void WarningClosed();
   TaskRule Rule() const;
