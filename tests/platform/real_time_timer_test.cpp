@@ -1,6 +1,8 @@
 // The program's wall-clock timer on the kernel's clock: it sleeps until its moment, a wake-up
 // ends the sleep in progress or the next one, and a change of the local zone's file ends it
-// too. Setting the clock would act on the whole machine, so no test does.
+// too. Setting the clock would act on the whole machine, so no test does; but the machine's
+// own clock may be set while a test sleeps (some hosts keep setting it), and a sleep that ends
+// for that is slept again.
 
 #include "platform/linux/real_time_timer.h"
 
@@ -21,22 +23,28 @@ using linux_backend::RealTimeTimer;
 using Wake = WallTimer::Wake;
 using std::chrono::system_clock;
 
+Wake Sleep(RealTimeTimer& timer, std::optional<system_clock::time_point> until) {
+  Wake wake = Wake::ClockSet;
+  while (wake == Wake::ClockSet) wake = timer.SleepUntil(until);
+  return wake;
+}
+
 TEST(RealTimeTimer, SleepsUntilItsMoment) {
   RealTimeTimer timer(std::nullopt);
   const auto until = system_clock::now() + 200ms;
-  EXPECT_EQ(timer.SleepUntil(until), Wake::Due);
+  EXPECT_EQ(Sleep(timer, until), Wake::Due);
   EXPECT_GE(system_clock::now(), until);
 }
 
 TEST(RealTimeTimer, AWakeUpEndsTheSleepInProgressOrTheNext) {
   RealTimeTimer timer(std::nullopt);
   timer.WakeUp();
-  EXPECT_EQ(timer.SleepUntil(std::nullopt), Wake::Asked);
+  EXPECT_EQ(Sleep(timer, std::nullopt), Wake::Asked);
   std::thread waker([&timer] {
     std::this_thread::sleep_for(100ms);
     timer.WakeUp();
   });
-  EXPECT_EQ(timer.SleepUntil(std::nullopt), Wake::Asked);
+  EXPECT_EQ(Sleep(timer, std::nullopt), Wake::Asked);
   waker.join();
 }
 
@@ -80,7 +88,7 @@ TEST_P(ZoneChanges, EndTheSleep) {
   RealTimeTimer timer((dir / "localtime").string());
   GetParam().make(*this);
   // What is told is waiting already; a change that is not ends no sleep as one.
-  const Wake wake = timer.SleepUntil(system_clock::now() + (GetParam().told ? 10s : 300ms));
+  const Wake wake = Sleep(timer, system_clock::now() + (GetParam().told ? 10s : 300ms));
   EXPECT_EQ(wake, GetParam().told ? Wake::ZoneChanged : Wake::Due);
 }
 
@@ -109,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ZoneFiles, TheWatchFollowsTheLink) {
   RealTimeTimer timer((dir / "localtime").string());
   PointAt("Europe/Berlin");
-  EXPECT_EQ(timer.SleepUntil(system_clock::now() + 10s), Wake::ZoneChanged);
+  EXPECT_EQ(Sleep(timer, system_clock::now() + 10s), Wake::ZoneChanged);
   Update("Europe/Berlin");
-  EXPECT_EQ(timer.SleepUntil(system_clock::now() + 10s), Wake::ZoneChanged);
+  EXPECT_EQ(Sleep(timer, system_clock::now() + 10s), Wake::ZoneChanged);
 }
 
 }  // namespace

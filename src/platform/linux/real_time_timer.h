@@ -4,6 +4,7 @@
 // set, and of a resume from sleep), with an eventfd for the wake-ups other threads ask for and
 // a watch on the local time zone.
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -27,10 +28,25 @@ class RealTimeTimer final : public WallTimer {
   void WakeUp() override;
 
  private:
+  using steady = std::chrono::steady_clock;
+
+  // Whether the wall clock has moved against the monotonic one since the last look.
+  bool WallClockMoved();
+  // A set of the clock was told: sets that follow it soon are not listened for a while.
+  void SetHeard();
+
   UniqueFd FWake;
   // Invalid when the kernel would not make one: the sleep then goes a second at a time.
   UniqueFd FTimer;
   std::optional<ZoneWatch> FZone;
+  // The wall clock less the monotonic one at the last look: only a set (or a resume) moves it.
+  std::chrono::nanoseconds FWallOffset;
+  // Some hosts set the clock many times a second without moving it. After a set the timer does
+  // not listen for sets for a while, twice as long each time one follows soon after; the clocks
+  // are compared when the while is over.
+  std::optional<steady::time_point> FDeafUntil;
+  std::optional<steady::time_point> FHeardAt;
+  std::chrono::seconds FDeafFor{1};
 };
 
 }  // namespace zorvat::linux_backend
