@@ -28,8 +28,8 @@ WakeArming AlarmWakeTimer::Arm(std::chrono::system_clock::time_point when) {
     FRtcArmed = rtc.empty();
     return FRtcArmed ? WakeArming{true, {}} : WakeArming{false, alarmClock + "; " + rtc};
   }
-  const itimerspec spec{{0, 0}, AbsoluteExpiry(when)};
-  if (::timerfd_settime(FTimer.Get(), TFD_TIMER_ABSTIME, &spec, nullptr) == 0) return {true, {}};
+  const itimerspec timing{{0, 0}, AbsoluteExpiry(when)};
+  if (::timerfd_settime(FTimer.Get(), TFD_TIMER_ABSTIME, &timing, nullptr) == 0) return {true, {}};
   return {false, std::string("the alarm clock: ") + std::strerror(errno)};
 }
 

@@ -37,8 +37,8 @@ constexpr seconds kLongestDeafness{64};
 // Arms `timer` for `until`, to be cancelled when the clock is set if `listen`. Without a moment
 // it is armed a year ahead all the same: the kernel tells only an armed timer of a set.
 bool Arm(int timer, std::optional<system_clock::time_point> until, bool listen) {
-  const itimerspec spec{{0, 0}, AbsoluteExpiry(until.value_or(system_clock::now() + hours(24 * 366)))};
-  return ::timerfd_settime(timer, TFD_TIMER_ABSTIME | (listen ? TFD_TIMER_CANCEL_ON_SET : 0), &spec, nullptr) == 0;
+  const itimerspec timing{{0, 0}, AbsoluteExpiry(until.value_or(system_clock::now() + hours(24 * 366)))};
+  return ::timerfd_settime(timer, TFD_TIMER_ABSTIME | (listen ? TFD_TIMER_CANCEL_ON_SET : 0), &timing, nullptr) == 0;
 }
 
 nanoseconds WallOffset() {
