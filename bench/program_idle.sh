@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The whole program idle: its window hidden, no task due within the hour, N tasks (1,000 unless
-# told). Prints how often its threads wake (context switches of every thread, from /proc) over a
-# quiet stretch after the start.
+# The whole program idle: its window hidden, no warning shown, no task due within the hour, N
+# tasks (1,000 unless told) of every repeat kind. Prints how often its threads wake (context
+# switches of every thread, from /proc) over a quiet stretch once the start is over.
 #   bench/program_idle.sh [build folder] [tasks] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,11 +18,14 @@ cleanup() {
 trap cleanup EXIT
 
 cp "$build/bin/zorvat" "$build/bin/Zorvat.dat" "$dir/"
-# Yearly lock tasks far ahead: every runner counts, none warns or acts.
-sqlite3 "$dir/Zorvat.dat" "UPDATE Config SET RunMinimized = 1, ShowAbout = 0;
+# Lock and run-program tasks of every repeat kind, on dates all over the year, at the clock time
+# two hours from now: whatever the date, none is due (or warns, a minute ahead) within the hour.
+due=$(date -d '+2 hours' +%H:%M)
+sqlite3 "$dir/Zorvat.dat" "UPDATE Config SET RunMinimized = 1, ShowAbout = 0, Snooze = 60;
   WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $tasks)
   INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, Active)
-  SELECT i, '', '1499/01/01', '03:00', 4, 4, 1 FROM n;"
+  SELECT i, '', printf('%d/%02d/%02d', CASE i % 4 WHEN 0 THEN 1499 ELSE 1404 END, 1 + i % 12, 1 + i % 28),
+    '$due', CASE i % 2 WHEN 0 THEN 4 ELSE 9 END, 1 + i % 4, 1 FROM n;"
 mkdir -m 700 "$dir/run" "$dir/config"
 
 XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" QT_QPA_PLATFORM=offscreen \
@@ -38,7 +41,15 @@ switches() {
   echo "$total"
 }
 
-sleep 3  # the start settles
+# The start is over once the program has used no CPU time for a second.
+cpu() { awk '{ print $14 + $15 }' /proc/"$pid"/stat; }
+last=-1
+for _ in $(seq 60); do
+  sleep 1
+  now=$(cpu)
+  [ "$now" = "$last" ] && break
+  last=$now
+done
 threads=$(ls /proc/"$pid"/task | wc -l)
 before=$(switches)
 sleep "$seconds"

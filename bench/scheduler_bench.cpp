@@ -1,6 +1,6 @@
 // The scheduler's cost: wake-ups and CPU time while idle, memory per runner, and how soon
-// after the start of a minute the actions due in it begin. Runs on the real thread and the
-// real clock, shifted so that the minute under test begins two seconds after the start.
+// after the start of a minute the actions due in it begin. Runs on the real thread, asleep on
+// the kernel's clock, shifted so that the minute under test begins two seconds after the start.
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -25,12 +25,30 @@ using namespace std::chrono;
 using zorvat::Scheduler;
 using zorvat::TaskRule;
 
+// The system's clock moved by `shift`; its timers sleep on the system's, moved back.
 class ShiftedClock final : public zorvat::Clock {
  public:
   explicit ShiftedClock(system_clock::duration shift) : FShift(shift) {}
   time_point Now() const override { return system_clock::now() + FShift; }
+  std::unique_ptr<zorvat::WallTimer> MakeTimer() const override {
+    return std::make_unique<Timer>(zorvat::SystemClock().MakeTimer(), FShift);
+  }
 
  private:
+  class Timer final : public zorvat::WallTimer {
+   public:
+    Timer(std::unique_ptr<zorvat::WallTimer> system, system_clock::duration shift)
+        : FSystem(std::move(system)), FShift(shift) {}
+    Wake SleepUntil(std::optional<time_point> until) override {
+      return FSystem->SleepUntil(until ? std::optional(*until - FShift) : std::nullopt);
+    }
+    void WakeUp() override { FSystem->WakeUp(); }
+
+   private:
+    std::unique_ptr<zorvat::WallTimer> FSystem;
+    system_clock::duration FShift;
+  };
+
   system_clock::duration FShift;
 };
 
@@ -66,11 +84,13 @@ void Idle(int tasks, int seconds) {
   const std::size_t heapBefore = HeapInUse();
   std::vector<std::shared_ptr<zorvat::TTask>> keep;
   keep.reserve(static_cast<std::size_t>(tasks));
-  // Daily tasks due half a day from now: none falls due, or warns, while we measure.
+  // Tasks of every repeat kind due half a day from now: none falls due, or warns, while we
+  // measure.
   const zorvat::SolarMoment due = zorvat::ToSolarMoment(clock.Now() + hours(12));
   for (int i = 0; i < tasks; ++i) {
+    const auto repeat = static_cast<std::uint8_t>(zorvat::stOnce + i % 4);
     keep.push_back(
-        scheduler.CreateTask(i + 1, TaskRule{due.date, due.clock, zorvat::ttRestart, zorvat::stDaily, "", ""}, false));
+        scheduler.CreateTask(i + 1, TaskRule{due.date, due.clock, zorvat::ttRestart, repeat, "", ""}, false));
   }
   const double perTask = static_cast<double>(HeapInUse() - heapBefore) / tasks;
 
@@ -79,8 +99,8 @@ void Idle(int tasks, int seconds) {
   const long switchesBefore = ContextSwitches();
   const double cpuBefore = CpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const long switches = ContextSwitches() - switchesBefore - 1;  // our own wake-up from sleep
   const double cpu = CpuSeconds() - cpuBefore;
+  const long switches = ContextSwitches() - switchesBefore - 1;  // our own wake-up from sleep
   scheduler.Stop();
   std::printf("%6d tasks: %5.2f wake-ups/s, %7.1f ms CPU per idle minute, %6.0f bytes per runner\n", tasks,
               static_cast<double>(switches) / seconds, cpu * 1000.0 * 60.0 / seconds, perTask);
@@ -125,8 +145,8 @@ void DueTogether(int tasks) {
 }  // namespace
 
 int main() {
-  std::printf("idle, measured over 10 s on the scheduler's own thread:\n");
-  for (const int tasks : {10, 1000, 10000}) Idle(tasks, 10);
+  std::printf("idle, measured over 20 s on every thread of the process:\n");
+  for (const int tasks : {10, 1000, 10000}) Idle(tasks, 20);
   DueTogether(100);
   return 0;
 }

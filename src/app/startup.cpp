@@ -82,11 +82,16 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
 }
 
 // Before the machine sleeps the power-on runners arm the wake timer again; after it wakes the
-// display comes on; before it shuts down the program ends in order, and the shutdown waits for
-// that. Where the desktop sends no such notices the program runs without them.
+// scheduler looks at the clock and the display comes on; before it shuts down the program ends
+// in order, and the shutdown waits for that. Where the desktop sends no such notices the
+// program runs without them.
 std::unique_ptr<SleepSubscription> WatchSleepAndResume(Scheduler& scheduler, MainThread& mainThread, MainLoop& loop) {
   try {
-    return WatchSleep(SleepCallbacks{[&scheduler] { scheduler.BeforeSleep(); }, [] { DisplayOn(); },
+    return WatchSleep(SleepCallbacks{[&scheduler] { scheduler.BeforeSleep(); },
+                                     [&scheduler] {
+                                       scheduler.Reschedule();
+                                       DisplayOn();
+                                     },
                                      [&mainThread, &loop] { mainThread.Post([&loop] { loop.Quit(); }); }});
   } catch (const std::exception& e) {
     LogError(e);

@@ -1,6 +1,8 @@
 // The real program runs its tasks: "run program" tasks due in the next minute start a small
 // recorder inside that minute, once each; the daily row stays and the one-time row goes. The
-// program's clock is shifted with libfaketime so the minute begins a few seconds after start.
+// minute begins a few seconds after start: the program's clock is shifted with libfaketime, or
+// the real clock runs in a zone whose offset from UTC carries seconds, so the program sleeps on
+// the kernel's clock until the minute.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,10 +23,26 @@ using test::kTimeout;
 
 using test::kFakeTimeLibrary;
 
-class TasksRun : public test::ZorvatProcess {
+// The clock the program reads: its own shifted by libfaketime, or the machine's.
+struct ClockCase {
+  const char* name;
+  bool faked;
+};
+
+void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.name; }
+
+// Tehran's offset and as many seconds more as make a local minute begin `lead` from now.
+std::string ZoneWhoseMinuteBeginsIn(std::chrono::seconds lead) {
+  const std::time_t minute = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + lead);
+  const long offset = 3 * 3600 + 30 * 60;
+  const long extra = (60 - (minute + offset) % 60) % 60;
+  return "<+0330>-3:30:" + std::string(extra < 10 ? "0" : "") + std::to_string(extra);
+}
+
+class TasksRun : public test::ZorvatProcess, public testing::WithParamInterface<ClockCase> {
  protected:
-  // This process's clock reads Tehran's local time too.
-  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
+  // This process's clock reads the program's local time too.
+  test::ScopedEnv FTz{"TZ", GetParam().faked ? "Asia/Tehran" : ZoneWhoseMinuteBeginsIn(6s).c_str()};
   void SetUp() override {
     ZorvatProcess::SetUp();
     tzset();
@@ -38,7 +56,7 @@ class TasksRun : public test::ZorvatProcess {
   }
 };
 
-TEST_F(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
+TEST_P(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
   ASSERT_TRUE(fs::exists(kFakeTimeLibrary));
   const fs::path program = Install("tasks");
   const fs::path recorder = program.parent_path() / "record";
@@ -46,12 +64,15 @@ TEST_F(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
   test::WriteFile(recorder, "#!/bin/sh\necho \"$2 $(date +%s)\" >> \"$1\"\n");
   fs::permissions(recorder, fs::perms::owner_all);
 
-  const SolarMoment due{"1405/09/21", "10:00"};
-  const auto minute = *FromSolarMoment(due);
+  // The zone's next minute is a few seconds off: the one under way half a minute from now.
+  const auto minute = GetParam().faked ? *FromSolarMoment({"1405/09/21", "10:00"})
+                                       : *FromSolarMoment(ToSolarMoment(std::chrono::system_clock::now() + 30s));
+  const SolarMoment due = ToSolarMoment(minute);
   test::InsertTasks(program.parent_path() / "Zorvat.dat",
                     {{1, due.date, due.clock, ttRunProgram, stDaily, recorder.string(), "'" + log.string() + "' daily"},
                      {2, due.date, due.clock, ttRunProgram, stOnce, recorder.string(), "'" + log.string() + "' once"}});
-  test::Child running(program, ShiftedEnvironment(minute - 4s), program.string() + ".stderr");
+  test::Child running(program, GetParam().faked ? ShiftedEnvironment(minute - 4s) : Environment(),
+                      program.string() + ".stderr");
   // Both ran once the log has two lines; a few seconds more show that nothing runs twice.
   const auto lines = [&] {
     std::istringstream in(test::ReadFile(log));
@@ -79,6 +100,9 @@ TEST_F(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
 
   EXPECT_EQ(test::StoredTaskIds(program.parent_path() / "Zorvat.dat"), std::vector<std::int64_t>{1});
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, TasksRun, testing::Values(ClockCase{"Faked", true}, ClockCase{"Real", false}),
+                         [](const testing::TestParamInfo<ClockCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace zorvat

@@ -67,8 +67,10 @@ class FakeTaskRunnerFactory final : public TaskRunnerFactory {
     log.push_back("create " + std::to_string(taskId) + " " + values);
     return std::make_unique<FakeTaskRunner>(log, taskId, values, taskType);
   }
+  void SnoozeChanged() override { ++snoozeChanges; }
 
   std::vector<std::string> log;
+  int snoozeChanges = 0;
   std::int32_t failFor = -1;  // CreateTask throws for this task id
 };
 

@@ -40,6 +40,7 @@ class ScheduledTaskFactory final : public TaskRunnerFactory {
   std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
                                          std::int32_t taskType, std::int32_t schType, const std::string& progPath,
                                          const std::string& progParam) override;
+  void SnoozeChanged() override { FScheduler.Reschedule(); }
 
  private:
   Scheduler& FScheduler;

@@ -1,5 +1,7 @@
 #include "core/scheduler/scheduler.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -22,7 +24,7 @@ std::shared_ptr<TTask> Scheduler::CreateTask(std::int32_t taskId, TaskRule rule,
     const std::lock_guard lock(FTasksMutex);
     FTasks.push_back(task);
   }
-  WakeChanged();
+  TaskChanged();
   return task;
 }
 
@@ -31,6 +33,7 @@ void Scheduler::SetWarning(TaskWarning* warning) { FWarning.store(warning); }
 void Scheduler::Start() {
   const std::lock_guard lock(FLoopMutex);
   if (FThread.joinable() || FStopping) return;
+  FTimer = FClock.MakeTimer();
   FThread = std::thread([this] { Loop(); });
 }
 
@@ -39,40 +42,60 @@ void Scheduler::Stop() {
     const std::lock_guard lock(FLoopMutex);
     FStopping = true;
     FAlive->store(false);
+    if (FTimer) FTimer->WakeUp();
   }
-  FLoopWake.notify_all();
   if (FThread.joinable()) FThread.join();
   WaitForActions();
 }
 
+void Scheduler::Reschedule() {
+  const std::lock_guard lock(FLoopMutex);
+  if (FTimer) FTimer->WakeUp();
+}
+
+bool Scheduler::Stopping() {
+  const std::lock_guard lock(FLoopMutex);
+  return FStopping;
+}
+
 void Scheduler::Loop() {
-  std::unique_lock lock(FLoopMutex);
-  while (!FStopping) {
+  bool zoneChanged = false;
+  while (!Stopping()) {
+    // The C library reads the zone again before any local time is made from it.
+    if (zoneChanged) ::tzset();
     const time_point now = FClock.Now();
-    lock.unlock();
-    RunPass(now);
-    lock.lock();
-    // Just past the next second boundary of the clock, so a minute's first pass comes at its
-    // start. The wait is a duration: the clock need not be the system's.
-    const time_point current = FClock.Now();
-    const auto next = std::chrono::ceil<std::chrono::seconds>(current + std::chrono::milliseconds(1));
-    FLoopWake.wait_for(lock, next - current, [this] { return FStopping; });
+    Pass(now, zoneChanged);
+    zoneChanged = FTimer->SleepUntil(NextWake(now)) == WallTimer::Wake::ZoneChanged;
   }
 }
 
-void Scheduler::RunPass(time_point now) {
+void Scheduler::RunPass(time_point now) { Pass(now, false); }
+
+std::optional<Scheduler::time_point> Scheduler::NextWake(time_point now) {
+  const int snooze = SnoozeSeconds();
+  std::optional<time_point> earliest;
+  const std::lock_guard lock(FTasksMutex);
+  for (const auto& task : FTasks) {
+    const auto next = task->NextEvent(now, snooze);
+    if (next && (!earliest || *next < *earliest)) earliest = next;
+  }
+  return earliest;
+}
+
+void Scheduler::Pass(time_point now, bool zoneChanged) {
   ReapWorkers();
   const int snooze = SnoozeSeconds();
   std::vector<std::pair<std::shared_ptr<TTask>, TTask::Step>> steps;
   {
     const std::lock_guard lock(FTasksMutex);
-    // The wall clock set back: every runner looks for its occurrence again from now.
-    const bool clockSetBack = FLastPass && now < *FLastPass;
+    // The wall clock set back, or local times moved to other instants: every runner looks for
+    // its occurrence again from now, as at a fresh start.
+    const bool recompute = zoneChanged || (FLastPass && now < *FLastPass);
     FLastPass = now;
     std::erase_if(FTasks, [](const std::shared_ptr<TTask>& task) { return task->Ended(); });
     for (const auto& task : FTasks) {
       try {
-        const TTask::Step step = task->Pass(now, snooze, clockSetBack);
+        const TTask::Step step = task->Pass(now, snooze, recompute);
         if (step != TTask::Step::None) steps.emplace_back(task, step);
       } catch (const std::exception& e) {
         Log("task " + std::to_string(task->TaskID()) + ": " + e.what());
@@ -155,6 +178,7 @@ void Scheduler::Act(const std::shared_ptr<TTask>& task) {
       });
     }
     if (task->TaskType() == ttPowerOn) WakeChanged();
+    Reschedule();
   });
 }
 
@@ -204,6 +228,11 @@ void Scheduler::BeforeSleep() {
     FArmedWake.reset();
   }
   WakeChanged();
+}
+
+void Scheduler::TaskChanged() {
+  WakeChanged();
+  Reschedule();
 }
 
 void Scheduler::WakeChanged() {

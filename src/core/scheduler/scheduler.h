@@ -1,7 +1,11 @@
 #pragma once
-// One thread runs every runner's pass on each second boundary; actions run on worker threads
-// of their own, so a long one (a modem reboot tries up to eleven times) delays nobody. Idle
-// cost is one wake-up a second, whatever the number of tasks.
+// One thread runs every runner's pass, and between passes sleeps until the next moment at
+// which a pass could change anything: a warning's first second, an occurrence's minute, the end
+// of a minute a runner must move on from. Whatever changes that moment wakes it at once: a
+// runner created, updated, paused, resumed or ended, a warning answered, an action done,
+// SnoozeSeconds, the machine resuming, the wall clock set, the time zone changed. Idle, it
+// costs nothing, whatever the number of tasks. Actions run on worker threads of their own, so
+// a long one (a modem reboot tries up to eleven times) delays nobody.
 
 #include <atomic>
 #include <chrono>
@@ -73,13 +77,19 @@ class Scheduler {
   std::shared_ptr<TTask> CreateTask(std::int32_t taskId, TaskRule rule, bool paused);
   void SetWarning(TaskWarning* warning);
 
-  // The thread that runs a pass each second. Stop ends it, waits for running actions and lets
-  // no runner end: rows stay as they are at exit.
+  // The thread that runs the passes, sleeping on a timer of the clock. Stop ends it, waits for
+  // running actions and lets no runner end: rows stay as they are at exit.
   void Start();
   void Stop();
+  // Something the passes depend on changed outside the runners (SnoozeSeconds, the machine
+  // resumed): the thread makes a pass at once and chooses its next wake-up again. Any thread.
+  void Reschedule();
 
-  // One pass of every runner, as the thread makes it each second; tests call it with a set time.
+  // One pass of every runner, as the thread makes it; tests call it with a set time.
   void RunPass(time_point now);
+  // The first moment after a pass at `now` at which another pass could change anything;
+  // nothing when only a change from outside could.
+  std::optional<time_point> NextWake(time_point now);
   // Waits until no action is running (tests, exit).
   void WaitForActions();
   // Before the machine sleeps: every power-on runner recomputes its occurrence and the wake
@@ -96,12 +106,17 @@ class Scheduler {
   friend class TTask;
 
   void Loop();
+  bool Stopping();
+  // One pass of every runner; after the time zone changed each looks for its occurrence anew.
+  void Pass(time_point now, bool zoneChanged);
   // Runs `work` on a worker thread of its own; WaitForActions waits for it too.
   void OnWorker(std::function<void()> work);
   void Warn(std::vector<std::shared_ptr<TTask>> tasks);
   void Act(const std::shared_ptr<TTask>& task);
   void Ended(const std::shared_ptr<TTask>& task);
   void WakeChanged();
+  // A runner changed: the wake timer and the thread's next wake-up follow.
+  void TaskChanged();
   void Log(const std::string& message) const;
   void ReapWorkers();
 
@@ -126,7 +141,7 @@ class Scheduler {
   int FRunning = 0;
 
   std::mutex FLoopMutex;
-  std::condition_variable FLoopWake;
+  std::unique_ptr<WallTimer> FTimer;  // made by Start, kept to the end
   bool FStopping = false;
   std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
   std::thread FThread;

@@ -28,7 +28,7 @@ void TTask::UpdateTask(TaskRule rule) {
     ended = SetNextRunLocked(FScheduler.GetClock().Now());
   }
   if (ended) FScheduler.Ended(shared_from_this());
-  FScheduler.WakeChanged();
+  FScheduler.TaskChanged();
 }
 
 std::string TTask::GetDescription() const { return GetDescription(FScheduler.Permissions(TaskType())); }
@@ -47,7 +47,7 @@ void TTask::SetNextRun() {
     ended = SetNextRunLocked(FScheduler.GetClock().Now());
   }
   if (ended) FScheduler.Ended(shared_from_this());
-  FScheduler.WakeChanged();
+  FScheduler.TaskChanged();
 }
 
 bool TTask::SetNextRunLocked(time_point now) {
@@ -97,7 +97,7 @@ void TTask::Pause() {
     const std::lock_guard lock(FMutex);
     FPaused = true;
   }
-  FScheduler.WakeChanged();
+  FScheduler.TaskChanged();
 }
 
 void TTask::Resume() {
@@ -105,7 +105,7 @@ void TTask::Resume() {
     const std::lock_guard lock(FMutex);
     FPaused = false;
   }
-  FScheduler.WakeChanged();
+  FScheduler.TaskChanged();
 }
 
 void TTask::Terminate() {
@@ -113,7 +113,7 @@ void TTask::Terminate() {
     const std::lock_guard lock(FMutex);
     FEnded = true;
   }
-  FScheduler.WakeChanged();
+  FScheduler.TaskChanged();
 }
 
 std::uint8_t TTask::TaskType() const {
@@ -170,13 +170,17 @@ bool TTask::PerformAction() {
   }
 }
 
-TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool clockSetBack) {
+TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute) {
   using std::chrono::minutes;
   const std::lock_guard lock(FMutex);
   if (FEnded) return Step::None;
   bool moved = false;
-  if (clockSetBack && !FBusy && !FWaiting) {
+  if (recompute && !FBusy && !FWaiting) {
+    const std::optional<time_point> before = FRunMoment;
+    const bool warned = FWarned;
     if (SetNextRunLocked(now)) return Step::Ended;
+    // The same occurrence found again keeps its warning: it is not shown twice.
+    if (FRunMoment == before) FWarned = warned;
     moved = true;
   }
   const Step idle = moved ? Step::Moved : Step::None;
@@ -215,17 +219,49 @@ bool TTask::ActionDone(bool failed) {
 }
 
 void TTask::WarningTaken(bool shown) {
-  const std::lock_guard lock(FMutex);
-  if (shown) {
-    FWarned = true;
-  } else {
+  {
+    const std::lock_guard lock(FMutex);
+    if (shown) {
+      FWarned = true;
+      return;
+    }
     FWaiting = false;
   }
+  FScheduler.Reschedule();
 }
 
 void TTask::WarningClosed() {
+  {
+    const std::lock_guard lock(FMutex);
+    FWaiting = false;
+  }
+  FScheduler.Reschedule();
+}
+
+std::optional<TTask::time_point> TTask::NextEvent(time_point now, int snoozeSeconds) const {
+  using std::chrono::seconds;
   const std::lock_guard lock(FMutex);
-  FWaiting = false;
+  // What ends a pause, an action or a warning on screen wakes the scheduler itself.
+  if (FEnded || FPaused || FBusy || FWaiting || FNoOccurrence || !FRunMoment) return std::nullopt;
+  const time_point occurrence = *FRunMoment;
+  std::optional<time_point> next;
+  const auto consider = [&](time_point moment) {
+    if (moment > now && (!next || moment < *next)) next = moment;
+  };
+  if (!FWarned && TaskTypeWarns(FRule.taskType) && snoozeSeconds > 0) {
+    // Due, yet the window was showing another task's warning: tried again each second while
+    // its warning time lasts.
+    if (WarningDue(occurrence, now, snoozeSeconds)) {
+      consider(std::chrono::floor<seconds>(now) + seconds(1));
+    } else {
+      consider(occurrence - seconds(snoozeSeconds));
+    }
+  }
+  consider(occurrence);
+  // Should the pass of its minute fail, the runner moves on at the minute's end rather than
+  // waiting for a date that never comes again.
+  consider(occurrence + std::chrono::minutes(1));
+  return next;
 }
 
 }  // namespace zorvat

@@ -72,16 +72,21 @@ class TTask : public std::enable_shared_from_this<TTask> {
 
   // What one pass asks of the scheduler.
   enum class Step { None, Warn, Act, Moved, Ended };
-  // One pass at `now`, on the scheduler's thread. After the wall clock was set back the
-  // occurrence is computed again from `now` first.
-  Step Pass(time_point now, int snoozeSeconds, bool clockSetBack);
+  // One pass at `now`, on the scheduler's thread. With `recompute` (the wall clock set back,
+  // the time zone changed) the occurrence is computed again from `now` first.
+  Step Pass(time_point now, int snoozeSeconds, bool recompute);
+  // The first moment after `now` at which a pass could do something: its warning's first
+  // second, its occurrence's minute, that minute's end. Nothing while it is paused, acting,
+  // waiting for its warning window or without an occurrence.
+  std::optional<time_point> NextEvent(time_point now, int snoozeSeconds) const;
   // Runs the action on a worker; true when it took place, false when the system refused it or
   // it failed. Throws what the action throws.
   bool PerformAction();
   // After the action, or after it failed: the runner moves on (a one-time task that failed
   // keeps its row and idles). Returns whether it ended.
   bool ActionDone(bool failed);
-  // The warning window took the warning (true) or was busy with another (false).
+  // The warning window took the warning (true) or was busy with another (false). A busy window
+  // and the window's closing wake the scheduler.
   void WarningTaken(bool shown);
   void WarningClosed();
   TaskRule Rule() const;

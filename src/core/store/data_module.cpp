@@ -362,7 +362,10 @@ void TfrmModule::tblConfigBeforePost(Dataset& config) {
   config.SetFieldValue("Snooze", Value(seconds));
 }
 
-void TfrmModule::tblConfigAfterOpen(Dataset& config) { SnoozeSeconds = config.FieldByName("Snooze").AsInt32(); }
+void TfrmModule::tblConfigAfterOpen(Dataset& config) {
+  const std::int32_t snooze = config.FieldByName("Snooze").AsInt32();
+  if (SnoozeSeconds.exchange(snooze) != snooze) FServices.runners.SnoozeChanged();
+}
 
 void TfrmModule::DataModuleDestroy() noexcept {
   RegisterStartup();

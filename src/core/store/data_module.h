@@ -26,7 +26,8 @@
 namespace zorvat {
 
 // Config.Snooze as last read: the warning lead time in seconds that every runner reads on each
-// pass. Written only by the data module on the UI thread.
+// pass. Written only by the data module on the UI thread, which tells the runners' factory of
+// each new value.
 extern std::atomic<std::int32_t> SnoozeSeconds;
 
 // The database file is missing, not a database or not one of ours. what() is the message for

@@ -65,6 +65,8 @@ class TaskRunnerFactory {
                                                  const std::string& dueTime, std::int32_t taskType,
                                                  std::int32_t schType, const std::string& progPath,
                                                  const std::string& progParam) = 0;
+  // SnoozeSeconds has a new value, and with it the moment of every runner's warning.
+  virtual void SnoozeChanged() = 0;
 };
 
 }  // namespace zorvat

@@ -5,19 +5,12 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <string>
+
+#include "platform/linux/timer_expiry.h"
 
 namespace zorvat::linux_backend {
 namespace {
-
-// A zero expiry would disarm the timer, and a negative one is refused; a time at or before
-// the epoch is in the past anyway, so it becomes the earliest time that still fires.
-timespec ExpiryOf(std::chrono::system_clock::time_point when) {
-  using namespace std::chrono;
-  const auto ns = std::max<nanoseconds::rep>(duration_cast<nanoseconds>(when.time_since_epoch()).count(), 1);
-  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-}
 
 bool WriteAll(int fd, const std::string& text) {
   return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -35,8 +28,8 @@ WakeArming AlarmWakeTimer::Arm(std::chrono::system_clock::time_point when) {
     FRtcArmed = rtc.empty();
     return FRtcArmed ? WakeArming{true, {}} : WakeArming{false, alarmClock + "; " + rtc};
   }
-  const itimerspec spec{{0, 0}, ExpiryOf(when)};
-  if (::timerfd_settime(FTimer.Get(), TFD_TIMER_ABSTIME, &spec, nullptr) == 0) return {true, {}};
+  const itimerspec timing{{0, 0}, AbsoluteExpiry(when)};
+  if (::timerfd_settime(FTimer.Get(), TFD_TIMER_ABSTIME, &timing, nullptr) == 0) return {true, {}};
   return {false, std::string("the alarm clock: ") + std::strerror(errno)};
 }
 

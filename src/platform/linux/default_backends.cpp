@@ -1,12 +1,14 @@
 // The Linux backends are the defaults of the whole program.
 
 #include "platform/backends.h"
+#include "platform/clock.h"
 #include "platform/linux/alarm_wake_timer.h"
 #include "platform/linux/dpms_display.h"
 #include "platform/linux/env_proxy.h"
 #include "platform/linux/exec_opener.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/logind_sleep_watch.h"
+#include "platform/linux/real_time_timer.h"
 #include "platform/linux/xdg_autostart.h"
 
 namespace zorvat {
@@ -48,5 +50,7 @@ template <>
 ProxySource& DefaultBackend<ProxySource>() {
   return Single<linux_backend::EnvProxy>();
 }
+
+std::unique_ptr<WallTimer> SystemClock::MakeTimer() const { return std::make_unique<linux_backend::RealTimeTimer>(); }
 
 }  // namespace zorvat

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <stdexcept>
 #include <thread>
 
-#include "platform/fake/queued_main_thread.h"
+#include "core/scheduler/scheduler_fixture.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
@@ -16,127 +15,8 @@ namespace {
 using std::chrono::seconds;
 using time_point = std::chrono::system_clock::time_point;
 
-time_point At(const char* date, const char* clock, int second = 0) {
-  const auto moment = FromSolarMoment({date, clock});
-  EXPECT_TRUE(moment.has_value()) << date << " " << clock;
-  return *moment + seconds(second);
-}
-
-// The warning window as the runners see it: it records what it was asked to show and closes
-// when the test says so.
-class FakeWarning final : public TaskWarning {
- public:
-  bool IsWarningShown() const override { return static_cast<bool>(FClose); }
-  void ShowWarning(const std::shared_ptr<TTask>& task, const std::string& description,
-                   std::function<void()> closed) override {
-    shown.push_back(task->TaskID());
-    descriptions.push_back(description);
-    FClose = std::move(closed);
-  }
-  void Close() {
-    auto close = std::move(FClose);
-    FClose = nullptr;
-    close();
-  }
-  std::vector<std::int32_t> shown;
-  std::vector<std::string> descriptions;
-
- private:
-  std::function<void()> FClose;
-};
-
-struct Performed {
-  std::int32_t taskId;
-  std::uint8_t taskType;
-  time_point at;
-};
-
-class SchedulerTest : public testing::Test {
- protected:
-  SchedulerTest() {
-    tzset();
-    FScheduler.SetWarning(&FWarning);
-  }
-  ~SchedulerTest() override {
-    FScheduler.Stop();
-    tzset();
-  }
-
-  SchedulerServices Services() {
-    SchedulerServices services;
-    services.systemAction = [this](const TaskRule& rule) {
-      const std::lock_guard lock(FMutex);
-      if (FActionThrows) throw std::runtime_error("no such program");
-      FPerformed.push_back({FRuleIds.at(rule.progPath), rule.taskType, FClock.Now()});
-      return FActionTakesPlace;
-    };
-    services.rebootModem = [this] {
-      const std::lock_guard lock(FMutex);
-      ++FModemTries;
-      return FModemTries >= FModemAnswersAt;
-    };
-    services.armWakeTimer = [this](std::optional<time_point> at) {
-      FArmed.push_back(at);
-      return at ? FWakeRefusal : std::string();
-    };
-    services.wakeRefused = [this](const std::string& reason) { FWakeRefusals.push_back(reason); };
-    services.actionFailed = [this](const std::shared_ptr<TTask>& task) { FFailed.push_back(task->TaskID()); };
-    services.taskEnded = [this](const std::shared_ptr<TTask>& task) { FEnded.push_back(task->TaskID()); };
-    services.log = [this](const std::string& message) {
-      const std::lock_guard lock(FMutex);
-      FLog.push_back(message);
-    };
-    return services;
-  }
-
-  // A task whose program path names it, so the recorded actions tell which task acted.
-  std::shared_ptr<TTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date, const char* time,
-                             bool paused = false) {
-    const std::string tag = "task" + std::to_string(id);
-    FRuleIds[tag] = id;
-    return FScheduler.CreateTask(id, TaskRule{date, time, type, sch, tag, ""}, paused);
-  }
-
-  // Passes once a second from `from` to `to` inclusive, as the thread would, with the UI
-  // thread answering after each.
-  void Run(time_point from, time_point to, const std::function<void(time_point)>& each = nullptr) {
-    for (time_point now = from; now <= to; now += seconds(1)) {
-      FClock.Set(now);
-      FScheduler.RunPass(now);
-      FScheduler.WaitForActions();
-      FMain.RunPending();
-      if (each) each(now);
-    }
-  }
-
-  std::vector<time_point> PerformedAt(std::int32_t id) const {
-    std::vector<time_point> at;
-    for (const auto& p : FPerformed) {
-      if (p.taskId == id) at.push_back(p.at);
-    }
-    return at;
-  }
-
-  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
-  ManualClock FClock{std::chrono::system_clock::time_point{}};
-  QueuedMainThread FMain;
-  std::atomic<int> FSnooze{0};
-  std::mutex FMutex;
-  std::map<std::string, std::int32_t> FRuleIds;
-  std::vector<Performed> FPerformed;
-  bool FActionThrows = false;
-  bool FActionTakesPlace = true;
-  std::string FWakeRefusal;
-  std::vector<std::string> FWakeRefusals;
-  std::vector<std::int32_t> FFailed;
-  int FModemTries = 0;
-  int FModemAnswersAt = 1;
-  std::vector<std::optional<time_point>> FArmed;
-  std::vector<std::int32_t> FEnded;
-  std::vector<std::string> FLog;
-  FakeWarning FWarning;
-  Scheduler FScheduler{FClock, FMain, FSnooze, Services()};
-};
+using test::At;
+using test::SchedulerTest;
 
 TEST_F(SchedulerTest, ActsOnceInItsMinuteAndMovesOn) {
   FClock.Set(At("1405/09/21", "09:58"));

@@ -357,20 +357,27 @@ TEST_F(DataModuleTest, ADeleteThatFailsLeavesTheRowAndItsRunner) {
   EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(1));
 }
 
+// The runners hear of each new value, which moves their warnings, and of nothing else.
 TEST_F(DataModuleTest, SnoozeSecondsFollowsTheConfigRowWhenItIsPosted) {
   Sql("UPDATE Config SET Snooze = 45");
   auto module = Start();
   EXPECT_EQ(SnoozeSeconds, 45);
+  const int told = runners.snoozeChanges;
   Dataset& config = module->tblConfig();
   config.Edit();
   config.SetFieldValue("Snooze", 90);
   EXPECT_EQ(SnoozeSeconds, 45);  // not before the post
   config.Post();
   EXPECT_EQ(SnoozeSeconds, 90);
+  EXPECT_EQ(runners.snoozeChanges, told + 1);
   config.Edit();
   config.SetFieldValue("Snooze", 5);
   config.Cancel();
   EXPECT_EQ(SnoozeSeconds, 90);
+  config.Edit();
+  config.SetFieldValue("RunMinimized", 1);
+  config.Post();
+  EXPECT_EQ(runners.snoozeChanges, told + 1);
 }
 
 TEST_F(DataModuleTest, StatementsCarryTheirValuesAsParameters) {

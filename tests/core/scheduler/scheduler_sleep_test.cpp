@@ -1,0 +1,306 @@
+// The scheduler sleeps between the moments at which a pass can change anything. Which moments it
+// chooses for each kind of task, stepping from one to the next as its thread does; and, with the
+// real thread asleep on a timer of the settable clock, what wakes it early: a runner changed,
+// SnoozeSeconds, a warning answered, the wall clock set, the machine resumed, the time zone
+// changed.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/scheduler/scheduler_fixture.h"
+
+namespace zorvat {
+namespace {
+
+using namespace std::chrono_literals;
+using test::At;
+using time_point = std::chrono::system_clock::time_point;
+
+// "1405/09/21 09:59:30", in the zone in effect.
+std::string Local(time_point moment) {
+  const SolarMoment solar = ToSolarMoment(moment);
+  const auto second =
+      std::chrono::floor<std::chrono::seconds>(moment) - std::chrono::floor<std::chrono::minutes>(moment);
+  char seconds[4];
+  std::snprintf(seconds, sizeof seconds, ":%02d", static_cast<int>(second.count()));
+  return solar.date + " " + solar.clock + seconds;
+}
+
+struct WakeRow {
+  const char* name;
+  const char* zone;
+  std::uint8_t type;
+  std::uint8_t sch;
+  const char* dueDate;
+  const char* dueTime;
+  int snooze;
+  const char* startDate;
+  const char* startClock;
+  // The first wake-ups and what their passes did; "nothing" when no moment follows.
+  std::vector<std::string> wakes;
+};
+
+void PrintTo(const WakeRow& row, std::ostream* out) { *out << row.name; }
+
+// clang-format off
+const WakeRow kWakeRows[] = {
+    {"Once", "Asia/Tehran", ttRunProgram, stOnce, "1405/09/21", "10:00", 60, "1405/09/21", "09:00",
+     {"1405/09/21 10:00:00 acts", "nothing"}},
+    {"DailyWarnedAMinuteAhead", "Asia/Tehran", ttLock, stDaily, "1405/01/01", "10:00", 60, "1405/09/21", "09:00",
+     {"1405/09/21 09:59:00 warns", "1405/09/21 10:00:00 acts", "1405/09/22 09:59:00 warns"}},
+    {"DailyWithoutAWarning", "Asia/Tehran", ttLock, stDaily, "1405/01/01", "10:00", 0, "1405/09/21", "09:00",
+     {"1405/09/21 10:00:00 acts", "1405/09/22 10:00:00 acts"}},
+    {"WarnedHalfAMinuteAhead", "Asia/Tehran", ttShutdown, stDaily, "1405/01/01", "10:00", 30, "1405/09/21", "09:00",
+     {"1405/09/21 09:59:30 warns", "1405/09/21 10:00:00 acts"}},
+    {"WarnedAnHourAndAHalfAhead", "Asia/Tehran", ttRestart, stDaily, "1405/01/01", "10:00", 5400, "1405/09/21",
+     "08:00", {"1405/09/21 08:30:00 warns", "1405/09/21 10:00:00 acts", "1405/09/22 08:30:00 warns"}},
+    {"AProgramIsNeverWarnedOf", "Asia/Tehran", ttRunProgram, stDaily, "1405/01/01", "10:00", 60, "1405/09/21",
+     "09:00", {"1405/09/21 10:00:00 acts", "1405/09/22 10:00:00 acts"}},
+    {"WarnedBeforeMidnight", "Asia/Tehran", ttLock, stDaily, "1405/01/01", "00:00", 60, "1405/09/21", "23:00",
+     {"1405/09/21 23:59:00 warns", "1405/09/22 00:00:00 acts", "1405/09/22 23:59:00 warns"}},
+    {"MonthlyAcrossMonthEnds", "Asia/Tehran", ttStandby, stMonthly, "1405/01/01", "00:00", 60, "1405/06/31", "23:00",
+     {"1405/06/31 23:59:00 warns", "1405/07/01 00:00:00 acts", "1405/07/30 23:59:00 warns",
+      "1405/08/01 00:00:00 acts"}},
+    {"MonthlyOnADayOnlySomeMonthsHave", "Asia/Tehran", ttRunProgram, stMonthly, "1405/01/31", "10:00", 0,
+     "1405/06/31", "11:00", {"1406/01/31 10:00:00 acts", "1406/02/31 10:00:00 acts"}},
+    {"MonthlyOnThe30thSkipsACommonEsfand", "Asia/Tehran", ttRunProgram, stMonthly, "1403/01/30", "10:00", 0,
+     "1405/11/30", "11:00", {"1406/01/30 10:00:00 acts"}},
+    {"YearlyOnEsfand30WaitsForALeapYear", "Asia/Tehran", ttRunProgram, stYearly, "1403/12/30", "10:00", 0,
+     "1405/01/01", "00:00", {"1408/12/30 10:00:00 acts"}},
+    {"DailyIntoTheNewYear", "Asia/Tehran", ttHibernate, stDaily, "1405/01/01", "00:00", 60, "1405/12/29", "23:00",
+     {"1405/12/29 23:59:00 warns", "1406/01/01 00:00:00 acts"}},
+    {"YearlyWarnedOnTheLastDayOfEsfand", "Asia/Tehran", ttLock, stYearly, "1390/01/01", "00:00", 120, "1405/12/29",
+     "23:00", {"1405/12/29 23:58:00 warns", "1406/01/01 00:00:00 acts", "1406/12/29 23:58:00 warns"}},
+    // Summer time ends on 1405/08/03: 02:30 comes twice, and only the first counts.
+    {"AnHourTheClockRepeats", "Europe/Berlin", ttLock, stDaily, "1405/01/01", "02:30", 60, "1405/08/02", "12:00",
+     {"1405/08/03 02:29:00 warns", "1405/08/03 02:30:00 acts", "1405/08/04 02:29:00 warns"}},
+    // Summer time begins on 1405/01/09: 02:30 never comes, and the task runs at 03:00.
+    {"AnHourTheClockSkips", "Europe/Berlin", ttRunProgram, stDaily, "1405/01/01", "02:30", 0, "1405/01/08", "12:00",
+     {"1405/01/09 03:00:00 acts", "1405/01/10 02:30:00 acts"}},
+};
+// clang-format on
+
+class SchedulerWakes : public test::SchedulerTest, public testing::WithParamInterface<WakeRow> {
+ protected:
+  // Passes from each wake-up the scheduler chooses to the next, as its thread makes them, the
+  // UI thread answering after each and every warning continued at once.
+  std::vector<std::string> Wakes(time_point start, std::size_t most) {
+    std::vector<std::string> wakes;
+    for (time_point now = start; wakes.size() < most;) {
+      const std::optional<time_point> wake = FScheduler.NextWake(now);
+      if (!wake) {
+        wakes.emplace_back("nothing");
+        break;
+      }
+      now = *wake;
+      const std::size_t warnings = FWarning.shown.size(), actions = FPerformed.size();
+      Run(now, now);
+      const bool warned = FWarning.shown.size() > warnings;
+      if (warned) FWarning.Close();
+      wakes.push_back(Local(now) + (warned ? " warns" : FPerformed.size() > actions ? " acts" : " passes"));
+    }
+    return wakes;
+  }
+};
+
+TEST_P(SchedulerWakes, AtTheMomentsAPassCanChangeSomething) {
+  const WakeRow& row = GetParam();
+  const test::ScopedEnv zone("TZ", row.zone);
+  tzset();
+  FSnooze = row.snooze;
+  const time_point start = At(row.startDate, row.startClock);
+  FClock.Set(start);
+  Add(1, row.type, row.sch, row.dueDate, row.dueTime);
+  Run(start, start);
+  EXPECT_EQ(Wakes(start, row.wakes.size()), row.wakes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SchedulerWakes, testing::ValuesIn(kWakeRows),
+                         [](const testing::TestParamInfo<WakeRow>& param) { return param.param.name; });
+
+using SchedulerSleep = test::SchedulerTest;
+
+// A warning due while the window shows another task's is tried again each second while its time
+// lasts; the window's closing wakes the thread, whose pass shows it.
+TEST_F(SchedulerSleep, AWarningTheWindowCannotTakeIsTriedEachSecond) {
+  FSnooze = 30;
+  FClock.Set(At("1405/09/21", "09:00"));
+  Add(1, ttLock, stDaily, "1405/01/01", "10:00");
+  Add(2, ttLogOff, stDaily, "1405/01/01", "10:00");
+  EXPECT_EQ(FScheduler.NextWake(FClock.Now()), At("1405/09/21", "09:59", 30));
+  Run(At("1405/09/21", "09:59", 30), At("1405/09/21", "09:59", 30));
+  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
+  EXPECT_EQ(FScheduler.NextWake(FClock.Now()), At("1405/09/21", "09:59", 31));
+  FClock.Advance(1500ms);
+  FWarning.Close();
+  Run(FClock.Now(), FClock.Now());
+  EXPECT_EQ(FWarning.shown, (std::vector<std::int32_t>{1, 2}));
+  // Task 1 waits for its minute; task 2's warning is open, and its closing will wake the thread.
+  EXPECT_EQ(FScheduler.NextWake(FClock.Now()), At("1405/09/21", "10:00"));
+}
+
+// The clock set back within a warned occurrence's lead: the runner finds the same occurrence again,
+// and the warning already given is not given twice.
+TEST_F(SchedulerSleep, AClockSetBackDoesNotWarnTwice) {
+  FSnooze = 60;
+  FClock.Set(At("1405/09/21", "09:50"));
+  Add(1, ttLock, stDaily, "1405/01/01", "10:00");
+  Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "09:59", 0));
+  FWarning.Close();
+  Run(At("1405/09/21", "09:59", 20), At("1405/09/21", "09:59", 20));
+  Run(At("1405/09/21", "09:59", 10), At("1405/09/21", "09:59", 10));
+  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
+  EXPECT_EQ(FScheduler.NextWake(FClock.Now()), At("1405/09/21", "10:00"));
+}
+
+// The real thread, asleep on a timer of the settable clock.
+class SchedulerThread : public test::SchedulerTest {
+ protected:
+  // The thread asleep again after every change so far, the actions it started done and the UI
+  // thread's calls made; the moment it sleeps until.
+  std::optional<time_point> Settle() {
+    do {
+      FClock.NextSleep();
+      FScheduler.WaitForActions();
+    } while (FMain.RunPending() > 0);
+    return FClock.NextSleep();
+  }
+};
+
+TEST_F(SchedulerThread, EveryChangeWakesItToChooseAgain) {
+  FClock.Set(At("1405/09/21", "10:30"));
+  Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  FScheduler.Start();
+  const time_point tomorrow = At("1405/09/22", "10:00");
+  EXPECT_EQ(Settle(), tomorrow);
+  std::shared_ptr<TTask> lock;
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    time_point sleepsUntil;
+  } steps[] = {
+      {"created", [&] { lock = Add(2, ttLock, stOnce, "1405/09/21", "10:31"); }, At("1405/09/21", "10:31")},
+      {"updated",
+       [&] {
+         lock->UpdateTask(TaskRule{"1405/09/21", "10:45", ttLock, stOnce, "task2", ""});
+       },
+       At("1405/09/21", "10:45")},
+      // As the data module tells of a new value.
+      {"SnoozeSeconds",
+       [&] {
+         FSnooze = 90;
+         FScheduler.Reschedule();
+       },
+       At("1405/09/21", "10:43", 30)},
+      {"paused", [&] { lock->Pause(); }, tomorrow},
+      {"resumed", [&] { lock->Resume(); }, At("1405/09/21", "10:43", 30)},
+      {"ended", [&] { lock->Terminate(); }, tomorrow},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.make();
+    EXPECT_EQ(Settle(), step.sleepsUntil);
+  }
+}
+
+TEST_F(SchedulerThread, ATaskAddedWhileItSleepsUntilTomorrowRunsInItsMinute) {
+  FClock.Set(At("1405/09/21", "10:30", 15));
+  Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  FScheduler.Start();
+  EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
+  Add(2, ttRunProgram, stOnce, "1405/09/21", "10:31");
+  EXPECT_EQ(Settle(), At("1405/09/21", "10:31"));
+  FClock.Advance(45s);
+  EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
+  EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:31")});
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{2});
+}
+
+// The warning's closing, not a timer, brings the action that waited for it.
+TEST_F(SchedulerThread, AClosedWarningWakesItForTheAction) {
+  FSnooze = 60;
+  FClock.Set(At("1405/09/21", "09:58"));
+  Add(1, ttShutdown, stDaily, "1405/01/01", "10:00");
+  FScheduler.Start();
+  EXPECT_EQ(Settle(), At("1405/09/21", "09:59"));
+  FClock.Advance(60s);
+  EXPECT_EQ(Settle(), std::nullopt);
+  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
+  FClock.Advance(65s);  // nobody answers until 10:00:05
+  FWarning.Close();
+  EXPECT_EQ(Settle(), At("1405/09/22", "09:59"));
+  EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00", 5)});
+}
+
+struct ClockMove {
+  const char* name;
+  bool performedFirst;  // the task first runs at 10:00, and the clock goes on to 10:00:40
+  bool set;             // the wall clock set; otherwise time passes (the machine asleep)
+  const char* clock;
+  int second;
+  std::vector<int> performed;  // seconds after 10:00 at which the task ran, in the end
+};
+
+void PrintTo(const ClockMove& move, std::ostream* out) { *out << move.name; }
+
+class ClockMoves : public SchedulerThread, public testing::WithParamInterface<ClockMove> {};
+
+// A daily task at 10:00, the thread asleep from 09:00: the task runs in its minute or not at all,
+// and never twice in one minute.
+TEST_P(ClockMoves, WakeTheThreadAndKeepTheTaskInItsMinute) {
+  const ClockMove& move = GetParam();
+  FClock.Set(At("1405/09/21", "09:00"));
+  Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  FScheduler.Start();
+  EXPECT_EQ(Settle(), At("1405/09/21", "10:00"));
+  if (move.performedFirst) {
+    FClock.Advance(1h);
+    EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
+    FClock.Advance(40s);
+    EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
+  }
+  const time_point to = At("1405/09/21", move.clock, move.second);
+  if (move.set) {
+    FClock.Set(to);
+  } else {
+    FClock.Advance(to - FClock.Now());
+    FScheduler.Reschedule();  // as the resume notice does
+  }
+  EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
+  FClock.Advance(60s);
+  EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
+  std::vector<time_point> performed;
+  for (const int second : move.performed) performed.push_back(At("1405/09/21", "10:00", second));
+  EXPECT_EQ(PerformedAt(1), performed);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileAsleep, ClockMoves,
+                         testing::Values(ClockMove{"SetForwardIntoItsMinute", false, true, "10:00", 30, {30}},
+                                         ClockMove{"SetForwardPastItsMinute", false, true, "10:07", 0, {}},
+                                         ClockMove{"MachineAsleepThroughItsMinute", false, false, "12:00", 0, {}},
+                                         ClockMove{"SetBackBeforeItsMinuteOnceItRan", true, true, "09:59", 30, {0}},
+                                         ClockMove{"SetBackIntoItsMinuteOnceItRan", true, true, "10:00", 20, {0}}),
+                         [](const testing::TestParamInfo<ClockMove>& param) { return param.param.name; });
+
+// The zone changed while the thread slept: occurrences are found again from the new zone's local
+// date and time, as a fresh start would find them. At 01:00 on 1405/09/22 in Tehran it is still
+// 22:30 on 1405/09/21 in Berlin.
+TEST_F(SchedulerThread, AChangedTimeZoneMovesLocalOccurrences) {
+  FClock.Set(At("1405/09/22", "01:00"));
+  Add(1, ttRunProgram, stDaily, "1405/01/01", "23:00");
+  FScheduler.Start();
+  EXPECT_EQ(Settle(), At("1405/09/22", "23:00"));
+  const test::ScopedEnv berlin("TZ", "Europe/Berlin");
+  FClock.ChangeZone();
+  const std::optional<time_point> next = Settle();
+  tzset();
+  EXPECT_EQ(next, At("1405/09/21", "23:00"));
+  FScheduler.Stop();
+}
+
+}  // namespace
+}  // namespace zorvat
