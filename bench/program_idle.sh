@@ -32,13 +32,12 @@ XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" QT_QPA_PLATFORM=offscre
   DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" "$dir/zorvat" 2>"$dir/stderr" &
 pid=$!
 
+# "thread-id switches" for every thread alive now.
 switches() {
-  local total=0 n
   for status in /proc/"$pid"/task/*/status; do
-    n=$(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' "$status" 2>/dev/null || echo 0)
-    total=$((total + n))
+    awk -v tid="$(basename "$(dirname "$status")")" '/ctxt_switches/ { s += $2 } END { print tid, s + 0 }' \
+      "$status" 2>/dev/null || true
   done
-  echo "$total"
 }
 
 # The start is over once the program has used no CPU time for a second.
@@ -51,8 +50,12 @@ for _ in $(seq 60); do
   last=$now
 done
 threads=$(ls /proc/"$pid"/task | wc -l)
-before=$(switches)
+switches > "$dir/before"
 sleep "$seconds"
-after=$(switches)
-awk -v d=$((after - before)) -v s="$seconds" -v t="$tasks" -v th="$threads" \
-  'BEGIN { printf "program idle, window hidden, %d tasks, %d threads: %.2f wake-ups a second over %d s\n", t, th, d / s, s }'
+switches > "$dir/after"
+# A thread that ended meanwhile takes its count along; one that began counts from zero.
+awk -v s="$seconds" -v t="$tasks" -v th="$threads" '
+  FNR == NR { before[$1] = $2; next }
+  { d += $2 - (($1 in before) ? before[$1] : 0) }
+  END { printf "program idle, window hidden, %d tasks, %d threads: %.2f wake-ups a second over %d s\n", t, th, d / s, s }
+' "$dir/before" "$dir/after"
