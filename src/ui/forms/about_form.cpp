@@ -29,8 +29,6 @@ constexpr int kCountDown = 10;
 constexpr int kTickMs = 1000;
 constexpr int kHelpContext = 1000;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 QFrame* Panel(QWidget* parent, QFrame::Shadow shadow, int lineWidth) {
   auto* panel = new QFrame(parent);
   panel->setFrameShape(QFrame::Panel);

@@ -21,8 +21,6 @@ constexpr QSize kWindowSize(374, 565);
 constexpr int kButtonPanelHeight = 41;
 constexpr int kSearchPanelHeight = 37;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 // Blanks and control characters off both ends.
 std::string Trimmed(const std::string& text) {
   const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };

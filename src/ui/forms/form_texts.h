@@ -1,6 +1,15 @@
 // The texts of the standard dialogs and of the base form, as the program shows them.
 #pragma once
 
+#include <QString>
+
+namespace zorvat {
+
+// A text of the program (UTF-8 in the sources) as the windows show it.
+inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace zorvat
+
 namespace zorvat::texts {
 
 // Captions of the standard dialogs.

@@ -31,8 +31,6 @@ constexpr int kNavigationWidth = 260;
 // search without finding anything the typed words miss.
 constexpr int kMaxAlternatives = 16;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 // The other spelling of a word, or the word itself when it has none.
 QString Respelled(const QString& word, bool toPersian) {
   static const QChar kArabicYeh(0x064A), kArabicKaf(0x0643), kPersianYeh(0x06CC), kPersianKaf(0x06A9);

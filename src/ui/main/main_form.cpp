@@ -25,14 +25,14 @@
 #include "ui/main/main_texts.h"
 #include "ui/schedule/schedule_texts.h"
 
+#include "ui/forms/form_texts.h"
+
 namespace zorvat {
 namespace {
 
 // The help topic of the Settings page; each page after it has the topic two below.
 constexpr int kFirstPageHelp = 1004;
 constexpr int kOfferHelp = 1000;
-
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 

@@ -17,12 +17,12 @@
 #include "ui/main/main_form.h"
 #include "ui/main/main_texts.h"
 
+#include "ui/forms/form_texts.h"
+
 namespace zorvat {
 namespace {
 
 constexpr int kSnoozeWidth = 32;
-
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QLabel* Label(const char* caption, QWidget* parent) { return new QLabel(Text(caption), parent); }
 

@@ -25,13 +25,13 @@
 #include "ui/forms/radio_group.h"
 #include "ui/schedule/schedule_texts.h"
 
+#include "ui/forms/form_texts.h"
+
 namespace zorvat {
 namespace {
 
 constexpr int kHelpContext = 1003;
 constexpr int kMinutesPerDay = 24 * 60;
-
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 std::vector<RadioItem> Items(const auto& captions) {
   std::vector<RadioItem> items;

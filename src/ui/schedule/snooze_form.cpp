@@ -14,13 +14,13 @@
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/schedule_texts.h"
 
+#include "ui/forms/form_texts.h"
+
 namespace zorvat {
 namespace {
 
 constexpr int kTickMilliseconds = 1000;
 constexpr QSize kWindowSize(360, 130);
-
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QPushButton* MakeButton(const char* caption, QStyle::StandardPixmap picture, QWidget* parent) {
   auto* button = new PictureButton(parent->style()->standardIcon(picture), Text(caption), parent);

@@ -16,7 +16,6 @@
 namespace zorvat {
 namespace {
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class AboutFormTest : public test::UiTest {
  protected:

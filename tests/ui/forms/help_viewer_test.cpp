@@ -17,7 +17,6 @@
 namespace zorvat {
 namespace {
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class HelpViewerTest : public test::UiTest {
  protected:

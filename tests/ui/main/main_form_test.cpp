@@ -20,12 +20,12 @@
 #include "ui/main/main_texts.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/snooze_form.h"
+#include "ui/forms/form_texts.h"
 #include "ui_test.h"
 
 namespace zorvat {
 namespace {
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 struct StartupEntryCall {
   std::string path;
