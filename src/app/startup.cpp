@@ -111,7 +111,7 @@ std::unique_ptr<SecretStore> OpenSecrets(TfrmModule& module) {
   return secrets;
 }
 
-MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets) {
+MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets, MainLoop& loop) {
   return MainFormServices{module, secrets, SetStartupEntry,
                           [](std::int32_t taskType) {
                             TaskRule rule;
@@ -119,6 +119,7 @@ MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets) 
                             return PerformSystemAction(rule);
                           },
                           SystemProxy,
+                          [&loop] { loop.Quit(); },
                           {}};
 }
 
@@ -204,7 +205,7 @@ int RunZorvat(int argc, char* argv[]) {
   std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread, loop);
   MainFormPlugins plugins;
   plugins.showAbout = [&forms](bool timed) { TfrmAbout::Execute(forms, timed); };
-  auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets), std::move(plugins), forms);
+  auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets, loop), std::move(plugins), forms);
   mainForm->SetTaskEditor(editor.get());
   mainForm->setWindowTitle(MainCaption());
   // The session manager asks before the session ends; what the window remembers is written then.

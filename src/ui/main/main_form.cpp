@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -229,8 +228,8 @@ void TfrmMain::SaveState() {
 bool TfrmMain::FormClose() {
   if (!TfrmRTL::FormClose()) return false;
   SaveState();
-  // The program ends with its main window; the loop ends once this close is through.
-  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  // The loop ends once this close, and the menu item that may have asked for it, are through.
+  QTimer::singleShot(0, this, [this] { FServices.quit(); });
   return true;
 }
 

@@ -50,6 +50,8 @@ struct MainFormServices {
   std::function<bool(std::int32_t taskType)> performAction;
   // The proxy the system sets for programs; an empty host: none.
   std::function<ProxyAddress()> systemProxy;
+  // Ends the program's event loop; the program ends with its main window.
+  std::function<void()> quit;
   // Whether the desktop shows tray icons; empty: ask Qt. Without a tray the window is the only
   // way to the program, so it is never hidden.
   std::function<bool()> trayAvailable;

@@ -58,6 +58,7 @@ class MainFormTest : public test::UiTest {
                               return actionsSucceed;
                             },
                             [this] { return systemProxy; },
+                            [this] { ++quits; },
                             [this] { return trayAvailable; }};
   }
 
@@ -114,6 +115,7 @@ class MainFormTest : public test::UiTest {
   bool actionsSucceed = true;
   ProxyAddress systemProxy;
   bool trayAvailable = true;
+  int quits = 0;
   MainFormPlugins plugins;
   TfrmNewTask editor{*module, services};
   std::unique_ptr<TfrmMain> form;
@@ -144,12 +146,15 @@ TEST_F(MainFormTest, ClosingWritesThePageAndTheContactDetailsAndACancelKeepsItOp
   dialogs.answers = {DialogButton::Cancel};
   Form().close();
   EXPECT_TRUE(Form().isVisible());
+  EXPECT_EQ(quits, 0);
   EXPECT_FALSE(std::filesystem::exists(GetSettingsFileName()) &&
                Settings().ReadInteger("Settings", "ActiveTab", -1) == TfrmMain::pgOffer);
 
   dialogs.answers = {DialogButton::No};
   Form().close();
   EXPECT_FALSE(Form().isVisible());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(quits, 1);  // the program ends with its main window
   EXPECT_EQ(Settings().ReadInteger("Settings", "ActiveTab", -1), TfrmMain::pgOffer);
   EXPECT_EQ(Settings().ReadString("Personal", "EMail", ""), "user@example.org");
   EXPECT_EQ(Settings().ReadString("Personal", "Name", ""), "نام کاربر");
