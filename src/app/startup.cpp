@@ -11,6 +11,8 @@
 #include "app/single_instance.h"
 #include "app/startup_error.h"
 #include "app/termination_signals.h"
+#include "core/net/modem.h"
+#include "core/net/ping_address.h"
 #include "core/scheduler/scheduled_runner.h"
 #include "core/scheduler/scheduler.h"
 #include "core/scheduler/system_action.h"
@@ -19,6 +21,7 @@
 #include "core/system/power_actions.h"
 #include "core/system/program_launch.h"
 #include "core/system/system_proxy.h"
+#include "core/store/modem_settings.h"
 #include "core/store/secret_migration.h"
 #include "platform/clock.h"
 #include "platform/secret_store.h"
@@ -30,6 +33,7 @@
 #include "ui/forms/help_viewer.h"
 #include "ui/main/main_form.h"
 #include "ui/main/main_texts.h"
+#include "ui/main/modem_buttons.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/snooze_form.h"
 #include "ui/schedule/task_notices.h"
@@ -78,6 +82,12 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
     if (module != nullptr) EndTaskRow(*module, context, task);
   };
   services.log = [](const std::string& message) { std::fprintf(stderr, "zorvat: %s\n", message.c_str()); };
+  return services;
+}
+
+// A modem-reboot task reads the stored modem settings, which exist once the data module does.
+SchedulerServices WithModemReboot(SchedulerServices services, const std::unique_ptr<StoredModemSettings>& settings) {
+  services.rebootModem = [&settings] { return RebootModem(*settings); };
   return services;
 }
 
@@ -179,7 +189,9 @@ int RunZorvat(int argc, char* argv[]) {
   TaskNotices notices(dialogs);
   TfrmModule* current = nullptr;  // the module the runners' ends go to, while it exists
   QObject endings;                // the context of row deletions tried again later
-  Scheduler scheduler(clock, mainThread, SnoozeSeconds, MakeSchedulerServices(current, endings, notices));
+  std::unique_ptr<StoredModemSettings> modemSettings;
+  Scheduler scheduler(clock, mainThread, SnoozeSeconds,
+                      WithModemReboot(MakeSchedulerServices(current, endings, notices), modemSettings));
   ScheduledTaskFactory runners(scheduler);
   std::unique_ptr<TfrmModule> module;
   try {
@@ -191,6 +203,7 @@ int RunZorvat(int argc, char* argv[]) {
   }
   current = module.get();
   std::unique_ptr<SecretStore> secrets = OpenSecrets(*module);
+  modemSettings = std::make_unique<StoredModemSettings>(module->DatabasePath(), *secrets);
   const bool showMainWindow = ShowMainWindowAtStart(*module);
   const std::unique_ptr<TSPHelpViewer> helpViewer = InstallHelpViewer(application, dialogs, display);
   // The task editor, the warning window and the main window live for the whole run. The tasks
@@ -205,6 +218,11 @@ int RunZorvat(int argc, char* argv[]) {
   std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread, loop);
   MainFormPlugins plugins;
   plugins.showAbout = [&forms](bool timed) { TfrmAbout::Execute(forms, timed); };
+  auto modemButtons = std::make_unique<ModemButtons>(
+      *module, dialogs, mainThread,
+      ModemActions{[](const std::string& host) { return PingAddress(host); },
+                   [&modemSettings] { return RebootModem(*modemSettings); }});
+  modemButtons->Plug(plugins);
   auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets, loop), std::move(plugins), forms);
   mainForm->SetTaskEditor(editor.get());
   mainForm->setWindowTitle(MainCaption());
@@ -228,6 +246,7 @@ int RunZorvat(int argc, char* argv[]) {
   // order of their making, then the data module. A shutdown waits until the very end.
   scheduler.Stop();
   scheduler.SetWarning(nullptr);
+  modemButtons.reset();
   mainForm.reset();
   warning.reset();
   editor.reset();

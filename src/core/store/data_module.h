@@ -81,6 +81,8 @@ class TfrmModule {
   Dataset& tblConfig() { return *FConfig; }
   Dataset& tblTasks() { return *FTasks; }
   Dataset& tblModems() { return *FModems; }
+  // The database file, for readers on other threads with connections of their own.
+  const std::string& DatabasePath() const { return conMain.Path(); }
 
   // The statement operation: runs one SQL text of the program's own with its values bound to
   // its parameters ("... where ModemID = ?"). A statement that writes runs in a transaction.

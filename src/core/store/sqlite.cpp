@@ -90,12 +90,16 @@ bool Statement::ReadOnly() const { return sqlite3_stmt_readonly(FStmt.get()) != 
 
 void Connection::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-Connection Connection::OpenExisting(const std::string& path) {
+Connection Connection::OpenExisting(const std::string& path) { return Open(path, SQLITE_OPEN_READWRITE); }
+
+Connection Connection::OpenReadOnly(const std::string& path) { return Open(path, SQLITE_OPEN_READONLY); }
+
+Connection Connection::Open(const std::string& path, int flags) {
   Connection connection;
   connection.FPath = path;
   sqlite3* db = nullptr;
   // Without SQLITE_OPEN_CREATE a missing file stays missing.
-  const int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  const int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   connection.FDb.reset(db);
   if (code != SQLITE_OK) {
     throw DatabaseError("Opening " + path + " failed: " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)),

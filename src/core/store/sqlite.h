@@ -62,6 +62,8 @@ class Connection {
   Connection() = default;
   // Opens an existing file for reading and writing; never creates one. Throws DatabaseError.
   static Connection OpenExisting(const std::string& path);
+  // Opens an existing file for reading only: a connection for another thread.
+  static Connection OpenReadOnly(const std::string& path);
 
   bool IsOpen() const { return FDb != nullptr; }
   const std::string& Path() const { return FPath; }
@@ -81,6 +83,7 @@ class Connection {
   struct CloseDb {
     void operator()(sqlite3* db) const;
   };
+  static Connection Open(const std::string& path, int flags);
 
   std::string FPath;
   std::unique_ptr<sqlite3, CloseDb> FDb;

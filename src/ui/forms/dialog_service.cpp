@@ -1,5 +1,6 @@
 #include "ui/forms/dialog_service.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
@@ -131,6 +132,19 @@ std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, const DialogRequest& reque
 }
 
 }  // namespace
+
+bool DialogService::InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) {
+  QInputDialog box(parent);
+  box.setLayoutDirection(Qt::RightToLeft);
+  box.setWindowTitle(caption);
+  box.setLabelText(prompt);
+  box.setTextValue(value);
+  box.setOkButtonText(DialogButtonText(DialogButton::OK));
+  box.setCancelButtonText(DialogButtonText(DialogButton::Cancel));
+  if (box.exec() != QDialog::Accepted) return false;
+  value = box.textValue();
+  return true;
+}
 
 DialogButton MessageBoxDialogService::MessageDlg(QWidget* parent, const DialogRequest& request) {
   std::map<QAbstractButton*, DialogButton> answers;

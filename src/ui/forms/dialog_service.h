@@ -40,6 +40,11 @@ class DialogService {
   // returns once it is answered.
   virtual void Notify(QWidget* parent, const DialogRequest& request) { MessageDlg(parent, request); }
 
+  // A text-input box: `caption`, `prompt` and the text to start with in `value`. True, with
+  // the text in `value`, when confirmed; false, and `value` as it was, when cancelled. By
+  // default a box that returns once it is answered.
+  virtual bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value);
+
   // An error box: caption "error", one button "continue".
   void ShowError(QWidget* parent, const QString& text);
   // A plain box with one OK button.

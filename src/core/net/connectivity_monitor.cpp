@@ -1,0 +1,57 @@
+#include "core/net/connectivity_monitor.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/net/ping_address.h"
+
+namespace zorvat {
+namespace {
+
+constexpr std::chrono::milliseconds kPause{1000};
+
+}  // namespace
+
+TCheckConnection::TCheckConnection(MainThread& mainThread) : FMainThread(mainThread) {}
+
+TCheckConnection::~TCheckConnection() {
+  FAlive->store(false);
+  if (FThread.joinable()) {
+    FThread.request_stop();
+    FThread.join();
+  }
+}
+
+void TCheckConnection::Start() {
+  FThread = std::jthread([this](std::stop_token stop) { Execute(std::move(stop)); });
+}
+
+void TCheckConnection::Execute(std::stop_token stop) {
+  bool silent = true;
+  std::mutex mutex;
+  std::condition_variable_any pause;
+  while (!stop.stop_requested()) {
+    const bool nowSilent = PingAddress(Host, stop) < 0;
+    if (stop.stop_requested()) break;
+    if (nowSilent != silent) Notify(!nowSilent);
+    silent = nowSilent;
+    std::unique_lock lock(mutex);
+    pause.wait_for(lock, stop, kPause, [] { return false; });
+  }
+}
+
+void TCheckConnection::Notify(bool connected) {
+  // Posted, not waited for: the UI thread may be the one stopping this thread.
+  FMainThread.Post([this, alive = FAlive, connected] {
+    if (!alive->load()) return;
+    const std::function<void()>& notification = connected ? OnConnected : OnDisconnected;
+    // A failing notification is the UI's own; the watch goes on.
+    try {
+      if (notification) notification();
+    } catch (...) {
+    }
+  });
+}
+
+}  // namespace zorvat

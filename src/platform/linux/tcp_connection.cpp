@@ -1,0 +1,91 @@
+#include "platform/tcp_connection.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/linux/unique_fd.h"
+
+namespace zorvat {
+namespace {
+
+using linux_backend::UniqueFd;
+
+constexpr int kSendPatienceMs = 5000;
+
+std::string Where(const Ipv4Address& address, std::uint16_t port) {
+  return address.ToString() + ":" + std::to_string(port);
+}
+
+[[noreturn]] void Fail(const std::string& what, const Ipv4Address& address, std::uint16_t port, int error) {
+  throw TcpError(what + " " + Where(address, port) + " failed: " + std::strerror(error));
+}
+
+class LinuxTcpConnection final : public TcpConnection {
+ public:
+  LinuxTcpConnection(UniqueFd fd, const Ipv4Address& address, std::uint16_t port)
+      : FFd(std::move(fd)), FAddress(address), FPort(port) {}
+
+  ~LinuxTcpConnection() override {
+    // Unread input would make the close a reset, which may take the last bytes sent with it;
+    // emptied, the close is an orderly one.
+    std::array<char, 4096> unread{};
+    while (::recv(FFd.Get(), unread.data(), unread.size(), MSG_DONTWAIT) > 0) {
+    }
+  }
+
+  void Send(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t sent = ::send(FFd.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && errno == EAGAIN) {
+        // A peer that takes nothing for this long has stopped reading.
+        pollfd ready{FFd.Get(), POLLOUT, 0};
+        if (::poll(&ready, 1, kSendPatienceMs) == 0) Fail("Sending to", FAddress, FPort, ETIMEDOUT);
+        continue;
+      }
+      if (sent < 0) Fail("Sending to", FAddress, FPort, errno);
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+  }
+
+ private:
+  UniqueFd FFd;
+  Ipv4Address FAddress;
+  std::uint16_t FPort;
+};
+
+}  // namespace
+
+std::unique_ptr<TcpConnection> ConnectTcp(const Ipv4Address& address, std::uint16_t port,
+                                          std::chrono::milliseconds timeout) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd.Valid()) Fail("A socket for", address, port, errno);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(address.value);
+  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    if (errno != EINPROGRESS) Fail("Connecting to", address, port, errno);
+    pollfd ready{fd.Get(), POLLOUT, 0};
+    int polled = 0;
+    do {
+      polled = ::poll(&ready, 1, static_cast<int>(timeout.count()));
+    } while (polled < 0 && errno == EINTR);
+    if (polled == 0) Fail("Connecting to", address, port, ETIMEDOUT);
+    int error = 0;
+    socklen_t size = sizeof error;
+    ::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &size);
+    if (polled < 0 || error != 0) Fail("Connecting to", address, port, polled < 0 ? errno : error);
+  }
+  return std::make_unique<LinuxTcpConnection>(std::move(fd), address, port);
+}
+
+}  // namespace zorvat

@@ -1,0 +1,74 @@
+#pragma once
+// The modem group's buttons Test, Reboot and Define, the tray's modem reboot and the
+// connectivity picture, plugged into the main window. The echo and the telnet exchange run
+// off the UI thread, one at a time, under a busy cursor with the pressed button disabled; their
+// messages come back to the UI thread in the order the steps make them.
+
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "ui/main/main_form.h"
+
+class QAbstractButton;
+
+namespace zorvat {
+
+class DialogService;
+class MainThread;
+class TCheckConnection;
+
+struct ModemActions {
+  // PingAddress: the round trip in milliseconds, or -1.
+  std::function<int(const std::string& host)> ping;
+  // RebootModem over the stored settings.
+  std::function<bool()> rebootModem;
+};
+
+class ModemButtons {
+ public:
+  ModemButtons(TfrmModule& module, DialogService& dialogs, MainThread& mainThread, ModemActions actions);
+  // Waits for the exchange under way and stops the watch; what they would still have shown
+  // is dropped.
+  ~ModemButtons();
+  ModemButtons(const ModemButtons&) = delete;
+  ModemButtons& operator=(const ModemButtons&) = delete;
+
+  // Fills the window's modem plug-ins with the handlers below.
+  void Plug(MainFormPlugins& plugins);
+
+  void btnTNTestClick(TfrmMain& form);
+  void btnTNRebootClick(TfrmMain& form);
+  void btnDefineModemClick(TfrmMain& form);
+  // The tray's "reboot modem": no check before and no message after.
+  void mnuN15Click();
+  // The watch of `host` that sets the picture on the reboot button.
+  void StartConnectivityMonitor(TfrmMain& form, const std::string& host);
+
+  // An exchange is under way; another request waits for none and is not taken.
+  bool Busy() const { return FBusy; }
+
+ private:
+  // Runs `work` on a thread of its own with `button` disabled and a busy cursor, then `done`
+  // on the UI thread; an error `work` raised goes to the application's error handling instead.
+  void OffUiThread(QAbstractButton* button, std::function<void()> work, std::function<void()> done);
+  void Finished(const std::exception_ptr& failure, const std::function<void()>& done);
+  std::string TypedHost() const;
+  void Reboot();
+
+  TfrmModule& FModule;
+  DialogService& FDialogs;
+  MainThread& FMainThread;
+  const ModemActions FActions;
+  QPointer<TfrmMain> FForm;
+  QPointer<QAbstractButton> FButton;
+  bool FBusy = false;
+  std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
+  std::thread FWorker;
+  std::unique_ptr<TCheckConnection> FMonitor;
+};
+
+}  // namespace zorvat

@@ -1,0 +1,130 @@
+// RebootModem against a stand-in modem in a network namespace the test makes, with its values
+// read from a copy of the delivered database and the password from a secret store.
+
+#include "core/net/modem.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "core/store/modem_settings.h"
+#include "core/store/sqlite.h"
+#include "platform/fake/fake_secret_store.h"
+#include "support/delivered_database.h"
+#include "support/modem_stand_in.h"
+#include "support/temp_dir.h"
+
+namespace zorvat {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TelnetLine, DoublesEveryByte255AndEndsWithACarriageReturn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "\r"},
+      {"admin", "admin\r"},
+      {"a\xff" "b\xff\xff", "a\xff\xff" "b\xff\xff\xff\xff\r"},
+      {"line one\r\nline two", "line one\r\nline two\r"},
+      {"\xd9\x85\xd9\x88", "\xd9\x85\xd9\x88\r"},
+  };
+  for (const auto& [text, line] : cases) EXPECT_EQ(TelnetLine(text), line) << text;
+}
+
+class RebootModemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
+    ns = std::make_unique<test::NetworkNamespace>();
+    test::CopyDeliveredDatabase(database);
+  }
+
+  // The stored values; the command goes into a model of its own, which Config then chooses.
+  void Store(const std::string& host, const std::optional<std::string>& command, const std::string& password) {
+    const Connection connection = Connection::OpenExisting(database.string());
+    Statement config = connection.Prepare("UPDATE Config SET TNHost = ?, TNUser = 'admin', ModemID = 99");
+    config.Bind(1, Value(host));
+    config.Step();
+    if (command) {
+      Statement model = connection.Prepare("INSERT INTO Modems (ModemID, Des, Command) VALUES (99, 'stand-in', ?)");
+      model.Bind(1, Value(*command));
+      model.Step();
+    }
+    secrets.Store(kModemPasswordSecret, password);
+  }
+
+  test::TempDir dir;
+  std::filesystem::path database = dir / "Zorvat.dat";
+  fake::FakeSecretStore secrets;
+  std::unique_ptr<test::NetworkNamespace> ns;
+  StoredModemSettings settings{database.string(), secrets};
+};
+
+TEST_F(RebootModemTest, SendsTheThreeLinesAtOnceAndIsTrueWhenTheModemGoesSilent) {
+  // A command of two lines and a byte 255: one block, the byte doubled, one CR at the end.
+  const std::string command = "set reboot \xff now\r\nsys reboot";
+  const std::string expected = "admin\rpass word\rset reboot \xff\xff now\r\nsys reboot\r";
+  // Without a greeting a client that waited for a prompt would send nothing; with one it must
+  // not get in the way.
+  for (const std::string greeting : {"", "login: "}) {
+    SCOPED_TRACE("greeting '" + greeting + "'");
+    Store(ns->Address(), command, "pass word");
+    // The modem restarts once the whole command is in.
+    const test::ModemStandIn modem(*ns, greeting, [&](const std::string& bytes) {
+      if (bytes == expected) ns->SetLinkUp(false);
+    });
+    EXPECT_TRUE(RebootModem(settings));
+    EXPECT_EQ(modem.ClosedSessions(1, 5s), std::vector<std::string>{expected});
+    ns->SetLinkUp(true);
+    const Connection connection = Connection::OpenExisting(database.string());
+    connection.Execute("DELETE FROM Modems WHERE ModemID = 99");
+  }
+}
+
+TEST_F(RebootModemTest, FalseWhileTheModemKeepsAnswering) {
+  Store(ns->Address(), "wrong command", "");
+  const test::ModemStandIn modem(*ns, "");
+  EXPECT_FALSE(RebootModem(settings));
+  EXPECT_EQ(modem.ClosedSessions(1, 5s), std::vector<std::string>{"admin\r\rwrong command\r"});
+}
+
+TEST_F(RebootModemTest, NoServiceOnPort23SendsNothingAndTheSecondEchoDecides) {
+  Store(ns->Address(), "reboot", "");
+  EXPECT_FALSE(RebootModem(settings));
+}
+
+TEST_F(RebootModemTest, ASilentModemIsFalseWithoutAConnection) {
+  Store(ns->Address(), "reboot", "");
+  const test::ModemStandIn modem(*ns, "");
+  ns->SetLinkUp(false);
+  EXPECT_FALSE(RebootModem(settings));
+  ns->SetLinkUp(true);
+  EXPECT_EQ(modem.Sessions(), std::vector<std::string>{});
+}
+
+TEST_F(RebootModemTest, AModelThatIsNotStoredFailsAfterTheLogInWasSent) {
+  Store(ns->Address(), std::nullopt, "secret");
+  const test::ModemStandIn modem(*ns, "");
+  try {
+    RebootModem(settings);
+    ADD_FAILURE() << "no error for a model that is not stored";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("ModemID 99"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(modem.ClosedSessions(1, 5s), std::vector<std::string>{"admin\rsecret\r"});
+}
+
+TEST_F(RebootModemTest, ReadsWhatIsCommittedWhileAnotherConnectionHoldsAnEdit) {
+  Store(ns->Address(), "reboot", "");
+  const Connection editor = Connection::OpenExisting(database.string());
+  editor.Execute("PRAGMA journal_mode = WAL");
+  editor.Execute("BEGIN IMMEDIATE");
+  editor.Execute("UPDATE Config SET TNUser = 'not applied'");
+  // The write lock of the other connection does not hold up the read, nor leak into it.
+  EXPECT_EQ(settings.User(), "admin");
+  EXPECT_EQ(settings.Command(), "reboot");
+  editor.Execute("ROLLBACK");
+}
+
+}  // namespace
+}  // namespace zorvat

@@ -1,0 +1,96 @@
+#include "support/modem_stand_in.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <stdexcept>
+
+namespace zorvat::test {
+namespace {
+
+using linux_backend::UniqueFd;
+
+constexpr int kTelnetPort = 23;
+constexpr int kPollMs = 50;
+
+// Readable within the poll slice; false on time-out.
+bool Readable(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, kPollMs) > 0;
+}
+
+}  // namespace
+
+ModemStandIn::ModemStandIn(const NetworkNamespace& ns, std::string greeting,
+                           std::function<void(const std::string&)> received)
+    : FGreeting(std::move(greeting)), FReceived(std::move(received)) {
+  ns.Run([&] {
+    FListener.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    ::setsockopt(FListener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(kTelnetPort);
+    ::inet_pton(AF_INET, ns.Address().c_str(), &at.sin_addr);
+    if (::bind(FListener.Get(), reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        ::listen(FListener.Get(), 16) != 0) {
+      throw std::runtime_error("the modem stand-in cannot listen at " + ns.Address());
+    }
+  });
+  FThread = std::thread([this] { Serve(); });
+}
+
+ModemStandIn::~ModemStandIn() {
+  FStop = true;
+  FThread.join();
+}
+
+void ModemStandIn::Serve() {
+  while (!FStop) {
+    if (!Readable(FListener.Get())) continue;
+    UniqueFd connection(::accept4(FListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (connection.Valid()) Session(std::move(connection));
+  }
+}
+
+void ModemStandIn::Session(UniqueFd connection) {
+  std::size_t index = 0;
+  {
+    const std::lock_guard lock(FMutex);
+    index = FSessions.size();
+    FSessions.emplace_back();
+  }
+  if (!FGreeting.empty()) ::send(connection.Get(), FGreeting.data(), FGreeting.size(), MSG_NOSIGNAL);
+  std::array<char, 4096> buffer{};
+  while (!FStop) {
+    if (!Readable(connection.Get())) continue;
+    const ssize_t size = ::recv(connection.Get(), buffer.data(), buffer.size(), 0);
+    if (size <= 0) break;
+    std::string bytes;
+    {
+      const std::lock_guard lock(FMutex);
+      FSessions[index].append(buffer.data(), static_cast<std::size_t>(size));
+      bytes = FSessions[index];
+    }
+    if (FReceived) FReceived(bytes);
+  }
+  const std::lock_guard lock(FMutex);
+  ++FClosed;
+  FChanged.notify_all();
+}
+
+std::vector<std::string> ModemStandIn::Sessions() const {
+  const std::lock_guard lock(FMutex);
+  return FSessions;
+}
+
+std::vector<std::string> ModemStandIn::ClosedSessions(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(FMutex);
+  FChanged.wait_for(lock, timeout, [&] { return FClosed >= count; });
+  return FSessions;
+}
+
+}  // namespace zorvat::test

@@ -1,0 +1,95 @@
+#include "support/network_namespace.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/linux/unique_fd.h"
+#include "support/child_process.h"
+
+namespace zorvat::test {
+namespace {
+
+std::atomic<int> NextSubnet{0};
+
+}  // namespace
+
+void Ip(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"ip"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  if (RunToEnd(command) != 0) {
+    std::string text;
+    for (const std::string& word : command) text += word + " ";
+    throw std::runtime_error("failed: " + text);
+  }
+}
+
+NetworkNamespace::NetworkNamespace() {
+  // 10.201-250.x.y/29, by process and by object: parallel test processes never share one.
+  const int pid = static_cast<int>(::getpid());
+  const int serial = NextSubnet.fetch_add(1) % 32;
+  const int b = 201 + (pid / 256) % 50;
+  const int c = pid % 256;
+  const std::string prefix = "10." + std::to_string(b) + "." + std::to_string(c) + ".";
+  const int base = serial * 8;
+  const std::string tag = std::to_string(pid) + "x" + std::to_string(serial);
+  FName = "zorvat-test-" + tag;
+  FHostLink = "zvh" + tag;
+  FInnerLink = "zvn" + tag;
+  FAddress = prefix + std::to_string(base + 2);
+  FVacant = prefix + std::to_string(base + 3);
+  // Left over from a killed run of a process with the same number.
+  Remove();
+  try {
+    Ip({"netns", "add", FName});
+    Ip({"link", "add", FHostLink, "type", "veth", "peer", "name", FInnerLink});
+    Ip({"link", "set", FInnerLink, "netns", FName});
+    Ip({"addr", "add", prefix + std::to_string(base + 1) + "/29", "dev", FHostLink});
+    Ip({"link", "set", FHostLink, "up"});
+    Ip({"-n", FName, "addr", "add", FAddress + "/29", "dev", FInnerLink});
+    Ip({"-n", FName, "link", "set", FInnerLink, "up"});
+    Ip({"-n", FName, "link", "set", "lo", "up"});
+  } catch (...) {
+    Remove();
+    throw;
+  }
+}
+
+NetworkNamespace::~NetworkNamespace() { Remove(); }
+
+void NetworkNamespace::Remove() const {
+  // Deleting one end of the pair deletes the other.
+  if (std::filesystem::exists("/sys/class/net/" + FHostLink)) RunToEnd({"ip", "link", "del", FHostLink});
+  if (std::filesystem::exists("/run/netns/" + FName)) RunToEnd({"ip", "netns", "del", FName});
+}
+
+void NetworkNamespace::SetLinkUp(bool up) const { Ip({"-n", FName, "link", "set", FInnerLink, up ? "up" : "down"}); }
+
+void NetworkNamespace::Sysctl(const std::string& name, const std::string& value) const {
+  if (RunToEnd({"ip", "netns", "exec", FName, "sysctl", "-q", "-w", name + "=" + value}) != 0) {
+    throw std::runtime_error("sysctl " + name + " in " + FName + " failed");
+  }
+}
+
+void NetworkNamespace::Run(const std::function<void()>& work) const {
+  std::exception_ptr failure;
+  std::thread inside([&] {
+    try {
+      const linux_backend::UniqueFd ns(::open(("/run/netns/" + FName).c_str(), O_RDONLY | O_CLOEXEC));
+      if (!ns.Valid() || ::setns(ns.Get(), CLONE_NEWNET) != 0) throw std::runtime_error("cannot enter " + FName);
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  inside.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace zorvat::test

@@ -1,0 +1,48 @@
+#pragma once
+// A network namespace of the test's own, joined to this one by a veth pair: the namespace's end
+// has an address of a small private subnet that no other test process picks, so a test reaches
+// a peer inside it, and only it, at that address. The namespace and the pair go with the
+// object, also when the test fails. Needs root.
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zorvat::test {
+
+class NetworkNamespace {
+ public:
+  NetworkNamespace();
+  ~NetworkNamespace();
+  NetworkNamespace(const NetworkNamespace&) = delete;
+  NetworkNamespace& operator=(const NetworkNamespace&) = delete;
+
+  const std::string& Name() const { return FName; }
+  // The namespace's own address, dotted.
+  const std::string& Address() const { return FAddress; }
+  // An address of the subnet that nobody holds.
+  const std::string& VacantAddress() const { return FVacant; }
+
+  // Takes the namespace's end of the pair down (its address stops answering) or up again.
+  void SetLinkUp(bool up) const;
+  // Writes a sysctl inside the namespace ("net.ipv4.ping_group_range", "0 0").
+  void Sysctl(const std::string& name, const std::string& value) const;
+
+  // Runs `work` on a thread that has entered the namespace; sockets it makes belong there.
+  void Run(const std::function<void()>& work) const;
+
+ private:
+  void Remove() const;
+
+  std::string FName;
+  std::string FHostLink;
+  std::string FInnerLink;
+  std::string FAddress;
+  std::string FVacant;
+};
+
+// The ip command; throws naming the command when it fails.
+void Ip(const std::vector<std::string>& arguments);
+
+}  // namespace zorvat::test
