@@ -13,6 +13,7 @@
 #include <QTest>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -95,8 +96,22 @@ class RecordingDialogs final : public DialogService {
     return answer;
   }
 
+  // Input boxes: each takes the next queued text (nothing: Cancel), else it is cancelled.
+  bool InputQuery(QWidget*, const QString& caption, const QString& prompt, QString& value) override {
+    prompts.push_back({caption, prompt});
+    if (inputs.empty() || !inputs.front()) {
+      if (!inputs.empty()) inputs.pop_front();
+      return false;
+    }
+    value = *inputs.front();
+    inputs.pop_front();
+    return true;
+  }
+
   std::vector<ShownDialog> shown;
   std::deque<DialogButton> answers;
+  std::vector<std::pair<QString, QString>> prompts;  // caption, prompt
+  std::deque<std::optional<QString>> inputs;
 };
 
 // A task action as the scheduler performed it.
