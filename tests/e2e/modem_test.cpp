@@ -25,6 +25,17 @@ using namespace std::chrono_literals;
 using test::kTimeout;
 
 const SolarMoment kStart{"1405/09/21", "09:58"};
+const std::string kCaption = test::kMainCaption;
+
+// Where the modem group's controls sit in the main window, which has a fixed size.
+struct Point {
+  int x;
+  int y;
+};
+constexpr Point kDefine{60, 85};
+constexpr Point kReboot{60, 114};
+constexpr Point kTest{358, 114};
+constexpr Point kHost{475, 114};
 constexpr int ttModemRebootCode = 10;
 constexpr int stDailyCode = 2;
 
@@ -80,6 +91,69 @@ TEST_F(Modem, TheTraysItemRebootsTheModem) {
   // The tray tells nothing, whatever the result.
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(Windows("Zorvat").empty());
+  EXPECT_TRUE(Windows("خطا").empty());
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+TEST_F(Modem, TheModemGroupsButtonsWithMouseAndKeys) {
+  const fs::path program = InstallWithModem("buttons");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  // Another address is stored; the one typed is stored by Test.
+  SetConfig(database, "RunMinimized = 0, TNHost = '" + ns->VacantAddress() + "'");
+  const test::ModemStandIn modem(*ns, "login: ", [&](const std::string& bytes) {
+    if (bytes == kExchange) ns->SetLinkUp(false);
+  });
+  const std::unique_ptr<test::Child> running = Start(program);
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
+  const auto click = [&](const Point& at) {
+    test::RunToEnd({ZORVAT_TEST_XDOTOOL, "mousemove", "--window", window.front(), std::to_string(at.x),
+                    std::to_string(at.y), "click", "1"});
+  };
+  const auto box = [&] {
+    std::vector<std::string> found;
+    EXPECT_TRUE(WaitFor(*running, [&] { return !(found = Windows("Zorvat")).empty(); })) << Report();
+    return found.empty() ? std::string() : found.front();
+  };
+  const auto type = [&](const std::string& in, const std::string& text) {
+    test::RunToEnd({ZORVAT_TEST_XDOTOOL, "windowfocus", "--sync", in});
+    test::RunToEnd({ZORVAT_TEST_XDOTOOL, "type", "--delay", "20", text});
+  };
+  const auto models = [&] {
+    const Connection connection = Connection::OpenExisting(database.string());
+    return connection.QueryValue("SELECT group_concat(Des || '=' || Command, ';') FROM Modems WHERE ModemID > 99");
+  };
+
+  // Define: a model and its command; then a Define cancelled at its first question.
+  click(kDefine);
+  type(box(), "stand-in 2");
+  Keys(Windows("Zorvat").front(), {"Return"});
+  std::this_thread::sleep_for(300ms);
+  type(box(), "sys reboot");
+  Keys(Windows("Zorvat").front(), {"Return"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows("Zorvat").empty(); })) << Report();
+  EXPECT_TRUE(WaitFor(*running, [&] { return models() == Value("stand-in 2=sys reboot"); })) << Report();
+  click(kDefine);
+  Keys(box(), {"Escape"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows("Zorvat").empty(); })) << Report();
+  EXPECT_EQ(models(), Value("stand-in 2=sys reboot"));
+
+  // Test: the address typed is stored, then tried; its box is closed with Enter.
+  click(kHost);
+  Keys(window.front(), {"ctrl+a"});
+  type(window.front(), ns->Address());
+  click(kTest);
+  Keys(box(), {"Return"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows("Zorvat").empty(); })) << Report();
+  const Connection connection = Connection::OpenExisting(database.string());
+  EXPECT_EQ(connection.QueryValue("SELECT TNHost FROM Config"), Value(ns->Address()));
+
+  // Reboot: the exchange, the modem goes silent, and the box tells so.
+  click(kReboot);
+  EXPECT_EQ(modem.ClosedSessions(1, kTimeout), std::vector<std::string>{kExchange}) << Report();
+  Keys(box(), {"Return"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows("Zorvat").empty(); })) << Report();
   EXPECT_TRUE(Windows("خطا").empty());
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
