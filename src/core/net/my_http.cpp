@@ -1,0 +1,59 @@
+#include "core/net/my_http.h"
+
+#include <optional>
+
+#include "core/settings/program_ini.h"
+#include "core/system/system_proxy.h"
+#include "platform/secret_store.h"
+
+namespace zorvat {
+namespace {
+
+constexpr char kProxyAuthenticationCaption[] = "Proxy authentication";
+
+bool Escaped(unsigned char byte) {
+  return byte <= 32 || byte == 34 || byte == 37 || byte == 60 || byte == 62 || (byte >= 91 && byte <= 96) || byte >= 123;
+}
+
+}  // namespace
+
+std::string EscapeUrl(std::string_view url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!Escaped(byte)) {
+      out += c;
+      continue;
+    }
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0f];
+  }
+  return out;
+}
+
+TMyHTTP::TMyHTTP(SecretStore& secrets, CredentialsPrompt prompt) : FSecrets(secrets), FPrompt(std::move(prompt)) {}
+
+bool TMyHTTP::SendRequest(std::string_view method, const std::string& url) {
+  const std::string escaped = EscapeUrl(url);
+  const ProxyAddress system = SystemProxy();
+  // Without a system proxy the request goes as this client was last set.
+  if (system.host.empty()) return HTTPMethod(method, escaped);
+
+  ProxyHost = system.host;
+  ProxyPort = system.port;
+  ProxyUser = ReadProgramIni("Proxy", "User", "");
+  ProxyPass = FSecrets.Lookup(kUpdateProxyPasswordSecret).value_or("");
+  bool result = HTTPMethod(method, escaped);
+  while (ResultCode == 407) {
+    if (!FPrompt || !FPrompt(kProxyAuthenticationCaption, ProxyUser, ProxyPass)) return result;
+    result = HTTPMethod(method, escaped);
+  }
+  WriteProgramIni("Proxy", "User", ProxyUser);
+  FSecrets.Store(kUpdateProxyPasswordSecret, ProxyPass);
+  return result;
+}
+
+}  // namespace zorvat
