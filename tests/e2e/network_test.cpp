@@ -34,12 +34,14 @@ class NetworkServices : public test::DesktopProgram {
     test::WriteFile(program.parent_path() / "zorvat.ini", "[Server]\n" + servers);
     std::vector<std::string> environment = ProgramEnvironment();
     environment.push_back("TMPDIR=" + (dir / "tmp").string());
+    environment.insert(environment.end(), FExtraEnvironment.begin(), FExtraEnvironment.end());
     FErrors = program.string() + ".stderr";
     return std::make_unique<test::Child>(program, environment, FErrors);
   }
   std::string Report() const { return test::ReadFile(FErrors); }
 
   fs::path FErrors;
+  std::vector<std::string> FExtraEnvironment;
 };
 
 TEST_F(NetworkServices, AnAcceptedUpdateRunsTheSignedInstallerAndEndsTheProgramInOrder) {
@@ -112,6 +114,35 @@ TEST_F(NetworkServices, AMessageConfirmedWhileTheServiceIsDownReachesItAfterARes
   EXPECT_EQ(service.Requests().back(), service.Requests().front());
   EXPECT_NE(service.Requests().back().find(";to=team%40zorvat.example.org;subject=Offer%20for%20Zorvat;body="),
             std::string::npos);
+}
+
+TEST_F(NetworkServices, TheProxysCredentialsAreAskedOnceAndKeptForTheNextStart) {
+  test::LoopbackHttpServer proxy([](const std::string& request) {
+    // "ali" / "secret"
+    if (request.find("\r\nProxy-Authorization: Basic YWxpOnNlY3JldA==\r\n") == std::string::npos) {
+      return HttpResponse(407, "", "Proxy-Authenticate: Basic realm=\"x\"\r\n");
+    }
+    return HttpResponse(200, "0.1");
+  });
+  FExtraEnvironment = {"http_proxy=http://" + proxy.Address()};
+  const fs::path program = Install("proxy");
+  const std::string servers = "UP=http://updates.zorvat.invalid\n";
+  auto running = Start(program, 1, servers);
+  std::vector<std::string> login;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(login = Windows("Proxy authentication")).empty(); })) << Report();
+  Keys(login.front(), {"a", "l", "i", "Tab", "s", "e", "c", "r", "e", "t", "Return"});
+  ASSERT_TRUE(WaitFor(*running, [&] { return proxy.Requests().size() == 2; })) << Report();
+  EXPECT_TRUE(proxy.Requests()[1].starts_with("GET http://updates.zorvat.invalid:80/version/Zorvat HTTP/1.0\r\n"));
+  running->Signal(SIGTERM);
+  ASSERT_EQ(running->Exit(kTimeout), 0) << Report();
+  EXPECT_EQ(test::ReadFile(dir / "config" / "zorvat" / "zorvat.ini").find("secret"), std::string::npos);
+
+  running = Start(program, 1, servers);
+  ASSERT_TRUE(WaitFor(*running, [&] { return proxy.Requests().size() == 3; })) << Report();
+  EXPECT_NE(proxy.Requests()[2].find("Proxy-Authorization: Basic YWxpOnNlY3JldA=="), std::string::npos);
+  EXPECT_TRUE(Windows("Proxy authentication").empty());
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }
 
 }  // namespace

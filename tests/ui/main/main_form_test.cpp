@@ -634,6 +634,7 @@ TEST_F(MainFormTest, TheLoginBoxGivesTheEditedCredentialsOnOkAndNothingOnCancel)
       QTest::keyClicks(box->edtUser, "ali");
       box->edtPass->selectAll();
       QTest::keyClicks(box->edtPass, "secret");
+      test::SaveScreen(*box, "login");
       QTest::mouseClick(ok ? box->btnOK : box->btnCancel, Qt::LeftButton);
     });
   };
