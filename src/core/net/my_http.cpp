@@ -44,14 +44,14 @@ bool TMyHTTP::SendRequest(std::string_view method, const std::string& url) {
 
   ProxyHost = system.host;
   ProxyPort = system.port;
-  ProxyUser = ReadProgramIni("Proxy", "User", "");
+  ProxyUser = FSecrets.Lookup(kUpdateProxyUserSecret).value_or(ReadProgramIni("Proxy", "User", ""));
   ProxyPass = FSecrets.Lookup(kUpdateProxyPasswordSecret).value_or("");
   bool result = HTTPMethod(method, escaped);
   while (ResultCode == 407) {
     if (!FPrompt || !FPrompt(kProxyAuthenticationCaption, ProxyUser, ProxyPass)) return result;
     result = HTTPMethod(method, escaped);
   }
-  WriteProgramIni("Proxy", "User", ProxyUser);
+  FSecrets.Store(kUpdateProxyUserSecret, ProxyUser);
   FSecrets.Store(kUpdateProxyPasswordSecret, ProxyPass);
   return result;
 }

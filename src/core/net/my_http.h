@@ -1,8 +1,8 @@
 #pragma once
 // TMyHTTP: the update checker's HTTP client. It escapes the address, goes through the proxy
 // the system sets, and asks the user for the proxy's credentials when the proxy wants them;
-// accepted credentials are kept for the next start (the user name in the program INI file,
-// the password in the secret store).
+// accepted credentials are kept in the secret store for the next start. A user name an
+// administrator put in the program INI file ("Proxy"/"User") is the first one offered.
 
 #include <functional>
 #include <string>
@@ -18,7 +18,8 @@ class SecretStore;
 // requesting thread: the prompt itself brings the question to the UI thread.
 using CredentialsPrompt = std::function<bool(const std::string& caption, std::string& user, std::string& password)>;
 
-// The name the update checker's proxy password is kept under.
+// The names the update checker's proxy credentials are kept under.
+inline constexpr char kUpdateProxyUserSecret[] = "update-proxy-user";
 inline constexpr char kUpdateProxyPasswordSecret[] = "update-proxy";
 
 class TMyHTTP : public THTTPSend {

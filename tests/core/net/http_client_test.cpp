@@ -158,11 +158,10 @@ TEST_F(ProxyCredentials, AreAskedUntilTheProxyTakesThemAndUsedWithoutAskingAtThe
   EXPECT_EQ(http.ResultCode, 200);
   EXPECT_EQ(asked, (std::vector<std::string>{"Proxy authentication::", "Proxy authentication:ali:wrong"}));
   EXPECT_EQ(FProxy.Requests().size(), 3u);
-  // The user name in the program INI file, the password only in the secret store.
-  const std::string own = GetProgramIniFiles().back();
-  EXPECT_EQ(IniFile(own).ReadString("Proxy", "User", ""), "ali");
-  EXPECT_EQ(test::ReadFile(own).find("secret"), std::string::npos);
+  // Kept in the secret store, and nowhere in the program INI files.
+  EXPECT_EQ(FSecrets.Lookup(kUpdateProxyUserSecret), "ali");
   EXPECT_EQ(FSecrets.Lookup(kUpdateProxyPasswordSecret), "secret");
+  EXPECT_FALSE(std::filesystem::exists(GetProgramIniFiles().back()));
 
   TMyHTTP nextStart(FSecrets, [](const std::string&, std::string&, std::string&) -> bool {
     ADD_FAILURE() << "asked again";
@@ -181,8 +180,21 @@ TEST_F(ProxyCredentials, CancelledLeavesThe407AndKeepsNothing) {
   EXPECT_TRUE(http.GetUrl("http://updates.zorvat.invalid/version/Zorvat"));
   EXPECT_EQ(http.ResultCode, 407);
   EXPECT_EQ(asked, 2);
-  EXPECT_FALSE(std::filesystem::exists(GetProgramIniFiles().back()));
-  EXPECT_EQ(FSecrets.Lookup(kUpdateProxyPasswordSecret), std::nullopt);
+  EXPECT_TRUE(FSecrets.Secrets().empty());
+}
+
+TEST_F(ProxyCredentials, AUserNameSetInTheProgramIniFileIsTheFirstOffered) {
+  std::filesystem::create_directories(std::filesystem::path(GetProgramIniFiles().back()).parent_path());
+  IniFile(GetProgramIniFiles().back()).WriteString("Proxy", "User", "ali");
+  std::string offered;
+  TMyHTTP http(FSecrets, [&](const std::string&, std::string& user, std::string& password) {
+    offered = user;
+    password = "secret";
+    return true;
+  });
+  ASSERT_TRUE(http.GetUrl("http://updates.zorvat.invalid/version/Zorvat"));
+  EXPECT_EQ(offered, "ali");
+  EXPECT_EQ(http.ResultCode, 200);
 }
 
 }  // namespace
