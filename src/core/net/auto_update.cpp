@@ -17,16 +17,10 @@
 #include "core/settings/paths.h"
 #include "core/settings/program_ini.h"
 #include "core/system/program_launch.h"
+#include "core/text.h"
 
 namespace zorvat {
 namespace {
-
-// Gaps and control characters at either end.
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
 
 bool Accepted(int status) { return status >= 200 && status <= 204; }
 
@@ -151,7 +145,7 @@ void TAutoUpdate::Tell(const std::function<void()>& window) {
 }
 
 std::string TAutoUpdate::BaseAddress() const {
-  std::string base(TrimBlanks(ReadProgramIni("Server", "UP", "")));
+  std::string base(TrimControls(ReadProgramIni("Server", "UP", "")));
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base;
 }
@@ -161,7 +155,7 @@ std::string TAutoUpdate::GetRemoteVersion() {
   if (base.empty()) return {};
   FHTTP.Clear();
   if (!FHTTP.GetUrl(base + "/version/" + GetAppTitle())) return {};
-  const std::string_view text = TrimBlanks(FHTTP.DocumentText());
+  const std::string_view text = TrimControls(FHTTP.DocumentText());
   if (text.size() > 10 || !Accepted(FHTTP.ResultCode)) return {};
   return std::string(text);
 }
@@ -188,7 +182,7 @@ void TAutoUpdate::ProgressChanged() {
 // the public key is the program INI file's "Server"/"Key" in Base64.
 bool TAutoUpdate::SignatureChecks(const std::string& installer) {
   static const bool ready = sodium_init() >= 0;
-  const std::string key64(TrimBlanks(ReadProgramIni("Server", "Key", "")));
+  const std::string key64(TrimControls(ReadProgramIni("Server", "Key", "")));
   unsigned char key[crypto_sign_PUBLICKEYBYTES];
   std::size_t keyLength = 0;
   if (!ready || key64.empty() ||

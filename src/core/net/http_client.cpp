@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/settings/paths.h"
+#include "core/text.h"
 
 namespace zorvat {
 namespace {
@@ -85,12 +86,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 // What the library's callbacks reach during one request.
@@ -116,6 +111,23 @@ THTTPSend::THTTPSend() : UserAgent(DefaultUserAgent()) { InitCurlOnce(); }
 
 THTTPSend::~THTTPSend() = default;
 
+std::string PercentEscape(std::string_view text, bool (*escaped)(unsigned char byte)) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!escaped(byte)) {
+      out += c;
+      continue;
+    }
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0f];
+  }
+  return out;
+}
+
 std::string DefaultUserAgent() { return "Zorvat/" + GetFileVersion(false); }
 
 void THTTPSend::Clear() {
@@ -125,14 +137,14 @@ void THTTPSend::Clear() {
 }
 
 void THTTPSend::TakeHeader(std::string_view line) {
-  line = Trim(line);
+  line = TrimControls(line);
   if (StartsWithNoCase(line, "HTTP/")) {
     // A new status line: an interim answer's headers are not the response's.
     DownloadSize = 0;
     return;
   }
   if (StartsWithNoCase(line, "Content-Length:")) {
-    const std::string_view value = Trim(line.substr(15));
+    const std::string_view value = TrimControls(line.substr(15));
     std::int64_t size = 0;
     for (const char c : value) {
       if (c < '0' || c > '9') return;
@@ -140,11 +152,11 @@ void THTTPSend::TakeHeader(std::string_view line) {
     }
     DownloadSize = size;
   } else if (StartsWithNoCase(line, "Set-Cookie:")) {
-    std::string_view cookie = Trim(line.substr(11));
+    std::string_view cookie = TrimControls(line.substr(11));
     cookie = cookie.substr(0, cookie.find(';'));
     const auto equals = cookie.find('=');
     if (equals == std::string_view::npos || equals == 0) return;
-    FCookies[std::string(Trim(cookie.substr(0, equals)))] = std::string(Trim(cookie.substr(equals + 1)));
+    FCookies[std::string(TrimControls(cookie.substr(0, equals)))] = std::string(TrimControls(cookie.substr(equals + 1)));
   }
 }
 

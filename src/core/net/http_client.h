@@ -62,4 +62,8 @@ class THTTPSend {
 // "Zorvat/" and the program's version.
 std::string DefaultUserAgent();
 
+// `text` with every byte that `escaped` picks written as '%' and two upper-case hexadecimal
+// digits.
+std::string PercentEscape(std::string_view text, bool (*escaped)(unsigned char byte));
+
 }  // namespace zorvat

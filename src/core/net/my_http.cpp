@@ -17,22 +17,7 @@ bool Escaped(unsigned char byte) {
 
 }  // namespace
 
-std::string EscapeUrl(std::string_view url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(url.size());
-  for (const char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!Escaped(byte)) {
-      out += c;
-      continue;
-    }
-    out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0f];
-  }
-  return out;
-}
+std::string EscapeUrl(std::string_view url) { return PercentEscape(url, Escaped); }
 
 TMyHTTP::TMyHTTP(SecretStore& secrets, CredentialsPrompt prompt) : FSecrets(secrets), FPrompt(std::move(prompt)) {}
 

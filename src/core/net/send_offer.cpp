@@ -82,19 +82,7 @@ std::string NewName() {
 }  // namespace
 
 std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (Unreserved(byte)) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0f];
-    }
-  }
-  return out;
+  return PercentEscape(text, [](unsigned char byte) { return !Unreserved(byte); });
 }
 
 std::string OfferUrl(const Offer& offer, const std::string& host, const std::string& recipient) {
