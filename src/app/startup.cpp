@@ -11,8 +11,10 @@
 #include "app/single_instance.h"
 #include "app/startup_error.h"
 #include "app/termination_signals.h"
+#include "core/net/auto_update.h"
 #include "core/net/modem.h"
 #include "core/net/ping_address.h"
+#include "core/net/send_offer.h"
 #include "core/scheduler/scheduled_runner.h"
 #include "core/scheduler/scheduler.h"
 #include "core/scheduler/system_action.h"
@@ -34,6 +36,7 @@
 #include "ui/main/main_form.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/modem_buttons.h"
+#include "ui/main/update_windows.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/snooze_form.h"
 #include "ui/schedule/task_notices.h"
@@ -156,6 +159,31 @@ std::unique_ptr<TSPHelpViewer> InstallHelpViewer(ZorvatApplication& application,
   return viewer;
 }
 
+// The senders of the support page's messages, which first take up what an earlier run left in
+// the outbox. Without a folder for the outbox nothing can be sent safely, and Send stays off.
+std::unique_ptr<OfferSenders> MakeOfferSenders(MainThread& mainThread, SecretStore& secrets,
+                                               std::function<void()> showOfferSent) {
+  try {
+    return std::make_unique<OfferSenders>(mainThread, secrets, DefaultOutboxFolder(), std::move(showOfferSent));
+  } catch (const std::exception& e) {
+    LogError(e);
+    return nullptr;
+  }
+}
+
+// The update checker runs while the main window does, from its making.
+std::function<void(TfrmMain&)> UpdateCheckerStarter(std::unique_ptr<TAutoUpdate>& updater, MainThread& mainThread,
+                                                    SecretStore& secrets, DialogService& dialogs, MainLoop& loop) {
+  return [&](TfrmMain& form) {
+    UpdateOptions options;
+    options.localVersion = GetFileVersion(false);
+    options.replaceable = KeepsFilesBesideExecutable();
+    updater = std::make_unique<TAutoUpdate>(mainThread, secrets, MakeUpdateWindows(form, dialogs, [&loop] { loop.Quit(); }),
+                                            options);
+    updater->Start();
+  };
+}
+
 QString MainCaption() {
   return QString::fromUtf8(texts::kMainCaption) + QString::fromStdString(GetFileVersion(false));
 }
@@ -223,9 +251,18 @@ int RunZorvat(int argc, char* argv[]) {
       ModemActions{[](const std::string& host) { return PingAddress(host); },
                    [&modemSettings] { return RebootModem(*modemSettings); }});
   modemButtons->Plug(plugins);
+  std::unique_ptr<TAutoUpdate> updater;
+  plugins.startUpdateChecker = UpdateCheckerStarter(updater, mainThread, *secrets, dialogs, loop);
+  TfrmMain* offerPage = nullptr;  // set once the window is made
+  std::unique_ptr<OfferSenders> offers = MakeOfferSenders(mainThread, *secrets, [&offerPage] {
+    if (offerPage != nullptr) offerPage->ShowOfferSent();
+  });
+  if (offers) plugins.sendOffer = [&offers](const Offer& offer) { offers->Send(offer); };
   auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets, loop), std::move(plugins), forms);
   mainForm->SetTaskEditor(editor.get());
   mainForm->setWindowTitle(MainCaption());
+  offerPage = mainForm.get();
+  if (offers) offers->ResumeOutbox();
   // The session manager asks before the session ends; what the window remembers is written then.
   QObject::connect(&application, &QGuiApplication::commitDataRequest, mainForm.get(),
                    [form = mainForm.get()] { RunGuarded([form] { form->SaveState(); }); });
@@ -246,6 +283,10 @@ int RunZorvat(int argc, char* argv[]) {
   // order of their making, then the data module. A shutdown waits until the very end.
   scheduler.Stop();
   scheduler.SetWarning(nullptr);
+  // The network services end at once; a message not yet sent stays in the outbox.
+  offers.reset();
+  updater.reset();
+  offerPage = nullptr;
   modemButtons.reset();
   mainForm.reset();
   warning.reset();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "support/temp_dir.h"
 
 namespace zorvat {
@@ -31,6 +35,27 @@ TEST(SystemProxy, TakesHostAndPortFromTheEnvironment) {
     const test::ScopedEnv upper("HTTP_PROXY", c.upper);
     EXPECT_EQ(SystemProxy(), c.expected);
   }
+}
+
+// GNOME's own proxy settings, kept in a GSettings key file of the test's: they win over the
+// environment, and where they say "none" the environment is the fall-back.
+TEST(SystemProxy, FollowsTheDesktopsOwnSettings) {
+  const test::TempDir config;
+  const test::ScopedEnv home("XDG_CONFIG_HOME", config.Path().c_str());
+  const test::ScopedEnv backend("GSETTINGS_BACKEND", "keyfile");
+  const test::ScopedEnv desktop("DESKTOP_SESSION", "gnome");
+  const test::ScopedEnv environment("http_proxy", "http://127.0.0.1:3128");
+  std::filesystem::create_directories(config / "glib-2.0/settings");
+  test::WriteFile(config / "glib-2.0/settings/keyfile",
+                  "[system/proxy]\nmode='manual'\n\n[system/proxy/http]\nhost='127.0.0.9'\nport=3129\n");
+  EXPECT_EQ(SystemProxy(), (ProxyAddress{"127.0.0.9", "3129"}));
+  // A change reaches the library's watcher a moment later.
+  test::WriteFile(config / "glib-2.0/settings/keyfile", "[system/proxy]\nmode='none'\n");
+  const ProxyAddress environmentProxy{"127.0.0.1", "3128"};
+  for (int i = 0; i < 500 && SystemProxy() != environmentProxy; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(SystemProxy(), environmentProxy);
 }
 
 }  // namespace

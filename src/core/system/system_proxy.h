@@ -4,8 +4,8 @@
 
 namespace zorvat {
 
-// The HTTP proxy the system sets for programs (on Linux $http_proxy, else $HTTP_PROXY):
-// host and port, both empty when there is none.
+// The HTTP proxy the system sets for programs (on Linux the desktop's proxy settings, else
+// $http_proxy or $HTTP_PROXY): host and port, both empty when there is none.
 ProxyAddress SystemProxy();
 
 }  // namespace zorvat

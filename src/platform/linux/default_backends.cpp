@@ -4,7 +4,7 @@
 #include "platform/clock.h"
 #include "platform/linux/alarm_wake_timer.h"
 #include "platform/linux/dpms_display.h"
-#include "platform/linux/env_proxy.h"
+#include "platform/linux/desktop_proxy.h"
 #include "platform/linux/exec_opener.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/logind_sleep_watch.h"
@@ -48,7 +48,7 @@ Autostart& DefaultBackend<Autostart>() {
 }
 template <>
 ProxySource& DefaultBackend<ProxySource>() {
-  return Single<linux_backend::EnvProxy>();
+  return Single<linux_backend::DesktopProxy>();
 }
 
 std::unique_ptr<WallTimer> SystemClock::MakeTimer() const { return std::make_unique<linux_backend::RealTimeTimer>(); }

@@ -109,9 +109,9 @@ QWidget* TfrmMain::CreateOfferPage() {
   grid->addLayout(ButtonRow({btnPost, btnAbout, btnHelp}), row, 1);
   grid->setRowStretch(4, 1);
 
-  btnPost->setEnabled(static_cast<bool>(FPlugins.btnPostClick));
+  btnPost->setEnabled(static_cast<bool>(FPlugins.sendOffer));
   btnAbout->setEnabled(static_cast<bool>(FPlugins.showAbout));
-  connect(btnPost, &QPushButton::clicked, this, [this] { RunGuarded([this] { FPlugins.btnPostClick(*this); }); });
+  OnClick(btnPost, &TfrmMain::btnPostClick);
   connect(btnAbout, &QPushButton::clicked, this, [this] { RunGuarded([this] { FPlugins.showAbout(false); }); });
   connect(btnHelp, &QPushButton::clicked, this, [] {
     if (ZorvatApplication* application = ZorvatApplication::Instance()) application->evnMainHelp(kOfferHelp);

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/net/send_offer.h"
 #include "core/store/data_module.h"
 #include "platform/proxy_source.h"
 #include "ui/forms/rtl_nardis_form.h"
@@ -30,6 +31,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
+class QTimer;
 class QTableView;
 class QToolButton;
 
@@ -71,8 +73,10 @@ struct MainFormPlugins {
   std::function<void(TfrmMain& form)> btnTNRebootClick;
   std::function<void(TfrmMain& form)> btnDefineModemClick;
   std::function<void()> rebootModem;
-  // The support page's Send.
-  std::function<void(TfrmMain& form)> btnPostClick;
+  // The support page's Send: whether the internet answers, asked off the UI thread (unset:
+  // taken as yes), and the sending of a confirmed message.
+  std::function<bool()> internetReachable;
+  std::function<void(const Offer& offer)> sendOffer;
 };
 
 // Draws inactive tasks in their own colours: the highlight behind a selected one, the inactive
@@ -121,10 +125,16 @@ class TfrmMain final : public TfrmRTLNardis {
   // The connectivity picture on the reboot button.
   void ShowConnected();
   void ShowDisconnected();
+  // The support page's status after a sender succeeded.
+  void ShowOfferSent();
+  // The update's download in the caption; EndUpdateProgress gives the caption back.
+  void ShowUpdateProgress(int percent);
+  void EndUpdateProgress();
 
   // ---- handlers ----
   void tabMainChange(int index);
   void edtNameChange();
+  void btnPostClick();
   // Schedule tab.
   void btnTaskNewClick();
   void btnTaskDelClick();
@@ -213,6 +223,8 @@ class TfrmMain final : public TfrmRTLNardis {
   void OnClick(QAbstractButton* button, void (TfrmMain::*handler)());
   // Push buttons in a row from the right, none pressed by Enter unless made the default.
   static QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
+  // Send, once the internet's answer is in.
+  void PostWhenReachable(bool reachable);
   void StoreSecret(const char* name, const QString& text);
   QString StoredSecret(const char* name) const;
 
@@ -224,6 +236,8 @@ class TfrmMain final : public TfrmRTLNardis {
   DataSource* dsrModems;
   QPointer<TfrmRTL> FTaskEditor;
   bool FSelectingPage = false;  // a page chosen by the program, not by the user
+  QString FCaptionBeforeUpdate;  // null while no download shows in the caption
+  QTimer* FEchoWatch = nullptr;  // looks for the answer of Send's internet check
 };
 
 }  // namespace zorvat

@@ -73,4 +73,11 @@ inline constexpr char kSettingsOK[] = "تائيد";
 inline constexpr char kSettingsCancel[] = "انصراف";
 inline constexpr char kSettingsApply[] = "اعمال";
 
+// Sending from the support page, and the update's progress in the caption.
+inline constexpr char kUpdateProgress[] = "بروز آوري نرم افزار ";
+inline constexpr char kNoInternet[] = "اتصال به اينترنت برقرار نيست";
+inline constexpr char kConfirmSend[] = "آيا مايل به ارسال هستيد؟";
+inline constexpr char kOfferSending[] = "در حال ارسال ...";
+inline constexpr char kOfferSent[] = "ارسال شد";
+
 }  // namespace zorvat::texts

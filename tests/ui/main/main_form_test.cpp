@@ -9,15 +9,24 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
+#include <QPlainTextEdit>
+#include <QLabel>
+#include <QApplication>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <map>
 #include <sstream>
 
 #include "core/settings/ini_file.h"
 #include "core/settings/paths.h"
 #include "platform/fake/fake_secret_store.h"
+#include "ui/forms/login_dialog.h"
 #include "ui/main/main_texts.h"
+#include "ui/main/update_windows.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/snooze_form.h"
 #include "ui/forms/form_texts.h"
@@ -517,6 +526,127 @@ TEST_F(MainFormTest, TheAboutWindowIsTimedAtStartAndNotFromTheButtonOrTheTray) {
   QTest::mouseClick(Form().btnAbout, Qt::LeftButton);
   Form().mnuN6Click();
   EXPECT_EQ(shown, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}, {false, true}}));
+}
+
+// ---- the support page's Send and the update's windows ----
+
+TEST_F(MainFormTest, SendAsksTheInternetOffTheWindowThenConfirmsAndSendsTheTextsAsTyped) {
+  std::atomic<bool> reachable{true};
+  std::atomic<int> echoes{0};
+  std::vector<Offer> sent;
+  plugins.internetReachable = [&] {
+    ++echoes;
+    // An echo that takes its time: the window goes on meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return reachable.load();
+  };
+  plugins.sendOffer = [&](const Offer& offer) { sent.push_back(offer); };
+  Show();
+  Form().SelectPage(TfrmMain::pgOffer);
+  Type(Form().edtName, Text("علی"));
+  Type(Form().edtEmail, "ali@example.org");
+  Type(Form().edtTel, "021");
+  Type(Form().edtSubject, "s");
+  Form().edtBody->setFocus();
+  QTest::keyClicks(Form().edtBody, "a");
+  QTest::keyClick(Form().edtBody, Qt::Key_Return);
+  QTest::keyClicks(Form().edtBody, "b");
+
+  const auto post = [&] {
+    int ticks = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start(10);
+    const std::size_t before = dialogs.shown.size();
+    QTest::mouseClick(Form().btnPost, Qt::LeftButton);
+    EXPECT_FALSE(Form().btnPost->isEnabled());  // one click, one question
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.shown.size() > before; }, 5000));
+    EXPECT_TRUE(Form().btnPost->isEnabled());
+    EXPECT_GT(ticks, 5);
+    return dialogs.shown.back();
+  };
+  dialogs.answers = {DialogButton::Yes};
+  const test::ShownDialog question = post();
+  EXPECT_EQ(question.text, Text(texts::kConfirmSend));
+  EXPECT_EQ(Form().lblSent->text(), Text(texts::kOfferSending));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (Offer{"علی", "ali@example.org", "021", "s", "a\r\nb"}));
+  Form().ShowOfferSent();
+  EXPECT_EQ(Form().lblSent->text(), Text(texts::kOfferSent));
+  QTest::keyClicks(Form().edtSubject, "x");
+  EXPECT_TRUE(Form().lblSent->text().isEmpty());
+
+  // A second click sends once more; No sends nothing.
+  dialogs.answers = {DialogButton::Yes};
+  post();
+  EXPECT_EQ(sent.size(), 2u);
+  dialogs.answers = {DialogButton::No};
+  post();
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(Form().lblSent->text() == Text(texts::kOfferSending));
+
+  // No answer from the internet: the message, no question, nothing sent, the label as it was.
+  reachable = false;
+  Form().lblSent->clear();
+  EXPECT_EQ(post().text, Text(texts::kNoInternet));
+  EXPECT_EQ(ErrorTexts().back(), Text(texts::kNoInternet));
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(Form().lblSent->text().isEmpty());
+  EXPECT_EQ(echoes, 4);
+}
+
+TEST_F(MainFormTest, TheUpdateShowsItsProgressInTheCaptionAndAsksInItsBoxes) {
+  int updateQuits = 0;
+  const UpdateWindows windows = MakeUpdateWindows(Form(), dialogs, [&] { ++updateQuits; });
+  Form().setWindowTitle("caption");
+  windows.showProgress(7);
+  windows.showProgress(42);
+  EXPECT_EQ(Form().windowTitle(), Text("بروز آوري نرم افزار 42%"));
+  windows.endProgress();
+  EXPECT_EQ(Form().windowTitle(), "caption");
+
+  dialogs.answers = {DialogButton::No, DialogButton::Yes};
+  EXPECT_FALSE(windows.askToUpdate());
+  EXPECT_TRUE(windows.askToUpdate());
+  windows.showProblem();
+  windows.tellPackageManager();
+  ASSERT_EQ(dialogs.shown.size(), 4u);
+  EXPECT_EQ(dialogs.shown[0].text, "A new version exists.\rDo you want to update the software?");
+  EXPECT_EQ(dialogs.shown[0].buttons, (std::vector<DialogButton>{DialogButton::Yes, DialogButton::No}));
+  EXPECT_EQ(dialogs.shown[2].type, DialogType::Error);
+  EXPECT_EQ(dialogs.shown[2].text, "There is a problem in getting the new version.");
+  EXPECT_EQ(dialogs.shown[3].text, "A new version exists.\rUpdate it with your package manager.");
+  for (const test::ShownDialog& shown : dialogs.shown) EXPECT_EQ(shown.caption.toStdString(), GetAppTitle());
+  windows.quitForUpdate();
+  EXPECT_EQ(updateQuits, 1);
+}
+
+TEST_F(MainFormTest, TheLoginBoxGivesTheEditedCredentialsOnOkAndNothingOnCancel) {
+  const UpdateWindows windows = MakeUpdateWindows(Form(), dialogs, [] {});
+  // The box answered as a user would: keys into its fields, then a button.
+  const auto answer = [](bool ok) {
+    QTimer::singleShot(0, [ok] {
+      auto* box = qobject_cast<TfrmLoginDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), "Proxy authentication");
+      EXPECT_EQ(box->edtPass->echoMode(), QLineEdit::Password);
+      box->edtUser->selectAll();
+      QTest::keyClicks(box->edtUser, "ali");
+      box->edtPass->selectAll();
+      QTest::keyClicks(box->edtPass, "secret");
+      test::SaveScreen(*box, "login");
+      QTest::mouseClick(ok ? box->btnOK : box->btnCancel, Qt::LeftButton);
+    });
+  };
+  std::string user = "old";
+  std::string password = "old";
+  answer(false);
+  EXPECT_FALSE(windows.promptCredentials("Proxy authentication", user, password));
+  EXPECT_EQ(user + password, "oldold");
+  answer(true);
+  EXPECT_TRUE(windows.promptCredentials("Proxy authentication", user, password));
+  EXPECT_EQ(user, "ali");
+  EXPECT_EQ(password, "secret");
 }
 
 }  // namespace

@@ -1,0 +1,248 @@
+#include "core/net/auto_update.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "core/error.h"
+#include "core/net/stop_signal.h"
+#include "core/settings/paths.h"
+#include "core/settings/program_ini.h"
+#include "core/system/program_launch.h"
+#include "core/text.h"
+
+namespace zorvat {
+namespace {
+
+bool Accepted(int status) { return status >= 200 && status <= 204; }
+
+// The dotted parts without leading zeros; nothing when the text is no dotted whole number.
+std::optional<std::vector<std::string_view>> VersionParts(std::string_view text) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    const std::size_t dot = text.find('.');
+    std::string_view part = text.substr(0, dot);
+    if (part.empty()) return std::nullopt;
+    for (const char c : part) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    while (part.size() > 1 && part.front() == '0') part.remove_prefix(1);
+    parts.push_back(part);
+    if (dot == std::string_view::npos) return parts;
+    text.remove_prefix(dot + 1);
+  }
+}
+
+int ComparePart(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return a.compare(b);
+}
+
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// A new folder only this user may enter, in the system's temporary folder.
+std::string MakePrivateFolder() {
+  const char* const temp = std::getenv("TMPDIR");
+  std::string pattern = std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/zorvat-update-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw Error("zorvat: no folder for the update in " + pattern + ": " + std::strerror(errno));
+  }
+  return pattern;
+}
+
+void WriteExecutable(const std::string& path, const std::string& bytes) {
+  const FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+  if (file.fd < 0) throw Error("zorvat: the update " + path + " could not be made: " + std::strerror(errno));
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw Error("zorvat: the update " + path + " could not be written: " + std::strerror(errno));
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(file.fd) != 0 || ::fchmod(file.fd, 0700) != 0) {
+    throw Error("zorvat: the update " + path + " could not be written: " + std::strerror(errno));
+  }
+}
+
+}  // namespace
+
+bool IsNewerVersion(std::string_view remote, std::string_view local) {
+  const auto theirs = VersionParts(remote);
+  if (!theirs) return false;
+  const auto ours = VersionParts(local);
+  if (!ours) return true;
+  for (std::size_t i = 0; i < std::max(theirs->size(), ours->size()); ++i) {
+    const std::string_view a = i < theirs->size() ? (*theirs)[i] : "0";
+    const std::string_view b = i < ours->size() ? (*ours)[i] : "0";
+    if (const int order = ComparePart(a, b); order != 0) return order > 0;
+  }
+  return false;
+}
+
+TAutoUpdate::TAutoUpdate(MainThread& ui, SecretStore& secrets, UpdateWindows windows, UpdateOptions options)
+    : FUI(ui),
+      FWindows(std::move(windows)),
+      FOptions(std::move(options)),
+      FStop(StopSignal::Make()),
+      FHTTP(secrets, [this](const std::string& caption, std::string& user, std::string& password) {
+        bool accepted = false;
+        Show([&] { accepted = FWindows.promptCredentials && FWindows.promptCredentials(caption, user, password); });
+        return accepted;
+      }) {
+  FHTTP.Timeout = 10000;
+  FHTTP.KeepAlive = true;
+  FHTTP.KeepAliveTimeout = 120;
+}
+
+TAutoUpdate::~TAutoUpdate() {
+  Terminate();
+  if (FThread.joinable()) FThread.join();
+}
+
+void TAutoUpdate::Start() { FThread = std::thread([this] { Execute(); }); }
+
+void TAutoUpdate::Terminate() {
+  FStop->Request();
+  FHTTP.Abort();
+}
+
+bool TAutoUpdate::Terminated() const { return FStop->Requested(); }
+
+void TAutoUpdate::Execute() {
+  while (!FStop->Requested()) {
+    bool failed = false;
+    try {
+      CheckForUpdate();
+    } catch (...) {
+      // A check that failed (the settings could not be written, say) ends the checker quietly.
+      failed = true;
+    }
+    if (FStop->WaitFor(FOptions.period) || failed) break;
+  }
+  FFinished = true;
+}
+
+bool TAutoUpdate::Show(const std::function<void()>& call) { return FStop->Invoke(FUI, call); }
+
+void TAutoUpdate::Tell(const std::function<void()>& window) {
+  Show([&window] {
+    if (window) window();
+  });
+}
+
+std::string TAutoUpdate::BaseAddress() const {
+  std::string base(TrimControls(ReadProgramIni("Server", "UP", "")));
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+std::string TAutoUpdate::GetRemoteVersion() {
+  const std::string base = BaseAddress();
+  if (base.empty()) return {};
+  FHTTP.Clear();
+  if (!FHTTP.GetUrl(base + "/version/" + GetAppTitle())) return {};
+  const std::string_view text = TrimControls(FHTTP.DocumentText());
+  if (text.size() > 10 || !Accepted(FHTTP.ResultCode)) return {};
+  return std::string(text);
+}
+
+std::string TAutoUpdate::DownloadUpdate() {
+  FHTTP.Clear();
+  if (!FHTTP.GetUrl(BaseAddress() + "/update/" + GetAppTitle()) || FHTTP.Document.empty()) return {};
+  if (Accepted(FHTTP.ResultCode) && FHTTP.Document.size() > 1000) return FHTTP.Document;
+  Tell(FWindows.showProblem);
+  FStop->Request();
+  return {};
+}
+
+void TAutoUpdate::ProgressChanged() {
+  if (FHTTP.DownloadSize < 1) return;
+  const auto percent = static_cast<int>(static_cast<std::int64_t>(FHTTP.Document.size()) * 100 / FHTTP.DownloadSize);
+  if (percent == FProgress.exchange(percent)) return;
+  Show([this, percent] {
+    if (FWindows.showProgress) FWindows.showProgress(percent);
+  });
+}
+
+// The installer's detached Ed25519 signature lies beside it (its address + ".sig", 64 bytes);
+// the public key is the program INI file's "Server"/"Key" in Base64.
+bool TAutoUpdate::SignatureChecks(const std::string& installer) {
+  static const bool ready = sodium_init() >= 0;
+  const std::string key64(TrimControls(ReadProgramIni("Server", "Key", "")));
+  unsigned char key[crypto_sign_PUBLICKEYBYTES];
+  std::size_t keyLength = 0;
+  if (!ready || key64.empty() ||
+      sodium_base642bin(key, sizeof key, key64.data(), key64.size(), nullptr, &keyLength, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      keyLength != sizeof key) {
+    return false;
+  }
+  FHTTP.Clear();
+  if (!FHTTP.GetUrl(BaseAddress() + "/update/" + GetAppTitle() + ".sig") || !Accepted(FHTTP.ResultCode) ||
+      FHTTP.Document.size() != crypto_sign_BYTES) {
+    return false;
+  }
+  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(FHTTP.Document.data()),
+                                     reinterpret_cast<const unsigned char*>(installer.data()), installer.size(),
+                                     key) == 0;
+}
+
+void TAutoUpdate::RunInstaller(const std::string& installer) {
+  const std::string path = MakePrivateFolder() + "/" + GetAppTitle() + "-setup";
+  WriteExecutable(path, installer);
+  RunProgram(path, "/verysilent /dir=\"" + GetExeDir() + "\"");
+}
+
+void TAutoUpdate::CheckForUpdate() {
+  if (BaseAddress().empty()) return;
+  if (!IsNewerVersion(GetRemoteVersion(), GetLocalVersion())) return;
+  if (!FOptions.replaceable) {
+    // The package manager replaces this copy; the user hears of the version once a run.
+    Tell(FWindows.tellPackageManager);
+    FStop->Request();
+    return;
+  }
+  bool yes = false;
+  if (!Show([&] { yes = FWindows.askToUpdate && FWindows.askToUpdate(); }) || !yes) {
+    FStop->Request();
+    return;
+  }
+  FProgress = 0;
+  FHTTP.OnStatus = [this] { ProgressChanged(); };
+  std::string installer;
+  try {
+    installer = DownloadUpdate();
+  } catch (...) {
+    FHTTP.OnStatus = nullptr;
+    throw;
+  }
+  FHTTP.OnStatus = nullptr;
+  if (installer.empty()) {
+    Tell(FWindows.endProgress);
+    return;
+  }
+  if (!SignatureChecks(installer)) {
+    Tell(FWindows.endProgress);
+    Tell(FWindows.showProblem);
+    FStop->Request();
+    return;
+  }
+  RunInstaller(installer);
+  Tell(FWindows.quitForUpdate);
+}
+
+}  // namespace zorvat

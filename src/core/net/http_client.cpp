@@ -1,0 +1,247 @@
+#include "core/net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "core/error.h"
+#include "core/settings/paths.h"
+#include "core/text.h"
+
+namespace zorvat {
+namespace {
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw Error("zorvat: the HTTP library could not start");
+  });
+}
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct UrlParts {
+  std::string scheme = "http";
+  std::string host;
+  std::string port;
+  std::string pathAndQuery = "/";
+};
+
+// "scheme://host:port/path?query", every part but the host optional; the path and query are
+// kept byte for byte.
+UrlParts SplitUrl(std::string_view url) {
+  UrlParts parts;
+  if (const auto colon = url.find("://"); colon != std::string_view::npos) {
+    parts.scheme = std::string(url.substr(0, colon));
+    url.remove_prefix(colon + 3);
+  }
+  std::transform(parts.scheme.begin(), parts.scheme.end(), parts.scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::size_t pathStart = std::min(url.find('/'), url.find('?'));
+  std::string_view authority = url.substr(0, pathStart);
+  if (pathStart != std::string_view::npos) {
+    parts.pathAndQuery = std::string(url.substr(pathStart));
+    if (parts.pathAndQuery.front() == '?') parts.pathAndQuery.insert(0, "/");
+  }
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  const auto closing = authority.rfind(']');
+  const auto colon = authority.rfind(':');
+  if (colon != std::string_view::npos && (closing == std::string_view::npos || colon > closing)) {
+    parts.port = std::string(authority.substr(colon + 1));
+    authority = authority.substr(0, colon);
+  }
+  parts.host = std::string(authority);
+  if (parts.port.empty()) parts.port = parts.scheme == "https" ? "443" : "80";
+  return parts;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (const unsigned char byte : bytes) {
+    group = (group << 8) | byte;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out += kDigits[(group >> bits) & 0x3f];
+    }
+  }
+  if (bits > 0) out += kDigits[(group << (6 - bits)) & 0x3f];
+  while (out.size() % 4 != 0) out += '=';
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+}  // namespace
+
+// What the library's callbacks reach during one request.
+struct THTTPSend::Transfer {
+  THTTPSend& client;
+
+  static std::size_t Body(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    transfer.client.Document.append(data, size * count);
+    if (transfer.client.OnStatus) transfer.client.OnStatus();
+    return size * count;
+  }
+  static std::size_t Header(char* data, std::size_t size, std::size_t count, void* self) {
+    static_cast<Transfer*>(self)->client.TakeHeader(std::string_view(data, size * count));
+    return size * count;
+  }
+  static int Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(self)->client.FAborted ? 1 : 0;
+  }
+};
+
+THTTPSend::THTTPSend() : UserAgent(DefaultUserAgent()) { InitCurlOnce(); }
+
+THTTPSend::~THTTPSend() = default;
+
+std::string PercentEscape(std::string_view text, bool (*escaped)(unsigned char byte)) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!escaped(byte)) {
+      out += c;
+      continue;
+    }
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0f];
+  }
+  return out;
+}
+
+std::string DefaultUserAgent() { return "Zorvat/" + GetFileVersion(false); }
+
+void THTTPSend::Clear() {
+  ResultCode = 500;
+  Document.clear();
+  DownloadSize = 0;
+}
+
+void THTTPSend::TakeHeader(std::string_view line) {
+  line = TrimControls(line);
+  if (StartsWithNoCase(line, "HTTP/")) {
+    // A new status line: an interim answer's headers are not the response's.
+    DownloadSize = 0;
+    return;
+  }
+  if (StartsWithNoCase(line, "Content-Length:")) {
+    const std::string_view value = TrimControls(line.substr(15));
+    std::int64_t size = 0;
+    for (const char c : value) {
+      if (c < '0' || c > '9') return;
+      size = size * 10 + (c - '0');
+    }
+    DownloadSize = size;
+  } else if (StartsWithNoCase(line, "Set-Cookie:")) {
+    std::string_view cookie = TrimControls(line.substr(11));
+    cookie = cookie.substr(0, cookie.find(';'));
+    const auto equals = cookie.find('=');
+    if (equals == std::string_view::npos || equals == 0) return;
+    FCookies[std::string(TrimControls(cookie.substr(0, equals)))] = std::string(TrimControls(cookie.substr(equals + 1)));
+  }
+}
+
+bool THTTPSend::HTTPMethod(std::string_view method, const std::string& url) {
+  Clear();
+  if (FAborted) return false;
+  const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return false;
+  CURL* const handle = curl.get();
+  const UrlParts parts = SplitUrl(url);
+  const bool viaProxy = !ProxyHost.empty();
+  const bool tunnelled = viaProxy && parts.scheme != "http";
+  // The request line is ours too: the path and query as given, and through a proxy the
+  // absolute form with the port always written. A plain HTTP proxy is then spoken to as the
+  // server it is; only a tunnel needs the library's proxy support.
+  const std::string server = parts.scheme + "://" + parts.host + ":" + parts.port;
+  const std::string connectTo = viaProxy && !tunnelled ? "http://" + ProxyHost + ":" + ProxyPort + "/" : server + "/";
+  const std::string requestTarget = viaProxy && !tunnelled ? server + parts.pathAndQuery : parts.pathAndQuery;
+
+  // Every header is ours, in our order: the library adds none of its own.
+  std::vector<std::string> headers;
+  headers.push_back("Host: " + parts.host + (parts.port == "80" ? "" : ":" + parts.port));
+  if (viaProxy && !tunnelled && !ProxyUser.empty()) {
+    headers.push_back("Proxy-Authorization: Basic " + Base64(ProxyUser + ":" + ProxyPass));
+  }
+  if (KeepAlive) {
+    headers.push_back("Keep-Alive: " + std::to_string(KeepAliveTimeout));
+    headers.push_back(viaProxy && !tunnelled ? "Proxy-Connection: keep-alive" : "Connection: keep-alive");
+  }
+  headers.push_back("User-Agent: " + UserAgent);
+  if (!FCookies.empty()) {
+    std::string cookies = "Cookie: ";
+    for (const auto& [name, value] : FCookies) {
+      if (cookies.size() > 8) cookies += "; ";
+      cookies += name + "=" + value;
+    }
+    headers.push_back(cookies);
+  }
+  headers.emplace_back("Accept:");
+  std::unique_ptr<curl_slist, HeaderListDeleter> list;
+  for (const std::string& header : headers) {
+    curl_slist* const longer = curl_slist_append(list.get(), header.c_str());
+    if (longer == nullptr) return false;
+    static_cast<void>(list.release());
+    list.reset(longer);
+  }
+
+  Transfer transfer{*this};
+  const long timeoutSeconds = std::max(1L, static_cast<long>((Timeout + 999) / 1000));
+  curl_easy_setopt(handle, CURLOPT_URL, connectTo.c_str());
+  curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, requestTarget.c_str());
+  curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeout));
+  // No byte for the whole time-out ends the request.
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Only the proxy set here: never one from the environment.
+  const std::string proxy = tunnelled ? "http://" + ProxyHost + ":" + ProxyPort : std::string();
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
+  // Through a tunnel our headers are the server's, and the proxy's credentials the proxy's alone.
+  if (tunnelled) curl_easy_setopt(handle, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+  if (tunnelled && !ProxyUser.empty()) {
+    curl_easy_setopt(handle, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, ProxyPass.c_str());
+  }
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Transfer::Body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Transfer::Header);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+
+  const CURLcode result = curl_easy_perform(handle);
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  ResultCode = status > 0 ? static_cast<int>(status) : 500;
+  return result == CURLE_OK;
+}
+
+}  // namespace zorvat

@@ -1,0 +1,44 @@
+#include "core/net/my_http.h"
+
+#include <optional>
+
+#include "core/settings/program_ini.h"
+#include "core/system/system_proxy.h"
+#include "platform/secret_store.h"
+
+namespace zorvat {
+namespace {
+
+constexpr char kProxyAuthenticationCaption[] = "Proxy authentication";
+
+bool Escaped(unsigned char byte) {
+  return byte <= 32 || byte == 34 || byte == 37 || byte == 60 || byte == 62 || (byte >= 91 && byte <= 96) || byte >= 123;
+}
+
+}  // namespace
+
+std::string EscapeUrl(std::string_view url) { return PercentEscape(url, Escaped); }
+
+TMyHTTP::TMyHTTP(SecretStore& secrets, CredentialsPrompt prompt) : FSecrets(secrets), FPrompt(std::move(prompt)) {}
+
+bool TMyHTTP::SendRequest(std::string_view method, const std::string& url) {
+  const std::string escaped = EscapeUrl(url);
+  const ProxyAddress system = SystemProxy();
+  // Without a system proxy the request goes as this client was last set.
+  if (system.host.empty()) return HTTPMethod(method, escaped);
+
+  ProxyHost = system.host;
+  ProxyPort = system.port;
+  ProxyUser = FSecrets.Lookup(kUpdateProxyUserSecret).value_or(ReadProgramIni("Proxy", "User", ""));
+  ProxyPass = FSecrets.Lookup(kUpdateProxyPasswordSecret).value_or("");
+  bool result = HTTPMethod(method, escaped);
+  while (ResultCode == 407) {
+    if (!FPrompt || !FPrompt(kProxyAuthenticationCaption, ProxyUser, ProxyPass)) return result;
+    result = HTTPMethod(method, escaped);
+  }
+  FSecrets.Store(kUpdateProxyUserSecret, ProxyUser);
+  FSecrets.Store(kUpdateProxyPasswordSecret, ProxyPass);
+  return result;
+}
+
+}  // namespace zorvat

@@ -1,0 +1,149 @@
+// The network services in the real program on a desktop of its own, with an update server and
+// a feedback service on loopback: an update the user accepts, and a message that waits in the
+// outbox across an end of the program until the service takes it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sodium.h>
+
+#include <atomic>
+#include <string>
+
+#include "core/settings/ini_file.h"
+#include "e2e/desktop_program.h"
+#include "support/loopback_http.h"
+
+namespace zorvat {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::HttpResponse;
+using test::kTimeout;
+
+class NetworkServices : public test::DesktopProgram {
+ protected:
+  // The program on the clock of now, showing `page` first, with `servers` in its program INI
+  // file and a temporary folder of the test's.
+  std::unique_ptr<test::Child> Start(const fs::path& program, int page, const std::string& servers) {
+    SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0");
+    SetProgramClock(std::chrono::system_clock::now());
+    fs::create_directories(dir / "config");
+    fs::create_directories(dir / "tmp");
+    test::WriteFile(dir / "config" / "Zorvat.ini", "[Settings]\nActiveTab=" + std::to_string(page) + "\n");
+    test::WriteFile(program.parent_path() / "zorvat.ini", "[Server]\n" + servers);
+    std::vector<std::string> environment = ProgramEnvironment();
+    environment.push_back("TMPDIR=" + (dir / "tmp").string());
+    environment.insert(environment.end(), FExtraEnvironment.begin(), FExtraEnvironment.end());
+    FErrors = program.string() + ".stderr";
+    return std::make_unique<test::Child>(program, environment, FErrors);
+  }
+  std::string Report() const { return test::ReadFile(FErrors); }
+
+  fs::path FErrors;
+  std::vector<std::string> FExtraEnvironment;
+};
+
+TEST_F(NetworkServices, AnAcceptedUpdateRunsTheSignedInstallerAndEndsTheProgramInOrder) {
+  ASSERT_GE(sodium_init(), 0);
+  unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_keypair(publicKey, secretKey);
+  char key[sodium_base64_ENCODED_LEN(crypto_sign_PUBLICKEYBYTES, sodium_base64_VARIANT_ORIGINAL)];
+  sodium_bin2base64(key, sizeof key, publicKey, sizeof publicKey, sodium_base64_VARIANT_ORIGINAL);
+  const fs::path record = dir / "installer-ran";
+  const std::string installer =
+      "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + "'\n#" + std::string(5000, 'x') + "\n";
+  unsigned char signature[crypto_sign_BYTES];
+  crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(installer.data()), installer.size(),
+                       secretKey);
+  test::LoopbackHttpServer server([&](const std::string& request) {
+    if (request.starts_with("GET /version/Zorvat ")) return HttpResponse(200, "9.0");
+    if (request.starts_with("GET /update/Zorvat ")) return HttpResponse(200, installer);
+    if (request.starts_with("GET /update/Zorvat.sig ")) {
+      return HttpResponse(200, std::string(reinterpret_cast<char*>(signature), sizeof signature));
+    }
+    return HttpResponse(404, "");
+  });
+
+  const fs::path program = Install("update");
+  const auto running =
+      Start(program, 2, "UP=http://" + server.Address() + "\nKey=" + std::string(key) + "\n");
+  // The question, captioned with the program's title; Yes is its first button.
+  std::vector<std::string> question;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(question = Windows("Zorvat")).empty(); })) << Report();
+  Keys(question.front(), {"Return"});
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+  for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(test::ReadFile(record), "/verysilent\n/dir=" + program.parent_path().string() + "\n");
+  // Ended in order: what the window remembers was written.
+  EXPECT_EQ(IniFile(dir / "config" / "Zorvat.ini").ReadInteger("Settings", "ActiveTab", -1), 2);
+}
+
+TEST_F(NetworkServices, AMessageConfirmedWhileTheServiceIsDownReachesItAfterARestartOnce) {
+  std::atomic<int> status{503};
+  test::LoopbackHttpServer service([&](const std::string&) { return HttpResponse(status, "taken"); });
+  const std::string servers = "Offer=" + service.Address() + "\nOfferTo=team@zorvat.example.org\n";
+  const fs::path program = Install("offer");
+  auto running = Start(program, 2, servers);
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(test::kMainCaption)).empty(); })) << Report();
+  // Enter presses Send, the page's default button; the question's Yes is a Tab away from its
+  // default No.
+  Keys(window.front(), {"Return"});
+  std::vector<std::string> question;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(question = Windows("تائيد")).empty(); })) << Report();
+  Keys(question.front(), {"Tab", "space"});
+  ASSERT_TRUE(WaitFor(*running, [&] { return service.Requests().size() >= 2; })) << Report();
+  running->Signal(SIGTERM);
+  ASSERT_EQ(running->Exit(kTimeout), 0) << Report();
+  const std::size_t tried = service.Requests().size();
+  ASSERT_EQ(std::distance(fs::directory_iterator(dir / "config" / "Zorvat.outbox"), fs::directory_iterator()), 1);
+
+  status = 200;
+  running = Start(program, 1, servers);
+  ASSERT_TRUE(WaitFor(*running, [&] { return service.Requests().size() > tried; })) << Report();
+  EXPECT_TRUE(WaitFor(*running, [&] {
+    return fs::directory_iterator(dir / "config" / "Zorvat.outbox") == fs::directory_iterator();
+  }));
+  // A retry would come five seconds after a failure; none comes after the success.
+  std::this_thread::sleep_for(6s);
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+  ASSERT_EQ(service.Requests().size(), tried + 1);
+  EXPECT_EQ(service.Requests().back(), service.Requests().front());
+  EXPECT_NE(service.Requests().back().find(";to=team%40zorvat.example.org;subject=Offer%20for%20Zorvat;body="),
+            std::string::npos);
+}
+
+TEST_F(NetworkServices, TheProxysCredentialsAreAskedOnceAndKeptForTheNextStart) {
+  test::LoopbackHttpServer proxy([](const std::string& request) {
+    // "ali" / "secret"
+    if (request.find("\r\nProxy-Authorization: Basic YWxpOnNlY3JldA==\r\n") == std::string::npos) {
+      return HttpResponse(407, "", "Proxy-Authenticate: Basic realm=\"x\"\r\n");
+    }
+    return HttpResponse(200, "0.1");
+  });
+  FExtraEnvironment = {"http_proxy=http://" + proxy.Address()};
+  const fs::path program = Install("proxy");
+  const std::string servers = "UP=http://updates.zorvat.invalid\n";
+  auto running = Start(program, 1, servers);
+  std::vector<std::string> login;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(login = Windows("Proxy authentication")).empty(); })) << Report();
+  Keys(login.front(), {"a", "l", "i", "Tab", "s", "e", "c", "r", "e", "t", "Return"});
+  ASSERT_TRUE(WaitFor(*running, [&] { return proxy.Requests().size() == 2; })) << Report();
+  EXPECT_TRUE(proxy.Requests()[1].starts_with("GET http://updates.zorvat.invalid:80/version/Zorvat HTTP/1.0\r\n"));
+  running->Signal(SIGTERM);
+  ASSERT_EQ(running->Exit(kTimeout), 0) << Report();
+  EXPECT_EQ(test::ReadFile(dir / "config" / "zorvat" / "zorvat.ini").find("secret"), std::string::npos);
+
+  running = Start(program, 1, servers);
+  ASSERT_TRUE(WaitFor(*running, [&] { return proxy.Requests().size() == 3; })) << Report();
+  EXPECT_NE(proxy.Requests()[2].find("Proxy-Authorization: Basic YWxpOnNlY3JldA=="), std::string::npos);
+  EXPECT_TRUE(Windows("Proxy authentication").empty());
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+}  // namespace
+}  // namespace zorvat
