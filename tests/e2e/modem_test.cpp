@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 
 #include "core/scheduler/occurrence.h"
@@ -36,6 +37,7 @@ constexpr Point kDefine{60, 85};
 constexpr Point kReboot{60, 114};
 constexpr Point kTest{358, 114};
 constexpr Point kHost{475, 114};
+constexpr Point kLight{81, 114};
 constexpr int ttModemRebootCode = 10;
 constexpr int stDailyCode = 2;
 
@@ -155,6 +157,35 @@ TEST_F(Modem, TheModemGroupsButtonsWithMouseAndKeys) {
   Keys(box(), {"Return"});
   EXPECT_TRUE(WaitFor(*running, [] { return Windows("Zorvat").empty(); })) << Report();
   EXPECT_TRUE(Windows("خطا").empty());
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+TEST_F(Modem, TheRebootButtonsLightFollowsTheModem) {
+  const fs::path program = InstallWithModem("light");
+  SetConfig(program.parent_path() / "Zorvat.dat", "RunMinimized = 0");
+  const std::unique_ptr<test::Child> running = Start(program);
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
+  // The colour in the middle of the picture beside the button's caption.
+  const auto light = [&] {
+    const fs::path shot = dir / "light.png";
+    test::RunToEnd({"import", "-window", window.front(), shot.string()});
+    const std::string pixel = test::OutputOf({"convert", shot.string(), "-format",
+                                              "%[fx:int(255*p{" + std::to_string(kLight.x) + "," +
+                                                  std::to_string(kLight.y) + "}.r)] %[fx:int(255*p{" +
+                                                  std::to_string(kLight.x) + "," + std::to_string(kLight.y) + "}.g)]",
+                                              "info:"});
+    int red = 0;
+    int green = 0;
+    std::istringstream(pixel) >> red >> green;
+    return green > red + 60 ? std::string("online") : red > green + 60 ? std::string("offline") : std::string("none");
+  };
+  EXPECT_TRUE(WaitFor(*running, [&] { return light() == "online"; })) << light() << Report();
+  ns->SetLinkUp(false);
+  EXPECT_TRUE(WaitFor(*running, [&] { return light() == "offline"; })) << light() << Report();
+  ns->SetLinkUp(true);
+  EXPECT_TRUE(WaitFor(*running, [&] { return light() == "online"; })) << light() << Report();
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }
