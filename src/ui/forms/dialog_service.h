@@ -42,7 +42,7 @@ class DialogService {
 
   // A text-input box: `caption`, `prompt` and the text to start with in `value`. True, with
   // the text in `value`, when confirmed; false, and `value` as it was, when cancelled. By
-  // default a box that returns once it is answered.
+  // default a modal input box with the Persian button captions.
   virtual bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value);
 
   // An error box: caption "error", one button "continue".

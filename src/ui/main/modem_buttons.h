@@ -48,7 +48,7 @@ class ModemButtons {
   // The watch of `host` that sets the picture on the reboot button.
   void StartConnectivityMonitor(TfrmMain& form, const std::string& host);
 
-  // An exchange is under way; another request waits for none and is not taken.
+  // An exchange is under way; until it ends, another request is not taken.
   bool Busy() const { return FBusy; }
 
  private:
