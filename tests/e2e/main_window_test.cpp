@@ -12,7 +12,7 @@
 #include "core/scheduler/occurrence.h"
 #include "core/settings/ini_file.h"
 #include "core/store/sqlite.h"
-#include "e2e/desktop_program.h"
+#include "e2e/tray_program.h"
 #include "support/dbus_menu_client.h"
 #include "support/status_notifier.h"
 #include "support/task_rows.h"
@@ -29,33 +29,14 @@ const std::string kEditorCaption = "برنامه زمان بندي جديد";
 const std::string kWarningCaption = "تعويق";
 const SolarMoment kStart{"1405/09/21", "09:58"};
 
-class MainWindow : public test::DesktopProgram {
+class MainWindow : public test::TrayDesktopProgram {
  protected:
-  // The program with the tray host's bus, started at kStart plus `seconds`.
+  // Started at kStart plus `seconds`.
   std::unique_ptr<test::Child> Start(const fs::path& program, int seconds = 30) {
-    SetProgramClock(*FromSolarMoment(kStart) + std::chrono::seconds(seconds));
-    std::vector<std::string> env = ProgramEnvironment();
-    std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSessionBus.Address());
-    FErrors = program.string() + ".stderr";
-    return std::make_unique<test::Child>(program, env, FErrors);
-  }
-
-  std::string Report() const { return test::ReadFile(FErrors); }
-
-  // The item the program registered, waited for.
-  test::StatusNotifierItemClient Item() {
-    const std::optional<test::ItemAddress> item = FWatcher.WaitForItem();
-    if (!item) throw std::runtime_error("the program's tray icon did not register: " + Report());
-    return test::StatusNotifierItemClient(*item);
+    return StartAt(program, *FromSolarMoment(kStart) + std::chrono::seconds(seconds));
   }
 
   IniFile Settings() const { return IniFile(dir / "config" / "Zorvat.ini"); }
-
-  test::PrivateSessionBus FSessionBus;
-  // Up before the program starts: Qt looks for a tray host once.
-  test::StatusNotifierWatcherMock FWatcher;
-  fs::path FErrors;
 };
 
 TEST_F(MainWindow, ShownAtStartWithItsCaptionUnlessItStartsMinimized) {

@@ -1,5 +1,6 @@
 // The modem in the real program on a desktop of the test's own: the stand-in modem listens in a
-// network namespace the test makes, the tray is driven as a desktop shell drives it, and a
+// network namespace the test makes; the modem group's buttons are driven with the mouse and
+// keys, the tray as a desktop shell drives it; the light is read off the window; and a
 // modem-reboot task falls due on the program's shifted clock.
 
 #include <gtest/gtest.h>
@@ -12,10 +13,9 @@
 
 #include "core/scheduler/occurrence.h"
 #include "core/store/sqlite.h"
-#include "e2e/desktop_program.h"
+#include "e2e/tray_program.h"
 #include "support/dbus_menu_client.h"
 #include "support/modem_stand_in.h"
-#include "support/status_notifier.h"
 #include "support/task_rows.h"
 
 namespace zorvat {
@@ -41,11 +41,11 @@ constexpr Point kLight{81, 114};
 constexpr int ttModemRebootCode = 10;
 constexpr int stDailyCode = 2;
 
-class Modem : public test::DesktopProgram {
+class Modem : public test::TrayDesktopProgram {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-    DesktopProgram::SetUp();
+    TrayDesktopProgram::SetUp();
     ns = std::make_unique<test::NetworkNamespace>();
   }
 
@@ -61,22 +61,12 @@ class Modem : public test::DesktopProgram {
     return program;
   }
 
-  std::unique_ptr<test::Child> Start(const fs::path& program, int seconds = 30) {
-    SetProgramClock(*FromSolarMoment(kStart) + std::chrono::seconds(seconds));
-    std::vector<std::string> env = ProgramEnvironment();
-    std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSessionBus.Address());
-    FErrors = program.string() + ".stderr";
-    return std::make_unique<test::Child>(program, env, FErrors);
+  std::unique_ptr<test::Child> Start(const fs::path& program) {
+    return StartAt(program, *FromSolarMoment(kStart) + 30s);
   }
-
-  std::string Report() const { return test::ReadFile(FErrors); }
 
   const std::string kExchange = "admin\rpass word\rsys reboot\r";
   std::unique_ptr<test::NetworkNamespace> ns;
-  test::PrivateSessionBus FSessionBus;
-  test::StatusNotifierWatcherMock FWatcher;
-  fs::path FErrors;
 };
 
 TEST_F(Modem, TheTraysItemRebootsTheModem) {
@@ -85,10 +75,8 @@ TEST_F(Modem, TheTraysItemRebootsTheModem) {
     if (bytes == kExchange) ns->SetLinkUp(false);
   });
   const std::unique_ptr<test::Child> running = Start(program);
-  const std::optional<test::ItemAddress> address = FWatcher.WaitForItem();
-  ASSERT_TRUE(address) << Report();
-  test::StatusNotifierItemClient item(*address);
-  test::DbusMenuClient(address->busName, item.Menu()).ClickPath({"اجرای عملیات", "ريبوت مودم"});
+  test::StatusNotifierItemClient item = Item();
+  test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"اجرای عملیات", "ريبوت مودم"});
   EXPECT_EQ(modem.ClosedSessions(1, kTimeout), std::vector<std::string>{kExchange}) << Report();
   // The tray tells nothing, whatever the result.
   std::this_thread::sleep_for(1s);
@@ -196,7 +184,7 @@ TEST_F(Modem, ATaskTriesElevenTimesWhileTheModemKeepsAnswering) {
                     {{1, kStart.date, "09:59", ttModemRebootCode, stDailyCode, "", ""}});
   const test::ModemStandIn modem(*ns, "");
   const std::unique_ptr<test::Child> running = Start(program);
-  ASSERT_TRUE(FWatcher.WaitForItem()) << Report();
+  Item();
   EXPECT_TRUE(modem.Sessions().empty());
   SetProgramClock(*FromSolarMoment({kStart.date, "09:59"}));
   const std::vector<std::string> sessions = modem.ClosedSessions(11, 60s);

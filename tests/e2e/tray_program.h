@@ -1,0 +1,43 @@
+#pragma once
+// The real program on the test's desktop with a tray host: a desktop shell's tray watcher on a
+// private session bus, up before the program starts (Qt looks for a tray host once).
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "e2e/desktop_program.h"
+#include "support/status_notifier.h"
+
+namespace zorvat::test {
+
+class TrayDesktopProgram : public DesktopProgram {
+ protected:
+  // The program with the tray host's bus, its clock reading `now`.
+  std::unique_ptr<Child> StartAt(const fs::path& program, time_point now) {
+    SetProgramClock(now);
+    std::vector<std::string> env = ProgramEnvironment();
+    std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSessionBus.Address());
+    FErrors = program.string() + ".stderr";
+    return std::make_unique<Child>(program, env, FErrors);
+  }
+
+  // What the program wrote to its standard error.
+  std::string Report() const { return ReadFile(FErrors); }
+
+  // The item the program registered, waited for.
+  StatusNotifierItemClient Item() {
+    const std::optional<ItemAddress> item = FWatcher.WaitForItem();
+    if (!item) throw std::runtime_error("the program's tray icon did not register: " + Report());
+    return StatusNotifierItemClient(*item);
+  }
+
+  PrivateSessionBus FSessionBus;
+  StatusNotifierWatcherMock FWatcher;
+  fs::path FErrors;
+};
+
+}  // namespace zorvat::test
