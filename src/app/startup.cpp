@@ -19,6 +19,7 @@
 #include "core/scheduler/scheduler.h"
 #include "core/scheduler/system_action.h"
 #include "core/settings/paths.h"
+#include "core/settings/program_ini.h"
 #include "core/store/data_module.h"
 #include "core/system/power_actions.h"
 #include "core/system/program_launch.h"
@@ -258,6 +259,11 @@ int RunZorvat(int argc, char* argv[]) {
     if (offerPage != nullptr) offerPage->ShowOfferSent();
   });
   if (offers) plugins.sendOffer = [&offers](const Offer& offer) { offers->Send(offer); };
+  // Send first echoes the address of the program INI file's "Server"/"Echo", where one is set.
+  plugins.internetReachable = [] {
+    const std::string echo = ReadProgramIni("Server", "Echo", "");
+    return echo.empty() || PingAddress(echo) != -1;
+  };
   auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets, loop), std::move(plugins), forms);
   mainForm->SetTaskEditor(editor.get());
   mainForm->setWindowTitle(MainCaption());

@@ -83,13 +83,21 @@ TEST_F(NetworkServices, AnAcceptedUpdateRunsTheSignedInstallerAndEndsTheProgramI
 TEST_F(NetworkServices, AMessageConfirmedWhileTheServiceIsDownReachesItAfterARestartOnce) {
   std::atomic<int> status{503};
   test::LoopbackHttpServer service([&](const std::string&) { return HttpResponse(status, "taken"); });
-  const std::string servers = "Offer=" + service.Address() + "\nOfferTo=team@zorvat.example.org\n";
+  const std::string servers = "Offer=" + service.Address() + "\nOfferTo=team@zorvat.example.org\nEcho=127.0.0.1\n";
+  const std::string noEcho = "Offer=" + service.Address() + "\nEcho=nowhere.invalid\n";
   const fs::path program = Install("offer");
   auto running = Start(program, 2, servers);
   std::vector<std::string> window;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(test::kMainCaption)).empty(); })) << Report();
-  // Enter presses Send, the page's default button; the question's Yes is a Tab away from its
-  // default No.
+  // Enter presses Send, the page's default button. First nothing answers the echo (an address
+  // nobody can resolve), then loopback does; the question's Yes is a Tab away from its default No.
+  test::WriteFile(program.parent_path() / "zorvat.ini", "[Server]\n" + noEcho);
+  Keys(window.front(), {"Return"});
+  std::vector<std::string> refusal;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(refusal = Windows("خطا")).empty(); })) << Report();
+  Keys(refusal.front(), {"Return"});
+  EXPECT_TRUE(service.Requests().empty());
+  test::WriteFile(program.parent_path() / "zorvat.ini", "[Server]\n" + servers);
   Keys(window.front(), {"Return"});
   std::vector<std::string> question;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(question = Windows("تائيد")).empty(); })) << Report();
