@@ -24,7 +24,10 @@ std::shared_ptr<TTask> Scheduler::CreateTask(std::int32_t taskId, TaskRule rule,
     const std::lock_guard lock(FTasksMutex);
     FTasks.push_back(task);
   }
-  TaskChanged();
+  // A new task can only bring the wake moment nearer: no need to look at every other one,
+  // which made a start with many tasks take quadratic time.
+  if (const auto wake = task->PendingWake()) WakeChanged(wake);
+  Reschedule();
   return task;
 }
 
@@ -235,12 +238,15 @@ void Scheduler::TaskChanged() {
   Reschedule();
 }
 
-void Scheduler::WakeChanged() {
+void Scheduler::WakeChanged(std::optional<time_point> added) {
   // At exit the runners stop one by one; the timer dies with the process anyway.
   if (!FAlive->load()) return;
   const std::lock_guard wakeLock(FWakeMutex);
   std::optional<time_point> earliest;
-  {
+  if (added && FArmedWake) {
+    // The armed moment is the earliest of the others.
+    earliest = *FArmedWake && **FArmedWake < *added ? **FArmedWake : *added;
+  } else {
     const std::lock_guard lock(FTasksMutex);
     for (const auto& task : FTasks) {
       const auto wake = task->PendingWake();

@@ -114,7 +114,9 @@ class Scheduler {
   void Warn(std::vector<std::shared_ptr<TTask>> tasks);
   void Act(const std::shared_ptr<TTask>& task);
   void Ended(const std::shared_ptr<TTask>& task);
-  void WakeChanged();
+  // The wake timer follows the earliest pending power-on moment. `added`: the moment of a task
+  // just added, the only change since the last call.
+  void WakeChanged(std::optional<time_point> added = std::nullopt);
   // A runner changed: the wake timer and the thread's next wake-up follow.
   void TaskChanged();
   void Log(const std::string& message) const;
