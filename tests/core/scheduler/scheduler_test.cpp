@@ -312,6 +312,15 @@ TEST_F(SchedulerTest, TheWakeTimerHoldsTheEarliestActivePowerOn) {
   Add(3, ttShutdown, stDaily, "1405/01/01", "09:30");
   ASSERT_FALSE(FArmed.empty());
   EXPECT_EQ(FArmed.back(), At("1405/09/21", "10:00"));
+  // One added after the armed moment changes nothing; one added before it is armed.
+  const std::size_t arms = FArmed.size();
+  const auto latest = Add(4, ttPowerOn, stDaily, "1405/01/01", "12:00");
+  EXPECT_EQ(FArmed.size(), arms);
+  const auto soonest = Add(5, ttPowerOn, stOnce, "1405/09/21", "09:30");
+  EXPECT_EQ(FArmed.back(), At("1405/09/21", "09:30"));
+  latest->Terminate();
+  soonest->Terminate();
+  EXPECT_EQ(FArmed.back(), At("1405/09/21", "10:00"));
   sooner->Pause();
   EXPECT_EQ(FArmed.back(), At("1405/09/21", "11:00"));
   sooner->Resume();
