@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole program idle: its window hidden, no warning shown, no task due within the hour, N
-# tasks (1,000 unless told) of every repeat kind. Prints how often its threads wake (context
-# switches of every thread, from /proc) over a quiet stretch once the start is over.
+# tasks (1,000 unless told) of every repeat kind. Prints the CPU time its start took, and how
+# often its threads wake (context switches of every thread, from /proc) over a quiet stretch
+# once the start is over.
 # With "network" as the fourth argument the update checker has a server on loopback to ask (it
 # then sleeps for its two hours) and a message waits in the outbox for a feedback service that
 # does not answer (its sender tries every five seconds).
@@ -67,6 +68,8 @@ for _ in $(seq 60); do
   last=$now
 done
 threads=$(ls /proc/"$pid"/task | wc -l)
+awk -v t="$tasks" -v c="$last" -v hz="$(getconf CLK_TCK)" \
+  'BEGIN { printf "program start, %d tasks: %.2f s of CPU until idle\n", t, c / hz }'
 switches > "$dir/before"
 sleep "$seconds"
 switches > "$dir/after"
