@@ -125,8 +125,9 @@ std::unique_ptr<SecretStore> OpenSecrets(TfrmModule& module) {
   return secrets;
 }
 
-MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets, MainLoop& loop) {
-  return MainFormServices{module, secrets, SetStartupEntry,
+MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets, MainThread& mainThread,
+                                      MainLoop& loop) {
+  return MainFormServices{module, secrets, mainThread, SetStartupEntry,
                           [](std::int32_t taskType) {
                             TaskRule rule;
                             rule.taskType = static_cast<std::uint8_t>(taskType);
@@ -264,7 +265,7 @@ int RunZorvat(int argc, char* argv[]) {
     const std::string echo = ReadProgramIni("Server", "Echo", "");
     return echo.empty() || PingAddress(echo) != -1;
   };
-  auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets, loop), std::move(plugins), forms);
+  auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets, mainThread, loop), std::move(plugins), forms);
   mainForm->SetTaskEditor(editor.get());
   mainForm->setWindowTitle(MainCaption());
   offerPage = mainForm.get();

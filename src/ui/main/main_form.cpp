@@ -21,6 +21,7 @@
 #include "platform/secret_store.h"
 #include "ui/forms/application.h"
 #include "ui/forms/dialog_service.h"
+#include "ui/forms/ui_worker.h"
 #include "ui/main/main_texts.h"
 #include "ui/schedule/schedule_texts.h"
 

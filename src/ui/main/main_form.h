@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "core/net/send_offer.h"
@@ -31,19 +32,22 @@ class QPlainTextEdit;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
-class QTimer;
 class QTableView;
 class QToolButton;
 
 namespace zorvat {
 
+class MainThread;
 class SecretStore;
 class TfrmMain;
+class UiWorker;
 
 // What the main window needs of the program around it.
 struct MainFormServices {
   TfrmModule& module;
   SecretStore& secrets;
+  // Where work off the UI thread (Send's echo) hands its end back.
+  MainThread& mainThread;
   // Writes or removes the entry that starts the program with the session (path empty: this
   // executable).
   StartupEntryFunction setStartupEntry;
@@ -237,7 +241,7 @@ class TfrmMain final : public TfrmRTLNardis {
   QPointer<TfrmRTL> FTaskEditor;
   bool FSelectingPage = false;  // a page chosen by the program, not by the user
   QString FCaptionBeforeUpdate;  // null while no download shows in the caption
-  QTimer* FEchoWatch = nullptr;  // looks for the answer of Send's internet check
+  std::unique_ptr<UiWorker> FEcho;  // Send's internet check
 };
 
 }  // namespace zorvat

@@ -1,7 +1,5 @@
 #include "ui/main/modem_buttons.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QToolButton>
 
 #include "core/error.h"
@@ -17,14 +15,9 @@
 namespace zorvat {
 
 ModemButtons::ModemButtons(TfrmModule& module, DialogService& dialogs, MainThread& mainThread, ModemActions actions)
-    : FModule(module), FDialogs(dialogs), FMainThread(mainThread), FActions(std::move(actions)) {}
+    : FModule(module), FDialogs(dialogs), FMainThread(mainThread), FActions(std::move(actions)), FWork(mainThread) {}
 
-ModemButtons::~ModemButtons() {
-  FAlive->store(false);
-  FMonitor.reset();
-  if (FWorker.joinable()) FWorker.join();
-  if (FBusy) QApplication::restoreOverrideCursor();
-}
+ModemButtons::~ModemButtons() { FMonitor.reset(); }
 
 void ModemButtons::Plug(MainFormPlugins& plugins) {
   plugins.startConnectivityMonitor = [this](TfrmMain& form, const std::string& host) {
@@ -43,26 +36,26 @@ std::string ModemButtons::TypedHost() const {
 }
 
 void ModemButtons::btnTNTestClick(TfrmMain& form) {
-  if (FBusy) return;
+  if (Busy()) return;
   // The address typed is stored before it is tried.
   Dataset& config = FModule.tblConfig();
   if (config.State() == DatasetState::Edit || config.State() == DatasetState::Insert) config.Post();
   const std::string host = TypedHost();
   FForm = &form;
   auto roundTrip = std::make_shared<int>(-1);
-  OffUiThread(form.btnTNTest, [this, host, roundTrip] { *roundTrip = FActions.ping(host); },
+  FWork.Run(form.btnTNTest, [this, host, roundTrip] { *roundTrip = FActions.ping(host); },
               [this, roundTrip] {
                 FDialogs.ShowMessage(FForm, Text(*roundTrip < 0 ? texts::kModemAddressInvalid : texts::kModemAddressValid));
               });
 }
 
 void ModemButtons::btnTNRebootClick(TfrmMain& form) {
-  if (FBusy) return;
+  if (Busy()) return;
   // The address as the field shows it, stored or not; the reboot itself reads what is stored.
   const std::string host = TypedHost();
   FForm = &form;
   auto roundTrip = std::make_shared<int>(-1);
-  OffUiThread(form.btnTNReboot, [this, host, roundTrip] { *roundTrip = FActions.ping(host); },
+  FWork.Run(form.btnTNReboot, [this, host, roundTrip] { *roundTrip = FActions.ping(host); },
               [this, roundTrip] {
                 if (*roundTrip < 0) FDialogs.ShowMessage(FForm, Text(texts::kModemAddressInvalid));
                 Reboot();
@@ -71,15 +64,15 @@ void ModemButtons::btnTNRebootClick(TfrmMain& form) {
 
 void ModemButtons::Reboot() {
   auto rebooted = std::make_shared<bool>(false);
-  OffUiThread(FForm ? FForm->btnTNReboot : nullptr, [this, rebooted] { *rebooted = FActions.rebootModem(); },
+  FWork.Run(FForm ? FForm->btnTNReboot : nullptr, [this, rebooted] { *rebooted = FActions.rebootModem(); },
               [this, rebooted] {
                 if (*rebooted) FDialogs.ShowMessage(FForm, Text(texts::kModemRebooted));
               });
 }
 
 void ModemButtons::mnuN15Click() {
-  if (FBusy) return;
-  OffUiThread(nullptr, [this] { FActions.rebootModem(); }, [] {});
+  if (Busy()) return;
+  FWork.Run(nullptr, [this] { FActions.rebootModem(); }, [] {});
 }
 
 void ModemButtons::btnDefineModemClick(TfrmMain& form) {
@@ -112,36 +105,6 @@ void ModemButtons::StartConnectivityMonitor(TfrmMain& form, const std::string& h
     if (target) target->ShowDisconnected();
   };
   FMonitor->Start();
-}
-
-void ModemButtons::OffUiThread(QAbstractButton* button, std::function<void()> work, std::function<void()> done) {
-  if (FWorker.joinable()) FWorker.join();  // the one before has posted its end already
-  FBusy = true;
-  FButton = button;
-  if (button != nullptr) button->setEnabled(false);
-  QApplication::setOverrideCursor(Qt::BusyCursor);
-  FWorker = std::thread([this, work = std::move(work), done = std::move(done)] {
-    std::exception_ptr failure;
-    try {
-      work();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    FMainThread.Post([this, alive = FAlive, failure, done] {
-      if (alive->load()) Finished(failure, done);
-    });
-  });
-}
-
-void ModemButtons::Finished(const std::exception_ptr& failure, const std::function<void()>& done) {
-  FBusy = false;
-  QApplication::restoreOverrideCursor();
-  if (FButton) FButton->setEnabled(true);
-  FButton = nullptr;
-  RunGuarded([&] {
-    if (failure) std::rethrow_exception(failure);
-    done();
-  });
 }
 
 }  // namespace zorvat

@@ -5,15 +5,12 @@
 // messages come back to the UI thread in the order the steps make them.
 
 #include <QPointer>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "ui/forms/ui_worker.h"
 #include "ui/main/main_form.h"
-
-class QAbstractButton;
 
 namespace zorvat {
 
@@ -49,13 +46,9 @@ class ModemButtons {
   void StartConnectivityMonitor(TfrmMain& form, const std::string& host);
 
   // An exchange is under way; until it ends, another request is not taken.
-  bool Busy() const { return FBusy; }
+  bool Busy() const { return FWork.Busy(); }
 
  private:
-  // Runs `work` on a thread of its own with `button` disabled and a busy cursor, then `done`
-  // on the UI thread; an error `work` raised goes to the application's error handling instead.
-  void OffUiThread(QAbstractButton* button, std::function<void()> work, std::function<void()> done);
-  void Finished(const std::exception_ptr& failure, const std::function<void()>& done);
   std::string TypedHost() const;
   void Reboot();
 
@@ -64,10 +57,7 @@ class ModemButtons {
   MainThread& FMainThread;
   const ModemActions FActions;
   QPointer<TfrmMain> FForm;
-  QPointer<QAbstractButton> FButton;
-  bool FBusy = false;
-  std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
-  std::thread FWorker;
+  UiWorker FWork;
   std::unique_ptr<TCheckConnection> FMonitor;
 };
 

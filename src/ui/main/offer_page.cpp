@@ -1,29 +1,19 @@
 // The support page's sending and the update's progress in the caption.
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include "core/error.h"
-#include "ui/forms/application.h"
+#include "ui/forms/ui_worker.h"
 #include "ui/forms/form_texts.h"
 #include "ui/main/main_form.h"
 #include "ui/main/main_texts.h"
 
 namespace zorvat {
 namespace {
-
-// What the echo thread hands back; it may outlive the window.
-struct EchoAnswer {
-  std::atomic<bool> done{false};
-  std::atomic<bool> reachable{false};
-};
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
@@ -34,30 +24,12 @@ void TfrmMain::btnPostClick() {
     PostWhenReachable(true);
     return;
   }
-  // The echo waits up to five seconds: the window stays free meanwhile, with the button
-  // disabled so one click asks once.
-  btnPost->setEnabled(false);
-  QApplication::setOverrideCursor(Qt::BusyCursor);
-  const auto answer = std::make_shared<EchoAnswer>();
-  std::thread([answer, reachable = FPlugins.internetReachable] {
-    bool answered = false;
-    try {
-      answered = reachable();
-    } catch (...) {
-    }
-    answer->reachable = answered;
-    answer->done = true;
-  }).detach();
-  FEchoWatch = new QTimer(this);
-  connect(FEchoWatch, &QTimer::timeout, this, [this, answer] {
-    if (!answer->done) return;
-    FEchoWatch->deleteLater();
-    FEchoWatch = nullptr;
-    QApplication::restoreOverrideCursor();
-    btnPost->setEnabled(true);
-    RunGuarded([this, &answer] { PostWhenReachable(answer->reachable); });
-  });
-  FEchoWatch->start(50);
+  // The echo waits up to five seconds: the window stays free meanwhile.
+  if (!FEcho) FEcho = std::make_unique<UiWorker>(FServices.mainThread);
+  if (FEcho->Busy()) return;
+  auto reachable = std::make_shared<bool>(false);
+  FEcho->Run(btnPost, [reachable, check = FPlugins.internetReachable] { *reachable = check(); },
+             [this, reachable] { PostWhenReachable(*reachable); });
 }
 
 void TfrmMain::PostWhenReachable(bool reachable) {

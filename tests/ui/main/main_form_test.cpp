@@ -58,7 +58,7 @@ class MainFormTest : public test::UiTest {
   }
 
   MainFormServices Services() {
-    return MainFormServices{*module, secrets,
+    return MainFormServices{*module, secrets, mainThread,
                             [this](const std::string& path, bool once, bool remove) {
                               startupEntries.push_back({path, once, remove});
                             },
@@ -560,7 +560,12 @@ TEST_F(MainFormTest, SendAsksTheInternetOffTheWindowThenConfirmsAndSendsTheTexts
     const std::size_t before = dialogs.shown.size();
     QTest::mouseClick(Form().btnPost, Qt::LeftButton);
     EXPECT_FALSE(Form().btnPost->isEnabled());  // one click, one question
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.shown.size() > before; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          mainThread.RunPending();
+          return dialogs.shown.size() > before;
+        },
+        5000));
     EXPECT_TRUE(Form().btnPost->isEnabled());
     EXPECT_GT(ticks, 5);
     return dialogs.shown.back();

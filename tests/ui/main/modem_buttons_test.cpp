@@ -54,7 +54,7 @@ class ModemButtonsTest : public test::UiTest {
       buttons = std::make_unique<ModemButtons>(*module, dialogs, mainThread, actions);
       MainFormPlugins plugins;
       buttons->Plug(plugins);
-      MainFormServices window{*module, secrets, {}, [](std::int32_t) { return true; }, {}, [] {}, [] { return true; }};
+      MainFormServices window{*module, secrets, mainThread, {}, [](std::int32_t) { return true; }, {}, [] {}, [] { return true; }};
       form = std::make_unique<TfrmMain>(window, plugins, services);
       form->show();
     }
