@@ -32,12 +32,17 @@ bool TMyHTTP::SendRequest(std::string_view method, const std::string& url) {
   ProxyUser = FSecrets.Lookup(kUpdateProxyUserSecret).value_or(ReadProgramIni("Proxy", "User", ""));
   ProxyPass = FSecrets.Lookup(kUpdateProxyPasswordSecret).value_or("");
   bool result = HTTPMethod(method, escaped);
+  bool asked = false;
   while (ResultCode == 407) {
     if (!FPrompt || !FPrompt(kProxyAuthenticationCaption, ProxyUser, ProxyPass)) return result;
+    asked = true;
     result = HTTPMethod(method, escaped);
   }
-  FSecrets.Store(kUpdateProxyUserSecret, ProxyUser);
-  FSecrets.Store(kUpdateProxyPasswordSecret, ProxyPass);
+  // Only the prompt changes them: a check that needed none writes nothing.
+  if (asked) {
+    FSecrets.Store(kUpdateProxyUserSecret, ProxyUser);
+    FSecrets.Store(kUpdateProxyPasswordSecret, ProxyPass);
+  }
   return result;
 }
 
