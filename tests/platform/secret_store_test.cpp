@@ -58,22 +58,22 @@ using Opener = std::function<std::unique_ptr<SecretStore>()>;
 // afresh; storing overwrites, and one name's change leaves the other's secret alone.
 void ExpectKeepsSecrets(const Opener& open) {
   const std::unique_ptr<SecretStore> store = open();
-  EXPECT_EQ(store->Lookup(kProxyPasswordSecret), std::nullopt);
+  EXPECT_EQ(store->Lookup(kProxyPasswordSecret).Value(), std::nullopt);
   EXPECT_NO_THROW(store->Remove(kProxyPasswordSecret));
   for (const OddSecret& secret : OddSecrets()) {
     SCOPED_TRACE(secret.what);
     store->Store(kProxyPasswordSecret, secret.bytes);
-    EXPECT_EQ(store->Lookup(kProxyPasswordSecret), secret.bytes);
-    EXPECT_EQ(open()->Lookup(kProxyPasswordSecret), secret.bytes);
+    EXPECT_EQ(store->Lookup(kProxyPasswordSecret).Value(), secret.bytes);
+    EXPECT_EQ(open()->Lookup(kProxyPasswordSecret).Value(), secret.bytes);
   }
   store->Store(kModemPasswordSecret, "modem's own");
   store->Store(kProxyPasswordSecret, "the last one");
-  EXPECT_EQ(open()->Lookup(kModemPasswordSecret), "modem's own");
+  EXPECT_EQ(open()->Lookup(kModemPasswordSecret).Value(), "modem's own");
   store->Remove(kModemPasswordSecret);
   const std::unique_ptr<SecretStore> reopened = open();
-  EXPECT_EQ(reopened->Lookup(kModemPasswordSecret), std::nullopt);
-  EXPECT_EQ(reopened->Lookup(kProxyPasswordSecret), "the last one");
-  EXPECT_EQ(reopened->Lookup("never-stored"), std::nullopt);
+  EXPECT_EQ(reopened->Lookup(kModemPasswordSecret).Value(), std::nullopt);
+  EXPECT_EQ(reopened->Lookup(kProxyPasswordSecret).Value(), "the last one");
+  EXPECT_EQ(reopened->Lookup("never-stored").Value(), std::nullopt);
 }
 
 mode_t Mode(const fs::path& path) {
@@ -103,11 +103,19 @@ class SecretServiceTest : public testing::Test {
     return bus;
   }
 
-  std::unique_ptr<SecretStore> Open() const { return OpenSecretStore(FFallback.string()); }
+  std::unique_ptr<SecretStore> Open() {
+    return OpenSecretStore(FFallback.string(), [this](const std::string& message) { FLog.push_back(message); });
+  }
+  // Another daemon in place of the test's, on keyrings of its own.
+  void UseKeyring(test::LoginKeyring login) {
+    FKeyring.reset();
+    FKeyring = std::make_unique<test::KeyringDaemon>(login);
+  }
 
-  test::KeyringDaemon FKeyring;
+  std::unique_ptr<test::KeyringDaemon> FKeyring = std::make_unique<test::KeyringDaemon>();
   TempDir FDir;
   fs::path FFallback = FDir / "config" / "Zorvat.secrets";
+  std::vector<std::string> FLog;
 };
 
 TEST_F(SecretServiceTest, KeepsSecretsInTheKeyringAndWritesNoFile) {
@@ -120,8 +128,8 @@ TEST_F(SecretServiceTest, TheItemOutlivesTheDaemonAndOtherClientsFindIt) {
   store->Store(kProxyPasswordSecret, "Pr0xy pass\nword");
   // An item of the session collection would be gone: the default collection is kept on disk.
   // The store that spoke to the daemon before goes on with the new one.
-  FKeyring.Restart();
-  EXPECT_EQ(store->Lookup(kProxyPasswordSecret), "Pr0xy pass\nword");
+  FKeyring->Restart();
+  EXPECT_EQ(store->Lookup(kProxyPasswordSecret).Value(), "Pr0xy pass\nword");
   // Found by its attribute "name" alone.
   const std::string found = test::OutputOf({ZORVAT_TEST_SECRET_TOOL, "search", "--all", "name", "proxy"});
   for (const char* line :
@@ -135,9 +143,45 @@ TEST_F(SecretServiceTest, SecretsLeftInTheFileMoveIntoTheKeyring) {
   SecretFile(FFallback).Store(kModemPasswordSecret, "the modem's");
   const std::unique_ptr<SecretStore> store = Open();
   EXPECT_FALSE(fs::exists(FFallback));
-  EXPECT_EQ(store->Lookup(kProxyPasswordSecret), "kept while no keyring ran");
-  EXPECT_EQ(store->Lookup(kModemPasswordSecret), "the modem's");
+  EXPECT_EQ(store->Lookup(kProxyPasswordSecret).Value(), "kept while no keyring ran");
+  EXPECT_EQ(store->Lookup(kModemPasswordSecret).Value(), "the modem's");
   EXPECT_EQ(test::OutputOf({ZORVAT_TEST_SECRET_TOOL, "lookup", "name", "modem"}), "the modem's");
+}
+
+// As where a desktop starts the keyring without a log-in: the service answers, but its default
+// collection does not exist and cannot be made. A password typed then is kept all the same,
+// and found again.
+TEST_F(SecretServiceTest, AKeyringThatCannotStoreHasTheFileKeepTheSecretsAndSaysSoOnce) {
+  UseKeyring(test::LoginKeyring::Missing);
+  ExpectKeepsSecrets([this] { return Open(); });
+  FLog.clear();
+  const std::unique_ptr<SecretStore> store = Open();
+  store->Store(kModemPasswordSecret, "typed without a keyring");
+  store->Store(kProxyPasswordSecret, "and another");
+  EXPECT_EQ(SecretFile(FFallback).Lookup(kModemPasswordSecret).Value(), "typed without a keyring");
+  EXPECT_EQ(Mode(FFallback), 0600u);
+  ASSERT_EQ(FLog.size(), 1u);
+  EXPECT_NE(FLog[0].find("collection/login"), std::string::npos) << FLog[0];
+  EXPECT_NE(FLog[0].find(FFallback.string()), std::string::npos) << FLog[0];
+}
+
+TEST_F(SecretServiceTest, ALockedKeyringIsNoAnswerAndWhatIsTypedMeanwhileIsKept) {
+  const std::unique_ptr<SecretStore> store = Open();
+  store->Store(kModemPasswordSecret, "kept before the lock");
+  FKeyring->LockLogin();
+
+  const SecretLookup locked = store->Lookup(kModemPasswordSecret);
+  EXPECT_TRUE(locked.IsUnreadable()) << "read as " << (locked.IsAbsent() ? "absent" : "found");
+  EXPECT_NE(locked.Reason().find("\"modem\""), std::string::npos) << locked.Reason();
+  EXPECT_NE(locked.Reason().find("locked"), std::string::npos) << locked.Reason();
+  EXPECT_EQ(locked.Reason().find("kept before the lock"), std::string::npos) << locked.Reason();
+  EXPECT_TRUE(Open()->Lookup("never-stored").IsAbsent());
+
+  // The locked collection takes no item: the new value goes to the file and wins there.
+  store->Store(kModemPasswordSecret, "typed while locked");
+  EXPECT_EQ(FLog.size(), 1u);
+  EXPECT_EQ(store->Lookup(kModemPasswordSecret).Value(), "typed while locked");
+  EXPECT_EQ(Open()->Lookup(kModemPasswordSecret).Value(), "typed while locked");
 }
 
 // As on a desktop that starts the keyring on demand: installed, not running. The store's
@@ -209,7 +253,7 @@ TEST(MuteSessionBus, TheStoreGivesUpOnItAndUsesTheFile) {
 
   const fs::path fallback = dir / "Zorvat.secrets";
   OpenSecretStore(fallback.string())->Store(kProxyPasswordSecret, "still kept");
-  EXPECT_EQ(SecretFile(fallback).Lookup(kProxyPasswordSecret), "still kept");
+  EXPECT_EQ(SecretFile(fallback).Lookup(kProxyPasswordSecret).Value(), "still kept");
 }
 
 TEST(SecretFile, FailuresNameTheSecretAndTheFileButNeverTheSecret) {
@@ -231,7 +275,7 @@ TEST(SecretFile, FailuresNameTheSecretAndTheFileButNeverTheSecret) {
        {"store", "\"modem\"", (dir / "regular" / "Zorvat.secrets").string(), "Not a directory"}},
       {"a garbled line",
        dir / "garbled",
-       [](SecretStore& s) { s.Lookup(kProxyPasswordSecret); },
+       [](SecretStore& s) { s.Lookup(kProxyPasswordSecret).Value(); },
        {"look up", "\"proxy\"", (dir / "garbled").string(), "line 1"}},
       {"a name that is not a plain word",
        dir / "unused",

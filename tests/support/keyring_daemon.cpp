@@ -50,22 +50,52 @@ KeyringHome::KeyringHome() {
   ::chmod((FHome / "runtime").c_str(), 0700);
 }
 
-KeyringDaemon::KeyringDaemon() { Start(); }
+KeyringDaemon::KeyringDaemon(LoginKeyring login) : FLogin(login) { Start(); }
 
-KeyringDaemon::~KeyringDaemon() = default;
+void KeyringDaemon::LockLogin() {
+  sd_bus* raw = nullptr;
+  if (sd_bus_open_user(&raw) < 0) throw std::runtime_error("cannot reach the private session bus");
+  const linux_backend::BusPtr bus(raw);
+  linux_backend::BusError error;
+  sd_bus_message* reply = nullptr;
+  const int r = sd_bus_call_method(bus.get(), "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                   "org.freedesktop.Secret.Service", "Lock", error.Get(), &reply, "ao", 1,
+                                   "/org/freedesktop/secrets/collection/login");
+  if (r < 0) throw std::runtime_error("Lock: " + error.Message(r));
+  const linux_backend::MessagePtr answer(reply);
+}
+
+KeyringDaemon::~KeyringDaemon() {
+  try {
+    Stop();
+  } catch (const std::exception&) {
+    // The bus has gone first: nobody can own the name any more.
+  }
+}
 
 void KeyringDaemon::Restart() {
+  Stop();
+  Start();
+}
+
+void KeyringDaemon::Stop() {
   FDaemon.reset();
-  // The bus lets the name go a moment after the process has gone.
+  // The bus lets the name go a moment after the process has gone; the next daemon must not
+  // take the old one's name for its own.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
   while (SecretServiceOwned()) {
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the ended keyring kept its name");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  Start();
 }
 
 void KeyringDaemon::Start() {
+  if (FLogin == LoginKeyring::Missing) {
+    FDaemon = std::make_unique<ChildProcess>(
+        std::vector<std::string>{ZORVAT_TEST_KEYRING_DAEMON, "--foreground", "--components=secrets"});
+    WaitUntilServing();
+    return;
+  }
   // The password reaches the daemon as its whole standard input.
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -79,7 +109,10 @@ void KeyringDaemon::Start() {
       std::vector<std::string>{ZORVAT_TEST_KEYRING_DAEMON, "--foreground", "--unlock", "--components=secrets"}, -1,
       ends[0]);
   ::close(ends[0]);
+  WaitUntilServing();
+}
 
+void KeyringDaemon::WaitUntilServing() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
   while (std::chrono::steady_clock::now() < deadline && FDaemon->Running()) {
     if (SecretServiceOwned()) return;

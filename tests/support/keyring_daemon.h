@@ -26,20 +26,36 @@ class KeyringHome {
   ScopedEnv FRuntime{"XDG_RUNTIME_DIR", (FHome / "runtime").c_str()};
 };
 
+// How the daemon finds the user's keyrings.
+enum class LoginKeyring {
+  // Made and unlocked with the password, as a log-in does: the default collection takes items.
+  Unlocked,
+  // None, as where a desktop starts the daemon without a log-in: the service answers, but
+  // nothing can be stored, since making a keyring needs a prompt nobody can answer here.
+  Missing,
+};
+
 // The daemon running, started by the test; ready when the constructor returns.
 class KeyringDaemon {
  public:
-  KeyringDaemon();
+  explicit KeyringDaemon(LoginKeyring login = LoginKeyring::Unlocked);
   ~KeyringDaemon();
   KeyringDaemon(const KeyringDaemon&) = delete;
   KeyringDaemon& operator=(const KeyringDaemon&) = delete;
 
   // Ends the daemon and starts another on the same keyrings, as a new log-in would.
   void Restart();
+  // Locks the login keyring through the Secret Service's Lock, as a locked screen may. No
+  // prompt can unlock it again here: the private bus offers no prompter.
+  void LockLogin();
 
  private:
   void Start();
+  void WaitUntilServing();
+  // Ends the daemon and waits until the bus has let its name go.
+  void Stop();
 
+  LoginKeyring FLogin;
   KeyringHome FHome;
   std::unique_ptr<ChildProcess> FDaemon;
 };

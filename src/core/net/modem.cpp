@@ -22,7 +22,7 @@ constexpr auto kSettleTime = 500ms;
 constexpr char kTelnetEscape = '\xff';
 
 // The three lines; the command is read only once the user name and password are on their way.
-void SendLogInAndCommand(ModemSettings& settings, const std::string& host) {
+void SendLogInAndCommand(ModemSettings& settings, const std::string& host, const std::string& password) {
   const std::optional<Ipv4Address> address = ResolveIpv4(host);
   if (!address) return;
   std::unique_ptr<TcpConnection> connection;
@@ -32,7 +32,7 @@ void SendLogInAndCommand(ModemSettings& settings, const std::string& host) {
     return;  // nothing sent; the second echo decides
   }
   try {
-    connection->Send(TelnetLine(settings.User()) + TelnetLine(settings.Password()));
+    connection->Send(TelnetLine(settings.User()) + TelnetLine(password));
     connection->Send(TelnetLine(settings.Command()));
   } catch (const TcpError&) {
     // The modem closed the connection: whether it restarts, the second echo tells.
@@ -54,10 +54,12 @@ std::string TelnetLine(std::string_view text) {
 
 bool RebootModem(ModemSettings& settings) {
   const std::string host = settings.Host();
+  // Read before anything reaches the modem: a keyring that cannot answer ends the action here.
+  const std::string password = settings.Password();
   if (PingAddress(host) < 0) return false;
   std::exception_ptr missing;
   try {
-    SendLogInAndCommand(settings, host);
+    SendLogInAndCommand(settings, host, password);
   } catch (...) {
     missing = std::current_exception();
   }

@@ -16,7 +16,8 @@ class ModemSettings {
   virtual std::string Host() = 0;
   // Config.TNUser.
   virtual std::string User() = 0;
-  // The modem password; empty when none is kept.
+  // The modem password; empty when none is kept. Throws Error with the reason when the
+  // store cannot answer (a locked keyring): an empty password then would be a wrong one.
   virtual std::string Password() = 0;
   // The Command of the Modems row that Config.ModemID chooses.
   virtual std::string Command() = 0;
@@ -30,8 +31,9 @@ std::string TelnetLine(std::string_view text);
 // without waiting for any prompt, then close, 500 ms, and echo again. True when the modem
 // answered the first echo and not the second: it is restarting. False at once, with no
 // connection, when the first echo gets no answer. A refused or failed connection sends
-// nothing; the result then comes from the second echo all the same. A value missing from the
-// settings throws, after the connection is closed and the second echo made.
+// nothing; the result then comes from the second echo all the same. A password that cannot be
+// read throws before the modem is touched. A value missing from the settings throws, after
+// the connection is closed and the second echo made.
 bool RebootModem(ModemSettings& settings);
 
 }  // namespace zorvat

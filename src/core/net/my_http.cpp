@@ -29,8 +29,10 @@ bool TMyHTTP::SendRequest(std::string_view method, const std::string& url) {
 
   ProxyHost = system.host;
   ProxyPort = system.port;
-  ProxyUser = FSecrets.Lookup(kUpdateProxyUserSecret).value_or(ReadProgramIni("Proxy", "User", ""));
-  ProxyPass = FSecrets.Lookup(kUpdateProxyPasswordSecret).value_or("");
+  const SecretLookup user = FSecrets.Lookup(kUpdateProxyUserSecret);
+  ProxyUser = user.IsFound() ? user.Secret() : ReadProgramIni("Proxy", "User", "");
+  // One that cannot be read is as good as none: the proxy's 407 brings the prompt.
+  ProxyPass = FSecrets.Lookup(kUpdateProxyPasswordSecret).Secret();
   bool result = HTTPMethod(method, escaped);
   bool asked = false;
   while (ResultCode == 407) {

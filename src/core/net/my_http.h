@@ -8,10 +8,9 @@
 #include <string>
 
 #include "core/net/http_client.h"
+#include "platform/secret_store.h"
 
 namespace zorvat {
-
-class SecretStore;
 
 // Asks the user for a user name and a password, both shown as given; true with the edited
 // values on OK, false on Cancel (the values are then left as they were). Called on the
@@ -32,7 +31,8 @@ class TMyHTTP : public THTTPSend {
   const std::string& DocumentText() const { return Document; }
 
  private:
-  SecretStore& FSecrets;
+  // Read once for the object's life, not at every check.
+  SecretsReadOnce FSecrets;
   CredentialsPrompt FPrompt;
 };
 

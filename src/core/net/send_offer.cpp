@@ -50,15 +50,21 @@ std::string PercentDecode(std::string_view text) {
 }
 
 // The proxy of the settings file's "Proxy" section: "host:port" (further parts ignored);
-// anything else is a direct connection.
-void UseSettingsProxy(THTTPSend& http, SecretStore& secrets) {
+// anything else is a direct connection. False when the proxy's password cannot be read: the
+// proxy is then not tried, since an empty password is a wrong one.
+bool UseSettingsProxy(THTTPSend& http, SecretStore& secrets) {
   const IniFile settings(GetSettingsFileName());
   const std::vector<std::string> parts = SplitText(settings.ReadString("Proxy", "Server", ""), ":");
-  if (parts.size() < 2) return;
+  if (parts.size() < 2) return true;
+  const std::string user = settings.ReadString("Proxy", "User", "");
+  // Without a user no credentials go to the proxy: its password is not needed.
+  const SecretLookup password = user.empty() ? SecretLookup::Absent() : secrets.Lookup(kProxyPasswordSecret);
+  if (password.IsUnreadable()) return false;
   http.ProxyHost = parts[0];
   http.ProxyPort = parts[1];
-  http.ProxyUser = settings.ReadString("Proxy", "User", "");
-  http.ProxyPass = secrets.Lookup(kProxyPasswordSecret).value_or("");
+  http.ProxyUser = user;
+  http.ProxyPass = password.Secret();
+  return true;
 }
 
 void UseNoProxy(THTTPSend& http) {
@@ -101,8 +107,7 @@ bool SubmitOffer(const Offer& offer, SecretStore& secrets, THTTPSend& http) {
   http.KeepAliveTimeout = 10;
   http.Clear();
   UseNoProxy(http);
-  UseSettingsProxy(http, secrets);
-  if (Taken(http, url)) return true;
+  if (UseSettingsProxy(http, secrets) && Taken(http, url)) return true;
   http.Clear();
   UseNoProxy(http);
   return Taken(http, url);

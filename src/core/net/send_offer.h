@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/net/http_client.h"
+#include "platform/secret_store.h"
 
 namespace zorvat {
 
 class MainThread;
-class SecretStore;
 class StopSignal;
 
 struct Offer {
@@ -41,6 +41,7 @@ std::string OfferUrl(const Offer& offer, const std::string& host, const std::str
 
 // One try: through the proxy of the settings file when it names one, then direct. True when
 // the service answered 200 with a body. `http` is the sender's client, so an end can abort it.
+// A proxy password that cannot be read leaves the proxy out of the try.
 bool SubmitOffer(const Offer& offer, SecretStore& secrets, THTTPSend& http);
 
 // The messages not yet taken: one file each in a folder only the user may read.
@@ -78,7 +79,8 @@ class TSendOffer {
   void Execute();
 
   const Offer FOffer;
-  SecretStore& FSecrets;
+  // The proxy's password is asked for once, at the first try that needs it.
+  SecretsReadOnce FSecrets;
   std::function<void()> FOnSubmitted;
   std::shared_ptr<StopSignal> FStop;
   THTTPSend FHTTP;

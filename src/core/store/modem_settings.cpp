@@ -30,7 +30,15 @@ std::string StoredModemSettings::Host() { return ConfigText("TNHost"); }
 
 std::string StoredModemSettings::User() { return ConfigText("TNUser"); }
 
-std::string StoredModemSettings::Password() { return FSecrets.Lookup(kModemPasswordSecret).value_or(std::string()); }
+std::string StoredModemSettings::Password() {
+  const SecretLookup kept = FSecrets.Lookup(kModemPasswordSecret);
+  if (kept.IsUnreadable()) throw Error("The modem password cannot be read: " + kept.Reason());
+  if (kept.IsFound()) return kept.Secret();
+  // An earlier version's password stays in Config until a store takes it.
+  const Connection connection = OpenSnapshot(FDatabasePath);
+  const Value earlier = connection.QueryValue("SELECT TNPass FROM Config LIMIT 1");
+  return earlier.IsNull() ? std::string() : earlier.AsString();
+}
 
 std::string StoredModemSettings::Command() {
   const Connection connection = OpenSnapshot(FDatabasePath);

@@ -10,11 +10,17 @@ namespace zorvat::fake {
 
 class FakeSecretStore final : public SecretStore {
  public:
-  std::optional<std::string> Lookup(const std::string& name) override {
+  SecretLookup Lookup(const std::string& name) override {
     const std::lock_guard lock(FMutex);
-    Check("look up", name);
+    ++FLookups;
+    try {
+      Check("look up", name);
+    } catch (const SecretStoreError& e) {
+      if (!ValidSecretName(name)) throw;
+      return SecretLookup::Unreadable(e.what());
+    }
     const auto found = FSecrets.find(name);
-    return found == FSecrets.end() ? std::nullopt : std::optional(found->second);
+    return found == FSecrets.end() ? SecretLookup::Absent() : SecretLookup::Found(found->second);
   }
   void Store(const std::string& name, const std::string& secret) override {
     const std::lock_guard lock(FMutex);
@@ -27,7 +33,8 @@ class FakeSecretStore final : public SecretStore {
     FSecrets.erase(name);
   }
 
-  // From now on every call throws SecretStoreError with `reason`; empty: calls work again.
+  // From now on every look-up answers Unreadable and every other call throws
+  // SecretStoreError, with `reason`; empty: calls work again.
   void FailWith(std::string reason) {
     const std::lock_guard lock(FMutex);
     FFailure = std::move(reason);
@@ -35,6 +42,11 @@ class FakeSecretStore final : public SecretStore {
   std::map<std::string, std::string> Secrets() {
     const std::lock_guard lock(FMutex);
     return FSecrets;
+  }
+  // How many look-ups were made, for a test of who asks how often.
+  int Lookups() {
+    const std::lock_guard lock(FMutex);
+    return FLookups;
   }
 
  private:
@@ -49,6 +61,7 @@ class FakeSecretStore final : public SecretStore {
   std::mutex FMutex;
   std::map<std::string, std::string> FSecrets;
   std::string FFailure;
+  int FLookups = 0;
 };
 
 }  // namespace zorvat::fake

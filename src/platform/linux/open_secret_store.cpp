@@ -1,6 +1,8 @@
 // The program's one secret store: the Secret Service when it answers, else the file.
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 
 #include "platform/linux/secret_file.h"
 #include "platform/linux/secret_service_store.h"
@@ -13,24 +15,90 @@ namespace {
 // one is not held up noticeably.
 constexpr std::chrono::seconds kPatience{3};
 
+void ToStandardError(const std::string& message) { std::fprintf(stderr, "zorvat: %s\n", message.c_str()); }
+
+// The Secret Service, with the file for what it cannot take. A desktop may run a service that
+// answers but stores nothing (no default keyring, a locked one, a prompt nobody can answer):
+// a password typed then must still be kept, and found again.
+//
+// The file holds a secret only while the service could not take its latest value, so a
+// look-up asks the file first.
+class ServiceOrFile final : public SecretStore {
+ public:
+  ServiceOrFile(std::unique_ptr<SecretStore> service, std::unique_ptr<linux_backend::SecretFile> file,
+                SecretStoreLog log)
+      : FService(std::move(service)), FFile(std::move(file)), FLog(std::move(log)) {}
+
+  SecretLookup Lookup(const std::string& name) override {
+    SecretLookup inFile = FFile->Lookup(name);
+    if (!inFile.IsAbsent()) return inFile;
+    return FService->Lookup(name);
+  }
+
+  void Store(const std::string& name, const std::string& secret) override {
+    try {
+      FService->Store(name, secret);
+    } catch (const SecretStoreError& e) {
+      FFile->Store(name, secret);
+      TellOnce(std::string(e.what()) + "; the secrets the Secret Service cannot take are kept in " +
+               FFile->Path().string() + " instead");
+      return;
+    }
+    // An older value the service could not take must not hide the new one.
+    FFile->Remove(name);
+  }
+
+  void Remove(const std::string& name) override {
+    FFile->Remove(name);
+    FService->Remove(name);
+  }
+
+  // What the file holds joins the service, each secret leaving the file once the service
+  // has it; what the service still refuses stays in the file.
+  void MoveFileIntoService() {
+    for (const auto& [name, secret] : FFile->All()) {
+      try {
+        FService->Store(name, secret);
+      } catch (const SecretStoreError& e) {
+        TellOnce(std::string(e.what()) + "; the secrets the Secret Service cannot take stay in " +
+                 FFile->Path().string());
+        continue;
+      }
+      FFile->Remove(name);
+    }
+  }
+
+ private:
+  void TellOnce(const std::string& message) {
+    if (!FTold.exchange(true)) FLog(message);
+  }
+
+  std::unique_ptr<SecretStore> FService;
+  std::unique_ptr<linux_backend::SecretFile> FFile;
+  SecretStoreLog FLog;  // never empty
+  std::atomic<bool> FTold{false};
+};
+
 }  // namespace
 
-std::unique_ptr<SecretStore> OpenSecretStore(const std::string& fallbackFile) {
+std::unique_ptr<SecretStore> OpenSecretStore(const std::string& fallbackFile, SecretStoreLog log) {
+  if (!log) log = ToStandardError;
   auto file = std::make_unique<linux_backend::SecretFile>(fallbackFile);
   if (!linux_backend::SecretServiceAnswers(kPatience)) return file;
+  std::unique_ptr<SecretStore> service;
   try {
-    std::unique_ptr<SecretStore> service = linux_backend::OpenSecretService();
-    // What a start without the service kept in the file joins the service, and the file goes
-    // only once the service holds every secret of it.
-    const auto kept = file->All();
-    for (const auto& [name, secret] : kept) service->Store(name, secret);
-    for (const auto& entry : kept) file->Remove(entry.first);
-    return service;
+    service = linux_backend::OpenSecretService();
   } catch (const SecretStoreError&) {
-    // A service that answers but takes nothing (a locked keyring whose prompt was refused)
-    // leaves the secrets where they can still be read.
     return file;
   }
+  auto store = std::make_unique<ServiceOrFile>(std::move(service), std::move(file), log);
+  try {
+    store->MoveFileIntoService();
+  } catch (const SecretStoreError& e) {
+    // A file that cannot be read or rewritten keeps what it holds; the store still works.
+    log(e.what());
+  }
+  return store;
 }
 
 }  // namespace zorvat

@@ -127,13 +127,17 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 SecretFile::SecretFile(std::filesystem::path path) : FPath(std::move(path)) {}
 
-std::optional<std::string> SecretFile::Lookup(const std::string& name) {
+SecretLookup SecretFile::Lookup(const std::string& name) {
   const std::string action = Action("look up", name);
   const std::lock_guard lock(FMutex);
-  const Secrets secrets = Read(action);
-  const auto found = secrets.find(name);
-  if (found == secrets.end()) return std::nullopt;
-  return found->second;
+  try {
+    const Secrets secrets = Read(action);
+    const auto found = secrets.find(name);
+    if (found == secrets.end()) return SecretLookup::Absent();
+    return SecretLookup::Found(found->second);
+  } catch (const SecretStoreError& e) {
+    return SecretLookup::Unreadable(e.what());
+  }
 }
 
 void SecretFile::Store(const std::string& name, const std::string& secret) {

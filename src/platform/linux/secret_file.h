@@ -18,7 +18,8 @@ class SecretFile final : public SecretStore {
  public:
   explicit SecretFile(std::filesystem::path path);
 
-  std::optional<std::string> Lookup(const std::string& name) override;
+  // A file that cannot be read or holds a garbled line answers Unreadable.
+  SecretLookup Lookup(const std::string& name) override;
   void Store(const std::string& name, const std::string& secret) override;
   // Removing the last secret removes the file.
   void Remove(const std::string& name) override;

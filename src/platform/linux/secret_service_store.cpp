@@ -29,10 +29,19 @@ struct VariantUnref {
 struct ObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
+struct HashUnref {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+struct ItemsFree {
+  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using HashPtr = std::unique_ptr<GHashTable, HashUnref>;
+using ItemList = std::unique_ptr<GList, ItemsFree>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 using ConnectionPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
 using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
 
 // Closes without flushing: sd_bus_flush waits for a mute bus to finish authenticating.
 struct BusCloseUnref {
@@ -84,18 +93,40 @@ class SecretServiceStore final : public SecretStore {
     g_dbus_connection_set_exit_on_close(FBus.get(), FALSE);
   }
 
-  std::optional<std::string> Lookup(const std::string& name) override {
+  SecretLookup Lookup(const std::string& name) override {
     CheckName("look up", name);
     const std::lock_guard lock(ServiceMutex());
     Reconnect();
     GError* raw = nullptr;
-    const ValuePtr value(secret_password_lookup_binary_sync(&Schema(), nullptr, &raw, "name", name.c_str(), nullptr));
-    const ErrorPtr error(raw);
-    if (error) throw Failure("look up", name, Why(error));
-    if (!value) return std::nullopt;
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
-    return std::string(bytes, length);
+    const ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+    ErrorPtr error(raw);
+    if (!service) return SecretLookup::Unreadable(Failure("look up", name, Why(error)).what());
+    const HashPtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
+    g_hash_table_insert(attributes.get(), const_cast<char*>("name"), const_cast<char*>(name.c_str()));
+    // The service is asked to unlock what it finds; a keyring that stays locked (no prompt,
+    // a prompt dismissed) leaves its items locked, and they are no answer about the secret.
+    raw = nullptr;
+    const ItemList items(secret_service_search_sync(
+        service.get(), &Schema(), attributes.get(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
+        &raw));
+    error.reset(raw);
+    if (error) return SecretLookup::Unreadable(Failure("look up", name, Why(error)).what());
+    bool locked = false;
+    for (GList* node = items.get(); node != nullptr; node = node->next) {
+      SecretItem* item = static_cast<SecretItem*>(node->data);
+      if (secret_item_get_locked(item)) {
+        locked = true;
+        continue;
+      }
+      const ValuePtr value(secret_item_get_secret(item));
+      if (!value) continue;
+      gsize length = 0;
+      const gchar* bytes = secret_value_get(value.get(), &length);
+      return SecretLookup::Found(std::string(bytes, length));
+    }
+    if (locked) return SecretLookup::Unreadable(Failure("look up", name, "its keyring is locked").what());
+    return SecretLookup::Absent();
   }
 
   void Store(const std::string& name, const std::string& secret) override {

@@ -325,19 +325,29 @@ bool TfrmMain::Confirm(const char* question) {
   return Dialogs().MessageDlg(this, request) == DialogButton::Yes;
 }
 
-void TfrmMain::StoreSecret(const char* name, const QString& text) {
+void TfrmMain::ShowStoredSecret(QLineEdit& edit, const char* name) {
+  SecretLookup kept = SecretLookup::Absent();
+  RunGuarded([&] { kept = FServices.secrets.Lookup(name); });
+  edit.setText(QString::fromStdString(kept.Secret()));
+  edit.setPlaceholderText(kept.IsUnreadable() ? Text(texts::kSecretUnreadable) : QString());
+  edit.setToolTip(QString::fromStdString(kept.Reason()));
+  if (kept.IsUnreadable()) {
+    FUnreadSecrets.insert(name);
+  } else {
+    FUnreadSecrets.erase(name);
+  }
+}
+
+void TfrmMain::StoreSecret(const QLineEdit& edit, const char* name) {
+  // An empty field that could not be filled says nothing about the secret: it stays kept.
+  if (FUnreadSecrets.contains(name) && !edit.isModified()) return;
+  const QString text = edit.text();
   if (text.isEmpty()) {
     FServices.secrets.Remove(name);
   } else {
     FServices.secrets.Store(name, text.toStdString());
   }
-}
-
-QString TfrmMain::StoredSecret(const char* name) const {
-  // A store that cannot be read leaves the field empty; the user is told why.
-  std::optional<std::string> secret;
-  RunGuarded([&] { secret = FServices.secrets.Lookup(name); });
-  return QString::fromStdString(secret.value_or(std::string()));
+  FUnreadSecrets.erase(name);
 }
 
 }  // namespace zorvat

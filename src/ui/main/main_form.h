@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/net/send_offer.h"
@@ -229,8 +230,11 @@ class TfrmMain final : public TfrmRTLNardis {
   static QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
   // Send, once the internet's answer is in.
   void PostWhenReachable(bool reachable);
-  void StoreSecret(const char* name, const QString& text);
-  QString StoredSecret(const char* name) const;
+  // Shows the secret kept under `name` in `edit`. One that cannot be read leaves the field
+  // empty with a hint, and Apply then leaves it alone unless the user types a new one.
+  void ShowStoredSecret(QLineEdit& edit, const char* name);
+  // Keeps or, for an empty field, forgets the secret under `name`.
+  void StoreSecret(const QLineEdit& edit, const char* name);
 
   MainFormServices FServices;
   MainFormPlugins FPlugins;
@@ -242,6 +246,7 @@ class TfrmMain final : public TfrmRTLNardis {
   bool FSelectingPage = false;  // a page chosen by the program, not by the user
   QString FCaptionBeforeUpdate;  // null while no download shows in the caption
   std::unique_ptr<UiWorker> FEcho;  // Send's internet check
+  std::set<std::string> FUnreadSecrets;  // shown, but their store did not answer
 };
 
 }  // namespace zorvat

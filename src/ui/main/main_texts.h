@@ -60,6 +60,9 @@ inline constexpr char kProxyServer[] = "سرور";
 inline constexpr char kProxyServerHint[] = "مثال: 127.0.0.1:3128";
 inline constexpr char kProxyUser[] = "نام کاربري";
 inline constexpr char kProxyPass[] = "کلمه عبور";
+// Shown in a password field whose stored password could not be read (a locked keyring);
+// the reason is its tool tip.
+inline constexpr char kSecretUnreadable[] = "كلمه عبور ذخيره شده خوانده نشد";
 inline constexpr char kOtherGroup[] = " ساير تنظيمات ";
 inline constexpr char kShowAbout[] = "نمايش \"درباره\" هنگام اجراي برنامه";
 inline constexpr char kSnoozeBefore[] = "نمايش پيغام";

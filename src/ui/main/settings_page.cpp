@@ -130,7 +130,7 @@ QWidget* TfrmMain::CreateConfigPage() {
   Bind<LineEditBinding>(*edtSnooz, dsrConfig, "Snooze");
   Bind<CheckBoxBinding>(*chkLoadAtStartup, dsrConfig, "LoadAtStartup");
   Bind<CheckBoxBinding>(*chkRunMinimized, dsrConfig, "RunMinimized");
-  edtTNPass->setText(StoredSecret(kModemPasswordSecret));
+  ShowStoredSecret(*edtTNPass, kModemPasswordSecret);
 
   OnClick(btnOK, &TfrmMain::btnOKClick);
   OnClick(btnCancel, &TfrmMain::btnCancelClick);
@@ -155,7 +155,7 @@ void TfrmMain::FillProxyFields() {
     edtPrxServer->setText(QString::fromStdString(FIni->ReadString("Proxy", "Server", address)));
   }
   if (edtPrxUser->text().isEmpty()) edtPrxUser->setText(QString::fromStdString(FIni->ReadString("Proxy", "User", "")));
-  if (edtPrxPass->text().isEmpty()) edtPrxPass->setText(StoredSecret(kProxyPasswordSecret));
+  if (edtPrxPass->text().isEmpty()) ShowStoredSecret(*edtPrxPass, kProxyPasswordSecret);
   btnApplyClick();
 }
 
@@ -163,8 +163,8 @@ void TfrmMain::btnApplyClick() {
   PostAllData();
   FIni->WriteString("Proxy", "Server", edtPrxServer->text().toStdString());
   FIni->WriteString("Proxy", "User", edtPrxUser->text().toStdString());
-  StoreSecret(kProxyPasswordSecret, edtPrxPass->text());
-  StoreSecret(kModemPasswordSecret, edtTNPass->text());
+  StoreSecret(*edtPrxPass, kProxyPasswordSecret);
+  StoreSecret(*edtTNPass, kModemPasswordSecret);
 }
 
 void TfrmMain::btnOKClick() {
@@ -175,7 +175,7 @@ void TfrmMain::btnOKClick() {
 void TfrmMain::btnCancelClick() {
   CancelAllData();
   // The modem password is one of the settings the page discards.
-  edtTNPass->setText(StoredSecret(kModemPasswordSecret));
+  ShowStoredSecret(*edtTNPass, kModemPasswordSecret);
 }
 
 void TfrmMain::chkLoadAtStartupClick() {

@@ -159,8 +159,8 @@ TEST_F(ProxyCredentials, AreAskedUntilTheProxyTakesThemAndUsedWithoutAskingAtThe
   EXPECT_EQ(asked, (std::vector<std::string>{"Proxy authentication::", "Proxy authentication:ali:wrong"}));
   EXPECT_EQ(FProxy.Requests().size(), 3u);
   // Kept in the secret store, and nowhere in the program INI files.
-  EXPECT_EQ(FSecrets.Lookup(kUpdateProxyUserSecret), "ali");
-  EXPECT_EQ(FSecrets.Lookup(kUpdateProxyPasswordSecret), "secret");
+  EXPECT_EQ(FSecrets.Lookup(kUpdateProxyUserSecret).Value(), "ali");
+  EXPECT_EQ(FSecrets.Lookup(kUpdateProxyPasswordSecret).Value(), "secret");
   EXPECT_FALSE(std::filesystem::exists(GetProgramIniFiles().back()));
 
   TMyHTTP nextStart(FSecrets, [](const std::string&, std::string&, std::string&) -> bool {

@@ -83,8 +83,8 @@ TEST_F(SecretMigrationTest, BothPasswordsMoveAndNoFileKeepsTheirBytes) {
   MoveSecretsToStore(FStore, FSettings.string(), *module);
 
   EXPECT_EQ(module->ExecuteStatement("PRAGMA secure_delete").First().AsInteger(), 0);
-  EXPECT_EQ(FStore.Lookup(kProxyPasswordSecret), kProxyPassword);
-  EXPECT_EQ(FStore.Lookup(kModemPasswordSecret), kModemPassword);
+  EXPECT_EQ(FStore.Lookup(kProxyPasswordSecret).Value(), kProxyPassword);
+  EXPECT_EQ(FStore.Lookup(kModemPasswordSecret).Value(), kModemPassword);
   const IniFile settings(FSettings);
   EXPECT_EQ(settings.ReadString("Proxy", "Pass", "none"), "none");
   EXPECT_EQ(settings.ReadString("Proxy", "Server", ""), "127.0.0.1:3128");
@@ -153,8 +153,8 @@ TEST_F(SecretMigrationTest, MovedOrEmptyPasswordsLeaveTheStoreAlone) {
   const std::unique_ptr<TfrmModule> module = Start();
   MoveSecretsToStore(FStore, FSettings.string(), *module);
 
-  EXPECT_EQ(FStore.Lookup(kProxyPasswordSecret), kProxyPassword);
-  EXPECT_EQ(FStore.Lookup(kModemPasswordSecret), kModemPassword);
+  EXPECT_EQ(FStore.Lookup(kProxyPasswordSecret).Value(), kProxyPassword);
+  EXPECT_EQ(FStore.Lookup(kModemPasswordSecret).Value(), kModemPassword);
   EXPECT_EQ(ReadFile(FSettings), settingsBefore);
 }
 
