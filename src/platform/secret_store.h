@@ -1,6 +1,7 @@
 #pragma once
 // The passwords the program keeps for the user. They never lie in the clear: they live in the
-// desktop's Secret Service when one answers, else in a file only the user may read.
+// desktop's Secret Service when one answers and takes them, else in a file only the user may
+// read.
 
 #include <functional>
 #include <map>

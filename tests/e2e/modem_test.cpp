@@ -14,7 +14,10 @@
 #include "core/scheduler/occurrence.h"
 #include "core/store/sqlite.h"
 #include "e2e/tray_program.h"
+#include "platform/linux/secret_file.h"
 #include "support/dbus_menu_client.h"
+#include "support/files_holding.h"
+#include "support/keyring_daemon.h"
 #include "support/modem_stand_in.h"
 #include "support/task_rows.h"
 
@@ -84,6 +87,32 @@ TEST_F(Modem, TheTraysItemRebootsTheModem) {
   EXPECT_TRUE(Windows("خطا").empty());
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+// A desktop that starts the keyring without a log-in: its Secret Service answers, but has no
+// default keyring to store in. The password of the earlier version goes to the file instead,
+// the log says so once, and the modem gets the password.
+TEST_F(Modem, AKeyringThatCannotStoreStillGetsThePasswordToTheModem) {
+  const test::KeyringDaemon keyring(test::LoginKeyring::Missing);
+  const fs::path program = InstallWithModem("keyring");
+  const test::ModemStandIn modem(*ns, "login: ", [&](const std::string& bytes) {
+    if (bytes == kExchange) ns->SetLinkUp(false);
+  });
+  const std::unique_ptr<test::Child> running = Start(program);
+  test::StatusNotifierItemClient item = Item();
+  test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"اجرای عملیات", "ريبوت مودم"});
+  EXPECT_EQ(modem.ClosedSessions(1, kTimeout), std::vector<std::string>{kExchange}) << Report();
+  running->Signal(SIGTERM);
+  ASSERT_EQ(running->Exit(kTimeout), 0) << Report();
+
+  const std::string report = Report();
+  const std::size_t told = report.find("collection/login");
+  ASSERT_NE(told, std::string::npos) << report;
+  EXPECT_EQ(report.find("collection/login", told + 1), std::string::npos) << report;
+  EXPECT_EQ(linux_backend::SecretFile(dir / "config" / "Zorvat.secrets").Lookup("modem").Value(), "pass word");
+  const Connection connection = Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string());
+  EXPECT_TRUE(connection.QueryValue("SELECT TNPass FROM Config").IsNull());
+  EXPECT_EQ(test::FilesHolding({dir, program.parent_path()}, "pass word"), std::vector<std::string>{});
 }
 
 TEST_F(Modem, TheModemGroupsButtonsWithMouseAndKeys) {

@@ -11,6 +11,8 @@
 
 #include "core/settings/ini_file.h"
 #include "e2e/desktop_program.h"
+#include "platform/linux/secret_file.h"
+#include "support/files_holding.h"
 #include "support/loopback_http.h"
 
 namespace zorvat {
@@ -126,8 +128,8 @@ TEST_F(NetworkServices, AMessageConfirmedWhileTheServiceIsDownReachesItAfterARes
 
 TEST_F(NetworkServices, TheProxysCredentialsAreAskedOnceAndKeptForTheNextStart) {
   test::LoopbackHttpServer proxy([](const std::string& request) {
-    // "ali" / "secret"
-    if (request.find("\r\nProxy-Authorization: Basic YWxpOnNlY3JldA==\r\n") == std::string::npos) {
+    // "ali" / "Pr0xy-Pa55"
+    if (request.find("\r\nProxy-Authorization: Basic YWxpOlByMHh5LVBhNTU=\r\n") == std::string::npos) {
       return HttpResponse(407, "", "Proxy-Authenticate: Basic realm=\"x\"\r\n");
     }
     return HttpResponse(200, "0.1");
@@ -138,16 +140,19 @@ TEST_F(NetworkServices, TheProxysCredentialsAreAskedOnceAndKeptForTheNextStart) 
   auto running = Start(program, 1, servers);
   std::vector<std::string> login;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(login = Windows("Proxy authentication")).empty(); })) << Report();
-  Keys(login.front(), {"a", "l", "i", "Tab", "s", "e", "c", "r", "e", "t", "Return"});
+  Keys(login.front(), {"a", "l", "i", "Tab", "shift+p", "r", "0", "x", "y", "minus", "shift+p", "a", "5", "5", "Return"});
   ASSERT_TRUE(WaitFor(*running, [&] { return proxy.Requests().size() == 2; })) << Report();
   EXPECT_TRUE(proxy.Requests()[1].starts_with("GET http://updates.zorvat.invalid:80/version/Zorvat HTTP/1.0\r\n"));
   running->Signal(SIGTERM);
   ASSERT_EQ(running->Exit(kTimeout), 0) << Report();
-  EXPECT_EQ(test::ReadFile(dir / "config" / "zorvat" / "zorvat.ini").find("secret"), std::string::npos);
+  // Kept in the secret store (here the file, its secrets in base64), and in the clear in no
+  // file the program wrote: its configuration folder, its own folder, the temporary one.
+  EXPECT_EQ(linux_backend::SecretFile(dir / "config" / "Zorvat.secrets").Lookup("update-proxy").Value(), "Pr0xy-Pa55");
+  EXPECT_EQ(test::FilesHolding({dir, program.parent_path()}, "Pr0xy-Pa55"), std::vector<std::string>{});
 
   running = Start(program, 1, servers);
   ASSERT_TRUE(WaitFor(*running, [&] { return proxy.Requests().size() == 3; })) << Report();
-  EXPECT_NE(proxy.Requests()[2].find("Proxy-Authorization: Basic YWxpOnNlY3JldA=="), std::string::npos);
+  EXPECT_NE(proxy.Requests()[2].find("Proxy-Authorization: Basic YWxpOlByMHh5LVBhNTU="), std::string::npos);
   EXPECT_TRUE(Windows("Proxy authentication").empty());
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();

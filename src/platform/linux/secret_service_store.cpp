@@ -136,6 +136,9 @@ class SecretServiceStore final : public SecretStore {
     const ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     const std::string label = "Zorvat " + name + " password";
     GError* raw = nullptr;
+    // The "default" alias: the collection the desktop keeps on disk (usually "login"), not
+    // the session one that ends with the daemon. Where it does not exist or is locked, this
+    // fails and the caller keeps the secret elsewhere.
     const gboolean stored = secret_password_store_binary_sync(
         &Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, &raw, "name", name.c_str(), nullptr);
     const ErrorPtr error(raw);

@@ -12,6 +12,7 @@
 #include "platform/backends.h"
 #include "platform/fake/fake_proxy_source.h"
 #include "platform/fake/fake_secret_store.h"
+#include "support/files_holding.h"
 #include "support/loopback_http.h"
 #include "support/temp_dir.h"
 
@@ -158,10 +159,12 @@ TEST_F(ProxyCredentials, AreAskedUntilTheProxyTakesThemAndUsedWithoutAskingAtThe
   EXPECT_EQ(http.ResultCode, 200);
   EXPECT_EQ(asked, (std::vector<std::string>{"Proxy authentication::", "Proxy authentication:ali:wrong"}));
   EXPECT_EQ(FProxy.Requests().size(), 3u);
-  // Kept in the secret store, and nowhere in the program INI files.
+  // Kept in the secret store, and in no file of the program's settings.
   EXPECT_EQ(FSecrets.Lookup(kUpdateProxyUserSecret).Value(), "ali");
   EXPECT_EQ(FSecrets.Lookup(kUpdateProxyPasswordSecret).Value(), "secret");
-  EXPECT_FALSE(std::filesystem::exists(GetProgramIniFiles().back()));
+  const std::vector<std::string> iniFiles = GetProgramIniFiles();
+  EXPECT_EQ(test::FilesHolding({iniFiles.front(), iniFiles.back(), GetSettingsFileName()}, "secret"),
+            std::vector<std::string>{});
 
   TMyHTTP nextStart(FSecrets, [](const std::string&, std::string&, std::string&) -> bool {
     ADD_FAILURE() << "asked again";
@@ -169,6 +172,17 @@ TEST_F(ProxyCredentials, AreAskedUntilTheProxyTakesThemAndUsedWithoutAskingAtThe
   });
   ASSERT_TRUE(nextStart.GetUrl("http://updates.zorvat.invalid/version/Zorvat"));
   EXPECT_EQ(nextStart.ResultCode, 200);
+}
+
+TEST_F(ProxyCredentials, AreReadFromTheStoreOnceForEveryCheckOfTheRun) {
+  FSecrets.Store(kUpdateProxyUserSecret, "ali");
+  FSecrets.Store(kUpdateProxyPasswordSecret, "secret");
+  TMyHTTP http(FSecrets, nullptr);
+  for (int check = 0; check < 3; ++check) {
+    ASSERT_TRUE(http.GetUrl("http://updates.zorvat.invalid/version/Zorvat"));
+    EXPECT_EQ(http.ResultCode, 200);
+  }
+  EXPECT_EQ(FSecrets.Lookups(), 2);
 }
 
 TEST_F(ProxyCredentials, CancelledLeavesThe407AndKeepsNothing) {

@@ -114,6 +114,28 @@ TEST_F(RebootModemTest, AModelThatIsNotStoredFailsAfterTheLogInWasSent) {
   EXPECT_EQ(modem.ClosedSessions(1, 5s), std::vector<std::string>{"admin\rsecret\r"});
 }
 
+TEST_F(RebootModemTest, APasswordTheStoreCannotReadFailsWithItsReasonBeforeTheModemIsTouched) {
+  Store(ns->Address(), "reboot", "pass word");
+  secrets.FailWith("the keyring is locked");
+  const test::ModemStandIn modem(*ns, "");
+  try {
+    RebootModem(settings);
+    ADD_FAILURE() << "no error for a password that cannot be read";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("the keyring is locked"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(modem.Sessions(), std::vector<std::string>{});
+}
+
+TEST_F(RebootModemTest, APasswordNoStoreHasTakenYetIsSentFromConfig) {
+  Store(ns->Address(), "reboot", "");
+  secrets.Remove(kModemPasswordSecret);
+  Connection::OpenExisting(database.string()).Execute("UPDATE Config SET TNPass = 'from an earlier version'");
+  const test::ModemStandIn modem(*ns, "");
+  RebootModem(settings);
+  EXPECT_EQ(modem.ClosedSessions(1, 5s), std::vector<std::string>{"admin\rfrom an earlier version\rreboot\r"});
+}
+
 TEST_F(RebootModemTest, ReadsWhatIsCommittedWhileAnotherConnectionHoldsAnEdit) {
   Store(ns->Address(), "reboot", "");
   const Connection editor = Connection::OpenExisting(database.string());

@@ -118,6 +118,36 @@ TEST_F(FeedbackSender, GoesThroughTheSettingsProxyAndDirectWhenItRefuses) {
   EXPECT_EQ(FService.Requests().size(), 2u);
 }
 
+TEST_F(FeedbackSender, AProxyPasswordThatCannotBeReadLeavesTheProxyOutAndGoesDirect) {
+  LoopbackHttpServer proxy([](const std::string&) { return HttpResponse(200, "ok"); });
+  IniFile settings(GetSettingsFileName());
+  settings.WriteString("Proxy", "Server", proxy.Address() + ":ignored");
+  settings.WriteString("Proxy", "User", "ali");
+  FSecrets.FailWith("the keyring is locked");
+  ASSERT_TRUE(Submit(Offer{"n", "e", "t", "s", "b"}));
+  EXPECT_TRUE(proxy.Requests().empty());
+  EXPECT_EQ(FService.Requests().size(), 1u);
+}
+
+// A sender tries every five seconds; a locked keyring asked at each try would ask the user to
+// unlock it every five seconds.
+TEST_F(FeedbackSender, EachSenderReadsTheProxyPasswordOnce) {
+  LoopbackHttpServer proxy([](const std::string&) { return HttpResponse(502, "refused"); });
+  IniFile settings(GetSettingsFileName());
+  settings.WriteString("Proxy", "Server", proxy.Address() + ":ignored");
+  settings.WriteString("Proxy", "User", "ali");
+  FSecrets.Store(kProxyPasswordSecret, "secret");
+  FStatus = 503;
+  QueuedMainThread ui;
+  OfferSenders senders(ui, FSecrets, DefaultOutboxFolder(), {});
+  senders.Send(Offer{"n", "e", "t", "s", "b"});
+  ASSERT_TRUE(proxy.WaitForRequests(2, 20));
+  for (const std::string& request : proxy.Requests()) {
+    EXPECT_NE(request.find("\r\nProxy-Authorization: Basic YWxpOnNlY3JldA==\r\n"), std::string::npos);
+  }
+  EXPECT_EQ(FSecrets.Lookups(), 1);
+}
+
 TEST_F(FeedbackSender, KeepsAConfirmedMessageUntilTheServiceTakesItEvenAcrossARestart) {
   QueuedMainThread ui;
   std::atomic<int> shown{0};

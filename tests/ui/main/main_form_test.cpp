@@ -454,6 +454,36 @@ TEST_F(MainFormTest, TheProxyFieldsAreFilledOnlyWhenTheSystemSetsAProxy) {
   EXPECT_EQ(Settings().ReadString("Proxy", "Server", ""), "198.51.100.7:3128");  // applied at once
 }
 
+// A locked keyring says nothing about the password it holds: the page must not show it as
+// empty, nor forget it at the next OK, even when the keyring is unlocked by then.
+TEST_F(MainFormTest, APasswordTheStoreCannotReadIsLeftAloneUntilANewOneIsTyped) {
+  systemProxy = {"198.51.100.7", "3128"};
+  const struct {
+    const char* name;
+    QLineEdit* TfrmMain::*field;
+  } cases[] = {{kModemPasswordSecret, &TfrmMain::edtTNPass}, {kProxyPasswordSecret, &TfrmMain::edtPrxPass}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    secrets.FailWith("");
+    secrets.Store(c.name, "kept in the keyring");
+    secrets.FailWith("the keyring is locked");
+    form.reset();
+    Show();
+    QLineEdit* field = Form().*c.field;
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(field->placeholderText(), Text(texts::kSecretUnreadable));
+    EXPECT_TRUE(field->toolTip().contains("the keyring is locked")) << field->toolTip().toStdString();
+    EXPECT_EQ(ErrorTexts(), std::vector<QString>{});
+
+    secrets.FailWith("");
+    Form().btnApply->click();
+    EXPECT_EQ(secrets.Secrets()[c.name], "kept in the keyring");
+    Type(field, "typed anew");
+    Form().btnApply->click();
+    EXPECT_EQ(secrets.Secrets()[c.name], "typed anew");
+  }
+}
+
 TEST_F(MainFormTest, PasswordsGoToTheSecretStoreAndNeverIntoTheFiles) {
   Show();
   Type(Form().edtPrxServer, "127.0.0.1:3128");
