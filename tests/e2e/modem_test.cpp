@@ -112,7 +112,45 @@ TEST_F(Modem, AKeyringThatCannotStoreStillGetsThePasswordToTheModem) {
   EXPECT_EQ(linux_backend::SecretFile(dir / "config" / "Zorvat.secrets").Lookup("modem").Value(), "pass word");
   const Connection connection = Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string());
   EXPECT_TRUE(connection.QueryValue("SELECT TNPass FROM Config").IsNull());
-  EXPECT_EQ(test::FilesHolding({dir, program.parent_path()}, "pass word"), std::vector<std::string>{});
+  EXPECT_EQ(test::FilesHolding({dir.Path()}, "pass word"), std::vector<std::string>{});
+}
+
+// The keyring locked after the password went into it, as a locked screen may leave it: the
+// reboot fails with an error and sends the modem nothing, and the Settings page's OK does not
+// take the password it could not read for an empty one.
+TEST_F(Modem, ALockedKeyringFailsTheRebootAndTheSettingsKeepThePassword) {
+  test::KeyringDaemon keyring;
+  const fs::path program = InstallWithModem("locked");
+  SetConfig(program.parent_path() / "Zorvat.dat", "RunMinimized = 0");
+  std::unique_ptr<test::Child> running = Start(program);
+  ASSERT_TRUE(WaitFor(*running, [&] { return !Windows(kCaption).empty(); })) << Report();
+  running->Signal(SIGTERM);
+  ASSERT_EQ(running->Exit(kTimeout), 0) << Report();
+  ASSERT_EQ(test::OutputOf({ZORVAT_TEST_SECRET_TOOL, "lookup", "name", "modem"}), "pass word");
+  keyring.LockLogin();
+
+  const test::ModemStandIn modem(*ns, "login: ");
+  running = Start(program);
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
+  test::StatusNotifierItemClient item = Item();
+  test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"اجرای عملیات", "ريبوت مودم"});
+  std::vector<std::string> error;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(error = Windows("خطا")).empty(); })) << Report();
+  Keys(error.front(), {"Return"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows("خطا").empty(); })) << Report();
+  EXPECT_EQ(modem.Sessions(), std::vector<std::string>{});
+
+  // Enter in the modem address presses OK: the settings are applied and the window hides.
+  test::RunToEnd({ZORVAT_TEST_XDOTOOL, "mousemove", "--window", window.front(), std::to_string(kHost.x),
+                  std::to_string(kHost.y), "click", "1"});
+  Keys(window.front(), {"Return"});
+  EXPECT_TRUE(WaitFor(*running, [&] { return Windows(kCaption).empty(); })) << Report();
+  running->Signal(SIGTERM);
+  ASSERT_EQ(running->Exit(kTimeout), 0) << Report();
+  // Unlocked again, as by the next log-in.
+  keyring.Restart();
+  EXPECT_EQ(test::OutputOf({ZORVAT_TEST_SECRET_TOOL, "lookup", "name", "modem"}), "pass word");
 }
 
 TEST_F(Modem, TheModemGroupsButtonsWithMouseAndKeys) {

@@ -146,9 +146,10 @@ TEST_F(NetworkServices, TheProxysCredentialsAreAskedOnceAndKeptForTheNextStart) 
   running->Signal(SIGTERM);
   ASSERT_EQ(running->Exit(kTimeout), 0) << Report();
   // Kept in the secret store (here the file, its secrets in base64), and in the clear in no
-  // file the program wrote: its configuration folder, its own folder, the temporary one.
+  // file the program wrote: the test's folder holds its configuration folder, its own folder
+  // and the temporary one.
   EXPECT_EQ(linux_backend::SecretFile(dir / "config" / "Zorvat.secrets").Lookup("update-proxy").Value(), "Pr0xy-Pa55");
-  EXPECT_EQ(test::FilesHolding({dir, program.parent_path()}, "Pr0xy-Pa55"), std::vector<std::string>{});
+  EXPECT_EQ(test::FilesHolding({dir.Path()}, "Pr0xy-Pa55"), std::vector<std::string>{});
 
   running = Start(program, 1, servers);
   ASSERT_TRUE(WaitFor(*running, [&] { return proxy.Requests().size() == 3; })) << Report();
