@@ -121,16 +121,15 @@ TEST_F(Modem, AKeyringThatCannotStoreStillGetsThePasswordToTheModem) {
 TEST_F(Modem, ALockedKeyringFailsTheRebootAndTheSettingsKeepThePassword) {
   test::KeyringDaemon keyring;
   const fs::path program = InstallWithModem("locked");
-  SetConfig(program.parent_path() / "Zorvat.dat", "RunMinimized = 0");
-  std::unique_ptr<test::Child> running = Start(program);
-  ASSERT_TRUE(WaitFor(*running, [&] { return !Windows(kCaption).empty(); })) << Report();
-  running->Signal(SIGTERM);
-  ASSERT_EQ(running->Exit(kTimeout), 0) << Report();
-  ASSERT_EQ(test::OutputOf({ZORVAT_TEST_SECRET_TOOL, "lookup", "name", "modem"}), "pass word");
+  SetConfig(program.parent_path() / "Zorvat.dat", "RunMinimized = 0, TNPass = NULL");
+  // As the program keeps it: its schema and the name.
+  test::RunToEnd({"/bin/sh", "-c",
+                  "printf %s 'pass word' | '" ZORVAT_TEST_SECRET_TOOL
+                  "' store --label=modem xdg:schema org.zorvat.Password name modem"});
   keyring.LockLogin();
 
   const test::ModemStandIn modem(*ns, "login: ");
-  running = Start(program);
+  const std::unique_ptr<test::Child> running = Start(program);
   std::vector<std::string> window;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
   test::StatusNotifierItemClient item = Item();
