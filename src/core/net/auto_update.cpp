@@ -177,9 +177,15 @@ std::string TAutoUpdate::DownloadUpdate() {
   const bool answered = FHTTP.GetUrl(BaseAddress() + "/update/" + GetAppTitle());
   if ((!answered || FHTTP.Document.empty()) && !FHTTP.DocumentTooLarge) return {};
   if (answered && Accepted(FHTTP.ResultCode) && FHTTP.Document.size() > 1000) return std::move(FHTTP.Document);
+  GiveUp();
+  return {};
+}
+
+// The caption given back before the problem is told: once the checker stops, no window is shown.
+void TAutoUpdate::GiveUp() {
+  Tell(FWindows.endProgress);
   Tell(FWindows.showProblem);
   FStop->Request();
-  return {};
 }
 
 void TAutoUpdate::ProgressChanged() {
@@ -253,9 +259,7 @@ void TAutoUpdate::CheckForUpdate() {
   // The installer runs only as the version it was signed for, which is the later one the user
   // was offered; one that cannot run leaves the program as it was.
   if (!SignatureChecks(version, installer) || !RunInstaller(installer)) {
-    Tell(FWindows.endProgress);
-    Tell(FWindows.showProblem);
-    FStop->Request();
+    GiveUp();
     return;
   }
   Tell(FWindows.quitForUpdate);

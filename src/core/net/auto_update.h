@@ -79,6 +79,8 @@ class TAutoUpdate {
   bool SignatureChecks(const std::string& version, const std::string& installer);
   bool RunInstaller(const std::string& installer);
   void ProgressChanged();
+  // An update that could not be had: the caption back, the problem message, no more checks.
+  void GiveUp();
 
   MainThread& FUI;
   UpdateWindows FWindows;
