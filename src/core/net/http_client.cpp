@@ -217,7 +217,8 @@ bool THTTPSend::HTTPMethod(std::string_view method, const std::string& url) {
     headers.push_back(viaProxy && !tunnelled ? "Proxy-Connection: keep-alive" : "Connection: keep-alive");
   }
   headers.push_back("User-Agent: " + UserAgent);
-  // Who answers: the proxy for a plain request through it, else the server itself.
+  // Whose cookies these are: the server's as reached this way. Through a proxy an answer (a
+  // refusal, an error page) may be the proxy's own, so what came that way stays on that way.
   std::string answering = parts.host + ":" + parts.port;
   std::transform(answering.begin(), answering.end(), answering.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
