@@ -14,6 +14,9 @@ class ProgramOpener {
   // `folder` is the working folder; empty keeps the current one. True only when the
   // program or the opener started.
   virtual bool OpenFile(const std::string& file, const std::string& parameters, const std::string& folder) = 0;
+  // Starts `file` as a program, and only so: when it cannot be executed it is not opened in
+  // any other way. True only when the program started.
+  virtual bool StartProgram(const std::string& file, const std::string& parameters, const std::string& folder) = 0;
 };
 
 }  // namespace zorvat

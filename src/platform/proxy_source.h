@@ -15,8 +15,9 @@ struct ProxyAddress {
 class ProxySource {
  public:
   virtual ~ProxySource() = default;
-  // Host and port, both empty when no proxy is set.
-  virtual ProxyAddress HttpProxy() = 0;
+  // The proxy for a request to `url` (the settings may send some addresses direct, or choose
+  // the proxy by the address): host and port, both empty when the request goes direct.
+  virtual ProxyAddress HttpProxy(const std::string& url) = 0;
 };
 
 }  // namespace zorvat

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sodium.h>
 
 #include <atomic>
 #include <string>
 
+#include "core/net/update_signature.h"
 #include "core/settings/ini_file.h"
 #include "e2e/desktop_program.h"
 #include "platform/linux/secret_file.h"
@@ -42,44 +42,80 @@ class NetworkServices : public test::DesktopProgram {
   }
   std::string Report() const { return test::ReadFile(FErrors); }
 
+  // An installer of more than 1000 bytes that writes its arguments to `record`, run by
+  // `interpreter`.
+  static std::string Installer(const std::string& interpreter, const fs::path& record) {
+    return "#!" + interpreter + "\nprintf '%s\\n' \"$@\" > '" + record.string() + "'\n#" + std::string(5000, 'x') + "\n";
+  }
+
+  // Offers version 9.0 with `installer`, signed for it with a key of its own.
+  class UpdateServer {
+   public:
+    explicit UpdateServer(std::string installer)
+        : FInstaller(std::move(installer)), FSignature(SignRelease(FSeed, "9.0", FInstaller)) {}
+    // The program INI file's [Server] lines for it.
+    std::string Settings() const {
+      return "UP=http://" + FServer.Address() + "\nKey=" + ReleasePublicKey(FSeed) + "\n";
+    }
+
+   private:
+    const std::string FSeed = NewReleaseSeed();
+    const std::string FInstaller;
+    const std::string FSignature;
+    test::LoopbackHttpServer FServer{[this](const std::string& request) {
+      if (request.starts_with("GET /version/Zorvat ")) return HttpResponse(200, "9.0");
+      if (request.starts_with("GET /update/Zorvat ")) return HttpResponse(200, FInstaller);
+      if (request.starts_with("GET /update/Zorvat.sig ")) return HttpResponse(200, FSignature);
+      return HttpResponse(404, "");
+    }};
+  };
+
   fs::path FErrors;
   std::vector<std::string> FExtraEnvironment;
 };
 
 TEST_F(NetworkServices, AnAcceptedUpdateRunsTheSignedInstallerAndEndsTheProgramInOrder) {
-  ASSERT_GE(sodium_init(), 0);
-  unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-  unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
-  crypto_sign_keypair(publicKey, secretKey);
-  char key[sodium_base64_ENCODED_LEN(crypto_sign_PUBLICKEYBYTES, sodium_base64_VARIANT_ORIGINAL)];
-  sodium_bin2base64(key, sizeof key, publicKey, sizeof publicKey, sodium_base64_VARIANT_ORIGINAL);
   const fs::path record = dir / "installer-ran";
-  const std::string installer =
-      "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + "'\n#" + std::string(5000, 'x') + "\n";
-  unsigned char signature[crypto_sign_BYTES];
-  crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(installer.data()), installer.size(),
-                       secretKey);
-  test::LoopbackHttpServer server([&](const std::string& request) {
-    if (request.starts_with("GET /version/Zorvat ")) return HttpResponse(200, "9.0");
-    if (request.starts_with("GET /update/Zorvat ")) return HttpResponse(200, installer);
-    if (request.starts_with("GET /update/Zorvat.sig ")) {
-      return HttpResponse(200, std::string(reinterpret_cast<char*>(signature), sizeof signature));
-    }
-    return HttpResponse(404, "");
-  });
-
+  const UpdateServer server(Installer("/bin/sh", record));
   const fs::path program = Install("update");
-  const auto running =
-      Start(program, 2, "UP=http://" + server.Address() + "\nKey=" + std::string(key) + "\n");
+  const auto running = Start(program, 2, server.Settings());
   // The question, captioned with the program's title; Yes is its first button.
   std::vector<std::string> question;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(question = Windows("Zorvat")).empty(); })) << Report();
+  // An orderly end writes the page shown back over what is there now.
+  IniFile(dir / "config" / "Zorvat.ini").WriteInteger("Settings", "ActiveTab", 0);
   Keys(question.front(), {"Return"});
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
   for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(test::ReadFile(record), "/verysilent\n/dir=" + program.parent_path().string() + "\n");
-  // Ended in order: what the window remembers was written.
   EXPECT_EQ(IniFile(dir / "config" / "Zorvat.ini").ReadInteger("Settings", "ActiveTab", -1), 2);
+}
+
+// The installer's start fails (its interpreter is missing, as a temporary folder mounted without
+// execution would make it fail): the user is told, the caption comes back, nothing is left in
+// the temporary folder, and the program goes on.
+TEST_F(NetworkServices, AnInstallerThatCannotStartIsAnUpdateProblemAndTheProgramGoesOn) {
+  const fs::path record = dir / "installer-ran";
+  const UpdateServer server(Installer("/nonexistent/zorvat-shell", record));
+  const fs::path program = Install("update-fails");
+  const auto running = Start(program, 2, server.Settings());
+  std::vector<std::string> question;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(question = Windows("Zorvat")).empty(); })) << Report();
+  Keys(question.front(), {"Return"});
+  std::vector<std::string> problem;
+  ASSERT_TRUE(WaitFor(*running, [&] {
+    problem = Windows("Zorvat");
+    return !problem.empty() && problem.front() != question.front();
+  })) << Report();
+  EXPECT_FALSE(Windows(test::kMainCaption).empty()) << "the caption was not given back";
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  Keys(problem.front(), {"Return"});
+  ASSERT_TRUE(WaitFor(*running, [&] { return Windows("Zorvat").empty(); })) << Report();
+  // Still running, with its window, until it is ended.
+  EXPECT_FALSE(Windows(test::kMainCaption).empty());
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+  EXPECT_FALSE(fs::exists(record));
 }
 
 TEST_F(NetworkServices, AMessageConfirmedWhileTheServiceIsDownReachesItAfterARestartOnce) {

@@ -2,10 +2,14 @@
 // started, and a stand-in xdg-open first on PATH.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -161,6 +165,33 @@ TEST_F(OpenerTest, ADocumentGoesToTheOpenerByItsFullPath) {
   EXPECT_EQ(started.program, FOpener.string());
   EXPECT_EQ(started.arguments, std::vector<std::string>{(FCwdPath / "docs" / "notes.txt").string()});
   EXPECT_EQ(started.folder, Real(FCwdPath / "docs"));
+}
+
+// A program on a folder mounted without execution (as a temporary folder often is) cannot be
+// started; the desktop's opener must not be handed it instead, for it could run it another way.
+// The mount is made in a mount namespace of a child process, so the machine never sees it.
+TEST_F(OpenerTest, AProgramThatCannotBeExecutedIsNeverHandedToTheOpener) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const fs::path mounted = Folder(FDir / "noexec");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 2: no mount could be made; 1: RunProgram said it started something; 0: it did not.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mounted.c_str(), "tmpfs", MS_NOEXEC, "mode=0700") != 0) {
+      ::_exit(2);
+    }
+    StartRecord::MakeRecorder(mounted / "setup");
+    ::_exit(RunProgram((mounted / "setup").string(), "/verysilent") ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 2) << "no folder without execution could be mounted";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // A recorder the opener might have started has long written its record by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(FRecord.Empty());
 }
 
 TEST_F(RunProgramTest, GivesFalseWhenNothingCanBeStarted) {

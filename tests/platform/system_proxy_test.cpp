@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/linux/env_proxy.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
@@ -56,6 +57,64 @@ TEST(SystemProxy, FollowsTheDesktopsOwnSettings) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(SystemProxy(), environmentProxy);
+}
+
+// The settings are asked about the request's own address: what they send direct goes direct.
+TEST(SystemProxy, SendsDirectTheAddressesTheEnvironmentExempts) {
+  struct Case {
+    const char* url;
+    ProxyAddress expected;
+  };
+  const ProxyAddress proxy{"127.0.0.1", "3128"};
+  const Case cases[] = {
+      {"http://updates.zorvat.invalid/version/Zorvat", proxy},
+      {"http://localhost:8080/", {}},
+      {"http://127.0.0.1:8080/version/Zorvat", {}},
+      {"http://a.zorvat.example/", {}},
+      {"http://zorvat.example.org/", proxy},
+  };
+  const test::ScopedEnv desktop("DESKTOP_SESSION", nullptr);
+  const test::ScopedEnv lower("http_proxy", "http://127.0.0.1:3128");
+  const test::ScopedEnv exempt("no_proxy", "localhost,127.0.0.1,.zorvat.example");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(SystemProxyFor(c.url), c.expected);
+  }
+  EXPECT_EQ(SystemProxy(), proxy);
+}
+
+TEST(SystemProxy, SendsDirectTheAddressesTheDesktopExempts) {
+  const test::TempDir config;
+  const test::ScopedEnv home("XDG_CONFIG_HOME", config.Path().c_str());
+  const test::ScopedEnv backend("GSETTINGS_BACKEND", "keyfile");
+  const test::ScopedEnv desktop("DESKTOP_SESSION", "gnome");
+  const test::ScopedEnv environment("http_proxy", "http://127.0.0.1:3128");
+  std::filesystem::create_directories(config / "glib-2.0/settings");
+  test::WriteFile(config / "glib-2.0/settings/keyfile",
+                  "[system/proxy]\nmode='manual'\nignore-hosts=['127.0.0.1', 'localhost']\n\n"
+                  "[system/proxy/http]\nhost='127.0.0.9'\nport=3129\n");
+  EXPECT_EQ(SystemProxyFor("http://updates.zorvat.invalid/"), (ProxyAddress{"127.0.0.9", "3129"}));
+  EXPECT_EQ(SystemProxyFor("http://127.0.0.1:8080/version/Zorvat"), ProxyAddress{});
+  EXPECT_EQ(SystemProxyFor("http://localhost/"), ProxyAddress{});
+}
+
+TEST(NoProxyList, NamesHostsAndTheirSubdomains) {
+  struct Case {
+    const char* host;
+    const char* list;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"example.org", "example.org", true},      {"www.example.org", "example.org", true},
+      {"www.example.org", ".example.org", true}, {"badexample.org", "example.org", false},
+      {"Example.ORG", "example.org", true},      {"example.org", "other.org, example.org:8080", true},
+      {"example.org", "other.org example.org", true}, {"anything", "*", true},
+      {"::1", "[::1]", true},                    {"example.org", "", false},
+      {"example.org", ",,", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(linux_backend::GoesDirect(c.host, c.list), c.direct) << c.host << " in " << c.list;
+  }
 }
 
 }  // namespace

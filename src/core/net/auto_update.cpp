@@ -1,19 +1,22 @@
 #include "core/net/auto_update.h"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "core/error.h"
 #include "core/net/stop_signal.h"
+#include "core/net/update_signature.h"
 #include "core/settings/paths.h"
 #include "core/settings/program_ini.h"
 #include "core/system/program_launch.h"
@@ -23,6 +26,13 @@ namespace zorvat {
 namespace {
 
 bool Accepted(int status) { return status >= 200 && status <= 204; }
+
+// The most each answer may hold: a version is a few characters, a signature 64 bytes, and an
+// installer larger than this is no installer of ours. A server that sends more is stopped
+// before it can fill the memory.
+constexpr std::int64_t kVersionLimit = 4 * 1024;
+constexpr std::int64_t kSignatureLimit = 1024;
+constexpr std::int64_t kInstallerLimit = 512 * 1024 * 1024;
 
 // The dotted parts without leading zeros; nothing when the text is no dotted whole number.
 std::optional<std::vector<std::string_view>> VersionParts(std::string_view text) {
@@ -154,6 +164,7 @@ std::string TAutoUpdate::GetRemoteVersion() {
   const std::string base = BaseAddress();
   if (base.empty()) return {};
   FHTTP.Clear();
+  FHTTP.MaxDocumentSize = kVersionLimit;
   if (!FHTTP.GetUrl(base + "/version/" + GetAppTitle())) return {};
   const std::string_view text = TrimControls(FHTTP.DocumentText());
   if (text.size() > 10 || !Accepted(FHTTP.ResultCode)) return {};
@@ -162,54 +173,64 @@ std::string TAutoUpdate::GetRemoteVersion() {
 
 std::string TAutoUpdate::DownloadUpdate() {
   FHTTP.Clear();
-  if (!FHTTP.GetUrl(BaseAddress() + "/update/" + GetAppTitle()) || FHTTP.Document.empty()) return {};
-  if (Accepted(FHTTP.ResultCode) && FHTTP.Document.size() > 1000) return FHTTP.Document;
+  FHTTP.MaxDocumentSize = kInstallerLimit;
+  const bool answered = FHTTP.GetUrl(BaseAddress() + "/update/" + GetAppTitle());
+  if ((!answered || FHTTP.Document.empty()) && !FHTTP.DocumentTooLarge) return {};
+  if (answered && Accepted(FHTTP.ResultCode) && FHTTP.Document.size() > 1000) return std::move(FHTTP.Document);
+  GiveUp();
+  return {};
+}
+
+// The caption given back before the problem is told: once the checker stops, no window is shown.
+void TAutoUpdate::GiveUp() {
+  Tell(FWindows.endProgress);
   Tell(FWindows.showProblem);
   FStop->Request();
-  return {};
 }
 
 void TAutoUpdate::ProgressChanged() {
   if (FHTTP.DownloadSize < 1) return;
-  const auto percent = static_cast<int>(static_cast<std::int64_t>(FHTTP.Document.size()) * 100 / FHTTP.DownloadSize);
+  const auto percent = static_cast<int>(
+      std::min<std::int64_t>(100, static_cast<std::int64_t>(FHTTP.Document.size()) * 100 / FHTTP.DownloadSize));
   if (percent == FProgress.exchange(percent)) return;
   Show([this, percent] {
     if (FWindows.showProgress) FWindows.showProgress(percent);
   });
 }
 
-// The installer's detached Ed25519 signature lies beside it (its address + ".sig", 64 bytes);
-// the public key is the program INI file's "Server"/"Key" in Base64.
-bool TAutoUpdate::SignatureChecks(const std::string& installer) {
-  static const bool ready = sodium_init() >= 0;
-  const std::string key64(TrimControls(ReadProgramIni("Server", "Key", "")));
-  unsigned char key[crypto_sign_PUBLICKEYBYTES];
-  std::size_t keyLength = 0;
-  if (!ready || key64.empty() ||
-      sodium_base642bin(key, sizeof key, key64.data(), key64.size(), nullptr, &keyLength, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      keyLength != sizeof key) {
-    return false;
-  }
+// The release's detached signature lies beside the installer (its address + ".sig", 64 bytes)
+// and covers the version the server named as well; the public key is the program INI file's
+// "Server"/"Key" in Base64.
+bool TAutoUpdate::SignatureChecks(const std::string& version, const std::string& installer) {
+  const std::string key(TrimControls(ReadProgramIni("Server", "Key", "")));
+  if (key.empty()) return false;
   FHTTP.Clear();
-  if (!FHTTP.GetUrl(BaseAddress() + "/update/" + GetAppTitle() + ".sig") || !Accepted(FHTTP.ResultCode) ||
-      FHTTP.Document.size() != crypto_sign_BYTES) {
-    return false;
-  }
-  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(FHTTP.Document.data()),
-                                     reinterpret_cast<const unsigned char*>(installer.data()), installer.size(),
-                                     key) == 0;
+  FHTTP.MaxDocumentSize = kSignatureLimit;
+  if (!FHTTP.GetUrl(BaseAddress() + "/update/" + GetAppTitle() + ".sig") || !Accepted(FHTTP.ResultCode)) return false;
+  return ReleaseSignatureChecks(key, version, installer, FHTTP.Document);
 }
 
-void TAutoUpdate::RunInstaller(const std::string& installer) {
-  const std::string path = MakePrivateFolder() + "/" + GetAppTitle() + "-setup";
-  WriteExecutable(path, installer);
-  RunProgram(path, "/verysilent /dir=\"" + GetExeDir() + "\"");
+// False, with the private folder gone again, when the installer could not be saved or its start
+// failed.
+bool TAutoUpdate::RunInstaller(const std::string& installer) {
+  std::string folder;
+  try {
+    folder = MakePrivateFolder();
+    const std::string path = folder + "/" + GetAppTitle() + "-setup";
+    WriteExecutable(path, installer);
+    if (StartProgram(path, "/verysilent /dir=\"" + GetExeDir() + "\"")) return true;
+  } catch (const Error&) {
+    // Told to the user as an update that could not be had, below.
+  }
+  std::error_code ignored;
+  if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  return false;
 }
 
 void TAutoUpdate::CheckForUpdate() {
   if (BaseAddress().empty()) return;
-  if (!IsNewerVersion(GetRemoteVersion(), GetLocalVersion())) return;
+  const std::string version = GetRemoteVersion();
+  if (!IsNewerVersion(version, GetLocalVersion())) return;
   if (!FOptions.replaceable) {
     // The package manager replaces this copy; the user hears of the version once a run.
     Tell(FWindows.tellPackageManager);
@@ -235,13 +256,12 @@ void TAutoUpdate::CheckForUpdate() {
     Tell(FWindows.endProgress);
     return;
   }
-  if (!SignatureChecks(installer)) {
-    Tell(FWindows.endProgress);
-    Tell(FWindows.showProblem);
-    FStop->Request();
+  // The installer runs only as the version it was signed for, which is the later one the user
+  // was offered; one that cannot run leaves the program as it was.
+  if (!SignatureChecks(version, installer) || !RunInstaller(installer)) {
+    GiveUp();
     return;
   }
-  RunInstaller(installer);
   Tell(FWindows.quitForUpdate);
 }
 

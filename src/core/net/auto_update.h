@@ -1,7 +1,9 @@
 #pragma once
 // TAutoUpdate: asks the update server for a newer version at start and every two hours, on a
 // thread of its own. A newer version is offered to the user; on Yes the installer is
-// downloaded, run once its signature checks, and the program ends so that it can be replaced.
+// downloaded, run once its signature for the version offered checks, and the program ends so
+// that it can be replaced; an installer that cannot be run is an update problem, and the
+// program goes on.
 // The server's base address is the program INI file's "Server"/"UP"; without it nothing is
 // ever sent.
 
@@ -74,9 +76,11 @@ class TAutoUpdate {
   std::string BaseAddress() const;
   bool Show(const std::function<void()>& call);
   void Tell(const std::function<void()>& window);
-  bool SignatureChecks(const std::string& installer);
-  void RunInstaller(const std::string& installer);
+  bool SignatureChecks(const std::string& version, const std::string& installer);
+  bool RunInstaller(const std::string& installer);
   void ProgressChanged();
+  // An update that could not be had: the caption back, the problem message, no more checks.
+  void GiveUp();
 
   MainThread& FUI;
   UpdateWindows FWindows;

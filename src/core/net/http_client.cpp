@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -88,19 +90,40 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-// What the library's callbacks reach during one request.
+// What the library's callbacks reach during one request. Nothing thrown may pass through the
+// library's C frames: a callback keeps what was thrown, ends the transfer, and HTTPMethod
+// throws it again once the library has returned.
 struct THTTPSend::Transfer {
   THTTPSend& client;
+  const std::string& server;
+  std::exception_ptr thrown;
 
+  template <typename Step>
+  std::size_t Guarded(std::size_t taken, Step step) {
+    try {
+      return step() ? taken : 0;
+    } catch (...) {
+      thrown = std::current_exception();
+      return 0;
+    }
+  }
   static std::size_t Body(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<Transfer*>(self);
-    transfer.client.Document.append(data, size * count);
-    if (transfer.client.OnStatus) transfer.client.OnStatus();
-    return size * count;
+    THTTPSend& client = transfer.client;
+    return transfer.Guarded(size * count, [&] {
+      if (static_cast<std::int64_t>(client.Document.size() + size * count) > client.MaxDocumentSize) {
+        client.DocumentTooLarge = true;
+        return false;
+      }
+      client.Document.append(data, size * count);
+      if (client.OnStatus) client.OnStatus();
+      return true;
+    });
   }
   static std::size_t Header(char* data, std::size_t size, std::size_t count, void* self) {
-    static_cast<Transfer*>(self)->client.TakeHeader(std::string_view(data, size * count));
-    return size * count;
+    auto& transfer = *static_cast<Transfer*>(self);
+    return transfer.Guarded(size * count,
+                            [&] { return transfer.client.TakeHeader(std::string_view(data, size * count), transfer.server); });
   }
   static int Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(self)->client.FAborted ? 1 : 0;
@@ -134,20 +157,26 @@ void THTTPSend::Clear() {
   ResultCode = 500;
   Document.clear();
   DownloadSize = 0;
+  DocumentTooLarge = false;
 }
 
-void THTTPSend::TakeHeader(std::string_view line) {
+bool THTTPSend::TakeHeader(std::string_view line, const std::string& server) {
   line = TrimControls(line);
   if (StartsWithNoCase(line, "HTTP/")) {
     // A new status line: an interim answer's headers are not the response's.
     DownloadSize = 0;
-    return;
+    return true;
   }
   if (StartsWithNoCase(line, "Content-Length:")) {
     const std::string_view value = TrimControls(line.substr(15));
     std::int64_t size = 0;
     for (const char c : value) {
-      if (c < '0' || c > '9') return;
+      if (c < '0' || c > '9') return true;
+      // More than the limit is refused before it could pass what a number holds.
+      if (size > (MaxDocumentSize - (c - '0')) / 10) {
+        DocumentTooLarge = true;
+        return false;
+      }
       size = size * 10 + (c - '0');
     }
     DownloadSize = size;
@@ -155,9 +184,10 @@ void THTTPSend::TakeHeader(std::string_view line) {
     std::string_view cookie = TrimControls(line.substr(11));
     cookie = cookie.substr(0, cookie.find(';'));
     const auto equals = cookie.find('=');
-    if (equals == std::string_view::npos || equals == 0) return;
-    FCookies[std::string(TrimControls(cookie.substr(0, equals)))] = std::string(TrimControls(cookie.substr(equals + 1)));
+    if (equals == std::string_view::npos || equals == 0) return true;
+    FCookies[server][std::string(TrimControls(cookie.substr(0, equals)))] = std::string(TrimControls(cookie.substr(equals + 1)));
   }
+  return true;
 }
 
 bool THTTPSend::HTTPMethod(std::string_view method, const std::string& url) {
@@ -187,9 +217,15 @@ bool THTTPSend::HTTPMethod(std::string_view method, const std::string& url) {
     headers.push_back(viaProxy && !tunnelled ? "Proxy-Connection: keep-alive" : "Connection: keep-alive");
   }
   headers.push_back("User-Agent: " + UserAgent);
-  if (!FCookies.empty()) {
+  // Whose cookies these are: the server's as reached this way. Through a proxy an answer (a
+  // refusal, an error page) may be the proxy's own, so what came that way stays on that way.
+  std::string answering = parts.host + ":" + parts.port;
+  std::transform(answering.begin(), answering.end(), answering.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (viaProxy) answering = ProxyHost + ":" + ProxyPort + " " + answering;
+  if (const auto jar = FCookies.find(answering); jar != FCookies.end() && !jar->second.empty()) {
     std::string cookies = "Cookie: ";
-    for (const auto& [name, value] : FCookies) {
+    for (const auto& [name, value] : jar->second) {
       if (cookies.size() > 8) cookies += "; ";
       cookies += name + "=" + value;
     }
@@ -204,7 +240,7 @@ bool THTTPSend::HTTPMethod(std::string_view method, const std::string& url) {
     list.reset(longer);
   }
 
-  Transfer transfer{*this};
+  Transfer transfer{*this, answering, nullptr};
   const long timeoutSeconds = std::max(1L, static_cast<long>((Timeout + 999) / 1000));
   curl_easy_setopt(handle, CURLOPT_URL, connectTo.c_str());
   curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, requestTarget.c_str());
@@ -222,8 +258,12 @@ bool THTTPSend::HTTPMethod(std::string_view method, const std::string& url) {
   // Only the proxy set here: never one from the environment.
   const std::string proxy = tunnelled ? "http://" + ProxyHost + ":" + ProxyPort : std::string();
   curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
-  // Through a tunnel our headers are the server's, and the proxy's credentials the proxy's alone.
-  if (tunnelled) curl_easy_setopt(handle, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+  // Through a tunnel our headers are the server's, and the proxy's credentials the proxy's alone;
+  // the proxy's own answer to the tunnel is not the server's response.
+  if (tunnelled) {
+    curl_easy_setopt(handle, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+    curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  }
   if (tunnelled && !ProxyUser.empty()) {
     curl_easy_setopt(handle, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
     curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
@@ -238,8 +278,21 @@ bool THTTPSend::HTTPMethod(std::string_view method, const std::string& url) {
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
   const CURLcode result = curl_easy_perform(handle);
+  if (transfer.thrown) std::rethrow_exception(transfer.thrown);
+  if (DocumentTooLarge) {
+    Document.clear();
+    Document.shrink_to_fit();
+    return false;
+  }
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  long tunnelStatus = 0;
+  curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
+  // A proxy that refused the tunnel (407 wants credentials) answered: that answer is the result.
+  if (status <= 0 && tunnelStatus >= 300) {
+    ResultCode = static_cast<int>(tunnelStatus);
+    return true;
+  }
   ResultCode = status > 0 ? static_cast<int>(status) : 500;
   return result == CURLE_OK;
 }

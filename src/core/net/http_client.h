@@ -38,7 +38,12 @@ class THTTPSend {
   std::string Document;
   // The body length the last response announced ("Content-Length"); 0 when it announced none.
   std::int64_t DownloadSize = 0;
-  // Called on the requesting thread each time body bytes arrive.
+  // The longest body taken. A response that announces or sends more ends the request: it then
+  // fails with DocumentTooLarge set and no body.
+  std::int64_t MaxDocumentSize = 1 << 20;
+  bool DocumentTooLarge = false;
+  // Called on the requesting thread each time body bytes arrive. What it throws ends the
+  // request and comes out of HTTPMethod.
   std::function<void()> OnStatus;
 
   // Sends the request and reads the whole response. True when the exchange went through
@@ -53,9 +58,12 @@ class THTTPSend {
 
  private:
   struct Transfer;
-  void TakeHeader(std::string_view line);
+  // False when the response cannot be taken (its announced body is too large).
+  bool TakeHeader(std::string_view line, const std::string& server);
 
-  std::map<std::string, std::string> FCookies;  // sent back to the server that set them
+  // Per server ("host:port", through a proxy prefixed with the proxy): a cookie goes back only
+  // to the one that set it, never to another server or past the proxy that answered.
+  std::map<std::string, std::map<std::string, std::string>> FCookies;
   std::atomic<bool> FAborted{false};
 };
 

@@ -23,7 +23,7 @@ TMyHTTP::TMyHTTP(SecretStore& secrets, CredentialsPrompt prompt) : FSecrets(secr
 
 bool TMyHTTP::SendRequest(std::string_view method, const std::string& url) {
   const std::string escaped = EscapeUrl(url);
-  const ProxyAddress system = SystemProxy();
+  const ProxyAddress system = SystemProxyFor(escaped);
   // Without a system proxy the request goes as this client was last set.
   if (system.host.empty()) return HTTPMethod(method, escaped);
 

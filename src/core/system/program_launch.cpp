@@ -68,6 +68,10 @@ bool RunProgram(const std::string& path, const std::string& parameters) {
   return !file.empty() && opener.OpenFile(file, parameters, WorkingFolder(path));
 }
 
+bool StartProgram(const std::string& path, const std::string& parameters) {
+  return !path.empty() && InEffect<ProgramOpener>().StartProgram(path, parameters, WorkingFolder(path));
+}
+
 bool OpenAddress(const std::string& address) { return !address.empty() && InEffect<ProgramOpener>().OpenAddress(address); }
 
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {

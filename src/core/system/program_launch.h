@@ -15,6 +15,11 @@ namespace zorvat {
 // of `path` as written. True only when the program or the opener started.
 bool RunProgram(const std::string& path, const std::string& parameters);
 
+// Starts the program at `path` with `parameters` split as RunProgram splits them, its folder
+// as the working folder. Nothing else is tried: no search, no opener for a file that cannot be
+// executed. True only when the program started.
+bool StartProgram(const std::string& path, const std::string& parameters);
+
 // Hands a full address ("https://...", "mailto:...") as written to the desktop's opener, which
 // opens it in the user's browser or mail program. True when the opener started.
 bool OpenAddress(const std::string& address);

@@ -4,6 +4,10 @@
 
 namespace zorvat {
 
-ProxyAddress SystemProxy() { return InEffect<ProxySource>().HttpProxy(); }
+ProxyAddress SystemProxyFor(const std::string& url) { return InEffect<ProxySource>().HttpProxy(url); }
+
+// An address of no one's (the .invalid domain never resolves) stands for every address that
+// no rule singles out.
+ProxyAddress SystemProxy() { return SystemProxyFor("http://zorvat.invalid/"); }
 
 }  // namespace zorvat

@@ -23,6 +23,9 @@ class FakeProgramOpener final : public ProgramOpener {
   bool OpenFile(const std::string& file, const std::string& parameters, const std::string& folder) override {
     return Record({file, parameters, folder});
   }
+  bool StartProgram(const std::string& file, const std::string& parameters, const std::string& folder) override {
+    return Record({file, parameters, folder});
+  }
   std::vector<Opened> OpenedSoFar() const {
     const std::lock_guard lock(FMutex);
     return FOpened;

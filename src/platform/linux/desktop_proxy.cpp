@@ -3,6 +3,7 @@
 #include <proxy.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/linux/env_proxy.h"
@@ -33,20 +34,31 @@ ProxyAddress FirstHttpProxy(char** proxies) {
   return {};
 }
 
+// An address of no one's: the settings' answer for every address that no rule singles out.
+constexpr char kAnyAddress[] = "http://zorvat.invalid/";
+
 }  // namespace
 
-ProxyAddress DesktopProxy::HttpProxy() {
-  ProxyAddress found;
-  {
-    const std::lock_guard lock(FMutex);
-    if (pxProxyFactory* const factory = Factory()) {
-      // A web address of no one's: the settings' answer for the web at large.
-      const std::unique_ptr<char*, ProxiesDeleter> proxies(px_proxy_factory_get_proxies(factory, "http://zorvat.invalid/"));
-      found = FirstHttpProxy(proxies.get());
-    }
+std::optional<ProxyAddress> DesktopProxy::Ask(const std::string& url) {
+  const std::lock_guard lock(FMutex);
+  pxProxyFactory* const factory = Factory();
+  if (factory == nullptr) return std::nullopt;
+  const std::unique_ptr<char*, ProxiesDeleter> proxies(px_proxy_factory_get_proxies(factory, url.c_str()));
+  if (!proxies) return std::nullopt;
+  return FirstHttpProxy(proxies.get());
+}
+
+ProxyAddress DesktopProxy::HttpProxy(const std::string& url) {
+  const std::optional<ProxyAddress> forThis = Ask(url);
+  if (forThis && !forThis->host.empty()) return *forThis;
+  // Direct for this address. Settings that send every address direct name no proxy at all, and
+  // the environment's is then the fall-back; settings that send only this one direct (an
+  // exception, a rule of the configuration script) are obeyed.
+  if (forThis && url != kAnyAddress) {
+    const std::optional<ProxyAddress> forAny = Ask(kAnyAddress);
+    if (forAny && !forAny->host.empty()) return {};
   }
-  if (!found.host.empty()) return found;
-  return EnvProxy().HttpProxy();
+  return EnvProxy().HttpProxy(url);
 }
 
 }  // namespace zorvat::linux_backend

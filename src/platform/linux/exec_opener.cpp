@@ -1,6 +1,6 @@
 #include "platform/linux/exec_opener.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
@@ -24,15 +24,26 @@ bool StartOpener(const std::string& target, const std::string& folder) {
   return !opener.empty() && StartDetached(Absolute(opener), {target}, folder);
 }
 
+// By its mode, not by access(): on a folder mounted without execution access() denies X_OK for
+// a file that is a program all the same.
+bool MarkedExecutable(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0111) != 0;
+}
+
 }  // namespace
 
 bool ExecOpener::OpenAddress(const std::string& address) { return StartOpener(address, {}); }
 
 bool ExecOpener::OpenFile(const std::string& file, const std::string& parameters, const std::string& folder) {
-  const std::string program = Absolute(file);
-  if (::access(program.c_str(), X_OK) != 0) return StartOpener(program, folder);
+  const std::string path = Absolute(file);
+  if (!MarkedExecutable(path)) return StartOpener(path, folder);
+  return StartProgram(path, parameters, folder);
+}
+
+bool ExecOpener::StartProgram(const std::string& file, const std::string& parameters, const std::string& folder) {
   const auto words = SplitShellWords(parameters);
-  return words && StartDetached(program, *words, folder);
+  return words && StartDetached(Absolute(file), *words, folder);
 }
 
 }  // namespace zorvat::linux_backend
