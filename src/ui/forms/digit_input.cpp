@@ -21,8 +21,10 @@ class DigitFilter final : public QObject {
  public:
   explicit DigitFilter(QLineEdit& edit) : QObject(&edit), FEdit(edit) {
     edit.installEventFilter(this);
-    // Typed keys come through the filter; a paste or a drop arrives as a whole text.
-    connect(&edit, &QLineEdit::textEdited, this, &DigitFilter::MakeLatin);
+    // Typed keys come through the filter; a paste, a drop or an input method's text arrives
+    // whole. The edit finishes its change after telling of it, so the digits are made Latin
+    // once it has.
+    connect(&edit, &QLineEdit::textEdited, this, &DigitFilter::MakeLatin, Qt::QueuedConnection);
   }
 
  protected:
@@ -32,14 +34,15 @@ class DigitFilter final : public QObject {
     const QString latin = ToLatinDigits(key.text());
     if (latin == key.text()) return false;
     QKeyEvent typed(key.type(), LatinKey(key.key(), latin), key.modifiers(), key.nativeScanCode(),
-                    key.nativeVirtualKey(), key.nativeModifiers(), latin, key.isAutoRepeat(), key.count(), key.device());
+                    key.nativeVirtualKey(), key.nativeModifiers(), latin, key.isAutoRepeat(), static_cast<quint16>(key.count()), key.device());
     QCoreApplication::sendEvent(&FEdit, &typed);
     event->setAccepted(typed.isAccepted());
     return true;
   }
 
  private:
-  void MakeLatin(const QString& text) {
+  void MakeLatin() {
+    const QString text = FEdit.text();
     const QString latin = ToLatinDigits(text);
     if (latin == text) return;
     // Each digit is one character either way, so the caret stays where the text was put.

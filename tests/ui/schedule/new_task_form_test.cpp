@@ -231,6 +231,8 @@ TEST_F(NewTaskFormTest, PersianAndArabicDigitsAreTypedAsLatinOnesWhereTheyAreTyp
     SCOPED_TRACE(c.date);
     Tasks().Append();
     Open();
+    Click(editor.chkSchType->Button(stOnce - 1));
+    Click(editor.chkTaskType->Button(ttLock - 1));
     for (QLineEdit* edit : {editor.edtDueDate, editor.edtDueTime}) {
       edit->setFocus();
       edit->selectAll();
@@ -259,7 +261,7 @@ TEST_F(NewTaskFormTest, PersianAndArabicDigitsAreTypedAsLatinOnesWhereTheyAreTyp
     EXPECT_EQ(editor.edtDueTime->text(), "23:44");
 
     QTest::mouseClick(editor.btnOK, Qt::LeftButton);
-    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text.toStdString();
     EXPECT_EQ(Stored("SELECT DueDate || ' ' || DueTime FROM Tasks WHERE TaskID = " +
                      Tasks().FieldByName("TaskID").AsString()),
               Value("1406/02/16 23:44"));
@@ -273,6 +275,7 @@ TEST_F(NewTaskFormTest, APastedDateKeepsItsDigitsLatin) {
   editor.edtDueDate->setFocus();
   editor.edtDueDate->selectAll();
   QTest::keyClick(editor.edtDueDate, Qt::Key_V, Qt::ControlModifier);
+  QCoreApplication::processEvents();
   EXPECT_EQ(editor.edtDueDate->text(), "1405/03/02");
   EXPECT_EQ(Tasks().FieldByName("DueDate"), Value("1405/03/02"));
 }
