@@ -20,8 +20,8 @@ TEST(LatinDigits, PersianAndArabicDigitsBecomeLatinAndNothingElseChanges) {
       {"1403/05/10", "1403/05/10"},
       {"", ""},
       // The neighbours of both digit runs, Persian letters and a lead byte at the end stay.
-      {"ۯۺ", "ۯۺ"},          // U+06EF, U+06FA
-      {"ٟ٪", "ٟ٪"},          // U+065F, U+066A
+      {"ۯۺ", "ۯۺ"},  // U+06EF, U+06FA
+      {"ٟ٪", "ٟ٪"},    // U+065F, U+066A
       {"ساعت ی ٹ", "ساعت ی ٹ"},
       {"۱\xDB", "1\xDB"},
   };

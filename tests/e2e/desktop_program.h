@@ -111,9 +111,7 @@ class DesktopProgram : public ZorvatProcess {
   }
 
   // Types `text` into the focused window, as a user types it.
-  static void TypeText(const std::string& text) {
-    RunToEnd({ZORVAT_TEST_XDOTOOL, "type", "--delay", "100", text});
-  }
+  static void TypeText(const std::string& text) { RunToEnd({ZORVAT_TEST_XDOTOOL, "type", "--delay", "100", text}); }
 
   // The visible windows whose title is `caption`.
   static std::vector<std::string> Windows(const std::string& caption) {

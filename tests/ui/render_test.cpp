@@ -50,7 +50,8 @@ TEST_F(RenderTest, TheEditorWithADateAndTimeTypedOnAPersianKeyboard) {
   TfrmNewTask editor(*module, services);
   module->tblTasks().Edit();
   editor.ShowModal({});
-  for (const auto& [edit, typed] : {std::pair{editor.edtDueDate, "۱۴۰۶/۰۱/۱۵"}, std::pair{editor.edtDueTime, "۲۳:۴۵"}}) {
+  for (const auto& [edit, typed] :
+       {std::pair{editor.edtDueDate, "۱۴۰۶/۰۱/۱۵"}, std::pair{editor.edtDueTime, "۲۳:۴۵"}}) {
     Focus(editor, edit);
     edit->selectAll();
     KeyboardType(edit, QString::fromUtf8(typed));

@@ -174,7 +174,8 @@ class UiTest : public testing::Test {
   // its text, a Persian digit among them (QTest's keyClicks knows ASCII only).
   static void KeyboardType(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
-      QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                          Qt::NoModifier);
     }
   }
 

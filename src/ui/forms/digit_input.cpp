@@ -9,6 +9,8 @@
 namespace zorvat {
 namespace {
 
+QString Latin(const QString& text) { return QString::fromStdString(ToLatinDigits(text.toStdString())); }
+
 // The key a Latin keyboard sends for `text`: its digit's key for one digit, else `key` as sent.
 int LatinKey(int key, const QString& text) {
   if (text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')) {
@@ -31,10 +33,11 @@ class DigitFilter final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != &FEdit || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    const QString latin = ToLatinDigits(key.text());
+    const QString latin = Latin(key.text());
     if (latin == key.text()) return false;
     QKeyEvent typed(key.type(), LatinKey(key.key(), latin), key.modifiers(), key.nativeScanCode(),
-                    key.nativeVirtualKey(), key.nativeModifiers(), latin, key.isAutoRepeat(), static_cast<quint16>(key.count()), key.device());
+                    key.nativeVirtualKey(), key.nativeModifiers(), latin, key.isAutoRepeat(),
+                    static_cast<quint16>(key.count()), key.device());
     QCoreApplication::sendEvent(&FEdit, &typed);
     event->setAccepted(typed.isAccepted());
     return true;
@@ -43,7 +46,7 @@ class DigitFilter final : public QObject {
  private:
   void MakeLatin() {
     const QString text = FEdit.text();
-    const QString latin = ToLatinDigits(text);
+    const QString latin = Latin(text);
     if (latin == text) return;
     // Each digit is one character either way, so the caret stays where the text was put.
     const int caret = FEdit.cursorPosition();
@@ -55,10 +58,6 @@ class DigitFilter final : public QObject {
 };
 
 }  // namespace
-
-QString ToLatinDigits(const QString& text) {
-  return QString::fromStdString(ToLatinDigits(text.toStdString()));
-}
 
 void AcceptKeyboardDigits(QLineEdit& edit) {
   // The filter is the edit's child and ends with it.

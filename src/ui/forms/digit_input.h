@@ -7,15 +7,10 @@
 //
 //   AcceptKeyboardDigits(*edtSnooz);
 
-#include <QString>
-
 class QLineEdit;
 
 namespace zorvat {
 
 void AcceptKeyboardDigits(QLineEdit& edit);
-
-// `text` with Persian and Arabic digits as Latin ones.
-QString ToLatinDigits(const QString& text);
 
 }  // namespace zorvat

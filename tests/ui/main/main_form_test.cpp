@@ -430,7 +430,7 @@ TEST_F(MainFormTest, TheNumberFieldsTakePersianAndArabicDigitsAsLatinOnes) {
     const char* storedProxy;
   };
   const Case cases[] = {
-      {"۱۹۲.۱۶۸.۱.۱", "۱۲۷.۰.۰.۱:۳۱۲۸", "۹۰", "127.0.0.1:3128"},  // a Persian keyboard
+      {"۱۹۲.۱۶۸.۱.۱", "۱۲۷.۰.۰.۱:۳۱۲۸", "۹۰", "127.0.0.1:3128"},      // a Persian keyboard
       {"١٩٢.١٦٨.١.١", "proxy.local:٣١٢٨", "٩٠", "proxy.local:3128"},  // an Arabic one
   };
   Show();
