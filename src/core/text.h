@@ -1,6 +1,7 @@
 #pragma once
 // Small text operations the core's parts share.
 
+#include <string>
 #include <string_view>
 
 namespace zorvat {
@@ -17,6 +18,38 @@ inline std::string_view TrimControls(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
   return text;
+}
+
+// `text` (UTF-8) with the digits of Persian keyboards (U+06F0 to U+06F9) and of Arabic ones
+// (U+0660 to U+0669) as the Latin digits they stand for; everything else as it was. Numbers a
+// user types are read and stored in Latin digits whichever keyboard typed them.
+inline std::string ToLatinDigits(std::string_view text) {
+  // Both runs of digits are two bytes in UTF-8: a lead byte, then the digit's value above the
+  // run's zero.
+  struct DigitRun {
+    unsigned char lead;
+    unsigned char zero;
+  };
+  constexpr DigitRun kRuns[] = {{0xDB, 0xB0}, {0xD9, 0xA0}};  // Persian, Arabic
+  std::string latin;
+  latin.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    bool digit = false;
+    for (const DigitRun& run : kRuns) {
+      if (lead == run.lead && next >= run.zero && next < run.zero + 10) {
+        latin += static_cast<char>('0' + (next - run.zero));
+        digit = true;
+      }
+    }
+    if (digit) {
+      ++i;  // the digit's second byte
+    } else {
+      latin += text[i];
+    }
+  }
+  return latin;
 }
 
 }  // namespace zorvat

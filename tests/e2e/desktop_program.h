@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +70,48 @@ class DesktopProgram : public ZorvatProcess {
     command.insert(command.end(), keys.begin(), keys.end());
     RunToEnd(command);
   }
+
+  // Every character of `text` beyond ASCII on a spare key of the X server's keyboard, as a
+  // keyboard of its script has it: `xdotool type` then types it with that key. Left to itself,
+  // xdotool remaps a key for each such character as it types, and sometimes drops one.
+  static void MapKeysFor(const std::string& text) {
+    std::vector<std::string> spare;
+    std::istringstream keymap(OutputOf({ZORVAT_TEST_XMODMAP, "-pke"}));
+    for (std::string line; std::getline(keymap, line);) {
+      std::istringstream words(line);
+      std::string keycode, number, equals, keysym;
+      if (words >> keycode >> number >> equals && !(words >> keysym)) spare.push_back(number);
+    }
+    std::vector<std::string> mapped;
+    for (const std::string& keysym : KeysymsOf(text)) {
+      if (std::find(mapped.begin(), mapped.end(), keysym) != mapped.end()) continue;
+      if (spare.empty()) throw std::runtime_error("no spare key left for " + keysym);
+      ASSERT_EQ(RunToEnd({ZORVAT_TEST_XMODMAP, "-e", "keycode " + spare.back() + " = " + keysym}), 0) << keysym;
+      spare.pop_back();
+      mapped.push_back(keysym);
+    }
+  }
+
+  // The Unicode keysym names ("U06F1") of the characters of `text` (UTF-8) beyond ASCII.
+  static std::vector<std::string> KeysymsOf(const std::string& text) {
+    std::vector<std::string> keysyms;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      if (length > 1) {
+        char32_t code = lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        char name[16];
+        std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(code));
+        keysyms.emplace_back(name);
+      }
+      i += static_cast<std::size_t>(length);
+    }
+    return keysyms;
+  }
+
+  // Types `text` into the focused window, as a user types it.
+  static void TypeText(const std::string& text) { RunToEnd({ZORVAT_TEST_XDOTOOL, "type", "--delay", "100", text}); }
 
   // The visible windows whose title is `caption`.
   static std::vector<std::string> Windows(const std::string& caption) {

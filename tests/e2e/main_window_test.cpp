@@ -174,6 +174,41 @@ TEST_F(MainWindow, ATaskMadeInTheEditorRunsOnceInItsMinute) {
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }
 
+TEST_F(MainWindow, ATaskTypedWithPersianAndArabicDigitsIsStoredInLatinOnesAndRuns) {
+  const fs::path program = Install("digits");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  SetConfig(database, "ShowAbout = 0, Snooze = 0");
+  fs::create_directories(dir / "config");
+  test::WriteFile(dir / "config" / "Zorvat.ini", "[Settings]\nActiveTab=1\n");
+  // The date from a Persian keyboard, the time from an Arabic one.
+  const std::string date = "۱۴۰۶/۰۱/۱۵";
+  const std::string time = "٢٣:٤٥";
+  MapKeysFor(date + time);
+  const std::unique_ptr<test::Child> running = Start(program);
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
+
+  test::RunToEnd({ZORVAT_TEST_XDOTOOL, "mousemove", "--window", window.front(), "300", "250", "click", "1"});
+  Keys(window.front(), {"Insert"});
+  std::vector<std::string> editor;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(editor = Windows(kEditorCaption)).empty(); })) << Report();
+  // Once; the date and the time typed over those proposed; "lock", the fourth type.
+  Keys(editor.front(), {"Tab", "space", "Tab"});
+  TypeText(date);
+  Keys(editor.front(), {"Tab"});
+  TypeText(time);
+  Keys(editor.front(), {"Tab", "space", "Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(WaitFor(*running, [] { return Windows(kEditorCaption).empty(); })) << Report();
+
+  const Connection connection = Connection::OpenExisting(database.string());
+  EXPECT_EQ(connection.QueryValue("SELECT DueDate || ' ' || DueTime || ' ' || TaskType || ' ' || SchType FROM Tasks"),
+            Value("1406/01/15 23:45 4 1"));
+  SetProgramClock(*FromSolarMoment({"1406/01/15", "23:45"}));
+  EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << Report();
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
 }  // namespace
 }  // namespace zorvat
 

@@ -45,6 +45,21 @@ TEST_F(RenderTest, TheEditorForEachRepeatAndType) {
   editor.CloseWith(mrCancel);
 }
 
+TEST_F(RenderTest, TheEditorWithADateAndTimeTypedOnAPersianKeyboard) {
+  AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
+  TfrmNewTask editor(*module, services);
+  module->tblTasks().Edit();
+  editor.ShowModal({});
+  for (const auto& [edit, typed] :
+       {std::pair{editor.edtDueDate, "۱۴۰۶/۰۱/۱۵"}, std::pair{editor.edtDueTime, "۲۳:۴۵"}}) {
+    Focus(editor, edit);
+    edit->selectAll();
+    KeyboardType(edit, QString::fromUtf8(typed));
+  }
+  Save(editor, "editor_persian_keyboard");
+  editor.CloseWith(mrCancel);
+}
+
 TEST_F(RenderTest, TheWarningWindowCountingDown) {
   Dataset& config = module->tblConfig();
   config.Edit();

@@ -170,6 +170,15 @@ class UiTest : public testing::Test {
     QCoreApplication::processEvents();
   }
 
+  // Each character as its keyboard sends it: the key of the character with the character as
+  // its text, a Persian digit among them (QTest's keyClicks knows ASCII only).
+  static void KeyboardType(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+      QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                          Qt::NoModifier);
+    }
+  }
+
   // A click where a radio button or check box takes it: on its indicator and caption, which
   // sit at the right end of the button in a right-to-left window.
   static void Click(QAbstractButton* button) {

@@ -14,6 +14,7 @@
 
 #include "platform/secret_store.h"
 #include "ui/forms/application.h"
+#include "ui/forms/digit_input.h"
 #include "ui/main/main_form.h"
 #include "ui/main/main_texts.h"
 
@@ -61,6 +62,7 @@ QWidget* TfrmMain::CreateConfigPage() {
   btnDefineModem = SpeedButton(texts::kModemDefine, pnl3);
   btnDefineModem->setIcon(QIcon(QStringLiteral(":/icons/modem_define.svg")));
   edtTNHost = LeftToRightEdit(pnl3);
+  AcceptKeyboardDigits(*edtTNHost);
   btnTNTest = SpeedButton(texts::kModemTest, pnl3);
   edtTNPass = PasswordEdit(pnl3);
   btnTNReboot = SpeedButton(texts::kModemReboot, pnl3);
@@ -82,6 +84,7 @@ QWidget* TfrmMain::CreateConfigPage() {
   pnl4 = new QGroupBox(Text(texts::kProxyGroup), page);
   auto* proxy = new QGridLayout(pnl4);
   edtPrxServer = LeftToRightEdit(pnl4);
+  AcceptKeyboardDigits(*edtPrxServer);
   edtPrxServer->setToolTip(Text(texts::kProxyServerHint));
   edtPrxUser = LeftToRightEdit(pnl4);
   edtPrxPass = PasswordEdit(pnl4);
@@ -102,6 +105,7 @@ QWidget* TfrmMain::CreateConfigPage() {
   edtSnooz->setFixedWidth(kSnoozeWidth);
   edtSnooz->setToolTip(Text(texts::kSnoozeHint));
   edtSnooz->setLayoutDirection(Qt::LeftToRight);
+  AcceptKeyboardDigits(*edtSnooz);
   auto* snooze = new QHBoxLayout;
   snooze->addWidget(Label(texts::kSnoozeBefore, pnl5));
   snooze->addWidget(edtSnooz);

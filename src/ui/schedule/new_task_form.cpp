@@ -22,6 +22,7 @@
 #include "core/error.h"
 #include "core/store/data_module.h"
 #include "ui/forms/application.h"
+#include "ui/forms/digit_input.h"
 #include "ui/forms/radio_group.h"
 #include "ui/schedule/schedule_texts.h"
 
@@ -235,6 +236,9 @@ void TfrmNewTask::BindControls() {
   connect(chkTaskType, &TRadioGroup::Changed, this, &TfrmNewTask::chkTaskTypeChange);
   edtDueDate->installEventFilter(this);
   edtDueTime->installEventFilter(this);
+  // Installed after the stepping filter, so it runs first and the stepping sees Latin digits.
+  AcceptKeyboardDigits(*edtDueDate);
+  AcceptKeyboardDigits(*edtDueTime);
   edtDesChange();
   edtDueDateChange();
 }

@@ -422,6 +422,35 @@ TEST_F(MainFormTest, ASnoozeThatIsNoWholeNumberIsRefusedAndAChangedOneReachesThe
   scheduler.SetWarning(nullptr);
 }
 
+TEST_F(MainFormTest, TheNumberFieldsTakePersianAndArabicDigitsAsLatinOnes) {
+  struct Case {
+    const char* host;
+    const char* proxy;
+    const char* snooze;
+    const char* storedProxy;
+  };
+  const Case cases[] = {
+      {"۱۹۲.۱۶۸.۱.۱", "۱۲۷.۰.۰.۱:۳۱۲۸", "۹۰", "127.0.0.1:3128"},      // a Persian keyboard
+      {"١٩٢.١٦٨.١.١", "proxy.local:٣١٢٨", "٩٠", "proxy.local:3128"},  // an Arabic one
+  };
+  Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    for (const auto& [edit, text] : {std::pair{Form().edtTNHost, c.host}, std::pair{Form().edtPrxServer, c.proxy},
+                                     std::pair{Form().edtSnooz, c.snooze}}) {
+      edit->setFocus();
+      edit->selectAll();
+      KeyboardType(edit, QString::fromUtf8(text));
+    }
+    Form().btnApply->click();
+    EXPECT_TRUE(ErrorTexts().empty());
+    EXPECT_EQ(Form().edtTNHost->text(), "192.168.1.1");
+    EXPECT_EQ(Stored("SELECT TNHost || ' ' || Snooze FROM Config"), Value("192.168.1.1 90"));
+    EXPECT_EQ(SnoozeSeconds.load(), 90);
+    EXPECT_EQ(Settings().ReadString("Proxy", "Server", ""), c.storedProxy);
+  }
+}
+
 TEST_F(MainFormTest, OnlyTheStartWithSessionBoxChangesTheStartEntryAndAtOnce) {
   Show();
   EXPECT_EQ(Form().chkLoadAtStartup->text(), Text("اجراي همزمان با ورود به سيستم"));

@@ -1,6 +1,7 @@
 #include "ui/schedule/new_task_form.h"
 
 #include <QAbstractProxyModel>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -214,6 +215,69 @@ TEST_F(NewTaskFormTest, ATaskTypedWithoutLeadingZerosIsSavedFixedAndRunsAtItsMin
   const std::vector<test::Performed> performed = PerformedActions();
   ASSERT_EQ(performed.size(), 1u);
   EXPECT_EQ(performed[0].taskType, ttLock);
+}
+
+TEST_F(NewTaskFormTest, PersianAndArabicDigitsAreTypedAsLatinOnesWhereTheyAreTypedAndStepped) {
+  struct Case {
+    const char* date;
+    const char* time;
+    const char* month;  // typed over the month
+  };
+  const Case cases[] = {
+      {"۱۴۰۶/۰۱/۱۵", "۲۳:۴۵", "۰۲"},  // a Persian keyboard
+      {"١٤٠٦/٠١/١٥", "٢٣:٤٥", "٠٢"},  // an Arabic one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    Tasks().Append();
+    Open();
+    Click(editor.chkSchType->Button(stOnce - 1));
+    Click(editor.chkTaskType->Button(ttLock - 1));
+    for (QLineEdit* edit : {editor.edtDueDate, editor.edtDueTime}) {
+      edit->setFocus();
+      edit->selectAll();
+      KeyboardType(edit, QString::fromUtf8(edit == editor.edtDueDate ? c.date : c.time));
+    }
+    EXPECT_EQ(editor.edtDueDate->text() + " " + editor.edtDueTime->text(), "1406/01/15 23:45");
+    EXPECT_EQ(Tasks().FieldByName("DueDate"), Value("1406/01/15"));
+    EXPECT_EQ(Tasks().FieldByName("DueTime"), Value("23:45"));
+
+    // Digits typed over a part replace that part only.
+    editor.edtDueDate->setFocus();
+    editor.edtDueDate->setSelection(5, 2);
+    KeyboardType(editor.edtDueDate, QString::fromUtf8(c.month));
+    EXPECT_EQ(editor.edtDueDate->text(), "1406/02/15");
+
+    // The keys and the wheel step what was typed.
+    editor.edtDueDate->setCursorPosition(9);
+    QTest::keyClick(editor.edtDueDate, Qt::Key_Up);
+    EXPECT_EQ(editor.edtDueDate->text(), "1406/02/16");
+    editor.edtDueTime->setFocus();
+    editor.edtDueTime->setCursorPosition(4);
+    const QPointF at(5, 5);
+    QWheelEvent towardTheUser(at, editor.edtDueTime->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor.edtDueTime, &towardTheUser);
+    EXPECT_EQ(editor.edtDueTime->text(), "23:44");
+
+    QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text.toStdString();
+    EXPECT_EQ(Stored("SELECT DueDate || ' ' || DueTime FROM Tasks WHERE TaskID = " +
+                     Tasks().FieldByName("TaskID").AsString()),
+              Value("1406/02/16 23:44"));
+  }
+}
+
+TEST_F(NewTaskFormTest, APastedDateKeepsItsDigitsLatin) {
+  Tasks().Append();
+  Open();
+  QApplication::clipboard()->setText(QString::fromUtf8("۱۴۰۵/۰۳/۰۲"));
+  editor.edtDueDate->setFocus();
+  editor.edtDueDate->selectAll();
+  QTest::keyClick(editor.edtDueDate, Qt::Key_V, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor.edtDueDate->text(), "1405/03/02");
+  EXPECT_EQ(Tasks().FieldByName("DueDate"), Value("1405/03/02"));
 }
 
 TEST_F(NewTaskFormTest, AnyKeyInTheDateOrTimeEditsABrowsingRowAndAnInvalidTextStepsNothing) {
