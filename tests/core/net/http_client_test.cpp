@@ -276,14 +276,15 @@ TEST_F(ProxyCredentials, AreAskedUntilTheProxyTakesThemAndUsedWithoutAskingAtThe
 }
 
 TEST_F(ProxyCredentials, AreReadFromTheStoreOnceForEveryCheckOfTheRun) {
-  FSecrets.Store(kUpdateProxyUserSecret, "ali");
-  FSecrets.Store(kUpdateProxyPasswordSecret, "secret");
-  TMyHTTP http(FSecrets, nullptr);
+  fake::FakeSecretStore secrets;
+  secrets.Store(kUpdateProxyUserSecret, "ali");
+  secrets.Store(kUpdateProxyPasswordSecret, "secret");
+  TMyHTTP http(secrets, nullptr);
   for (int check = 0; check < 3; ++check) {
     ASSERT_TRUE(http.GetUrl("http://updates.zorvat.invalid/version/Zorvat"));
     EXPECT_EQ(http.ResultCode, 200);
   }
-  EXPECT_EQ(FSecrets.Lookups(), 2);
+  EXPECT_EQ(secrets.Lookups(), 2);
 }
 
 TEST_F(ProxyCredentials, CancelledLeavesThe407AndKeepsNothing) {
