@@ -35,9 +35,10 @@ std::error_code MakePrivateFolder(const std::filesystem::path& folder);
 std::filesystem::path MakeUniquePrivateFolder(const std::filesystem::path& parent, std::string_view prefix,
                                               std::error_code& error);
 
-// An exclusive lock on a file, for one process at a time: held until the object goes or the
-// process ends (the system lets go of it also when the process is killed). The file is made
-// owner-only when missing; a symbolic link in its place is refused, not followed.
+// An exclusive lock on an existing file, for one process at a time: held until the object goes
+// or the process ends (the system lets go of it also when the process is killed). It keeps no
+// one from reading or writing the file, and is independent of the byte-range locks a database
+// engine takes on it.
 class FileLock {
  public:
   enum class Result { Held, Busy, Failed };
@@ -49,7 +50,8 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Busy: another process holds it. Failed: `error` tells why the file could not be locked.
+  // Busy: another process holds it. Failed: `error` tells why the file could not be locked
+  // (no_such_file_or_directory: there is none; a link is followed).
   Result Acquire(const std::filesystem::path& path, std::error_code& error);
   void Release();
 

@@ -156,28 +156,31 @@ TEST(MakeUniquePrivateFolder, EachCallMakesANewFolderOfTheOwners) {
 
 TEST(FileLock, OneHolderAtATimeUntilItLetsGo) {
   const TempDir dir;
+  WriteFile(dir / "Zorvat.dat", "data");
   std::error_code error;
   FileLock first;
-  ASSERT_EQ(first.Acquire(dir / "Zorvat.lock", error), FileLock::Result::Held) << error.message();
-  EXPECT_EQ(fs::status(dir / "Zorvat.lock").permissions(), kOwnerOnly);
+  ASSERT_EQ(first.Acquire(dir / "Zorvat.dat", error), FileLock::Result::Held) << error.message();
   FileLock second;
-  EXPECT_EQ(second.Acquire(dir / "Zorvat.lock", error), FileLock::Result::Busy);
+  EXPECT_EQ(second.Acquire(dir / "Zorvat.dat", error), FileLock::Result::Busy);
   FileLock moved = std::move(first);
-  EXPECT_EQ(second.Acquire(dir / "Zorvat.lock", error), FileLock::Result::Busy);
+  EXPECT_EQ(second.Acquire(dir / "Zorvat.dat", error), FileLock::Result::Busy);
   moved.Release();
-  EXPECT_EQ(second.Acquire(dir / "Zorvat.lock", error), FileLock::Result::Held);
+  EXPECT_EQ(second.Acquire(dir / "Zorvat.dat", error), FileLock::Result::Held);
+  EXPECT_EQ(ReadFile(dir / "Zorvat.dat"), "data");
 }
 
-TEST(FileLock, ALinkOrAMissingFolderIsAFailureNotALock) {
+TEST(FileLock, ALinkLeadsToTheSameLockAndNoFileToNone) {
   const TempDir dir;
-  fs::create_symlink(dir / "elsewhere", dir / "Zorvat.lock");
+  WriteFile(dir / "Zorvat.dat", "data");
+  fs::create_symlink(dir / "Zorvat.dat", dir / "link.dat");
   std::error_code error;
-  FileLock lock;
-  EXPECT_EQ(lock.Acquire(dir / "Zorvat.lock", error), FileLock::Result::Failed);
-  EXPECT_TRUE(error);
-  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
-  EXPECT_EQ(lock.Acquire(dir / "missing" / "Zorvat.lock", error), FileLock::Result::Failed);
+  FileLock first;
+  ASSERT_EQ(first.Acquire(dir / "Zorvat.dat", error), FileLock::Result::Held);
+  FileLock second;
+  EXPECT_EQ(second.Acquire(dir / "link.dat", error), FileLock::Result::Busy);
+  EXPECT_EQ(second.Acquire(dir / "missing.dat", error), FileLock::Result::Failed);
   EXPECT_EQ(error, std::make_error_code(std::errc::no_such_file_or_directory));
+  EXPECT_FALSE(fs::exists(dir / "missing.dat"));
 }
 
 }  // namespace

@@ -179,8 +179,6 @@ std::string GetSpecialFolder(int folderId, bool& created) {
 
 bool KeepsFilesBesideExecutable() { return IsRegularFile(GetAppFile("dat")); }
 
-std::string GetDataFolder() { return KeepsFilesBesideExecutable() ? GetExeDir() : GetUserDataDir(); }
-
 std::string GetUserDataDir() {
   bool created = false;
   const std::string base = XdgFolder("XDG_DATA_HOME", "/.local/share", created, [](int code) {

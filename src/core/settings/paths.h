@@ -33,9 +33,6 @@ std::string GetAppCacheDir();
 // keeps them in the user's data folder, the database made from the delivered one. Whether the
 // executable's folder may be written says nothing: the user owns ~/.local/bin, root owns /usr/bin.
 bool KeepsFilesBesideExecutable();
-// Where the files the copies of the program share for this user lie: the executable's folder
-// of a portable copy, else GetUserDataDir(). Throws Error when there is no such folder.
-std::string GetDataFolder();
 // $XDG_DATA_HOME/zorvat (by default ~/.local/share/zorvat), created owner-only when missing.
 std::string GetUserDataDir();
 // A delivered file named after the title: beside the executable, else in ../share/zorvat/ of
