@@ -83,6 +83,11 @@ class TemporaryFile {
   bool FMoved = false;
 };
 
+// As open() would judge it: by the effective user, not the real one.
+bool MayAccess(const std::filesystem::path& path, int mode) {
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
 void SyncFolder(const std::filesystem::path& folder) {
   // The new name is durable once the folder is; a failure here loses nothing already written.
   const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -93,14 +98,14 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 std::error_code CheckWritable(const std::filesystem::path& path) {
   // A rename would replace a file its owner made read-only; the file's own rights count.
-  if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return LastError();
-  if (::access(FolderOf(path).c_str(), W_OK | X_OK) != 0) return LastError();
+  if (!MayAccess(path, W_OK) && errno != ENOENT) return LastError();
+  if (!MayAccess(FolderOf(path), W_OK | X_OK)) return LastError();
   return {};
 }
 
 std::error_code WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                                     std::filesystem::perms mode, ExistingFile existing) {
-  if (existing == ExistingFile::Replace && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return LastError();
+  if (existing == ExistingFile::Replace && !MayAccess(path, W_OK) && errno != ENOENT) return LastError();
   TemporaryFile temporary(path);
   if (!temporary.Valid()) return LastError();
   if (const std::error_code error = temporary.Fill(content, mode)) return error;
