@@ -47,7 +47,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvat)
 set(CPACK_PACKAGE_VENDOR "Zorvat developers")
 set(CPACK_PACKAGE_CONTACT "Zorvat developers <dev@zorvat.invalid>")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# Debian writes a version as upstream-revision: the file version's first three numbers, then its
+# build number as the package's revision (0.1.0.1 is 0.1.0-1).
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${PROJECT_VERSION_TWEAK})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "task scheduler in the Solar Hijri calendar")
 set(CPACK_PACKAGE_DESCRIPTION "Zorvat lives in the system tray and performs one action a task at a Solar

@@ -1,21 +1,25 @@
 #pragma once
-// The single-instance guard: a lock file named "Only one instance of " + the title, in
-// $XDG_RUNTIME_DIR. The first copy holds an exclusive lock on it until the process ends (the
-// system releases it, also when the process is killed); a second copy of the same executable
-// name finds it taken.
+// The single-instance guard: an exclusive lock on the database the program would open
+// (GetDatabaseFile), so every copy that would work on the same data meets the same lock,
+// whatever its environment (a shell without the session's variables, su, a cron job) and
+// whatever the executable is called. The first copy holds it until the process ends (the system
+// lets go of it also when the process is killed).
 
 #include <string>
 
 namespace zorvat {
 
-// The folder of the lock: $XDG_RUNTIME_DIR when it is an absolute path, otherwise a folder of
-// this user's own in the temporary folder ($TMPDIR, by default /tmp), made owner-only.
-std::string SingleInstanceFolder();
+enum class Instance { First, Second, Unguarded };
 
-enum class Instance { First, Second };
+struct InstanceClaim {
+  Instance instance;
+  std::string failure;  // why the database could not be locked (Unguarded)
+};
 
-// Takes the lock for the rest of the process. Any failure other than finding the lock taken
-// counts as First: the program then runs without protection against a second copy.
-Instance ClaimSingleInstance(const std::string& title);
+// Takes the lock for the rest of the process. Without a database there is nothing to guard and
+// the copy is First: opening it ends the start with the database's message. Unguarded: the
+// database is there but could not be locked; the caller must not go on, or two copies could
+// run on the same data.
+InstanceClaim ClaimSingleInstance();
 
 }  // namespace zorvat

@@ -27,6 +27,7 @@
 #include "core/store/modem_settings.h"
 #include "core/store/secret_migration.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/secret_store.h"
 #include "ui/forms/about_form.h"
 #include "ui/forms/application.h"
@@ -190,11 +191,39 @@ QString MainCaption() {
   return QString::fromUtf8(texts::kMainCaption) + QString::fromStdString(GetFileVersion(false));
 }
 
+// The user's configuration folder, where the settings file, the secrets and the outbox lie:
+// without it nothing the program keeps for the user can be kept, nor read. Made when missing.
+// Empty when it is there, else why not.
+std::string ConfigurationFolderFailure() {
+  try {
+    GetAppDataDir();
+    return {};
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+// A settings file that cannot be written is said once, here; the program runs, and what the
+// windows would remember is not kept.
+void WarnOfUnwritableSettings(DialogService& dialogs, bool display) {
+  const std::string file = GetSettingsFileName();
+  if (const std::error_code error = CheckWritable(file)) {
+    std::fprintf(stderr, "zorvat: cannot write the settings file %s: %s\n", file.c_str(), error.message().c_str());
+    ShowStartupWarning(dialogs, QString::fromUtf8(texts::kStartCaption),
+                       texts::kSettingsNotWritable + file + ": " + error.message(), display);
+  }
+}
+
+int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& dialogs, bool display);
+
 }  // namespace
 
 int RunZorvat(int argc, char* argv[]) {
-  // Before anything else, under the executable's own name: the title is not set yet.
-  if (ClaimSingleInstance(GetAppTitle()) == Instance::Second) return 0;
+  // Every file the copies share is named after the title, the database they lock among them.
+  SetAppTitle("Zorvat");
+  // Before anything else: a second copy for the same data ends here, silently.
+  const InstanceClaim claim = ClaimSingleInstance();
+  if (claim.instance == Instance::Second) return 0;
 
   const bool display = HasDisplay();
   // Without a display Qt would stop the process; it draws off screen instead.
@@ -202,7 +231,29 @@ int RunZorvat(int argc, char* argv[]) {
   ZorvatApplication application(argc, argv);
   MessageBoxDialogService dialogs;
   application.SetDialogService(&dialogs);
-  SetAppTitle("Zorvat");
+  if (claim.instance == Instance::Unguarded) {
+    std::fprintf(stderr, "zorvat: %s\n", claim.failure.c_str());
+    ShowStartupError(dialogs, texts::kDataLockFailed + claim.failure, display);
+    return 1;
+  }
+  if (const std::string failure = ConfigurationFolderFailure(); !failure.empty()) {
+    std::fprintf(stderr, "zorvat: no usable configuration folder: %s\n", failure.c_str());
+    ShowStartupError(dialogs, texts::kConfigFolderUnusable + failure, display);
+    return 1;
+  }
+  // Whatever else fails on the way is said and ends the program in order, never by abort.
+  try {
+    return RunWithApplication(application, dialogs, display);
+  } catch (const std::exception& e) {
+    LogError(e);
+    ShowStartupError(dialogs, texts::kStartFailed + std::string(e.what()), display);
+    return 1;
+  }
+}
+
+namespace {
+
+int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& dialogs, bool display) {
   SetAppHelpFile(std::string("Zorvat.") + kHelpExtension);
   QApplication::setApplicationName("Zorvat");
   QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -213,6 +264,7 @@ int RunZorvat(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
   MainLoop loop;
   const TerminationSignals terminationSignals([&loop] { loop.Quit(); });
+  WarnOfUnwritableSettings(dialogs, display);
 
   const SystemClock clock;
   QtMainThread mainThread(application);
@@ -306,4 +358,5 @@ int RunZorvat(int argc, char* argv[]) {
   return code;
 }
 
+}  // namespace
 }  // namespace zorvat

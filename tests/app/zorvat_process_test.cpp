@@ -24,30 +24,182 @@ using test::Child;
 using test::kTimeout;
 using test::ZorvatProcess;
 
-TEST_F(ZorvatProcess, ASecondCopyOfTheSameNameEndsAtOnceWithZeroWhileTheFirstRuns) {
-  for (const bool runtimeDir : {true, false}) {
-    SCOPED_TRACE(runtimeDir ? "XDG_RUNTIME_DIR" : "TMPDIR");
-    fs::create_directories(dir / "tmp");
+// The program's own words on standard error, for the start's messages.
+const std::string kDataLockFailed = "قفل اطلاعات برنامه گرفته نشد";
+const std::string kConfigFolderUnusable = "پوشه تنظيمات كاربر قابل استفاده نيست";
+const std::string kSettingsNotWritable = "فايل تنظيمات قابل نوشتن نيست";
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Root may read and write anything: as root the program runs as "nobody", who is given `owned`
+// (and may pass through the test's folder). Empty (as it is) for any other account.
+std::vector<std::string> AsOrdinaryUser(const fs::path& testDir, const std::vector<fs::path>& owned) {
+  if (::geteuid() != 0) return {};
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) throw std::runtime_error("no account nobody");
+  fs::permissions(testDir, fs::perms::others_exec, fs::perm_options::add);
+  for (const fs::path& path : owned) {
+    if (::lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) throw std::runtime_error("chown " + path.string());
+    if (!fs::is_directory(fs::symlink_status(path))) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) {
+      if (::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) throw std::runtime_error("chown");
+    }
+  }
+  return {ZORVAT_TEST_SETPRIV, "--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
+          "--clear-groups", "--"};
+}
+
+// Every copy for the same data meets one lock, whatever its environment or file name: a copy
+// started from a shell without the session's runtime folder (su, ssh, a cron job) ends like any
+// second copy. A copy with a database of its own is another program's data and runs beside.
+TEST_F(ZorvatProcess, ASecondCopyForTheSameDataEndsAtOnceWithZeroWhileTheFirstRuns) {
+  struct Case {
+    bool firstRuntimeDir;
+    bool secondRuntimeDir;
+    const char* secondName;
+  };
+  const Case cases[] = {{true, true, "zorvat"}, {true, false, "zorvat"}, {false, true, "zorvat"}, {true, true, "zorvat2"}};
+  fs::create_directories(dir / "tmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.secondName) + (c.firstRuntimeDir ? " first with" : " first without") +
+                 (c.secondRuntimeDir ? ", second with XDG_RUNTIME_DIR" : ", second without XDG_RUNTIME_DIR"));
     const fs::path first = Install("first");
-    auto running = Start(first, runtimeDir);
+    auto running = Start(first, c.firstRuntimeDir);
     ASSERT_TRUE(WaitUntilRunning(first, *running)) << test::ReadFile(first.string() + ".stderr");
 
-    // Beside the second copy there is no database: had it opened one, it would have failed.
-    const fs::path second = Install("second", "zorvat", false);
-    EXPECT_EQ(Start(second, runtimeDir)->Exit(kTimeout), 0);
-    EXPECT_EQ(test::ReadFile(second.string() + ".stderr"), "");
-    EXPECT_EQ(Files(second.parent_path()), std::vector<std::string>{"zorvat"});
+    const fs::path second = first.parent_path() / c.secondName;
+    if (second != first) fs::copy_file(first, second);
+    const std::vector<std::string> before = Files(first.parent_path());
+    const fs::path errors = second.string() + ".second.stderr";
+    EXPECT_EQ(Child(second, Environment(c.secondRuntimeDir), errors).Exit(kTimeout), 0);
+    EXPECT_EQ(test::ReadFile(errors), "");
+    EXPECT_EQ(Files(first.parent_path()), before);
 
-    // Another executable name is another program: it goes on to its (missing) database.
-    const fs::path other = Install("second", "zorvat2", false);
-    EXPECT_EQ(Start(other, runtimeDir)->Exit(kTimeout), 1);
+    const fs::path other = Install("other");
+    auto beside = Start(other, c.secondRuntimeDir);
+    EXPECT_TRUE(WaitUntilRunning(other, *beside)) << test::ReadFile(other.string() + ".stderr");
+    beside->Signal(SIGTERM);
+    EXPECT_EQ(beside->Exit(kTimeout), 0);
 
     EXPECT_EQ(running->Exit(0ms), std::nullopt);  // the first copy is unchanged
     running->Signal(SIGTERM);
     EXPECT_EQ(running->Exit(kTimeout), 0);
     fs::remove_all(dir / "first");
-    fs::remove_all(dir / "second");
+    fs::remove_all(dir / "other");
   }
+}
+
+// Installed copies (the executable in bin/, the delivered database in share/zorvat/) keep the
+// user's database in the data folder, whoever may write beside the executable; the session's
+// copy and one started without its runtime folder meet the same lock there.
+TEST_F(ZorvatProcess, InstalledCopiesShareTheUsersDatabaseAndItsLock) {
+  const fs::path program = dir / "prefix" / "bin" / "zorvat";
+  fs::create_directories(program.parent_path());
+  fs::create_directories(dir / "prefix" / "share" / "zorvat");
+  fs::copy_file(fs::path(GetExeDir()) / "zorvat", program);
+  test::CopyDeliveredDatabase(dir / "prefix" / "share" / "zorvat" / "Zorvat.dat");
+  fs::create_directories(dir / "tmp");
+  const fs::path data = dir / "data" / "zorvat";
+  const auto running = Start(program);
+  const auto open = [&] { return fs::exists(data / "Zorvat.dat-wal"); };
+  ASSERT_TRUE(WaitFor(*running, open)) << test::ReadFile(program.string() + ".stderr");
+  EXPECT_FALSE(fs::exists(program.parent_path() / "Zorvat.dat"));
+  EXPECT_EQ(fs::status(data / "Zorvat.dat").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  const fs::path errors = program.string() + ".second.stderr";
+  EXPECT_EQ(Child(program, Environment(false), errors).Exit(kTimeout), 0);
+  EXPECT_EQ(test::ReadFile(errors), "");
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0);
+}
+
+// The same install in a prefix the user owns and may write (cmake --install --prefix ~/.local),
+// started by that user.
+TEST_F(ZorvatProcess, AnInstallInAPrefixTheUserOwnsStarts) {
+  const fs::path prefix = dir / "home" / ".local";
+  const fs::path program = prefix / "bin" / "zorvat";
+  fs::create_directories(program.parent_path());
+  fs::create_directories(prefix / "share" / "zorvat");
+  fs::copy_file(fs::path(GetExeDir()) / "zorvat", program);
+  test::CopyDeliveredDatabase(prefix / "share" / "zorvat" / "Zorvat.dat");
+  for (const char* folder : {"data", "config", "cache"}) fs::create_directories(dir / folder);
+  const std::vector<std::string> wrapper =
+      AsOrdinaryUser(dir.Path(), {dir / "home", dir / "data", dir / "config", dir / "cache", dir / "run"});
+  const auto running = Start(program, true, wrapper);
+  const auto open = [&] { return fs::exists(dir / "data" / "zorvat" / "Zorvat.dat-wal"); };
+  ASSERT_TRUE(WaitFor(*running, open)) << test::ReadFile(program.string() + ".stderr");
+  EXPECT_FALSE(fs::exists(program.parent_path() / "Zorvat.dat"));
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0);
+}
+
+// A database that cannot be locked leaves the copy unguarded: it says so and ends.
+TEST_F(ZorvatProcess, ADatabaseThatCannotBeLockedEndsTheStartWithTheMessage) {
+  const fs::path program = Install("unlocked");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  fs::permissions(database, fs::perms::owner_write);
+  const std::vector<std::string> wrapper = AsOrdinaryUser(dir.Path(), {program.parent_path(), dir / "run"});
+  const auto code = Start(program, true, wrapper)->Exit(kTimeout);
+  EXPECT_EQ(code, 1);
+  const std::string errors = test::ReadFile(program.string() + ".stderr");
+  EXPECT_NE(errors.find("zorvat: cannot lock " + database.string()), std::string::npos) << errors;
+  EXPECT_EQ(Count(errors, kDataLockFailed), 1u) << errors;
+  EXPECT_EQ(Files(program.parent_path()), (std::vector<std::string>{"Zorvat.dat", "zorvat"}));
+}
+
+// A settings file that cannot be written, with a proxy the window fills in: the start says so
+// once and the program runs, ends in order and leaves the file as it was.
+TEST_F(ZorvatProcess, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheProgramRuns) {
+  struct Case {
+    const char* name;
+    fs::perms file;
+    fs::perms folder;
+  };
+  const Case cases[] = {{"read-only file", fs::perms::owner_read, fs::perms::owner_all},
+                        {"read-only folder", fs::perms::owner_read | fs::perms::owner_write,
+                         fs::perms::owner_read | fs::perms::owner_exec}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path program = Install(std::string("settings-") + (c.folder == fs::perms::owner_all ? "file" : "folder"));
+    const fs::path config = dir / "config";
+    fs::remove_all(config);
+    fs::create_directories(config);
+    const std::string settings = "[Settings]\nActiveTab=1\n";
+    test::WriteFile(config / "Zorvat.ini", settings);
+    std::vector<std::string> wrapper = AsOrdinaryUser(dir.Path(), {program.parent_path(), config, dir / "run"});
+    fs::permissions(config / "Zorvat.ini", c.file);
+    fs::permissions(config, c.folder);
+    std::vector<std::string> env = Environment();
+    env.push_back("http_proxy=http://192.0.2.7:3128");
+    auto running = std::make_unique<Child>(program, env, program.string() + ".stderr", wrapper);
+    EXPECT_TRUE(WaitUntilRunning(program, *running)) << test::ReadFile(program.string() + ".stderr");
+    // Past the making of the main window, which fills in the proxy.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(running->Exit(0ms), std::nullopt);
+    running->Signal(SIGTERM);
+    EXPECT_EQ(running->Exit(kTimeout), 0);
+    const std::string errors = test::ReadFile(program.string() + ".stderr");
+    EXPECT_EQ(Count(errors, kSettingsNotWritable), 1u) << errors;
+    fs::permissions(config, fs::perms::owner_all);
+    EXPECT_EQ(test::ReadFile(config / "Zorvat.ini"), settings);
+    fs::remove_all(program.parent_path());
+  }
+}
+
+// Without a usable configuration folder nothing the program keeps for the user can be kept:
+// the start says so and ends, never by abort.
+TEST_F(ZorvatProcess, NoUsableConfigurationFolderEndsTheStartWithTheMessage) {
+  const fs::path program = Install("noconfig");
+  test::WriteFile(dir / "config", "");
+  const auto code = Start(program)->Exit(kTimeout);
+  EXPECT_EQ(code, 1);
+  const std::string errors = test::ReadFile(program.string() + ".stderr");
+  EXPECT_EQ(Count(errors, kConfigFolderUnusable), 1u) << errors;
+  EXPECT_EQ(test::ReadFile(dir / "config"), "");
 }
 
 TEST_F(ZorvatProcess, AMissingOrInvalidDatabaseEndsWithTheMessageAndStaysAsItWas) {
@@ -75,39 +227,25 @@ TEST_F(ZorvatProcess, AMissingOrInvalidDatabaseEndsWithTheMessageAndStaysAsItWas
   }
 }
 
-// Root may write in any folder, so as root the program runs as an account that may not write
-// in its folder.
-// A folder the user cannot write is an installed copy's: the user's own database would be made
-// in their data folder, and where that cannot be made either the start ends with the message.
-TEST_F(ZorvatProcess, ACopyInAFolderThatCannotBeWrittenWithoutAUserDataFolderEndsWithTheMessage) {
-  const fs::path program = Install("locked");
-  const fs::path folder = program.parent_path();
-  const fs::path database = folder / "Zorvat.dat";
-  std::vector<std::string> wrapper;
-  if (::geteuid() == 0) {
-    const passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    const std::string uid = std::to_string(nobody->pw_uid);
-    const std::string gid = std::to_string(nobody->pw_gid);
-    fs::permissions(dir.Path(), fs::perms::others_exec, fs::perm_options::add);
-    ASSERT_EQ(::chown(database.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    ASSERT_EQ(::chown((dir / "run").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    wrapper = {ZORVAT_TEST_SETPRIV, "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--"};
-  } else {
-    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
-  }
-  const std::string contents = test::ReadFile(database);
-  const std::vector<std::string> before = Files(folder);
+// An installed copy's database is the user's own, made in their data folder; where that folder
+// cannot be made the start ends with the database's message and says why.
+TEST_F(ZorvatProcess, AnInstalledCopyWithoutAUserDataFolderEndsWithTheMessage) {
+  const fs::path program = dir / "installed" / "bin" / "zorvat";
+  const fs::path delivered = dir / "installed" / "share" / "zorvat" / "Zorvat.dat";
+  fs::create_directories(program.parent_path());
+  fs::create_directories(delivered.parent_path());
+  fs::copy_file(fs::path(GetExeDir()) / "zorvat", program);
+  test::CopyDeliveredDatabase(delivered);
+  const std::string contents = test::ReadFile(delivered);
   test::WriteFile(dir / "data", "");  // where the user's data folder would be
 
-  EXPECT_EQ(Start(program, true, wrapper)->Exit(kTimeout), 1);
+  EXPECT_EQ(Start(program)->Exit(kTimeout), 1);
   const std::string errors = test::ReadFile(program.string() + ".stderr");
   EXPECT_NE(errors.find("\n" + kInvalidDatabase + "\n"), std::string::npos) << errors;
   // The reason says what failed.
   EXPECT_NE(errors.find("zorvat: no folder for the user's data"), std::string::npos) << errors;
-  EXPECT_EQ(Files(folder), before);
-  EXPECT_EQ(test::ReadFile(database), contents);
-  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(Files(program.parent_path()), std::vector<std::string>{"zorvat"});
+  EXPECT_EQ(test::ReadFile(delivered), contents);
 }
 
 // Another program amid a write holds the file for a moment; the start waits for it, whether

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An installed copy (cmake --install into a temporary DESTDIR): its files where the standards
 # put them, and fresh users who each get a database of their own, made for them alone from the
-# delivered copy; without a delivered copy a fresh user's start ends with the database message.
+# delivered copy, also root and users of an install of their own; without a delivered copy a
+# fresh user's start ends with the database message.
 #   install_test.sh <build folder>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -28,21 +29,21 @@ desktop-file-validate "$root/usr/share/applications/org.zorvat.Zorvat.desktop" |
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml" >/dev/null || fail "metainfo"
 delivered=$(sha256sum < "$root/usr/share/zorvat/Zorvat.dat")
 
-# A fresh user of the installed program, without a display: $1 the account's uid, $2 its home.
-# Prints the program's exit code once it has ended (after SIGTERM once its database exists).
+# A fresh user of an installed program, without a display: $1 the account's uid, $2 its home,
+# $3 the program (by default the one installed for the machine). Prints the program's exit code
+# once it has ended (after SIGTERM once its database is open: the write-ahead log is there).
 start_as() {
-  local uid=$1 home=$2
+  local uid=$1 home=$2 program=${3:-$root/usr/bin/zorvat}
   mkdir -p "$home/run"
   chown -R "$uid:$uid" "$home"
   chmod 700 "$home" "$home/run"
   (cd "$home" && exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$home/no-bus" \
-    setpriv --reuid="$uid" --regid="$uid" --clear-groups "$root/usr/bin/zorvat" 2>"$home/stderr") &
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups "$program" 2>"$home/stderr") &
   local pid=$!
   pids+=("$pid")
-  for _ in $(seq 1 100); do
-    [ -f "$home/.local/share/zorvat/Zorvat.dat" ] && ! kill -0 "$pid" 2>/dev/null && break
-    [ -f "$home/.local/share/zorvat/Zorvat.dat" ] && sleep 1 && kill -TERM "$pid" 2>/dev/null && break
+  for _ in $(seq 1 200); do
+    [ -f "$home/.local/share/zorvat/Zorvat.dat-wal" ] && kill -TERM "$pid" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -64,6 +65,26 @@ sqlite3 "$work/home65534/.local/share/zorvat/Zorvat.dat" "UPDATE Config SET TNHo
 [ "$(sqlite3 "$work/home65533/.local/share/zorvat/Zorvat.dat" 'SELECT TNHost FROM Config')" = "" ] ||
   fail "the two users share one database"
 [ "$(sha256sum < "$root/usr/share/zorvat/Zorvat.dat")" = "$delivered" ] || fail "the delivered database changed"
+
+# Root starting the copy installed for the machine is no portable copy either, though root may
+# write beside the executable: its own database is made in its data folder, nothing beside.
+home="$work/roothome"
+code=$(start_as 0 "$home")
+[ "$code" = 0 ] || fail "root: the program ended with $code: $(cat "$home/stderr")"
+[ -f "$home/.local/share/zorvat/Zorvat.dat" ] || fail "root: no database of its own"
+[ ! -e "$root/usr/bin/Zorvat.dat" ] || fail "root: a database was made beside the installed executable"
+
+# A user's own install (a prefix the user owns and may write, ~/.local among them), started by
+# that user: the delivered database is the source, never a file beside the executable.
+for prefix in .local opt/zorvat; do
+  home="$work/home65531-${prefix//\//-}"
+  cmake --install "$build" --prefix "$home/$prefix" >/dev/null
+  code=$(start_as 65531 "$home" "$home/$prefix/bin/zorvat")
+  [ "$code" = 0 ] || fail "own install in ~/$prefix: the program ended with $code: $(cat "$home/stderr")"
+  [ "$(sqlite3 "$home/.local/share/zorvat/Zorvat.dat" 'SELECT count(*) FROM Config')" = 1 ] ||
+    fail "own install in ~/$prefix: no database of the user's own"
+  [ ! -e "$home/$prefix/bin/Zorvat.dat" ] || fail "own install in ~/$prefix: a database was made beside the executable"
+done
 
 # No delivered copy and no database of one's own: the database message, exit 1.
 rm "$root/usr/share/zorvat/Zorvat.dat"

@@ -10,9 +10,11 @@ if [ "$(id -u)" != 0 ]; then
   echo "skipped: installing a package needs root"
   exit 77
 fi
+# A package an earlier run left behind (killed before its clean-up) goes first: the test
+# installs its own.
 if dpkg-query -W -f='${Status}' zorvat 2>/dev/null | grep -q "ok installed"; then
-  echo "skipped: a zorvat package is installed on this machine already"
-  exit 77
+  echo "removing the zorvat package an earlier run left installed"
+  dpkg --purge zorvat >/dev/null
 fi
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -40,8 +42,12 @@ done
 dpkg-deb -x "$deb" "$work/tree"
 desktop-file-validate "$work/tree/usr/share/applications/org.zorvat.Zorvat.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$work/tree/usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml" || fail "metainfo"
-dpkg-deb -f "$deb" Version | grep -qx "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ||
-  fail "the package's version is not the project's: $(dpkg-deb -f "$deb" Version)"
+# Debian's upstream-revision: the project's 0.1.0.1 is the package's 0.1.0-1, in the changelog too.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" | sed 's/\.\([0-9]*\)$/-\1/')
+dpkg-deb -f "$deb" Version | grep -qxF "$version" ||
+  fail "the package's version is not $version: $(dpkg-deb -f "$deb" Version)"
+zcat "$work/tree/usr/share/doc/zorvat/changelog.gz" | sed -n 1p | grep -qF "zorvat ($version)" ||
+  fail "the changelog's version is not $version: $(zcat "$work/tree/usr/share/doc/zorvat/changelog.gz" | sed -n 1p)"
 # lintian finds no error (its warnings are printed; the README says which remain and why).
 lintian --tag-display-limit 0 "$deb" | tee "$work/lintian" || true
 ! grep -q "^E:" "$work/lintian" || fail "lintian: $(grep "^E:" "$work/lintian")"

@@ -1,8 +1,5 @@
 #include "core/net/auto_update.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +18,7 @@
 #include "core/settings/program_ini.h"
 #include "core/system/program_launch.h"
 #include "core/text.h"
+#include "platform/files.h"
 
 namespace zorvat {
 namespace {
@@ -56,36 +54,19 @@ int ComparePart(std::string_view a, std::string_view b) {
   return a.compare(b);
 }
 
-struct FileDescriptor {
-  int fd;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // A new folder only this user may enter, in the system's temporary folder.
 std::string MakePrivateFolder() {
   const char* const temp = std::getenv("TMPDIR");
-  std::string pattern = std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/zorvat-update-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw Error("zorvat: no folder for the update in " + pattern + ": " + std::strerror(errno));
-  }
-  return pattern;
+  const std::string parent = temp != nullptr && *temp != '\0' ? temp : "/tmp";
+  std::error_code error;
+  const std::filesystem::path folder = MakeUniquePrivateFolder(parent, "zorvat-update-", error);
+  if (error) throw Error("zorvat: no folder for the update in " + parent + ": " + error.message());
+  return folder.string();
 }
 
 void WriteExecutable(const std::string& path, const std::string& bytes) {
-  const FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-  if (file.fd < 0) throw Error("zorvat: the update " + path + " could not be made: " + std::strerror(errno));
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw Error("zorvat: the update " + path + " could not be written: " + std::strerror(errno));
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(file.fd) != 0 || ::fchmod(file.fd, 0700) != 0) {
-    throw Error("zorvat: the update " + path + " could not be written: " + std::strerror(errno));
-  }
+  const std::error_code error = WriteFileAtomically(path, bytes, std::filesystem::perms::owner_all, ExistingFile::Keep);
+  if (error) throw Error("zorvat: the update " + path + " could not be written: " + error.message());
 }
 
 }  // namespace

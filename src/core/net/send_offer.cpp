@@ -1,9 +1,5 @@
 #include "core/net/send_offer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +15,7 @@
 #include "core/settings/paths.h"
 #include "core/settings/program_ini.h"
 #include "core/system/program_launch.h"
+#include "platform/files.h"
 #include "platform/main_thread.h"
 #include "platform/secret_store.h"
 
@@ -115,7 +112,7 @@ bool SubmitOffer(const Offer& offer, SecretStore& secrets, THTTPSend& http) {
 
 Outbox::Outbox(std::string folder) : FFolder(std::move(folder)) {
   std::error_code error;
-  fs::create_directories(FFolder, error);
+  error = MakePrivateFolder(FFolder);
   if (!error) fs::permissions(FFolder, fs::perms::owner_all, error);
   if (error) throw Error("zorvat: the outbox " + FFolder + " could not be made: " + error.message());
 }
@@ -126,22 +123,9 @@ std::string Outbox::Add(const Offer& offer) {
     stored += PercentEncode(*field) + "\n";
   }
   const std::string name = NewName() + ".offer";
-  const std::string temporary = FFolder + "/." + name;
-  {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw Error("zorvat: the message could not be kept in " + temporary + ": " + std::strerror(errno));
-    const bool written = ::write(fd, stored.data(), stored.size()) == static_cast<ssize_t>(stored.size()) &&
-                         ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-      ::unlink(temporary.c_str());
-      throw Error("zorvat: the message could not be kept in " + temporary + ": " + std::strerror(errno));
-    }
-  }
-  if (::rename(temporary.c_str(), (FFolder + "/" + name).c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    throw Error("zorvat: the message could not be kept in " + FFolder + ": " + std::strerror(errno));
-  }
+  const std::error_code error =
+      WriteFileAtomically(FFolder + "/" + name, stored, fs::perms::owner_read | fs::perms::owner_write, ExistingFile::Keep);
+  if (error) throw Error("zorvat: the message could not be kept in " + FFolder + ": " + error.message());
   return name;
 }
 

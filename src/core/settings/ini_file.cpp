@@ -1,9 +1,5 @@
 #include "core/settings/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +13,7 @@
 #include "core/error.h"
 #include "core/settings/code_page.h"
 #include "core/text.h"
+#include "platform/files.h"
 
 namespace zorvat {
 namespace {
@@ -109,11 +106,12 @@ Place Find(const std::vector<std::string>& lines, std::string_view section, std:
   return place;
 }
 
-[[noreturn]] void ThrowWriteError(const std::filesystem::path& fileName, int error) {
-  throw Error("cannot write the settings file " + fileName.string() + ": " + std::strerror(error));
+[[noreturn]] void ThrowWriteError(const std::filesystem::path& fileName, const std::error_code& error) {
+  throw Error("cannot write the settings file " + fileName.string() + ": " + error.message());
 }
 
 // Replaces the file in one step, so a reader in another process sees the old or the new file.
+// A link is followed and its target written; the file keeps the rights it had.
 void WriteLines(const std::filesystem::path& fileName, const std::vector<std::string>& lines) {
   std::string content;
   for (const auto& line : lines) content += line + "\n";
@@ -121,32 +119,11 @@ void WriteLines(const std::filesystem::path& fileName, const std::vector<std::st
   std::error_code ec;
   const std::filesystem::path target =
       std::filesystem::is_symlink(fileName, ec) ? std::filesystem::canonical(fileName, ec) : fileName;
-  struct stat st{};
-  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-
-  std::string temp = target.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) ThrowWriteError(fileName, errno);
-  const auto fail = [&](int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    ThrowWriteError(fileName, error);
-  };
-  if (::fchmod(fd, mode) != 0) fail(errno);
-  for (std::size_t done = 0; done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(n < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    ThrowWriteError(fileName, errno);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
+  const std::filesystem::file_status status = std::filesystem::status(target, ec);
+  const std::filesystem::perms mode = std::filesystem::exists(status)
+                                          ? status.permissions()
+                                          : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  if (const std::error_code error = WriteFileAtomically(target, content, mode, ExistingFile::Replace)) {
     ThrowWriteError(fileName, error);
   }
 }

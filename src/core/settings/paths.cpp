@@ -1,8 +1,6 @@
 #include "core/settings/paths.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -20,6 +19,7 @@
 
 #include "core/error.h"
 #include "core/settings/version.h"
+#include "platform/files.h"
 
 namespace zorvat {
 namespace {
@@ -142,46 +142,31 @@ std::string XdgFolder(const char* variable, const char* underHome, bool& created
   const std::optional<std::string> base = BaseFolder(variable, underHome);
   if (!base) fail(ENOENT);
   const std::string& folder = *base;
-  struct stat st{};
-  if (::stat(folder.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) fail(ENOTDIR);
+  std::error_code ignored;
+  if (const auto status = std::filesystem::status(folder, ignored); std::filesystem::exists(status)) {
+    if (!std::filesystem::is_directory(status)) fail(ENOTDIR);
     return folder;
   }
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string level = folder.substr(0, slash);
-    if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) fail(errno);
-    if (slash == std::string::npos) break;
-  }
+  if (const std::error_code error = MakePrivateFolder(folder)) fail(error.value());
   created = true;
   return folder;
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(path, ignored);
 }
 
-// Copies the delivered database to `to` for the user alone; a half-written copy never stays.
+// Copies the delivered database to `to` for the user alone. A half-written copy never stays,
+// and a copy another process made meanwhile is kept, not replaced.
 void CopyForUser(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) throw Error("cannot read the delivered database " + from);
-  const std::string partial = to + ".new";
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw Error("cannot create " + partial + ": " + std::strerror(errno));
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  bool written = true;
-  for (std::size_t done = 0; written && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
-  }
-  written = ::fsync(fd) == 0 && written;
-  const int error = errno;
-  ::close(fd);
-  if (!written || ::rename(partial.c_str(), to.c_str()) != 0) {
-    ::unlink(partial.c_str());
-    throw Error("cannot write " + to + ": " + std::strerror(written ? errno : error));
-  }
+  if (!in.good() && !in.eof()) throw Error("cannot read the delivered database " + from);
+  using std::filesystem::perms;
+  const std::error_code error = WriteFileAtomically(to, bytes, perms::owner_read | perms::owner_write, ExistingFile::Keep);
+  if (error && error != std::errc::file_exists) throw Error("cannot write " + to + ": " + error.message());
 }
 
 }  // namespace
@@ -192,7 +177,7 @@ std::string GetSpecialFolder(int folderId, bool& created) {
   return XdgFolder("XDG_CONFIG_HOME", "/.config", created, [folderId](int code) { ThrowFolderError(code, folderId); });
 }
 
-bool KeepsFilesBesideExecutable() { return ::access(GetExeDir().c_str(), W_OK) == 0; }
+bool KeepsFilesBesideExecutable() { return IsRegularFile(GetAppFile("dat")); }
 
 std::string GetUserDataDir() {
   bool created = false;
@@ -200,9 +185,7 @@ std::string GetUserDataDir() {
     throw Error("no folder for the user's data: " + std::string(std::strerror(code)));
   });
   const std::string folder = base + "/zorvat";
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw Error("cannot create " + folder + ": " + std::strerror(errno));
-  }
+  if (const std::error_code error = MakePrivateFolder(folder)) throw Error("cannot create " + folder + ": " + error.message());
   return folder;
 }
 

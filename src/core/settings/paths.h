@@ -28,9 +28,10 @@ std::string GetSettingsFileName();
 // neither that variable nor a home folder.
 std::string GetAppCacheDir();
 
-// An installed copy lies in a folder its users may not write; each user then keeps the files
-// named after the title in a data folder of their own. A build or a portable copy keeps them
-// beside the executable.
+// A build or a portable copy has its database beside the executable and keeps its files there.
+// Every other copy (installed for the machine or into a user's own prefix, whoever starts it)
+// keeps them in the user's data folder, the database made from the delivered one. Whether the
+// executable's folder may be written says nothing: the user owns ~/.local/bin, root owns /usr/bin.
 bool KeepsFilesBesideExecutable();
 // $XDG_DATA_HOME/zorvat (by default ~/.local/share/zorvat), created owner-only when missing.
 std::string GetUserDataDir();

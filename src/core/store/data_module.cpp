@@ -150,6 +150,9 @@ void TfrmModule::DataModuleCreate() {
     throw InvalidDatabaseError(e.what());
   }
   CreateStoredRunners();
+  // The entry follows the box from the start, not only from the first orderly exit: a crash
+  // before it would leave the box untrue. Written anew, it also names where the executable is now.
+  RegisterStartup();
 }
 
 void TfrmModule::OpenDatabase() {

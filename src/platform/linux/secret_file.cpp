@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/linux/unique_fd.h"
 
 namespace zorvat::linux_backend {
@@ -59,68 +60,6 @@ std::string Action(const char* verb, const std::string& name) {
   std::string action = std::string(verb) + " the secret \"" + name + "\"";
   if (!ValidSecretName(name)) throw SecretStoreError("cannot " + action + ": the name is not a plain word");
   return action;
-}
-
-// A temporary file that goes away unless it was renamed into place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string pattern) : FPath(std::move(pattern)) {
-    // mkostemp creates the file with O_EXCL and mode 0600: nobody else can open it, ever.
-    FFd.Reset(::mkostemp(FPath.data(), O_CLOEXEC));
-    FCreated = FFd.Valid();
-  }
-  ~TemporaryFile() {
-    if (FCreated && !FRenamed) ::unlink(FPath.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  bool Valid() const { return FFd.Valid(); }
-  // Writes everything and makes it durable; false with errno set when that fails.
-  bool WriteAll(std::string_view content) {
-    // The umask may have taken the owner's rights too; the mode is meant exactly.
-    if (::fchmod(FFd.Get(), 0600) != 0) return false;
-    for (std::size_t done = 0; done < content.size();) {
-      const ssize_t n = ::write(FFd.Get(), content.data() + done, content.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 0) errno = EIO;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return ::fsync(FFd.Get()) == 0;
-  }
-  bool RenameTo(const std::filesystem::path& target) {
-    FFd.Reset();
-    FRenamed = ::rename(FPath.c_str(), target.c_str()) == 0;
-    return FRenamed;
-  }
-
- private:
-  std::string FPath;
-  UniqueFd FFd;
-  bool FCreated = false;
-  bool FRenamed = false;
-};
-
-// Makes each missing folder of `folder` for the user alone; 0, or the errno of the failure.
-int MakePrivateFolders(const std::filesystem::path& folder) {
-  std::filesystem::path made;
-  for (const auto& part : folder) {
-    made /= part;
-    if (::mkdir(made.c_str(), 0700) == 0) {
-      // As for the file: the mode is meant exactly, whatever the umask.
-      if (::chmod(made.c_str(), 0700) != 0) return errno;
-    } else if (errno != EEXIST) {
-      return errno;
-    }
-  }
-  return 0;
-}
-
-void SyncFolder(const std::filesystem::path& folder) {
-  // The rename is durable once the folder is; a failure here loses nothing already stored.
-  const UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Valid()) ::fsync(fd.Get());
 }
 
 }  // namespace
@@ -211,11 +150,12 @@ void SecretFile::Write(const Secrets& secrets, const std::string& action) const 
   std::string content(kHeading);
   for (const auto& [name, secret] : secrets) content += name + "=" + Base64(secret) + "\n";
 
-  const std::filesystem::path folder = FPath.parent_path();
-  if (const int error = MakePrivateFolders(folder); error != 0) throw fail(error);
-  TemporaryFile temporary(FPath.string() + ".XXXXXX");
-  if (!temporary.Valid() || !temporary.WriteAll(content) || !temporary.RenameTo(FPath)) throw fail(errno);
-  SyncFolder(folder);
+  std::error_code error = MakePrivateFolder(FPath.parent_path());
+  if (!error) {
+    error = WriteFileAtomically(FPath, content, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                ExistingFile::Replace);
+  }
+  if (error) throw fail(error.value());
 }
 
 }  // namespace zorvat::linux_backend

@@ -22,6 +22,8 @@ class UniqueFd {
 
   int Get() const { return FFd; }
   bool Valid() const { return FFd >= 0; }
+  // Gives the descriptor up without closing it.
+  int Release() { return std::exchange(FFd, -1); }
   void Reset(int fd = -1) {
     if (FFd >= 0) ::close(FFd);
     FFd = fd;

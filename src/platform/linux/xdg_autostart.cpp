@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/linux/desktop_entry.h"
-#include "platform/linux/unique_fd.h"
 
 namespace zorvat::linux_backend {
 namespace {
@@ -49,19 +49,14 @@ std::string Content(const std::string& name, const std::string& program, bool on
   return "[Desktop Entry]\nType=Application\nName=" + EscapeStringValue(name) + "\nExec=" + ExecValue(argv) + "\n";
 }
 
-// Written beside the target and renamed over it, so a failed write leaves no torn entry.
+// A failed write leaves no torn entry (WriteFileAtomically).
 bool WriteEntry(const std::string& folder, const std::string& fileName, const std::string& content) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return false;
-  std::string temporary = folder + "/." + fileName + ".XXXXXX";
-  const UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!file.Valid()) return false;
-  const bool written = ::fchmod(file.Get(), 0644) == 0 &&
-                       ::write(file.Get(), content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-                       ::rename(temporary.c_str(), (folder + "/" + fileName).c_str()) == 0;
-  if (!written) ::unlink(temporary.c_str());
-  return written;
+  using std::filesystem::perms;
+  const perms mode = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+  return !WriteFileAtomically(folder + "/" + fileName, content, mode, ExistingFile::Replace);
 }
 
 bool RemoveEntry(const std::string& folder, const std::string& fileName) {

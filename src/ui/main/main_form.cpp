@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "core/error.h"
 #include "core/settings/paths.h"
 #include "platform/secret_store.h"
@@ -228,7 +230,12 @@ void TfrmMain::SaveState() {
 
 bool TfrmMain::FormClose() {
   if (!TfrmRTL::FormClose()) return false;
-  SaveState();
+  // A settings file that cannot be written was told at start; the program ends all the same.
+  try {
+    SaveState();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zorvat: %s\n", e.what());
+  }
   // The loop ends once this close, and the menu item that may have asked for it, are through.
   QTimer::singleShot(0, this, [this] { FServices.quit(); });
   return true;

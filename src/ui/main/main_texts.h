@@ -83,4 +83,13 @@ inline constexpr char kConfirmSend[] = "آيا مايل به ارسال هستي
 inline constexpr char kOfferSending[] = "در حال ارسال ...";
 inline constexpr char kOfferSent[] = "ارسال شد";
 
+// The start, where it cannot go on as it should; each is followed by what failed and why.
+inline constexpr char kStartCaption[] = "هشدار";
+inline constexpr char kDataLockFailed[] =
+    "قفل اطلاعات برنامه گرفته نشد و ممكن است نسخه ديگري از برنامه با همين اطلاعات در حال اجرا باشد. برنامه بسته مي شود: ";
+inline constexpr char kConfigFolderUnusable[] = "پوشه تنظيمات كاربر قابل استفاده نيست. برنامه بسته مي شود: ";
+inline constexpr char kSettingsNotWritable[] =
+    "فايل تنظيمات قابل نوشتن نيست؛ برنامه اجرا مي شود اما تغيير تنظيمات ذخيره نمي شود: ";
+inline constexpr char kStartFailed[] = "اجراي برنامه ممكن نشد: ";
+
 }  // namespace zorvat::texts

@@ -416,7 +416,7 @@ TEST_F(DataModuleTest, AnOrderlyExitKeepsEveryRowAndLeavesOneOwnerOnlyFile) {
                                                  "create 3 1403/05/10 10:16 10 4 [] []", "resume 3"}));
 }
 
-TEST_F(DataModuleTest, TheExitWritesOrRemovesTheStartupEntryAsTheUserChose) {
+TEST_F(DataModuleTest, TheStartAndTheExitWriteOrRemoveTheStartupEntryAsTheUserChose) {
   struct Case {
     int stored;
     std::optional<int> unposted;
@@ -429,11 +429,12 @@ TEST_F(DataModuleTest, TheExitWritesOrRemovesTheStartupEntryAsTheUserChose) {
     startupCalls.clear();
     {
       auto module = Start();
+      EXPECT_EQ(startupCalls, (std::vector<StartupCall>{{"", false, c.remove}}));
+      startupCalls.clear();
       if (c.unposted) {
         module->tblConfig().Edit();
         module->tblConfig().SetFieldValue("LoadAtStartup", *c.unposted);
       }
-      EXPECT_TRUE(startupCalls.empty());
     }
     EXPECT_EQ(startupCalls, (std::vector<StartupCall>{{"", false, c.remove}}));
   }

@@ -1,5 +1,7 @@
 #include "ui/main/main_form.h"
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -511,6 +513,34 @@ TEST_F(MainFormTest, APasswordTheStoreCannotReadIsLeftAloneUntilANewOneIsTyped) 
     Form().btnApply->click();
     EXPECT_EQ(secrets.Secrets()[c.name], "typed anew");
   }
+}
+
+// The window's making writes only the desktop's proxy, and only where the file names none: a
+// start rewrites no file and stores no secret, and one that cannot write the file still starts.
+TEST_F(MainFormTest, MakingTheWindowWritesNothingTheSettingsFileHoldsAlready) {
+  systemProxy = {"198.51.100.7", "3128"};
+  Settings().WriteString("Proxy", "Server", "192.0.2.1:8080");
+  Settings().WriteString("Proxy", "User", "proxyuser");
+  secrets.Store(kProxyPasswordSecret, "stored");
+  const auto inode = [] {
+    struct stat st {};
+    return ::stat(GetSettingsFileName().c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto before = inode();
+  const std::string bytes = FileBytes(GetSettingsFileName());
+  form.reset();
+  EXPECT_EQ(Form().edtPrxServer->text(), "192.0.2.1:8080");
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(FileBytes(GetSettingsFileName()), bytes);
+
+  // A folder in the file's place: nothing can be written there, by root either.
+  form.reset();
+  std::filesystem::remove(GetSettingsFileName());
+  std::filesystem::create_directory(GetSettingsFileName());
+  EXPECT_NO_THROW(Form());
+  EXPECT_EQ(Form().edtPrxServer->text(), "198.51.100.7:3128");
+  form.reset();
+  std::filesystem::remove(GetSettingsFileName());
 }
 
 TEST_F(MainFormTest, PasswordsGoToTheSecretStoreAndNeverIntoTheFiles) {
