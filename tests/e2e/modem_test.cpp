@@ -4,9 +4,11 @@
 // modem-reboot task falls due on the program's shifted clock.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -117,11 +119,17 @@ TEST_F(Modem, TheModemGroupsButtonsWithMouseAndKeys) {
 
   // Define: a model and its command; then a Define cancelled at its first question.
   click(kDefine);
-  type(box(), "stand-in 2");
-  Keys(Windows("Zorvat").front(), {"Return"});
-  std::this_thread::sleep_for(300ms);
-  type(box(), "sys reboot");
-  Keys(Windows("Zorvat").front(), {"Return"});
+  const std::string model = box();
+  type(model, "stand-in 2");
+  Keys(model, {"Return"});
+  // The second question comes once the first has gone.
+  EXPECT_TRUE(WaitFor(*running, [&] {
+    const std::vector<std::string> open = Windows("Zorvat");
+    return !open.empty() && open.front() != model;
+  })) << Report();
+  const std::string command = box();
+  type(command, "sys reboot");
+  Keys(command, {"Return"});
   EXPECT_TRUE(WaitFor(*running, [] { return Windows("Zorvat").empty(); })) << Report();
   EXPECT_TRUE(WaitFor(*running, [&] { return models() == Value("stand-in 2=sys reboot"); })) << Report();
   click(kDefine);
@@ -189,11 +197,37 @@ TEST_F(Modem, ATaskTriesElevenTimesWhileTheModemKeepsAnswering) {
   SetProgramClock(*FromSolarMoment({kStart.date, "09:59"}));
   const std::vector<std::string> sessions = modem.ClosedSessions(11, 60s);
   EXPECT_EQ(sessions, std::vector<std::string>(11, kExchange)) << Report();
-  // Eleven, and no more in that minute.
-  std::this_thread::sleep_for(2s);
-  EXPECT_EQ(modem.Sessions().size(), 11u);
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+  // Eleven, and no more for the rest of the run.
+  EXPECT_EQ(modem.Sessions().size(), 11u);
+}
+
+// A modem that takes every packet and answers none: each of the task's tries waits five seconds
+// for its echo. The program's end stops them.
+TEST_F(Modem, TheEndStopsATasksTriesAtAModemThatDoesNotAnswer) {
+  const fs::path program = InstallWithModem("silent");
+  test::InsertTasks(program.parent_path() / "Zorvat.dat",
+                    {{1, kStart.date, "09:59", ttModemRebootCode, stDailyCode, "", ""}});
+  ns->Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
+  // The light's watch echoes once in six seconds at most: two echoes nearer than five seconds
+  // to each other mean a try of the task is under way.
+  std::atomic<bool> trying{false};
+  std::chrono::steady_clock::time_point lastEcho;
+  const test::PacketWatch watch(*ns, IPPROTO_ICMP, [&](const std::vector<std::uint8_t>& packet) {
+    const std::size_t ip = static_cast<std::size_t>(packet[0] & 0x0f) * 4;
+    if (packet.size() <= ip || packet[ip] != 8) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastEcho < 5s) trying = true;
+    lastEcho = now;
+  });
+  const std::unique_ptr<test::Child> running = Start(program);
+  Item();
+  SetProgramClock(*FromSolarMoment({kStart.date, "09:59"}));
+  ASSERT_TRUE(WaitFor(*running, [&] { return trying.load(); })) << Report();
+  running->Signal(SIGTERM);
+  // Before the echo under way could have ended, let alone the tries left (nearly a minute).
+  EXPECT_EQ(running->Exit(4s), 0) << Report();
 }
 
 }  // namespace

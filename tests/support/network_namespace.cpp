@@ -1,6 +1,9 @@
 #include "support/network_namespace.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -90,6 +93,29 @@ void NetworkNamespace::Run(const std::function<void()>& work) const {
   });
   inside.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+PacketWatch::PacketWatch(const NetworkNamespace& ns, int protocol,
+                         std::function<void(const std::vector<std::uint8_t>& packet)> seen)
+    : FSeen(std::move(seen)) {
+  // Made inside, the socket belongs to the namespace wherever it is read.
+  ns.Run([&] { FSocket = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, protocol); });
+  if (FSocket < 0) throw std::runtime_error("no raw socket in " + ns.Name());
+  FThread = std::thread([this] {
+    std::vector<std::uint8_t> packet(65536);
+    while (!FStop) {
+      pollfd ready{FSocket, POLLIN, 0};
+      if (::poll(&ready, 1, 50) <= 0) continue;
+      const ssize_t size = ::recv(FSocket, packet.data(), packet.size(), 0);
+      if (size > 0) FSeen(std::vector<std::uint8_t>(packet.begin(), packet.begin() + size));
+    }
+  });
+}
+
+PacketWatch::~PacketWatch() {
+  FStop = true;
+  FThread.join();
+  ::close(FSocket);
 }
 
 }  // namespace zorvat::test
