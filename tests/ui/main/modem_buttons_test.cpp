@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <unistd.h>
@@ -273,9 +274,9 @@ TEST_F(ModemButtonsTest, TheEndStopsTheEchoOrTheExchangeUnderWay) {
     std::function<void(TfrmMain& form)> start;
   };
   const Case cases[] = {
-      {"Test", [](TfrmMain& form) { form.btnTNTest->click(); }},
-      {"Reboot", [](TfrmMain& form) { form.btnTNReboot->click(); }},
-      {"tray item", [](TfrmMain& form) { form.mnuN7->actions().back()->trigger(); }},
+      {"Test", [](TfrmMain& window) { window.btnTNTest->click(); }},
+      {"Reboot", [](TfrmMain& window) { window.btnTNReboot->click(); }},
+      {"tray item", [](TfrmMain& window) { window.mnuN7->actions().back()->trigger(); }},
   };
   ns->SetLinkUp(false);
   for (const Case& c : cases) {
