@@ -71,17 +71,36 @@ class Modem : public test::TrayDesktopProgram {
   std::unique_ptr<test::NetworkNamespace> ns;
 };
 
+// The tray tells nothing, whatever the result: here the modem goes silent to echoes once the
+// command is in, a reboot. The address is stored only once the program runs, so the light
+// watches nothing and every echo the modem sees is the item's. Another click is taken only
+// once the exchange has ended: its first echo tells that the result has come.
 TEST_F(Modem, TheTraysItemRebootsTheModem) {
   const fs::path program = InstallWithModem("tray");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  SetConfig(database, "TNHost = ''");
   const test::ModemStandIn modem(*ns, "login: ", [&](const std::string& bytes) {
-    if (bytes == kExchange) ns->SetLinkUp(false);
+    if (bytes == kExchange) ns->Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
+  });
+  std::atomic<int> echoes{0};
+  const test::PacketWatch watch(*ns, IPPROTO_ICMP, [&](const std::vector<std::uint8_t>& packet) {
+    const std::size_t ip = static_cast<std::size_t>(packet[0] & 0x0f) * 4;
+    if (packet.size() > ip && packet[ip] == 8) ++echoes;
   });
   const std::unique_ptr<test::Child> running = Start(program);
   test::StatusNotifierItemClient item = Item();
-  test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"اجرای عملیات", "ريبوت مودم"});
+  SetConfig(database, "TNHost = '" + ns->Address() + "'");
+  test::DbusMenuClient menu(item.Address().busName, item.Menu());
+  const std::vector<std::string> reboot{"اجرای عملیات", "ريبوت مودم"};
+  menu.ClickPath(reboot);
   EXPECT_EQ(modem.ClosedSessions(1, kTimeout), std::vector<std::string>{kExchange}) << Report();
-  // The tray tells nothing, whatever the result.
-  std::this_thread::sleep_for(1s);
+  // The echo before the command and the one after it, which waits for its time in vain.
+  ASSERT_TRUE(WaitFor(*running, [&] { return echoes == 2; })) << Report();
+  ASSERT_TRUE(WaitFor(*running, [&] {
+    menu.ClickPath(reboot);
+    std::this_thread::sleep_for(200ms);
+    return echoes > 2;
+  })) << Report();
   EXPECT_TRUE(Windows("Zorvat").empty());
   EXPECT_TRUE(Windows("خطا").empty());
   running->Signal(SIGTERM);
