@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
@@ -74,10 +75,17 @@ void NetworkNamespace::Remove() const {
 
 void NetworkNamespace::SetLinkUp(bool up) const { Ip({"-n", FName, "link", "set", FInnerLink, up ? "up" : "down"}); }
 
+// Written from a thread inside, not by a helper process: a test that changes the namespace
+// in answer to a peer's bytes must have it changed before the peer's next packet.
 void NetworkNamespace::Sysctl(const std::string& name, const std::string& value) const {
-  if (RunToEnd({"ip", "netns", "exec", FName, "sysctl", "-q", "-w", name + "=" + value}) != 0) {
-    throw std::runtime_error("sysctl " + name + " in " + FName + " failed");
-  }
+  std::string path = "/proc/sys/" + name;
+  std::replace(path.begin(), path.end(), '.', '/');
+  bool written = false;
+  Run([&] {
+    const linux_backend::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    written = file.Valid() && ::write(file.Get(), value.data(), value.size()) == static_cast<ssize_t>(value.size());
+  });
+  if (!written) throw std::runtime_error("sysctl " + name + " = " + value + " in " + FName + " failed");
 }
 
 void NetworkNamespace::Run(const std::function<void()>& work) const {
