@@ -92,7 +92,7 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
 
 // A modem-reboot task reads the stored modem settings, which exist once the data module does.
 SchedulerServices WithModemReboot(SchedulerServices services, const std::unique_ptr<StoredModemSettings>& settings) {
-  services.rebootModem = [&settings] { return RebootModem(*settings); };
+  services.rebootModem = [&settings](std::stop_token stop) { return RebootModem(*settings, std::move(stop)); };
   return services;
 }
 
@@ -302,8 +302,8 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   plugins.showAbout = [&forms](bool timed) { TfrmAbout::Execute(forms, timed); };
   auto modemButtons = std::make_unique<ModemButtons>(
       *module, dialogs, mainThread,
-      ModemActions{[](const std::string& host) { return PingAddress(host); },
-                   [&modemSettings] { return RebootModem(*modemSettings); }});
+      ModemActions{[](const std::string& host, std::stop_token stop) { return PingAddress(host, std::move(stop)); },
+                   [&modemSettings](std::stop_token stop) { return RebootModem(*modemSettings, std::move(stop)); }});
   modemButtons->Plug(plugins);
   std::unique_ptr<TAutoUpdate> updater;
   plugins.startUpdateChecker = UpdateCheckerStarter(updater, mainThread, *secrets, dialogs, loop);
@@ -313,9 +313,9 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   });
   if (offers) plugins.sendOffer = [&offers](const Offer& offer) { offers->Send(offer); };
   // Send first echoes the address of the program INI file's "Server"/"Echo", where one is set.
-  plugins.internetReachable = [] {
+  plugins.internetReachable = [](std::stop_token stop) {
     const std::string echo = ReadProgramIni("Server", "Echo", "");
-    return echo.empty() || PingAddress(echo) != -1;
+    return echo.empty() || PingAddress(echo, std::move(stop)) != -1;
   };
   auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets, mainThread, loop), std::move(plugins), forms);
   mainForm->SetTaskEditor(editor.get());

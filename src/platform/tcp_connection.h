@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <string_view>
 
 #include "platform/ipv4_address.h"
@@ -26,9 +27,10 @@ class TcpConnection {
   virtual void Send(std::string_view bytes) = 0;
 };
 
-// Connects to `port` of `address`, giving up after `timeout` (the system's own can be minutes).
-// Throws TcpError when refused, unreachable or timed out.
+// Connects to `port` of `address`, giving up after `timeout` (the system's own can be minutes)
+// or as soon as `stop` is requested. Throws TcpError when refused, unreachable, timed out or
+// stopped.
 std::unique_ptr<TcpConnection> ConnectTcp(const Ipv4Address& address, std::uint16_t port,
-                                          std::chrono::milliseconds timeout);
+                                          std::chrono::milliseconds timeout, const std::stop_token& stop = {});
 
 }  // namespace zorvat

@@ -4,9 +4,11 @@
 // modem-reboot task falls due on the program's shifted clock.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -72,17 +74,36 @@ class Modem : public test::TrayDesktopProgram {
   std::unique_ptr<test::NetworkNamespace> ns;
 };
 
+// The tray tells nothing, whatever the result: here the modem goes silent to echoes once the
+// command is in, a reboot. The address is stored only once the program runs, so the light
+// watches nothing and every echo the modem sees is the item's. Another click is taken only
+// once the exchange has ended: its first echo tells that the result has come.
 TEST_F(Modem, TheTraysItemRebootsTheModem) {
   const fs::path program = InstallWithModem("tray");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  SetConfig(database, "TNHost = ''");
   const test::ModemStandIn modem(*ns, "login: ", [&](const std::string& bytes) {
-    if (bytes == kExchange) ns->SetLinkUp(false);
+    if (bytes == kExchange) ns->Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
+  });
+  std::atomic<int> echoes{0};
+  const test::PacketWatch watch(*ns, IPPROTO_ICMP, [&](const std::vector<std::uint8_t>& packet) {
+    const std::size_t ip = static_cast<std::size_t>(packet[0] & 0x0f) * 4;
+    if (packet.size() > ip && packet[ip] == 8) ++echoes;
   });
   const std::unique_ptr<test::Child> running = Start(program);
   test::StatusNotifierItemClient item = Item();
-  test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"اجرای عملیات", "ريبوت مودم"});
+  SetConfig(database, "TNHost = '" + ns->Address() + "'");
+  test::DbusMenuClient menu(item.Address().busName, item.Menu());
+  const std::vector<std::string> reboot{"اجرای عملیات", "ريبوت مودم"};
+  menu.ClickPath(reboot);
   EXPECT_EQ(modem.ClosedSessions(1, kTimeout), std::vector<std::string>{kExchange}) << Report();
-  // The tray tells nothing, whatever the result.
-  std::this_thread::sleep_for(1s);
+  // The echo before the command and the one after it, which waits for its time in vain.
+  ASSERT_TRUE(WaitFor(*running, [&] { return echoes == 2; })) << Report();
+  ASSERT_TRUE(WaitFor(*running, [&] {
+    menu.ClickPath(reboot);
+    std::this_thread::sleep_for(200ms);
+    return echoes > 2;
+  })) << Report();
   EXPECT_TRUE(Windows("Zorvat").empty());
   EXPECT_TRUE(Windows("خطا").empty());
   running->Signal(SIGTERM);
@@ -183,11 +204,17 @@ TEST_F(Modem, TheModemGroupsButtonsWithMouseAndKeys) {
 
   // Define: a model and its command; then a Define cancelled at its first question.
   click(kDefine);
-  type(box(), "stand-in 2");
-  Keys(Windows("Zorvat").front(), {"Return"});
-  std::this_thread::sleep_for(300ms);
-  type(box(), "sys reboot");
-  Keys(Windows("Zorvat").front(), {"Return"});
+  const std::string model = box();
+  type(model, "stand-in 2");
+  Keys(model, {"Return"});
+  // The second question comes once the first has gone.
+  EXPECT_TRUE(WaitFor(*running, [&] {
+    const std::vector<std::string> open = Windows("Zorvat");
+    return !open.empty() && open.front() != model;
+  })) << Report();
+  const std::string command = box();
+  type(command, "sys reboot");
+  Keys(command, {"Return"});
   EXPECT_TRUE(WaitFor(*running, [] { return Windows("Zorvat").empty(); })) << Report();
   EXPECT_TRUE(WaitFor(*running, [&] { return models() == Value("stand-in 2=sys reboot"); })) << Report();
   click(kDefine);
@@ -255,11 +282,37 @@ TEST_F(Modem, ATaskTriesElevenTimesWhileTheModemKeepsAnswering) {
   SetProgramClock(*FromSolarMoment({kStart.date, "09:59"}));
   const std::vector<std::string> sessions = modem.ClosedSessions(11, 60s);
   EXPECT_EQ(sessions, std::vector<std::string>(11, kExchange)) << Report();
-  // Eleven, and no more in that minute.
-  std::this_thread::sleep_for(2s);
-  EXPECT_EQ(modem.Sessions().size(), 11u);
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+  // Eleven, and no more for the rest of the run.
+  EXPECT_EQ(modem.Sessions().size(), 11u);
+}
+
+// A modem that takes every packet and answers none: each of the task's tries waits five seconds
+// for its echo. The program's end stops them.
+TEST_F(Modem, TheEndStopsATasksTriesAtAModemThatDoesNotAnswer) {
+  const fs::path program = InstallWithModem("silent");
+  test::InsertTasks(program.parent_path() / "Zorvat.dat",
+                    {{1, kStart.date, "09:59", ttModemRebootCode, stDailyCode, "", ""}});
+  ns->Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
+  // The light's watch echoes once in six seconds at most: two echoes nearer than five seconds
+  // to each other mean a try of the task is under way.
+  std::atomic<bool> trying{false};
+  std::chrono::steady_clock::time_point lastEcho;
+  const test::PacketWatch watch(*ns, IPPROTO_ICMP, [&](const std::vector<std::uint8_t>& packet) {
+    const std::size_t ip = static_cast<std::size_t>(packet[0] & 0x0f) * 4;
+    if (packet.size() <= ip || packet[ip] != 8) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastEcho < 5s) trying = true;
+    lastEcho = now;
+  });
+  const std::unique_ptr<test::Child> running = Start(program);
+  Item();
+  SetProgramClock(*FromSolarMoment({kStart.date, "09:59"}));
+  ASSERT_TRUE(WaitFor(*running, [&] { return trying.load(); })) << Report();
+  running->Signal(SIGTERM);
+  // Before the echo under way could have ended, let alone the tries left (nearly a minute).
+  EXPECT_EQ(running->Exit(4s), 0) << Report();
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <functional>
 #include <thread>
 
@@ -36,8 +39,38 @@ TEST(RealTimeTimer, SleepsUntilItsMoment) {
   EXPECT_GE(system_clock::now(), until);
 }
 
+// A sleep without a moment that nothing wakes would hold the test for ever: after 20 s this
+// wakes it and says so.
+class Watchdog {
+ public:
+  explicit Watchdog(RealTimeTimer& timer)
+      : FThread([this, &timer] {
+          std::unique_lock lock(FMutex);
+          if (FDone.wait_for(lock, 20s, [this] { return FDismissed; })) return;
+          FFired = true;
+          timer.WakeUp();
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard lock(FMutex);
+      FDismissed = true;
+    }
+    FDone.notify_all();
+    FThread.join();
+  }
+  bool Fired() const { return FFired; }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FDone;
+  bool FDismissed = false;
+  std::atomic<bool> FFired{false};
+  std::thread FThread;
+};
+
 TEST(RealTimeTimer, AWakeUpEndsTheSleepInProgressOrTheNext) {
   RealTimeTimer timer(std::nullopt);
+  const Watchdog watchdog(timer);
   timer.WakeUp();
   EXPECT_EQ(Sleep(timer, std::nullopt), Wake::Asked);
   std::thread waker([&timer] {
@@ -46,6 +79,7 @@ TEST(RealTimeTimer, AWakeUpEndsTheSleepInProgressOrTheNext) {
   });
   EXPECT_EQ(Sleep(timer, std::nullopt), Wake::Asked);
   waker.join();
+  EXPECT_FALSE(watchdog.Fired()) << "only the watchdog ended a sleep";
 }
 
 // A folder laid out as the system's: a "localtime" link into a "zoneinfo" tree of real zones.

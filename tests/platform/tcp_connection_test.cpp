@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 #include "platform/linux/unique_fd.h"
 
@@ -63,6 +66,30 @@ TEST(TcpConnection, AConnectNobodyAnswersEndsAfterItsTimeOut) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("a connect nobody answered gave up after %.2f s\n", seconds);
   EXPECT_LT(Clock::now() - start, 6s);
+}
+
+TEST(TcpConnection, AStopEndsAConnectNobodyAnswers) {
+  const UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const std::uint16_t port = Listen(listener, 0);
+  std::stop_source stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(300ms);
+    stop.request_stop();
+  });
+  std::vector<std::unique_ptr<TcpConnection>> queued;
+  const auto start = Clock::now();
+  try {
+    for (int i = 0; i < 8; ++i) queued.push_back(ConnectTcp(kLoopback, port, 5000ms, stop.get_token()));
+    ADD_FAILURE() << "every connect went through";
+  } catch (const TcpError& e) {
+    EXPECT_NE(std::string(e.what()).find("canceled"), std::string::npos) << e.what();
+  }
+  const auto took = Clock::now() - start;
+  stopper.join();
+  // Before its time-out could have run out.
+  EXPECT_LT(took, 4s);
+  // A stop already requested connects to nothing.
+  EXPECT_THROW(ConnectTcp(kLoopback, port, 5000ms, stop.get_token()), TcpError);
 }
 
 }  // namespace

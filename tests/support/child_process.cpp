@@ -8,12 +8,38 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
 namespace zorvat::test {
+namespace {
+
+// A helper the test runs to its end (ip, xdotool, a converter) gets this long.
+constexpr std::chrono::seconds kRunPatience{120};
+// A helper asked to end gets this long before it is killed.
+constexpr std::chrono::seconds kEndPatience{10};
+
+// The wait status once `pid` has ended, or nothing when it still runs after `patience`.
+std::optional<int> WaitForEnd(pid_t pid, std::chrono::seconds patience) {
+  const auto end = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return status;
+    if (ended < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, int stdoutFd, int stdinFd) {
   std::vector<std::string> words = argv;
@@ -37,7 +63,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int stdoutFd, i
 ChildProcess::~ChildProcess() {
   if (!Running()) return;
   ::kill(FPid, SIGTERM);
-  while (::waitpid(FPid, nullptr, 0) < 0 && errno == EINTR) {
+  if (!WaitForEnd(FPid, kEndPatience)) {
+    ::kill(FPid, SIGKILL);
+    WaitForEnd(FPid, kEndPatience);
   }
 }
 
@@ -55,10 +83,15 @@ int RunToEnd(const std::vector<std::string>& argv) {
   pointers.push_back(nullptr);
   pid_t pid = -1;
   if (::posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  std::optional<int> status = WaitForEnd(pid, kRunPatience);
+  if (!status) {
+    std::fprintf(stderr, "%s still ran after %lld s: killed\n", argv[0].c_str(),
+                 static_cast<long long>(kRunPatience.count()));
+    ::kill(pid, SIGKILL);
+    WaitForEnd(pid, kEndPatience);
+    return -1;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 std::string OutputOf(const std::vector<std::string>& argv) {
@@ -70,8 +103,15 @@ std::string OutputOf(const std::vector<std::string>& argv) {
     ::close(ends[1]);
     char buffer[4096];
     ssize_t n = 0;
-    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-      if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    pollfd ready{ends[0], POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + kRunPatience;
+    // A helper that never closes its output is ended with the child object, its output so far kept.
+    while (std::chrono::steady_clock::now() < end && ::poll(&ready, 1, 1000) >= 0) {
+      if ((ready.revents & (POLLIN | POLLHUP)) == 0) continue;
+      n = ::read(ends[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      output.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(ends[0]);
   }

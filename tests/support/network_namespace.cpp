@@ -1,9 +1,13 @@
 #include "support/network_namespace.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
@@ -71,10 +75,17 @@ void NetworkNamespace::Remove() const {
 
 void NetworkNamespace::SetLinkUp(bool up) const { Ip({"-n", FName, "link", "set", FInnerLink, up ? "up" : "down"}); }
 
+// Written from a thread inside, not by a helper process: a test that changes the namespace
+// in answer to a peer's bytes must have it changed before the peer's next packet.
 void NetworkNamespace::Sysctl(const std::string& name, const std::string& value) const {
-  if (RunToEnd({"ip", "netns", "exec", FName, "sysctl", "-q", "-w", name + "=" + value}) != 0) {
-    throw std::runtime_error("sysctl " + name + " in " + FName + " failed");
-  }
+  std::string path = "/proc/sys/" + name;
+  std::replace(path.begin(), path.end(), '.', '/');
+  bool written = false;
+  Run([&] {
+    const linux_backend::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    written = file.Valid() && ::write(file.Get(), value.data(), value.size()) == static_cast<ssize_t>(value.size());
+  });
+  if (!written) throw std::runtime_error("sysctl " + name + " = " + value + " in " + FName + " failed");
 }
 
 void NetworkNamespace::Run(const std::function<void()>& work) const {
@@ -90,6 +101,29 @@ void NetworkNamespace::Run(const std::function<void()>& work) const {
   });
   inside.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+PacketWatch::PacketWatch(const NetworkNamespace& ns, int protocol,
+                         std::function<void(const std::vector<std::uint8_t>& packet)> seen)
+    : FSeen(std::move(seen)) {
+  // Made inside, the socket belongs to the namespace wherever it is read.
+  ns.Run([&] { FSocket = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, protocol); });
+  if (FSocket < 0) throw std::runtime_error("no raw socket in " + ns.Name());
+  FThread = std::thread([this] {
+    std::vector<std::uint8_t> packet(65536);
+    while (!FStop) {
+      pollfd ready{FSocket, POLLIN, 0};
+      if (::poll(&ready, 1, 50) <= 0) continue;
+      const ssize_t size = ::recv(FSocket, packet.data(), packet.size(), 0);
+      if (size > 0) FSeen(std::vector<std::uint8_t>(packet.begin(), packet.begin() + size));
+    }
+  });
+}
+
+PacketWatch::~PacketWatch() {
+  FStop = true;
+  FThread.join();
+  ::close(FSocket);
 }
 
 }  // namespace zorvat::test

@@ -4,6 +4,8 @@
 // a peer inside it, and only it, at that address. The namespace and the pair go with the
 // object, also when the test fails. Needs root.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -40,6 +42,22 @@ class NetworkNamespace {
   std::string FInnerLink;
   std::string FAddress;
   std::string FVacant;
+};
+
+// Every packet of one IP protocol (IPPROTO_TCP, IPPROTO_ICMP) that reaches the namespace, as
+// a raw socket there sees it: `seen` gets each, from its IP header on, on the watch's thread.
+class PacketWatch {
+ public:
+  PacketWatch(const NetworkNamespace& ns, int protocol, std::function<void(const std::vector<std::uint8_t>& packet)> seen);
+  ~PacketWatch();
+  PacketWatch(const PacketWatch&) = delete;
+  PacketWatch& operator=(const PacketWatch&) = delete;
+
+ private:
+  int FSocket = -1;
+  std::function<void(const std::vector<std::uint8_t>&)> FSeen;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
 };
 
 // The ip command; throws naming the command when it fails.

@@ -22,7 +22,10 @@ namespace {
 
 class RenderTest : public test::UiTest {
  protected:
-  static void Save(QWidget& window, const std::string& name) { test::SaveScreen(window, name); }
+  // Each of `drawn` must show in the picture where it sits.
+  static void Save(QWidget& window, const std::string& name, std::initializer_list<const QWidget*> drawn) {
+    test::SaveScreen(window, name, drawn);
+  }
 };
 
 TEST_F(RenderTest, TheEditorForEachRepeatAndType) {
@@ -33,14 +36,17 @@ TEST_F(RenderTest, TheEditorForEachRepeatAndType) {
   Focus(editor, editor.edtDueDate);
   for (int repeat = 0; repeat < editor.chkSchType->Count(); ++repeat) {
     Click(editor.chkSchType->Button(repeat));
-    Save(editor, "editor_repeat_" + std::to_string(repeat + 1));
+    Save(editor, "editor_repeat_" + std::to_string(repeat + 1),
+         {editor.chkSchType->Button(repeat), editor.chkTaskType->Button(0)});
   }
   Click(editor.chkSchType->Button(0));
   for (const int type : {ttPowerOn, ttShutdown, ttRunProgram}) {
     Click(editor.chkTaskType->Button(type - 1));
     if (type == ttRunProgram) editor.edtProgPath->setText("/usr/bin/backup");
     QCoreApplication::processEvents();
-    Save(editor, "editor_type_" + std::to_string(type));
+    const QWidget* const typed =
+        type == ttRunProgram ? static_cast<const QWidget*>(editor.edtProgPath) : editor.chkSchType->Button(0);
+    Save(editor, "editor_type_" + std::to_string(type), {editor.chkTaskType->Button(type - 1), typed});
   }
   editor.CloseWith(mrCancel);
 }
@@ -75,7 +81,7 @@ TEST_F(RenderTest, TheWarningWindowCountingDown) {
   clock.Set(test::LocalTime(2024, 7, 31, 21, 59, 32));
   warning.timTimer();
   Focus(warning, warning.btnContinue);
-  Save(warning, "warning");
+  Save(warning, "warning", {warning.lblMessage, warning.btnContinue, warning.btnEdit, warning.btnCancel});
   warning.CloseWith(mrIgnore);
   scheduler.SetWarning(nullptr);
 }
@@ -84,7 +90,7 @@ TEST_F(RenderTest, TheAboutWindow) {
   TfrmAbout about(services, GetFileVersion(false));
   about.ShowModal({});
   Focus(about, about.btnOk);
-  Save(about, "about");
+  Save(about, "about", {about.lblTitle, about.lblDescription, about.btnOk});
   about.CloseWith(mrOk);
 }
 
@@ -97,7 +103,7 @@ TEST_F(RenderTest, TheHelpWindowOnTwoTopics) {
     ASSERT_NE(viewer.Window(), nullptr);
     // The contents are read on a thread of the engine's.
     QTRY_VERIFY(viewer.Window()->treContents->model()->rowCount() > 0);
-    Save(*viewer.Window(), "help_" + std::to_string(context));
+    Save(*viewer.Window(), "help_" + std::to_string(context), {viewer.Window()->treContents, viewer.Window()->brwTopic});
   }
 }
 

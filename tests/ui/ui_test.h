@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -40,11 +42,36 @@ inline void PrintTo(const Value& value, std::ostream* out) {
 namespace zorvat::test {
 
 // Saves a picture of the window to the build folder's screens/, for a person to look at.
-inline void SaveScreen(QWidget& window, const std::string& name) {
+// More than one colour within `area` of `picture`: something is drawn there.
+inline bool ShowsSomething(const QImage& picture, const QRect& area) {
+  const QRect inside = area.intersected(picture.rect());
+  if (inside.isEmpty()) return false;
+  const QRgb first = picture.pixel(inside.topLeft());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (picture.pixel(x, y) != first) return true;
+    }
+  }
+  return false;
+}
+
+// The picture is read back from the file: it has the window's size, something is drawn in it,
+// and in the place of each of `drawn` (controls of the window) too.
+inline void SaveScreen(QWidget& window, const std::string& name, std::initializer_list<const QWidget*> drawn = {}) {
   const auto folder = std::filesystem::path(GetExeDir()).parent_path() / "screens";
   std::filesystem::create_directories(folder);
   const QString file = QString::fromStdString((folder / (name + ".png")).string());
   ASSERT_TRUE(window.grab().save(file)) << file.toStdString();
+  const QImage saved(file);
+  ASSERT_FALSE(saved.isNull()) << file.toStdString();
+  const qreal ratio = window.devicePixelRatioF();
+  EXPECT_EQ(saved.size(), window.size() * ratio) << file.toStdString();
+  EXPECT_TRUE(ShowsSomething(saved, saved.rect())) << file.toStdString() << " is of one colour";
+  for (const QWidget* control : drawn) {
+    const QRect area(control->mapTo(&window, QPoint(0, 0)) * ratio, control->size() * ratio);
+    EXPECT_TRUE(control->isVisible() && ShowsSomething(saved, area))
+        << control->objectName().toStdString() << " is not drawn in " << file.toStdString();
+  }
 }
 
 // A stand-in for the desktop's opener, first on PATH while it lives: it writes each address it

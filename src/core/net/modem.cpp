@@ -1,10 +1,11 @@
 #include "core/net/modem.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "core/net/ping_address.h"
 #include "platform/ipv4_address.h"
@@ -22,12 +23,13 @@ constexpr auto kSettleTime = 500ms;
 constexpr char kTelnetEscape = '\xff';
 
 // The three lines; the command is read only once the user name and password are on their way.
-void SendLogInAndCommand(ModemSettings& settings, const std::string& host, const std::string& password) {
+void SendLogInAndCommand(ModemSettings& settings, const std::string& host, const std::string& password,
+                         const std::stop_token& stop) {
   const std::optional<Ipv4Address> address = ResolveIpv4(host);
   if (!address) return;
   std::unique_ptr<TcpConnection> connection;
   try {
-    connection = ConnectTcp(*address, kTelnetPort, kConnectPatience);
+    connection = ConnectTcp(*address, kTelnetPort, kConnectPatience, stop);
   } catch (const TcpError&) {
     return;  // nothing sent; the second echo decides
   }
@@ -37,6 +39,14 @@ void SendLogInAndCommand(ModemSettings& settings, const std::string& host, const
   } catch (const TcpError&) {
     // The modem closed the connection: whether it restarts, the second echo tells.
   }
+}
+
+// False when the stop came first.
+bool SleepUnlessStopped(std::chrono::milliseconds duration, const std::stop_token& stop) {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  return !wake.wait_for(lock, stop, duration, [] { return false; }) && !stop.stop_requested();
 }
 
 }  // namespace
@@ -52,19 +62,20 @@ std::string TelnetLine(std::string_view text) {
   return line;
 }
 
-bool RebootModem(ModemSettings& settings) {
+bool RebootModem(ModemSettings& settings, std::stop_token stop) {
   const std::string host = settings.Host();
   // Read before anything reaches the modem: a keyring that cannot answer ends the action here.
   const std::string password = settings.Password();
-  if (PingAddress(host) < 0) return false;
+  if (PingAddress(host, stop) < 0) return false;
   std::exception_ptr missing;
   try {
-    SendLogInAndCommand(settings, host, password);
+    SendLogInAndCommand(settings, host, password, stop);
   } catch (...) {
     missing = std::current_exception();
   }
-  std::this_thread::sleep_for(kSettleTime);
-  const bool silent = PingAddress(host) < 0;
+  if (!SleepUnlessStopped(kSettleTime, stop)) return false;
+  const bool silent = PingAddress(host, stop) < 0;
+  if (stop.stop_requested()) return false;
   if (missing) std::rethrow_exception(missing);
   return silent;
 }

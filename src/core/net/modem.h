@@ -2,6 +2,7 @@
 // RebootModem: the modem restarted over its telnet service with the stored user name, password
 // and the reboot command of the chosen model.
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,9 @@ std::string TelnetLine(std::string_view text);
 // connection, when the first echo gets no answer. A refused or failed connection sends
 // nothing; the result then comes from the second echo all the same. A password that cannot be
 // read throws before the modem is touched. A value missing from the settings throws, after
-// the connection is closed and the second echo made.
-bool RebootModem(ModemSettings& settings);
+// the connection is closed and the second echo made. A stop request ends the echo, the
+// connection attempt and the wait between them at once: the result is then false, and nothing
+// more is sent.
+bool RebootModem(ModemSettings& settings, std::stop_token stop = {});
 
 }  // namespace zorvat

@@ -47,6 +47,7 @@ void Scheduler::Stop() {
     FAlive->store(false);
     if (FTimer) FTimer->WakeUp();
   }
+  FActionsStop.request_stop();
   if (FThread.joinable()) FThread.join();
   WaitForActions();
 }

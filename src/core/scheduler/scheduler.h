@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -39,9 +40,10 @@ class TaskWarning {
 // What the runners need of the world around them. Every member may be left empty.
 struct SchedulerServices {
   // The actions, on a worker thread; true when they took place. `systemAction` performs the
-  // power, session and program actions (types 2 to 9), `rebootModem` one try at the modem.
+  // power, session and program actions (types 2 to 9), `rebootModem` one try at the modem,
+  // which gives up at once when the scheduler stops.
   std::function<bool(const TaskRule& rule)> systemAction;
-  std::function<bool()> rebootModem;
+  std::function<bool(std::stop_token stop)> rebootModem;
   // Arms the wake timer for a moment, or clears it (nullopt). Returns why the system would not
   // arm it, empty when it did.
   std::function<std::string(std::optional<std::chrono::system_clock::time_point>)> armWakeTimer;
@@ -77,8 +79,9 @@ class Scheduler {
   std::shared_ptr<TTask> CreateTask(std::int32_t taskId, TaskRule rule, bool paused);
   void SetWarning(TaskWarning* warning);
 
-  // The thread that runs the passes, sleeping on a timer of the clock. Stop ends it, waits for
-  // running actions and lets no runner end: rows stay as they are at exit.
+  // The thread that runs the passes, sleeping on a timer of the clock. Stop ends it, asks the
+  // running actions that can end early (the modem's tries) to end, waits for them and lets no
+  // runner end: rows stay as they are at exit.
   void Start();
   void Stop();
   // Something the passes depend on changed outside the runners (SnoozeSeconds, the machine
@@ -97,6 +100,8 @@ class Scheduler {
   void BeforeSleep();
 
   const Clock& GetClock() const { return FClock; }
+  // Requested once Stop is called: an action under way ends as soon as it can.
+  std::stop_token StopToken() const { return FActionsStop.get_token(); }
   int SnoozeSeconds() const { return FSnoozeSeconds.load(std::memory_order_relaxed); }
   // What a description of an action of `taskType` needs to know; the rest stays permitted.
   PowerPermissions Permissions(std::uint8_t taskType) const;
@@ -141,6 +146,8 @@ class Scheduler {
   std::list<std::thread> FWorkers;
   std::vector<std::thread::id> FFinished;
   int FRunning = 0;
+
+  std::stop_source FActionsStop;
 
   std::mutex FLoopMutex;
   std::unique_ptr<WallTimer> FTimer;  // made by Start, kept to the end

@@ -159,9 +159,11 @@ bool TTask::PerformAction() {
     case ttPowerOn:
       return true;  // the wake timer has done the work
     case ttModemReboot:
-      // A modem that is still starting up refuses the first tries.
+      // A modem that is still starting up refuses the first tries. The program's end stops them.
       for (int attempt = 0; attempt < kModemAttempts; ++attempt) {
-        if (services.rebootModem && services.rebootModem()) return true;
+        const std::stop_token stop = FScheduler.StopToken();
+        if (stop.stop_requested() || !services.rebootModem) return false;
+        if (services.rebootModem(stop)) return true;
       }
       return false;
     default:

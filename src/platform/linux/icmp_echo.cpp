@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/stoppable_poll.h"
 #include "platform/linux/unique_fd.h"
 
 namespace zorvat {
@@ -29,8 +29,6 @@ using std::chrono::milliseconds;
 constexpr std::uint8_t kEchoReply = 0;
 constexpr std::uint8_t kEchoRequest = 8;
 constexpr std::size_t kIcmpHeader = 8;
-// A stop request is noticed within this time while a reply is awaited.
-constexpr milliseconds kStopSlice{100};
 
 std::atomic<std::uint16_t> NextSequence{1};
 
@@ -85,16 +83,11 @@ class LinuxIcmpEcho final : public IcmpEchoSocket {
     }
     const Clock::time_point deadline = sent + request.timeout;
     for (;;) {
-      const Clock::time_point now = Clock::now();
-      if (now >= deadline || stop.stop_requested()) return std::nullopt;
-      const auto left = std::chrono::ceil<milliseconds>(deadline - now);
-      const milliseconds wait = stop.stop_possible() ? std::min(left, kStopSlice) : left;
-      pollfd ready{FFd.Get(), POLLIN, 0};
-      const int polled = ::poll(&ready, 1, static_cast<int>(wait.count()));
-      if (polled < 0 && errno != EINTR) return std::nullopt;
-      if (polled <= 0) continue;
+      const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+      const int revents = linux_backend::PollStoppable(FFd.Get(), POLLIN, left, stop);
+      if (revents <= 0) return std::nullopt;  // no reply in time, stopped, or the wait failed
       // An error the system queued for this socket (unreachable, time exceeded): no reply.
-      if ((ready.revents & POLLERR) != 0) {
+      if ((revents & POLLERR) != 0) {
         DiscardError();
         return std::nullopt;
       }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/stoppable_poll.h"
 #include "platform/linux/unique_fd.h"
 
 namespace zorvat {
@@ -65,7 +66,7 @@ class LinuxTcpConnection final : public TcpConnection {
 }  // namespace
 
 std::unique_ptr<TcpConnection> ConnectTcp(const Ipv4Address& address, std::uint16_t port,
-                                          std::chrono::milliseconds timeout) {
+                                          std::chrono::milliseconds timeout, const std::stop_token& stop) {
   UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd.Valid()) Fail("A socket for", address, port, errno);
   sockaddr_in to{};
@@ -74,16 +75,13 @@ std::unique_ptr<TcpConnection> ConnectTcp(const Ipv4Address& address, std::uint1
   to.sin_addr.s_addr = htonl(address.value);
   if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
     if (errno != EINPROGRESS) Fail("Connecting to", address, port, errno);
-    pollfd ready{fd.Get(), POLLOUT, 0};
-    int polled = 0;
-    do {
-      polled = ::poll(&ready, 1, static_cast<int>(timeout.count()));
-    } while (polled < 0 && errno == EINTR);
-    if (polled == 0) Fail("Connecting to", address, port, ETIMEDOUT);
+    const int polled = linux_backend::PollStoppable(fd.Get(), POLLOUT, timeout, stop);
+    if (polled < 0) Fail("Connecting to", address, port, errno);
+    if (polled == 0) Fail("Connecting to", address, port, stop.stop_requested() ? ECANCELED : ETIMEDOUT);
     int error = 0;
     socklen_t size = sizeof error;
     ::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &size);
-    if (polled < 0 || error != 0) Fail("Connecting to", address, port, polled < 0 ? errno : error);
+    if (error != 0) Fail("Connecting to", address, port, error);
   }
   return std::make_unique<LinuxTcpConnection>(std::move(fd), address, port);
 }

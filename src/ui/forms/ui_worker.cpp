@@ -12,20 +12,22 @@ UiWorker::UiWorker(MainThread& mainThread) : FMainThread(mainThread) {}
 
 UiWorker::~UiWorker() {
   FAlive->store(false);
+  FWorker.request_stop();
   if (FWorker.joinable()) FWorker.join();
   if (FBusy) QApplication::restoreOverrideCursor();
 }
 
-void UiWorker::Run(QAbstractButton* button, std::function<void()> work, std::function<void()> done) {
+void UiWorker::Run(QAbstractButton* button, std::function<void(std::stop_token stop)> work,
+                   std::function<void()> done) {
   if (FWorker.joinable()) FWorker.join();  // the one before has posted its end already
   FBusy = true;
   FButton = button;
   if (button != nullptr) button->setEnabled(false);
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  FWorker = std::thread([this, work = std::move(work), done = std::move(done)] {
+  FWorker = std::jthread([this, work = std::move(work), done = std::move(done)](std::stop_token stop) {
     std::exception_ptr failure;
     try {
-      work();
+      work(std::move(stop));
     } catch (...) {
       failure = std::current_exception();
     }

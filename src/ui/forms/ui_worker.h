@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 class QAbstractButton;
@@ -18,14 +19,16 @@ class MainThread;
 class UiWorker {
  public:
   explicit UiWorker(MainThread& mainThread);
-  // Waits for the piece under way; what it would still have done on the UI thread is dropped.
+  // Asks the piece under way to stop and waits for it; what it would still have done on the UI
+  // thread is dropped.
   ~UiWorker();
   UiWorker(const UiWorker&) = delete;
   UiWorker& operator=(const UiWorker&) = delete;
 
   // Runs `work` off the UI thread with `button` (may be null) disabled, then `done` on the UI
-  // thread; an error `work` raised goes to the application's error handling instead.
-  void Run(QAbstractButton* button, std::function<void()> work, std::function<void()> done);
+  // thread; an error `work` raised goes to the application's error handling instead. `work`
+  // is to end soon after its stop token is requested: the worker's end waits for it.
+  void Run(QAbstractButton* button, std::function<void(std::stop_token stop)> work, std::function<void()> done);
   // A piece is under way; until it ends, no other is to be started.
   bool Busy() const { return FBusy; }
 
@@ -36,7 +39,7 @@ class UiWorker {
   QPointer<QAbstractButton> FButton;
   bool FBusy = false;
   std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
-  std::thread FWorker;
+  std::jthread FWorker;
 };
 
 }  // namespace zorvat

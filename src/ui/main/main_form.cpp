@@ -56,9 +56,11 @@ TfrmMain::TfrmMain(const MainFormServices& services, MainFormPlugins plugins, co
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   CreateTray();
   FormCreate();
+  FModule.tblConfig().AddObserver(*this);
 }
 
 TfrmMain::~TfrmMain() {
+  FModule.tblConfig().RemoveObserver(*this);
   // TntFormDestroy: the icon leaves the tray with the window.
   if (trayIcon != nullptr) trayIcon->hide();
 }
@@ -209,10 +211,24 @@ void TfrmMain::FormCreate() {
   SelectPage(static_cast<Page>(IfNull(config.FieldByName("DefaultTab"), Value(0)).AsInt32()));
   FillProxyFields();
   if (FPlugins.showAbout && IfNull(config.FieldByName("ShowAbout"), Value(0)).AsBoolean()) FPlugins.showAbout(true);
-  const std::string host = IfNull(config.FieldByName("TNHost"), Value(std::string())).AsString();
-  if (FPlugins.startConnectivityMonitor && !host.empty()) FPlugins.startConnectivityMonitor(*this, host);
+  WatchStoredModemHost();
   SelectPage(static_cast<Page>(FIni->ReadInteger("Settings", "ActiveTab", pgConfig)));
   ReadPersonal();
+}
+
+void TfrmMain::WatchStoredModemHost() {
+  const Dataset& config = FModule.tblConfig();
+  if (!FPlugins.startConnectivityMonitor || config.State() != DatasetState::Browse || config.RecordCount() == 0) return;
+  const std::string host = IfNull(config.FieldByName("TNHost"), Value(std::string())).AsString();
+  if (host == FWatchedHost) return;
+  // The picture told of the address before.
+  if (FWatchedHost) btnTNReboot->setIcon(QIcon());
+  FWatchedHost = host;
+  FPlugins.startConnectivityMonitor(*this, host);
+}
+
+void TfrmMain::DatasetChanged(const Dataset&, DatasetEvent event, std::string_view) {
+  if (event == DatasetEvent::DataChanged) WatchStoredModemHost();
 }
 
 void TfrmMain::ReadPersonal() {

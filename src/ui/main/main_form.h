@@ -9,11 +9,14 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <cstdint>
+#include <stop_token>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core/net/send_offer.h"
 #include "core/store/data_module.h"
@@ -70,8 +73,8 @@ struct MainFormPlugins {
   std::function<void(TfrmMain& form)> startUpdateChecker;
   // The about window, shown modally; `timed`: it closes by itself.
   std::function<void(bool timed)> showAbout;
-  // Watches whether the modem at `host` answers; it reports through ShowConnected and
-  // ShowDisconnected.
+  // Watches whether the modem at `host` answers, in place of the address watched before; an
+  // empty host: none is watched. It reports through ShowConnected and ShowDisconnected.
   std::function<void(TfrmMain& form, const std::string& host)> startConnectivityMonitor;
   // The modem group's buttons and the tray's modem item.
   std::function<void(TfrmMain& form)> btnTNTestClick;
@@ -79,8 +82,9 @@ struct MainFormPlugins {
   std::function<void(TfrmMain& form)> btnDefineModemClick;
   std::function<void()> rebootModem;
   // The support page's Send: whether the internet answers, asked off the UI thread (unset:
-  // taken as yes), and the sending of a confirmed message.
-  std::function<bool()> internetReachable;
+  // taken as yes; it gives up when its stop token is requested), and the sending of a
+  // confirmed message.
+  std::function<bool(std::stop_token stop)> internetReachable;
   std::function<void(const Offer& offer)> sendOffer;
 };
 
@@ -98,7 +102,9 @@ class InactiveTaskDelegate final : public QStyledItemDelegate {
   int FActiveColumn;
 };
 
-class TfrmMain final : public TfrmRTLNardis {
+// The modem watch follows the stored address: a new one is watched as soon as the Config row
+// holding it is stored (Apply, OK, a change of page), from no picture, as at a start.
+class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   Q_OBJECT
 
  public:
@@ -221,6 +227,9 @@ class TfrmMain final : public TfrmRTLNardis {
   void FormCreate();
   void FillProxyFields();
   void ReadPersonal();
+  // The stored modem address is the one watched.
+  void WatchStoredModemHost();
+  void DatasetChanged(const Dataset& dataset, DatasetEvent event, std::string_view field) override;
   void PageShown(int index);
   void ShowTaskEditor();
   bool Confirm(const char* question);
@@ -247,6 +256,7 @@ class TfrmMain final : public TfrmRTLNardis {
   QString FCaptionBeforeUpdate;  // null while no download shows in the caption
   std::unique_ptr<UiWorker> FEcho;  // Send's internet check
   std::set<std::string> FUnreadSecrets;  // shown, but their store did not answer
+  std::optional<std::string> FWatchedHost;  // empty until the watch is first started
 };
 
 }  // namespace zorvat

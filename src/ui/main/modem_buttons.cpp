@@ -43,7 +43,7 @@ void ModemButtons::btnTNTestClick(TfrmMain& form) {
   const std::string host = TypedHost();
   FForm = &form;
   auto roundTrip = std::make_shared<int>(-1);
-  FWork.Run(form.btnTNTest, [this, host, roundTrip] { *roundTrip = FActions.ping(host); },
+  FWork.Run(form.btnTNTest, [this, host, roundTrip](std::stop_token stop) { *roundTrip = FActions.ping(host, std::move(stop)); },
               [this, roundTrip] {
                 FDialogs.ShowMessage(FForm, Text(*roundTrip < 0 ? texts::kModemAddressInvalid : texts::kModemAddressValid));
               });
@@ -55,7 +55,7 @@ void ModemButtons::btnTNRebootClick(TfrmMain& form) {
   const std::string host = TypedHost();
   FForm = &form;
   auto roundTrip = std::make_shared<int>(-1);
-  FWork.Run(form.btnTNReboot, [this, host, roundTrip] { *roundTrip = FActions.ping(host); },
+  FWork.Run(form.btnTNReboot, [this, host, roundTrip](std::stop_token stop) { *roundTrip = FActions.ping(host, std::move(stop)); },
               [this, roundTrip] {
                 if (*roundTrip < 0) FDialogs.ShowMessage(FForm, Text(texts::kModemAddressInvalid));
                 Reboot();
@@ -64,7 +64,7 @@ void ModemButtons::btnTNRebootClick(TfrmMain& form) {
 
 void ModemButtons::Reboot() {
   auto rebooted = std::make_shared<bool>(false);
-  FWork.Run(FForm ? FForm->btnTNReboot : nullptr, [this, rebooted] { *rebooted = FActions.rebootModem(); },
+  FWork.Run(FForm ? FForm->btnTNReboot : nullptr, [this, rebooted](std::stop_token stop) { *rebooted = FActions.rebootModem(std::move(stop)); },
               [this, rebooted] {
                 if (*rebooted) FDialogs.ShowMessage(FForm, Text(texts::kModemRebooted));
               });
@@ -72,7 +72,7 @@ void ModemButtons::Reboot() {
 
 void ModemButtons::mnuN15Click() {
   if (Busy()) return;
-  FWork.Run(nullptr, [this] { FActions.rebootModem(); }, [] {});
+  FWork.Run(nullptr, [this](std::stop_token stop) { FActions.rebootModem(std::move(stop)); }, [] {});
 }
 
 void ModemButtons::btnDefineModemClick(TfrmMain& form) {
@@ -95,6 +95,8 @@ void ModemButtons::btnDefineModemClick(TfrmMain& form) {
 }
 
 void ModemButtons::StartConnectivityMonitor(TfrmMain& form, const std::string& host) {
+  FMonitor.reset();
+  if (host.empty()) return;
   FMonitor = std::make_unique<TCheckConnection>(FMainThread);
   FMonitor->Host = host;
   const QPointer<TfrmMain> target(&form);

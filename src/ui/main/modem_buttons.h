@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "ui/forms/ui_worker.h"
@@ -18,18 +19,19 @@ class DialogService;
 class MainThread;
 class TCheckConnection;
 
+// Each gives up as soon as its stop token is requested (the window is going).
 struct ModemActions {
   // PingAddress: the round trip in milliseconds, or -1.
-  std::function<int(const std::string& host)> ping;
+  std::function<int(const std::string& host, std::stop_token stop)> ping;
   // RebootModem over the stored settings.
-  std::function<bool()> rebootModem;
+  std::function<bool(std::stop_token stop)> rebootModem;
 };
 
 class ModemButtons {
  public:
   ModemButtons(TfrmModule& module, DialogService& dialogs, MainThread& mainThread, ModemActions actions);
-  // Waits for the exchange under way and stops the watch; what they would still have shown
-  // is dropped.
+  // Stops the exchange under way and the watch, and waits for them; what they would still have
+  // shown is dropped.
   ~ModemButtons();
   ModemButtons(const ModemButtons&) = delete;
   ModemButtons& operator=(const ModemButtons&) = delete;
@@ -42,7 +44,8 @@ class ModemButtons {
   void btnDefineModemClick(TfrmMain& form);
   // The tray's "reboot modem": no check before and no message after.
   void mnuN15Click();
-  // The watch of `host` that sets the picture on the reboot button.
+  // The watch of `host` that sets the picture on the reboot button, in place of the one
+  // before; none for an empty host.
   void StartConnectivityMonitor(TfrmMain& form, const std::string& host);
 
   // An exchange is under way; until it ends, another request is not taken.

@@ -28,7 +28,9 @@ void TfrmMain::btnPostClick() {
   if (!FEcho) FEcho = std::make_unique<UiWorker>(FServices.mainThread);
   if (FEcho->Busy()) return;
   auto reachable = std::make_shared<bool>(false);
-  FEcho->Run(btnPost, [reachable, check = FPlugins.internetReachable] { *reachable = check(); },
+  FEcho->Run(btnPost, [reachable, check = FPlugins.internetReachable](std::stop_token stop) {
+               *reachable = check(std::move(stop));
+             },
              [this, reachable] { PostWhenReachable(*reachable); });
 }
 

@@ -6,7 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <netinet/in.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
 #include <optional>
+#include <stop_token>
+#include <thread>
 
 #include "core/store/modem_settings.h"
 #include "core/store/sqlite.h"
@@ -19,6 +26,7 @@ namespace zorvat {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 TEST(TelnetLine, DoublesEveryByte255AndEndsWithACarriageReturn) {
   const std::pair<std::string, std::string> cases[] = {
@@ -88,9 +96,72 @@ TEST_F(RebootModemTest, FalseWhileTheModemKeepsAnswering) {
   EXPECT_EQ(modem.ClosedSessions(1, 5s), std::vector<std::string>{"admin\r\rwrong command\r"});
 }
 
+// What reaches TCP port 23 of the namespace: connection attempts and the bytes they carry.
+// `attempted` is called on the first attempt.
+class Port23Watch {
+ public:
+  Port23Watch(const test::NetworkNamespace& ns, std::function<void()> attempted)
+      : FAttempted(std::move(attempted)),
+        FWatch(ns, IPPROTO_TCP, [this](const std::vector<std::uint8_t>& packet) { Seen(packet); }) {}
+  int Attempts() const { return FAttempts; }
+  std::size_t BytesSent() const { return FBytes; }
+
+ private:
+  void Seen(const std::vector<std::uint8_t>& packet) {
+    const std::size_t ip = static_cast<std::size_t>(packet[0] & 0x0f) * 4;
+    if (packet.size() < ip + 20) return;
+    const std::uint8_t* tcp = packet.data() + ip;
+    if ((tcp[2] << 8 | tcp[3]) != 23) return;
+    FBytes += packet.size() - ip - static_cast<std::size_t>(tcp[12] >> 4) * 4;
+    if ((tcp[13] & 0x02) != 0 && FAttempts++ == 0) FAttempted();
+  }
+
+  std::function<void()> FAttempted;
+  std::atomic<int> FAttempts{0};
+  std::atomic<std::size_t> FBytes{0};
+  test::PacketWatch FWatch;
+};
+
 TEST_F(RebootModemTest, NoServiceOnPort23SendsNothingAndTheSecondEchoDecides) {
   Store(ns->Address(), "reboot", "");
-  EXPECT_FALSE(RebootModem(settings));
+  // Refused, the connection carries nothing; the modem goes silent meanwhile, and the echo
+  // after the refusal tells so.
+  const Port23Watch watch(*ns, [&] { ns->SetLinkUp(false); });
+  EXPECT_TRUE(RebootModem(settings));
+  EXPECT_EQ(watch.Attempts(), 1);
+  EXPECT_EQ(watch.BytesSent(), 0u);
+}
+
+// The program's end stops an exchange wherever it is: in the first echo of a silent modem, or
+// in the echo after the command of a modem that went silent. It is then not a reboot.
+TEST_F(RebootModemTest, AStopEndsTheEchoAndTheWaitsAtOnce) {
+  Store(ns->Address(), "reboot", "");
+  struct Case {
+    const char* name;
+    bool answers;  // the modem answers the first echo, and goes silent once the command is in
+  };
+  for (const Case& c : {Case{"silent at first", false}, Case{"silent after the command", true}}) {
+    SCOPED_TRACE(c.name);
+    ns->SetLinkUp(c.answers);
+    std::stop_source stop;
+    const test::ModemStandIn modem(*ns, "", [&](const std::string& bytes) {
+      if (bytes == "admin\r\rreboot\r") ns->SetLinkUp(false);
+    });
+    std::thread stopper([&] {
+      // Once the echo that cannot be answered is waiting.
+      if (c.answers) modem.ClosedSessions(1, 5s);
+      std::this_thread::sleep_for(800ms);
+      stop.request_stop();
+    });
+    const auto start = Clock::now();
+    EXPECT_FALSE(RebootModem(settings, stop.get_token()));
+    const auto took = Clock::now() - start;
+    stopper.join();
+    // The echo would have waited for five seconds.
+    EXPECT_LT(took, 4s);
+    EXPECT_EQ(modem.Sessions().size(), c.answers ? 1u : 0u);
+  }
+  ns->SetLinkUp(true);
 }
 
 TEST_F(RebootModemTest, ASilentModemIsFalseWithoutAConnection) {

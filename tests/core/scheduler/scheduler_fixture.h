@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <map>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -73,9 +74,15 @@ class SchedulerTest : public testing::Test {
       FPerformed.push_back({FRuleIds.at(rule.progPath), rule.taskType, FClock.Now()});
       return FActionTakesPlace;
     };
-    services.rebootModem = [this] {
-      const std::lock_guard lock(FMutex);
+    services.rebootModem = [this](std::stop_token stop) {
+      std::unique_lock lock(FMutex);
       ++FModemTries;
+      FModemTried.notify_all();
+      // A modem that does not answer: each try waits as an echo does, unless it is stopped.
+      if (FModemTryTakes > std::chrono::milliseconds::zero()) {
+        std::condition_variable_any wait;
+        wait.wait_for(lock, stop, FModemTryTakes, [] { return false; });
+      }
       return FModemTries >= FModemAnswersAt;
     };
     services.armWakeTimer = [this](std::optional<time_point> at) {
@@ -134,6 +141,8 @@ class SchedulerTest : public testing::Test {
   std::vector<std::int32_t> FFailed;
   int FModemTries = 0;
   int FModemAnswersAt = 1;
+  std::chrono::milliseconds FModemTryTakes{0};
+  std::condition_variable FModemTried;
   std::vector<std::optional<time_point>> FArmed;
   std::vector<std::int32_t> FEnded;
   std::vector<std::string> FLog;

@@ -294,6 +294,23 @@ TEST_F(SchedulerTest, TheModemIsTriedUpToElevenTimes) {
   }
 }
 
+// The program's end does not wait for the tries left: the one under way is stopped, and no
+// other follows.
+TEST_F(SchedulerTest, StoppingEndsTheModemsTriesAtTheOneUnderWay) {
+  FModemAnswersAt = 99;
+  FModemTryTakes = std::chrono::seconds(2);
+  FClock.Set(At("1405/09/21", "09:50"));
+  Add(1, ttModemReboot, stDaily, "1405/01/01", "10:00");
+  FClock.Set(At("1405/09/21", "10:00"));
+  FScheduler.RunPass(At("1405/09/21", "10:00"));
+  {
+    std::unique_lock lock(FMutex);
+    ASSERT_TRUE(FModemTried.wait_for(lock, std::chrono::seconds(10), [this] { return FModemTries > 0; }));
+  }
+  FScheduler.Stop();
+  EXPECT_EQ(FModemTries, 1);
+}
+
 TEST_F(SchedulerTest, AtExitNoRowIsDeleted) {
   FClock.Set(At("1405/09/21", "09:50"));
   Add(1, ttRunProgram, stOnce, "1405/09/21", "10:00");

@@ -623,7 +623,7 @@ TEST_F(MainFormTest, SendAsksTheInternetOffTheWindowThenConfirmsAndSendsTheTexts
   std::atomic<bool> reachable{true};
   std::atomic<int> echoes{0};
   std::vector<Offer> sent;
-  plugins.internetReachable = [&] {
+  plugins.internetReachable = [&](std::stop_token) {
     ++echoes;
     // An echo that takes its time: the window goes on meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

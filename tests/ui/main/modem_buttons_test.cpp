@@ -4,13 +4,17 @@
 
 #include "ui/main/modem_buttons.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <unistd.h>
+
+#include <functional>
 
 #include "core/net/modem.h"
 #include "core/net/ping_address.h"
@@ -85,8 +89,8 @@ class ModemButtonsTest : public test::UiTest {
   fake::FakeSecretStore secrets;
   std::unique_ptr<test::NetworkNamespace> ns;
   StoredModemSettings settings{FDatabase.string(), secrets};
-  ModemActions actions{[](const std::string& host) { return PingAddress(host); },
-                       [this] { return RebootModem(settings); }};
+  ModemActions actions{[](const std::string& host, std::stop_token stop) { return PingAddress(host, std::move(stop)); },
+                       [this](std::stop_token stop) { return RebootModem(settings, std::move(stop)); }};
   std::unique_ptr<ModemButtons> buttons;
   std::unique_ptr<TfrmMain> form;
 };
@@ -171,9 +175,9 @@ TEST_F(ModemButtonsTest, RebootTellsInThePartsOrderAndNeverStoresTheRecord) {
 }
 
 TEST_F(ModemButtonsTest, TheWindowKeepsRespondingWhileARebootTakesTenSeconds) {
-  actions.rebootModem = [this] {
+  actions.rebootModem = [this](std::stop_token stop) {
     const auto end = Clock::now() + 10s;
-    const bool rebooted = RebootModem(settings);
+    const bool rebooted = RebootModem(settings, stop);
     std::this_thread::sleep_until(end);
     return rebooted;
   };
@@ -261,6 +265,73 @@ TEST_F(ModemButtonsTest, TheRebootButtonShowsWhetherTheModemAnswers) {
   test::SaveScreen(Form(), "settings_modem_offline");
   ns->SetLinkUp(true);
   EXPECT_TRUE(RunUntil([&] { return Picture(Form().btnTNReboot->icon()) == online; }, 8s));
+}
+
+// The program's end does not wait for an echo or an exchange under way: each is stopped.
+TEST_F(ModemButtonsTest, TheEndStopsTheEchoOrTheExchangeUnderWay) {
+  struct Case {
+    const char* name;
+    std::function<void(TfrmMain& form)> start;
+  };
+  const Case cases[] = {
+      {"Test", [](TfrmMain& window) { window.btnTNTest->click(); }},
+      {"Reboot", [](TfrmMain& window) { window.btnTNReboot->click(); }},
+      {"tray item", [](TfrmMain& window) { window.mnuN7->actions().back()->trigger(); }},
+  };
+  ns->SetLinkUp(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.start(Form());
+    ASSERT_TRUE(buttons->Busy());
+    // The echo to the silent modem is waiting.
+    std::this_thread::sleep_for(300ms);
+    const auto start = Clock::now();
+    form.reset();
+    buttons.reset();
+    // The echo would have waited for five seconds.
+    EXPECT_LT(Clock::now() - start, 4s);
+    mainThread.RunPending();
+    EXPECT_EQ(Texts(), std::vector<QString>{});
+  }
+  ns->SetLinkUp(true);
+}
+
+// A new address stored on the Settings page is watched from then on, from no picture, as at a
+// start; an emptied one is watched no more. Cancel keeps the address watched.
+TEST_F(ModemButtonsTest, TheLightFollowsEveryAppliedAddress) {
+  const QImage online = Picture(QIcon(":/icons/modem_online.svg"));
+  const QImage offline = Picture(QIcon(":/icons/modem_offline.svg"));
+  const test::NetworkNamespace other;
+  // The first start has no address, so nothing is watched.
+  Store("UPDATE Config SET TNHost = ?", "");
+  const auto apply = [&](const std::string& host, QAbstractButton* button) {
+    Form().edtTNHost->setText(QString::fromStdString(host));
+    button->click();
+  };
+  const auto light = [&](const QImage& picture) {
+    return RunUntil([&] { return Picture(Form().btnTNReboot->icon()) == picture; }, 8s);
+  };
+  EXPECT_TRUE(Form().btnTNReboot->icon().isNull());
+  apply(ns->Address(), Form().btnApply);
+  EXPECT_TRUE(light(online));
+  // Another address: the picture of the one before goes at once.
+  apply(other.Address(), Form().btnOK);
+  EXPECT_TRUE(Form().btnTNReboot->icon().isNull());
+  EXPECT_TRUE(light(online));
+  // It is the new address that is watched: its silence shows.
+  other.SetLinkUp(false);
+  EXPECT_TRUE(light(offline));
+  // Typed and cancelled: the stored address stays watched.
+  Form().edtTNHost->setText(QString::fromStdString(ns->Address()));
+  Form().btnCancel->click();
+  EXPECT_FALSE(Form().btnTNReboot->icon().isNull());
+  other.SetLinkUp(true);
+  EXPECT_TRUE(light(online));
+  // Emptied: no picture, no watch.
+  apply("", Form().btnApply);
+  EXPECT_TRUE(Form().btnTNReboot->icon().isNull());
+  apply(ns->Address(), Form().btnApply);
+  EXPECT_TRUE(light(online));
 }
 
 }  // namespace
