@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/settings/paths.h"
 #include <QTreeView>
 
+#include "core/settings/paths.h"
 #include "ui/forms/about_form.h"
 #include "ui/forms/help_form.h"
 #include "ui/forms/help_viewer.h"
@@ -62,7 +62,7 @@ TEST_F(RenderTest, TheEditorWithADateAndTimeTypedOnAPersianKeyboard) {
     edit->selectAll();
     KeyboardType(edit, QString::fromUtf8(typed));
   }
-  Save(editor, "editor_persian_keyboard");
+  Save(editor, "editor_persian_keyboard", {editor.edtDueDate, editor.edtDueTime});
   editor.CloseWith(mrCancel);
 }
 
