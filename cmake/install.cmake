@@ -35,13 +35,15 @@ add_custom_command(OUTPUT ${manpage}
 add_custom_target(zorvat_manpage ALL DEPENDS ${manpage})
 install(FILES ${manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Debian wants the changelog compressed, without a time stamp, so the package is reproducible.
-set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+# Debian wants the changelog compressed, without a time stamp, so the package is reproducible;
+# with a revision in its version (0.1.0-1) the package is not native, so it is the Debian one.
+set(changelog ${CMAKE_BINARY_DIR}/changelog.Debian.gz)
 add_custom_command(OUTPUT ${changelog}
   COMMAND sh -c "gzip -9n < '${PROJECT_SOURCE_DIR}/packaging/changelog' > '${changelog}'"
   DEPENDS packaging/changelog VERBATIM)
 add_custom_target(zorvat_changelog ALL DEPENDS ${changelog})
 install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvat)
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zorvat)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvat)

@@ -21,7 +21,7 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 for file in usr/bin/zorvat usr/share/zorvat/Zorvat.dat usr/share/zorvat/Zorvat.qch usr/share/applications/org.zorvat.Zorvat.desktop \
   usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml usr/share/icons/hicolor/scalable/apps/org.zorvat.Zorvat.svg \
   usr/share/icons/hicolor/16x16/apps/org.zorvat.Zorvat.png usr/share/icons/hicolor/256x256/apps/org.zorvat.Zorvat.png \
-  usr/share/doc/zorvat/copyright usr/share/doc/zorvat/changelog.gz; do
+  usr/share/doc/zorvat/copyright usr/share/doc/zorvat/changelog.Debian.gz; do
   [ -f "$root/$file" ] || fail "$file is not installed"
 done
 [ "$(stat -c %a "$root/usr/share/zorvat/Zorvat.dat")" = 644 ] || fail "the delivered database is not readable by every user"

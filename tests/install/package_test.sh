@@ -36,7 +36,7 @@ dpkg-deb -c "$deb" | tee "$work/contents"
 for file in ./usr/bin/zorvat ./usr/share/zorvat/Zorvat.dat ./usr/share/zorvat/Zorvat.qch \
   ./usr/share/applications/org.zorvat.Zorvat.desktop ./usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/org.zorvat.Zorvat.svg ./usr/share/icons/hicolor/48x48/apps/org.zorvat.Zorvat.png \
-  ./usr/share/doc/zorvat/copyright ./usr/share/doc/zorvat/changelog.gz ./usr/share/man/man1/zorvat.1.gz; do
+  ./usr/share/doc/zorvat/copyright ./usr/share/doc/zorvat/changelog.Debian.gz ./usr/share/man/man1/zorvat.1.gz; do
   grep -q " $file\$" "$work/contents" || fail "$file is not in the package"
 done
 dpkg-deb -x "$deb" "$work/tree"
@@ -46,8 +46,8 @@ appstreamcli validate --no-net "$work/tree/usr/share/metainfo/org.zorvat.Zorvat.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" | sed 's/\.\([0-9]*\)$/-\1/')
 dpkg-deb -f "$deb" Version | grep -qxF "$version" ||
   fail "the package's version is not $version: $(dpkg-deb -f "$deb" Version)"
-zcat "$work/tree/usr/share/doc/zorvat/changelog.gz" | sed -n 1p | grep -qF "zorvat ($version)" ||
-  fail "the changelog's version is not $version: $(zcat "$work/tree/usr/share/doc/zorvat/changelog.gz" | sed -n 1p)"
+zcat "$work/tree/usr/share/doc/zorvat/changelog.Debian.gz" | sed -n 1p | grep -qF "zorvat ($version)" ||
+  fail "the changelog's version is not $version: $(zcat "$work/tree/usr/share/doc/zorvat/changelog.Debian.gz" | sed -n 1p)"
 # lintian finds no error (its warnings are printed; the README says which remain and why).
 lintian --tag-display-limit 0 "$deb" | tee "$work/lintian" || true
 ! grep -q "^E:" "$work/lintian" || fail "lintian: $(grep "^E:" "$work/lintian")"
