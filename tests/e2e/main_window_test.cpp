@@ -37,6 +37,16 @@ class MainWindow : public test::TrayDesktopProgram {
   }
 
   IniFile Settings() const { return IniFile(dir / "config" / "Zorvat.ini"); }
+
+  // Into the list with the mouse, Insert for a new task: the editor's window, none when it did
+  // not open.
+  std::vector<std::string> NewTaskFromTheList(test::Child& running, const std::string& window) {
+    test::RunToEnd({ZORVAT_TEST_XDOTOOL, "mousemove", "--window", window, "300", "250", "click", "1"});
+    Keys(window, {"Insert"});
+    std::vector<std::string> editor;
+    WaitFor(running, [&] { return !(editor = Windows(kEditorCaption)).empty(); });
+    return editor;
+  }
 };
 
 TEST_F(MainWindow, ShownAtStartWithItsCaptionUnlessItStartsMinimized) {
@@ -144,11 +154,8 @@ TEST_F(MainWindow, ATaskMadeInTheEditorRunsOnceInItsMinute) {
   std::vector<std::string> window;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
 
-  // Into the list with the mouse, Insert for a new task.
-  test::RunToEnd({ZORVAT_TEST_XDOTOOL, "mousemove", "--window", window.front(), "300", "250", "click", "1"});
-  Keys(window.front(), {"Insert"});
-  std::vector<std::string> editor;
-  ASSERT_TRUE(WaitFor(*running, [&] { return !(editor = Windows(kEditorCaption)).empty(); })) << Report();
+  const std::vector<std::string> editor = NewTaskFromTheList(*running, window.front());
+  ASSERT_FALSE(editor.empty()) << Report();
   // Once; the date and time as proposed; "run a program", the last but one of the second column.
   Keys(editor.front(), {"Tab", "space", "Tab", "Tab", "Tab", "space", "Down", "Down", "Down", "Down", "Left", "Up", "Tab"});
   test::RunToEnd({ZORVAT_TEST_XDOTOOL, "type", "--delay", "20", recorder.string()});
@@ -188,10 +195,8 @@ TEST_F(MainWindow, ATaskTypedWithPersianAndArabicDigitsIsStoredInLatinOnesAndRun
   std::vector<std::string> window;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
 
-  test::RunToEnd({ZORVAT_TEST_XDOTOOL, "mousemove", "--window", window.front(), "300", "250", "click", "1"});
-  Keys(window.front(), {"Insert"});
-  std::vector<std::string> editor;
-  ASSERT_TRUE(WaitFor(*running, [&] { return !(editor = Windows(kEditorCaption)).empty(); })) << Report();
+  const std::vector<std::string> editor = NewTaskFromTheList(*running, window.front());
+  ASSERT_FALSE(editor.empty()) << Report();
   // Once; the date and the time typed over those proposed; "lock", the fourth type.
   Keys(editor.front(), {"Tab", "space", "Tab"});
   TypeText(date);

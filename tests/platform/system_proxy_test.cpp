@@ -12,6 +12,24 @@
 namespace zorvat {
 namespace {
 
+// GNOME's proxy settings in a GSettings key file of the test's, with an environment proxy
+// beside them for the fall-back.
+class GnomeProxySettings {
+ public:
+  explicit GnomeProxySettings(const std::string& keyfile) {
+    std::filesystem::create_directories(FConfig / "glib-2.0/settings");
+    Write(keyfile);
+  }
+  void Write(const std::string& keyfile) const { test::WriteFile(FConfig / "glib-2.0/settings/keyfile", keyfile); }
+
+ private:
+  const test::TempDir FConfig;
+  const test::ScopedEnv FHome{"XDG_CONFIG_HOME", FConfig.Path().c_str()};
+  const test::ScopedEnv FBackend{"GSETTINGS_BACKEND", "keyfile"};
+  const test::ScopedEnv FDesktop{"DESKTOP_SESSION", "gnome"};
+  const test::ScopedEnv FEnvironment{"http_proxy", "http://127.0.0.1:3128"};
+};
+
 TEST(SystemProxy, TakesHostAndPortFromTheEnvironment) {
   struct Case {
     const char* lower;
@@ -41,17 +59,10 @@ TEST(SystemProxy, TakesHostAndPortFromTheEnvironment) {
 // GNOME's own proxy settings, kept in a GSettings key file of the test's: they win over the
 // environment, and where they say "none" the environment is the fall-back.
 TEST(SystemProxy, FollowsTheDesktopsOwnSettings) {
-  const test::TempDir config;
-  const test::ScopedEnv home("XDG_CONFIG_HOME", config.Path().c_str());
-  const test::ScopedEnv backend("GSETTINGS_BACKEND", "keyfile");
-  const test::ScopedEnv desktop("DESKTOP_SESSION", "gnome");
-  const test::ScopedEnv environment("http_proxy", "http://127.0.0.1:3128");
-  std::filesystem::create_directories(config / "glib-2.0/settings");
-  test::WriteFile(config / "glib-2.0/settings/keyfile",
-                  "[system/proxy]\nmode='manual'\n\n[system/proxy/http]\nhost='127.0.0.9'\nport=3129\n");
+  const GnomeProxySettings gnome("[system/proxy]\nmode='manual'\n\n[system/proxy/http]\nhost='127.0.0.9'\nport=3129\n");
   EXPECT_EQ(SystemProxy(), (ProxyAddress{"127.0.0.9", "3129"}));
   // A change reaches the library's watcher a moment later.
-  test::WriteFile(config / "glib-2.0/settings/keyfile", "[system/proxy]\nmode='none'\n");
+  gnome.Write("[system/proxy]\nmode='none'\n");
   const ProxyAddress environmentProxy{"127.0.0.1", "3128"};
   for (int i = 0; i < 500 && SystemProxy() != environmentProxy; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -84,15 +95,9 @@ TEST(SystemProxy, SendsDirectTheAddressesTheEnvironmentExempts) {
 }
 
 TEST(SystemProxy, SendsDirectTheAddressesTheDesktopExempts) {
-  const test::TempDir config;
-  const test::ScopedEnv home("XDG_CONFIG_HOME", config.Path().c_str());
-  const test::ScopedEnv backend("GSETTINGS_BACKEND", "keyfile");
-  const test::ScopedEnv desktop("DESKTOP_SESSION", "gnome");
-  const test::ScopedEnv environment("http_proxy", "http://127.0.0.1:3128");
-  std::filesystem::create_directories(config / "glib-2.0/settings");
-  test::WriteFile(config / "glib-2.0/settings/keyfile",
-                  "[system/proxy]\nmode='manual'\nignore-hosts=['127.0.0.1', 'localhost']\n\n"
-                  "[system/proxy/http]\nhost='127.0.0.9'\nport=3129\n");
+  const GnomeProxySettings gnome(
+      "[system/proxy]\nmode='manual'\nignore-hosts=['127.0.0.1', 'localhost']\n\n"
+      "[system/proxy/http]\nhost='127.0.0.9'\nport=3129\n");
   EXPECT_EQ(SystemProxyFor("http://updates.zorvat.invalid/"), (ProxyAddress{"127.0.0.9", "3129"}));
   EXPECT_EQ(SystemProxyFor("http://127.0.0.1:8080/version/Zorvat"), ProxyAddress{});
   EXPECT_EQ(SystemProxyFor("http://localhost/"), ProxyAddress{});
