@@ -71,7 +71,9 @@ TEST_P(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
   test::InsertTasks(program.parent_path() / "Zorvat.dat",
                     {{1, due.date, due.clock, ttRunProgram, stDaily, recorder.string(), "'" + log.string() + "' daily"},
                      {2, due.date, due.clock, ttRunProgram, stOnce, recorder.string(), "'" + log.string() + "' once"}});
-  test::Child running(program, GetParam().faked ? ShiftedEnvironment(minute - 4s) : Environment(),
+  // Started early enough that even a sanitizer build on a busy machine has opened its tasks
+  // before their minute (a task found past its minute is missed, not run).
+  test::Child running(program, GetParam().faked ? ShiftedEnvironment(minute - 12s) : Environment(),
                       program.string() + ".stderr");
   // Both ran once the log has two lines; a few seconds more show that nothing runs twice.
   const auto lines = [&] {
