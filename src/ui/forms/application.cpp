@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <cstdio>
 #include <filesystem>
 
 #include "core/settings/paths.h"
@@ -38,6 +39,14 @@ void RunGuarded(const std::function<void()>& handler) {
     handler();
   } catch (const std::exception& error) {
     if (ZorvatApplication* application = ZorvatApplication::Instance()) application->evnMainException(error);
+  }
+}
+
+void WriteRemembered(const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zorvat: %s\n", error.what());
   }
 }
 

@@ -21,6 +21,11 @@ inline constexpr char kHelpExtension[] = "qch";
 // expect it.
 void RunGuarded(const std::function<void()>& handler);
 
+// Writes what a window remembers for the next time (its page, bounds, the contact details).
+// A settings file that cannot be written was told once at start: here a failed write is only
+// logged, so no window fails to open or close over it.
+void WriteRemembered(const std::function<void()>& write);
+
 class ZorvatApplication final : public QApplication {
   Q_OBJECT
 

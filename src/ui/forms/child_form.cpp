@@ -1,6 +1,7 @@
 #include "ui/forms/child_form.h"
 
 #include "core/settings/paths.h"
+#include "ui/forms/application.h"
 
 namespace zorvat {
 namespace {
@@ -52,11 +53,13 @@ void TfrmChild::FormShow() {
 bool TfrmChild::FormClose() {
   const std::string section = Section();
   if (!section.empty() && !isMaximized()) {
-    IniFile& ini = SharedIni();
-    ini.WriteInteger(section, "X", pos().x());
-    ini.WriteInteger(section, "Y", pos().y());
-    ini.WriteInteger(section, "W", width());
-    ini.WriteInteger(section, "H", height());
+    WriteRemembered([&] {
+      IniFile& ini = SharedIni();
+      ini.WriteInteger(section, "X", pos().x());
+      ini.WriteInteger(section, "Y", pos().y());
+      ini.WriteInteger(section, "W", width());
+      ini.WriteInteger(section, "H", height());
+    });
   }
   return TfrmRTL::FormClose();
 }

@@ -16,8 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 #include "core/error.h"
 #include "core/settings/paths.h"
 #include "platform/secret_store.h"
@@ -246,12 +244,7 @@ void TfrmMain::SaveState() {
 
 bool TfrmMain::FormClose() {
   if (!TfrmRTL::FormClose()) return false;
-  // A settings file that cannot be written was told at start; the program ends all the same.
-  try {
-    SaveState();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zorvat: %s\n", e.what());
-  }
+  WriteRemembered([this] { SaveState(); });
   // The loop ends once this close, and the menu item that may have asked for it, are through.
   QTimer::singleShot(0, this, [this] { FServices.quit(); });
   return true;

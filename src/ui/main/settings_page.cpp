@@ -12,8 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 #include "platform/secret_store.h"
 #include "ui/forms/application.h"
 #include "ui/forms/digit_input.h"
@@ -163,14 +161,11 @@ void TfrmMain::FillProxyFields() {
   if (edtPrxUser->text().isEmpty()) edtPrxUser->setText(QString::fromStdString(FIni->ReadString("Proxy", "User", "")));
   if (edtPrxPass->text().isEmpty()) ShowStoredSecret(*edtPrxPass, kProxyPasswordSecret);
   // The fields now hold what is stored, but for the desktop's proxy where the file names none;
-  // only that is written, for the feedback sender, which reads the file. A file that cannot be
-  // written was told at start; the proxy is filled in again at the next one.
+  // only that is written, for the feedback sender, which reads the file.
   const std::string server = edtPrxServer->text().toStdString();
-  try {
+  WriteRemembered([&] {
     if (FIni->ReadString("Proxy", "Server", "") != server) FIni->WriteString("Proxy", "Server", server);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zorvat: %s\n", e.what());
-  }
+  });
 }
 
 void TfrmMain::btnApplyClick() {

@@ -488,6 +488,16 @@ TEST_F(RtlFormTest, AChildWindowKeepsItsBoundsUnderItsCaption) {
   auto unnamed = show(QString());
   unnamed->close();
   EXPECT_FALSE(ini.SectionExists(""));
+
+  // A settings file that cannot be written (a folder in its place, for root too) keeps no
+  // bounds, and the window still closes, with no error box.
+  std::filesystem::remove(GetSettingsFileName());
+  std::filesystem::create_directory(GetSettingsFileName());
+  auto unwritable = show("Child bounds");
+  EXPECT_TRUE(unwritable->close());
+  EXPECT_FALSE(unwritable->isVisible());
+  EXPECT_EQ(dialogs.shown.size(), 0u);
+  std::filesystem::remove(GetSettingsFileName());
 }
 
 }  // namespace
