@@ -2,6 +2,7 @@
 // entries run by a real desktop-entry launcher (GLib's gio).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -36,6 +37,10 @@ class AutostartTest : public ::testing::Test {
   std::string Entry(const std::string& program) const {
     return "[Desktop Entry]\nType=Application\nName=" + GetAppTitle() + "\nExec=" + program + "\n";
   }
+  ino_t Inode() const {
+    struct stat st {};
+    return ::stat(MachineEntry().c_str(), &st) == 0 ? st.st_ino : 0;
+  }
   // Below a regular file no folder can be made, not even by root.
   void MakeMachineFolderUnwritable() {
     test::WriteFile(FDir / "file", "");
@@ -59,6 +64,12 @@ TEST_F(AutostartTest, RegistersForEveryUserInTheFirstMachineFolderWhereItMayWrit
   EXPECT_EQ(test::ReadFile(MachineEntry()), Entry(FProgram.string()));
   EXPECT_FALSE(fs::exists(UserEntry()));
   EXPECT_FALSE(fs::exists(FDir / "second"));
+
+  // Registered again, as every start and exit does: an entry that says so already is not
+  // written anew (a new file would take its name).
+  const ino_t before = Inode();
+  SetStartupEntry(FProgram.string(), false, false);
+  EXPECT_EQ(Inode(), before);
 }
 
 TEST_F(AutostartTest, RegistersForThisUserWhenTheMachineFolderCannotBeWritten) {

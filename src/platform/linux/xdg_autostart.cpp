@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/files.h"
@@ -49,8 +51,16 @@ std::string Content(const std::string& name, const std::string& program, bool on
   return "[Desktop Entry]\nType=Application\nName=" + EscapeStringValue(name) + "\nExec=" + ExecValue(argv) + "\n";
 }
 
-// A failed write leaves no torn entry (WriteFileAtomically).
+bool HoldsAlready(const std::string& path, const std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return in && held == content;
+}
+
+// A failed write leaves no torn entry (WriteFileAtomically). An entry that says so already is
+// left alone: the program registers at every start and exit, and need not write each time.
 bool WriteEntry(const std::string& folder, const std::string& fileName, const std::string& content) {
+  if (HoldsAlready(folder + "/" + fileName, content)) return true;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return false;
