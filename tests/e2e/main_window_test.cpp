@@ -38,6 +38,15 @@ class MainWindow : public test::TrayDesktopProgram {
 
   IniFile Settings() const { return IniFile(dir / "config" / "Zorvat.ini"); }
 
+  // A copy whose settings are `config` and whose window opens on the Schedule page.
+  fs::path InstallOnTheSchedulePage(const char* name, const char* config) {
+    const fs::path program = Install(name);
+    SetConfig(program.parent_path() / "Zorvat.dat", config);
+    fs::create_directories(dir / "config");
+    test::WriteFile(dir / "config" / "Zorvat.ini", "[Settings]\nActiveTab=1\n");
+    return program;
+  }
+
   // Into the list with the mouse, Insert for a new task: the editor's window, none when it did
   // not open.
   std::vector<std::string> NewTaskFromTheList(test::Child& running, const std::string& window) {
@@ -140,11 +149,8 @@ TEST_F(MainWindow, TheEndOfTheSessionEndsTheProgramInOrder) {
 }
 
 TEST_F(MainWindow, ATaskMadeInTheEditorRunsOnceInItsMinute) {
-  const fs::path program = Install("editor");
+  const fs::path program = InstallOnTheSchedulePage("editor", "ShowAbout = 0");
   const fs::path database = program.parent_path() / "Zorvat.dat";
-  SetConfig(database, "ShowAbout = 0");
-  fs::create_directories(dir / "config");
-  test::WriteFile(dir / "config" / "Zorvat.ini", "[Settings]\nActiveTab=1\n");
   const fs::path recorder = program.parent_path() / "record";
   const fs::path log = program.parent_path() / "ran.log";
   test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
@@ -182,11 +188,8 @@ TEST_F(MainWindow, ATaskMadeInTheEditorRunsOnceInItsMinute) {
 }
 
 TEST_F(MainWindow, ATaskTypedWithPersianAndArabicDigitsIsStoredInLatinOnesAndRuns) {
-  const fs::path program = Install("digits");
+  const fs::path program = InstallOnTheSchedulePage("digits", "ShowAbout = 0, Snooze = 0");
   const fs::path database = program.parent_path() / "Zorvat.dat";
-  SetConfig(database, "ShowAbout = 0, Snooze = 0");
-  fs::create_directories(dir / "config");
-  test::WriteFile(dir / "config" / "Zorvat.ini", "[Settings]\nActiveTab=1\n");
   // The date from a Persian keyboard, the time from an Arabic one.
   const std::string date = "۱۴۰۶/۰۱/۱۵";
   const std::string time = "٢٣:٤٥";
