@@ -26,6 +26,7 @@
 #include "core/system/system_proxy.h"
 #include "core/store/modem_settings.h"
 #include "core/store/secret_migration.h"
+#include "core/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/secret_store.h"
@@ -210,7 +211,7 @@ void WarnOfUnwritableSettings(DialogService& dialogs, bool display) {
   if (const std::error_code error = CheckWritable(file)) {
     std::fprintf(stderr, "zorvat: cannot write the settings file %s: %s\n", file.c_str(), error.message().c_str());
     ShowStartupWarning(dialogs, QString::fromUtf8(texts::kStartCaption),
-                       texts::kSettingsNotWritable + file + ": " + error.message(), display);
+                       texts::kSettingsNotWritable + LeftToRightIsolated(file + ": " + error.message()), display);
   }
 }
 
@@ -233,12 +234,12 @@ int RunZorvat(int argc, char* argv[]) {
   application.SetDialogService(&dialogs);
   if (claim.instance == Instance::Unguarded) {
     std::fprintf(stderr, "zorvat: %s\n", claim.failure.c_str());
-    ShowStartupError(dialogs, texts::kDataLockFailed + claim.failure, display);
+    ShowStartupError(dialogs, texts::kDataLockFailed + LeftToRightIsolated(claim.failure), display);
     return 1;
   }
   if (const std::string failure = ConfigurationFolderFailure(); !failure.empty()) {
     std::fprintf(stderr, "zorvat: no usable configuration folder: %s\n", failure.c_str());
-    ShowStartupError(dialogs, texts::kConfigFolderUnusable + failure, display);
+    ShowStartupError(dialogs, texts::kConfigFolderUnusable + LeftToRightIsolated(failure), display);
     return 1;
   }
   // Whatever else fails on the way is said and ends the program in order, never by abort.
@@ -246,7 +247,7 @@ int RunZorvat(int argc, char* argv[]) {
     return RunWithApplication(application, dialogs, display);
   } catch (const std::exception& e) {
     LogError(e);
-    ShowStartupError(dialogs, texts::kStartFailed + std::string(e.what()), display);
+    ShowStartupError(dialogs, texts::kStartFailed + LeftToRightIsolated(e.what()), display);
     return 1;
   }
 }

@@ -52,4 +52,10 @@ inline std::string ToLatinDigits(std::string_view text) {
   return latin;
 }
 
+// A left-to-right text (a path, a system's reason) inside a Persian sentence, kept whole and
+// in its own order: without the isolate marks a path's leading "/" is drawn at its far end.
+inline std::string LeftToRightIsolated(std::string_view text) {
+  return "\u2066" + std::string(text) + "\u2069";
+}
+
 }  // namespace zorvat

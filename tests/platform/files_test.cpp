@@ -121,6 +121,13 @@ TEST(WriteFileAtomically, AFileMadeReadOnlyIsNotReplaced) {
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Zorvat.ini"});
 }
 
+// A folder in the file's place cannot be written as a file, whoever asks (root may write in it).
+TEST(CheckWritable, AFolderInTheFilesPlaceIsNoWritableFile) {
+  const TempDir dir;
+  fs::create_directory(dir / "Zorvat.ini");
+  EXPECT_EQ(CheckWritable(dir / "Zorvat.ini"), std::errc::is_a_directory);
+}
+
 TEST(MakePrivateFolder, MakesEachMissingLevelForTheOwnerAlone) {
   const ScopedUmask mask(0);
   const TempDir dir;

@@ -97,6 +97,9 @@ void SyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::error_code CheckWritable(const std::filesystem::path& path) {
+  // Rights alone say nothing of a folder in the file's place (root may write in any).
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return std::make_error_code(std::errc::is_a_directory);
   // A rename would replace a file its owner made read-only; the file's own rights count.
   if (!MayAccess(path, W_OK) && errno != ENOENT) return LastError();
   if (!MayAccess(FolderOf(path), W_OK | X_OK)) return LastError();
