@@ -21,10 +21,20 @@ CREATE TABLE Tasks (
   DueDate   TEXT NOT NULL,                    -- solar date "yyyy/mm/dd"
   DueTime   TEXT NOT NULL,                    -- clock "hh:mm"
   TaskType  INTEGER NOT NULL CHECK (TaskType BETWEEN 1 AND 10),
-  SchType   INTEGER NOT NULL CHECK (SchType BETWEEN 1 AND 4),
+  SchType   INTEGER NOT NULL CHECK (SchType BETWEEN 1 AND 7),
   ProgPath  TEXT,
   ProgParam TEXT,
-  Active    INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))
+  Active    INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1)),
+  -- How the task repeats beyond SchType; the defaults repeat as SchType alone says.
+  RepeatEvery  INTEGER NOT NULL DEFAULT 1 CHECK (RepeatEvery >= 1),      -- every N days, weeks, months, years
+  WeekDays     INTEGER NOT NULL DEFAULT 0 CHECK (WeekDays BETWEEN 0 AND 127),  -- bit 0 Saturday .. bit 6 Friday
+  NthWeek      INTEGER NOT NULL DEFAULT 0 CHECK (NthWeek BETWEEN 0 AND 5),     -- 1 to 4, 5 the last
+  NthWeekday   INTEGER NOT NULL DEFAULT 0 CHECK (NthWeekday BETWEEN 0 AND 6),  -- 0 Saturday .. 6 Friday
+  EndDate      TEXT,                                                    -- solar date of the last run; NULL: none
+  EndTimes     INTEGER NOT NULL DEFAULT 0 CHECK (EndTimes >= 0),        -- runs before the end; 0: no limit
+  RunCount     INTEGER NOT NULL DEFAULT 0 CHECK (RunCount >= 0),        -- runs performed so far
+  WorkDays     INTEGER NOT NULL DEFAULT 0 CHECK (WorkDays BETWEEN 0 AND 2),    -- 1 Saturday-Wednesday, 2 Saturday-Thursday
+  SkipHolidays INTEGER NOT NULL DEFAULT 0 CHECK (SkipHolidays IN (0, 1))
 );
 
 -- Known modem models and the telnet command that reboots each. A row appended without a
@@ -35,3 +45,6 @@ CREATE TABLE Modems (
   Des     TEXT NOT NULL,
   Command TEXT NOT NULL
 );
+
+-- The schema's version: a file of an older version is upgraded at start, a later one refused.
+PRAGMA user_version = 1;
