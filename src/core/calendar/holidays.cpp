@@ -16,8 +16,8 @@ struct FixedDay {
   int day;
 };
 
-constexpr FixedDay kFixedDays[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 12}, {1, 13},
-                                   {3, 14}, {3, 15}, {11, 22}, {12, 29}};
+constexpr FixedDay kFixedDays[] = {{1, 1},  {1, 2},  {1, 3},  {1, 4},   {1, 12},
+                                   {1, 13}, {3, 14}, {3, 15}, {11, 22}, {12, 29}};
 
 bool IsFixed(int month, int day) {
   for (const FixedDay& fixed : kFixedDays) {
@@ -75,7 +75,8 @@ bool Holidays::IsHoliday(int year, int month, int day) const {
                                             static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day));
 }
 
-std::shared_ptr<const Holidays> LoadHolidays(const std::vector<std::string>& files, std::vector<std::string>* problems) {
+std::shared_ptr<const Holidays> LoadHolidays(const std::vector<std::string>& files,
+                                             std::vector<std::string>* problems) {
   auto holidays = std::make_shared<Holidays>();
   const auto report = [problems](std::string problem) {
     if (problems) problems->push_back(std::move(problem));

@@ -23,10 +23,22 @@ void ExpectDays(const Holidays& holidays, std::initializer_list<Day> days) {
 TEST(Holidays, TheSolarOnesAreBuiltInEveryYear) {
   const Holidays holidays;
   ExpectDays(holidays, {
-                           {1404, 1, 1, true},   {1404, 1, 4, true},   {1404, 1, 5, false},  {1404, 1, 11, false},
-                           {1404, 1, 12, true},  {1404, 1, 13, true},  {1404, 1, 14, false}, {1404, 3, 14, true},
-                           {1404, 3, 15, true},  {1404, 3, 16, false}, {1404, 11, 22, true}, {1404, 12, 29, true},
-                           {1403, 12, 30, false}, {1410, 1, 2, true},  {1410, 2, 14, false}, {1404, 12, 30, false},
+                           {1404, 1, 1, true},
+                           {1404, 1, 4, true},
+                           {1404, 1, 5, false},
+                           {1404, 1, 11, false},
+                           {1404, 1, 12, true},
+                           {1404, 1, 13, true},
+                           {1404, 1, 14, false},
+                           {1404, 3, 14, true},
+                           {1404, 3, 15, true},
+                           {1404, 3, 16, false},
+                           {1404, 11, 22, true},
+                           {1404, 12, 29, true},
+                           {1403, 12, 30, false},
+                           {1410, 1, 2, true},
+                           {1410, 2, 14, false},
+                           {1404, 12, 30, false},
                            {1404, 13, 1, false},
                        });
 }
@@ -47,8 +59,14 @@ TEST(Holidays, LinesAddAndRemoveDaysLaterLinesWinning) {
       "1406/06/06 y\n");
   EXPECT_TRUE(problems.empty()) << problems.front();
   ExpectDays(holidays, {
-                           {1404, 4, 14, true},  {1404, 4, 15, true},  {1404, 4, 16, false}, {1405, 1, 2, true},
-                           {1404, 1, 13, false}, {1405, 1, 13, true},  {1404, 11, 22, false}, {1405, 5, 5, false},
+                           {1404, 4, 14, true},
+                           {1404, 4, 15, true},
+                           {1404, 4, 16, false},
+                           {1405, 1, 2, true},
+                           {1404, 1, 13, false},
+                           {1405, 1, 13, true},
+                           {1404, 11, 22, false},
+                           {1405, 5, 5, false},
                            {1406, 6, 6, true},
                        });
 }

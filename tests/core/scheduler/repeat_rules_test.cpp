@@ -187,12 +187,35 @@ TEST(RepeatRulesDaylightSaving, NewRulesGoByTheInstant) {
   };
   const Case cases[] = {
       // 1401/01/02 00:00-00:59 skipped: 00:30 that Tuesday is still ahead at 1401/01/01 23:59.
-      {"a skipped hour, weekly", stWeekly, {.weekDays = Bit(wdTuesday)}, "1400/01/01", "00:30", 1647894540, "1401/01/02"},
-      {"a skipped hour, nth weekday", stMonthNthWeekday, {.nthWeek = 1, .nthWeekday = wdTuesday}, "1400/01/01", "00:30", 1647894540,
+      {"a skipped hour, weekly",
+       stWeekly,
+       {.weekDays = Bit(wdTuesday)},
+       "1400/01/01",
+       "00:30",
+       1647894540,
+       "1401/01/02"},
+      {"a skipped hour, nth weekday",
+       stMonthNthWeekday,
+       {.nthWeek = 1, .nthWeekday = wdTuesday},
+       "1400/01/01",
+       "00:30",
+       1647894540,
        "1401/01/02"},
       // 1401/06/30 23:00-23:59 twice: at 23:10 in the second pass, 23:30 has come already.
-      {"a repeated hour, first pass", stWeekly, {.weekDays = Bit(wdWednesday)}, "1400/01/01", "23:30", 1663786740, "1401/06/30"},
-      {"a repeated hour, second pass", stWeekly, {.weekDays = Bit(wdWednesday)}, "1400/01/01", "23:30", 1663789200, "1401/07/06"},
+      {"a repeated hour, first pass",
+       stWeekly,
+       {.weekDays = Bit(wdWednesday)},
+       "1400/01/01",
+       "23:30",
+       1663786740,
+       "1401/06/30"},
+      {"a repeated hour, second pass",
+       stWeekly,
+       {.weekDays = Bit(wdWednesday)},
+       "1400/01/01",
+       "23:30",
+       1663789200,
+       "1401/07/06"},
       {"a repeated hour, monthly", stMonthly, {.skipHolidays = true}, "1400/01/30", "23:30", 1663789200, "1401/07/30"},
   };
   for (const Case& c : cases) {
@@ -299,7 +322,8 @@ TEST(RepeatRulesBruteForce, NextRunDateAgreesWithAWalkThroughTenYears) {
   const std::size_t lastDue = days.size() - 400;
   int compared = 0;
   for (int n = 0; n < 400; ++n) {
-    Generated g{codes[static_cast<std::size_t>(pick(0, 5))], static_cast<std::size_t>(pick(0, static_cast<int>(lastDue))), {}};
+    Generated g{
+        codes[static_cast<std::size_t>(pick(0, 5))], static_cast<std::size_t>(pick(0, static_cast<int>(lastDue))), {}};
     g.repeat.every = pick(0, 2) == 0 ? pick(2, 4) : 1;
     g.repeat.weekDays = pick(1, 127);
     g.repeat.nthWeek = pick(1, kLastNthWeek);

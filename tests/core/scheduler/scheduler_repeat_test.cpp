@@ -100,7 +100,8 @@ TEST_F(RepeatRunners, RunsAreCountedAndTheLastEndsTheTask) {
 // A minute gone by unseen is no run; a task whose end date passed meanwhile ends at the start.
 TEST_F(RepeatRunners, MissedOccurrencesDoNotCountAndAPassedEndEndsAtOnce) {
   FClock.Set(At("1405/09/20", "09:00"));
-  const auto weekly = Add(1, ttRunProgram, stWeekly, "1405/01/01", "10:00", RepeatRule{.weekDays = Bit(wdSaturday), .endTimes = 2});
+  const auto weekly =
+      Add(1, ttRunProgram, stWeekly, "1405/01/01", "10:00", RepeatRule{.weekDays = Bit(wdSaturday), .endTimes = 2});
   Run(At("1405/09/21", "10:01", 10), At("1405/09/21", "10:01", 10));
   EXPECT_TRUE(FCounted.empty());
   EXPECT_EQ(weekly->NextRun(), (SolarMoment{"1405/09/28", "10:00"}));
@@ -121,7 +122,8 @@ TEST_F(RepeatRunners, MissedOccurrencesDoNotCountAndAPassedEndEndsAtOnce) {
 // The wake timer follows a weekly power-on task to its next day, and is cleared once its rule ends.
 TEST_F(RepeatRunners, TheWakeTimerFollowsTheRuleToItsEnd) {
   FClock.Set(At("1405/09/21", "11:00"));
-  Add(1, ttPowerOn, stWeekly, "1405/01/01", "10:00", RepeatRule{.weekDays = Bit(wdMonday) | Bit(wdThursday), .endTimes = 2});
+  Add(1, ttPowerOn, stWeekly, "1405/01/01", "10:00",
+      RepeatRule{.weekDays = Bit(wdMonday) | Bit(wdThursday), .endTimes = 2});
   ASSERT_FALSE(FArmed.empty());
   EXPECT_EQ(FArmed.back(), At("1405/09/23", "10:00"));
   Run(At("1405/09/23", "10:00"), At("1405/09/23", "10:00"));
