@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/calendar/holidays.h"
 #include "core/scheduler/scheduler.h"
 #include "platform/fake/queued_main_thread.h"
 
@@ -76,21 +77,63 @@ double CpuSeconds() {
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// Official holidays of a file besides the built-in ones, for the rules that skip them.
+std::shared_ptr<const zorvat::Holidays> SomeHolidays(const std::string& extra = "") {
+  auto holidays = std::make_shared<zorvat::Holidays>();
+  holidays->Read("1404/04/14 a\n1404/04/15 b\n1405/04/03 c\n1405/04/04 d\n1406/03/24 e\n" + extra);
+  return holidays;
+}
+
+// The rules of the task list, one after another: the four original ones, weekly on three days,
+// working days without the official holidays, the month's last day off the holidays, the first
+// Saturday of every second month on Saturday-to-Thursday working days.
+TaskRule RuleOfKind(int kind, const zorvat::SolarMoment& due, std::uint8_t taskType) {
+  using namespace zorvat;
+  switch (kind % 8) {
+    case 4: {
+      RepeatRule rule;
+      rule.weekDays = 1 << wdSaturday | 1 << wdMonday | 1 << wdWednesday;
+      return {due.date, due.clock, taskType, stWeekly, "", "", rule};
+    }
+    case 5: {
+      RepeatRule rule;
+      rule.workDays = wkSaturdayToWednesday;
+      rule.skipHolidays = true;
+      return {due.date, due.clock, taskType, stDaily, "", "", rule};
+    }
+    case 6: {
+      RepeatRule rule;
+      rule.skipHolidays = true;
+      return {due.date, due.clock, taskType, stMonthLastDay, "", "", rule};
+    }
+    case 7: {
+      RepeatRule rule;
+      rule.every = 2;
+      rule.nthWeek = 1;
+      rule.nthWeekday = wdSaturday;
+      rule.workDays = wkSaturdayToThursday;
+      return {due.date, due.clock, taskType, stMonthNthWeekday, "", "", rule};
+    }
+    default:
+      return {due.date, due.clock, taskType, static_cast<std::uint8_t>(stOnce + kind % 8), "", ""};
+  }
+}
+
 void Idle(int tasks, int seconds) {
   const ShiftedClock clock(system_clock::duration::zero());
   zorvat::QueuedMainThread main;
   std::atomic<int> snooze{60};
-  Scheduler scheduler(clock, main, snooze, {});
+  zorvat::SchedulerServices services;
+  services.holidays = SomeHolidays();
+  Scheduler scheduler(clock, main, snooze, services);
   const std::size_t heapBefore = HeapInUse();
   std::vector<std::shared_ptr<zorvat::TTask>> keep;
   keep.reserve(static_cast<std::size_t>(tasks));
-  // Tasks of every repeat kind due half a day from now: none falls due, or warns, while we
+  // Tasks of every repeat rule due half a day from now: none falls due, or warns, while we
   // measure.
   const zorvat::SolarMoment due = zorvat::ToSolarMoment(clock.Now() + hours(12));
   for (int i = 0; i < tasks; ++i) {
-    const auto repeat = static_cast<std::uint8_t>(zorvat::stOnce + i % 4);
-    keep.push_back(
-        scheduler.CreateTask(i + 1, TaskRule{due.date, due.clock, zorvat::ttRestart, repeat, "", ""}, false));
+    keep.push_back(scheduler.CreateTask(i + 1, RuleOfKind(i, due, zorvat::ttRestart), false));
   }
   const double perTask = static_cast<double>(HeapInUse() - heapBefore) / tasks;
 
@@ -123,11 +166,20 @@ void DueTogether(int tasks) {
     delays.push_back(delay);
     return true;
   };
-  Scheduler scheduler(clock, main, snooze, services);
   const zorvat::SolarMoment due = zorvat::ToSolarMoment(target);
+  // Today is no holiday for this run, whatever the calendar says: every task acts.
+  services.holidays = SomeHolidays("-" + due.date + "\n");
+  Scheduler scheduler(clock, main, snooze, services);
   std::vector<std::shared_ptr<zorvat::TTask>> keep;
+  // Daily tasks, weekly ones on every day and daily ones that skip the official holidays.
   for (int i = 0; i < tasks; ++i) {
-    keep.push_back(scheduler.CreateTask(i + 1, TaskRule{due.date, due.clock, zorvat::ttRunProgram, zorvat::stDaily, "", ""}, false));
+    TaskRule rule{due.date, due.clock, zorvat::ttRunProgram, zorvat::stDaily, "", ""};
+    if (i % 4 == 1) {
+      rule.schType = zorvat::stWeekly;
+      rule.repeat.weekDays = 0x7f;
+    }
+    if (i % 4 == 3) rule.repeat.skipHolidays = true;
+    keep.push_back(scheduler.CreateTask(i + 1, rule, false));
   }
   scheduler.Start();
   std::this_thread::sleep_for(std::chrono::seconds(4));

@@ -1,5 +1,7 @@
 #include "core/scheduler/occurrence.h"
 
+#include <algorithm>
+
 #include "core/calendar/date_strings.h"
 #include "core/calendar/local_time.h"
 #include "core/calendar/solar_calendar.h"
@@ -46,28 +48,164 @@ bool Ahead(const std::string& date, const std::string& dueTime, time_point now) 
   return moment && *moment > now;
 }
 
-std::optional<std::string> NextMonthly(int dueDay, const std::string& dueTime, time_point now, const Ymd& today) {
-  if (dueDay < 1 || dueDay > 31) return std::nullopt;
-  // Within 12 months every day from 1 to 31 comes round at least once.
-  for (int step = 0, index = today.year * 12 + today.month - 1; step <= 12; ++step, ++index) {
-    const int year = index / 12, month = index % 12 + 1;
-    if (!Exists(year, month, dueDay)) continue;
-    const std::string date = FormatSolarDate(year, month, dueDay);
-    if (Ahead(date, dueTime, now)) return date;
-  }
-  return std::nullopt;
+// Days since 1970-01-01, the axis the rules count on.
+using Day = std::int64_t;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t Mod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
+
+// 1970-01-01 was a Thursday; the solar week starts on Saturday.
+int Weekday(Day day) { return static_cast<int>(Mod(day + wdThursday, 7)); }
+std::int64_t Week(Day day) { return FloorDiv(day + wdThursday, 7); }
+Day FirstDayOfWeek(std::int64_t week) { return week * 7 - wdThursday; }
+
+Day ToDay(int year, int month, int day) {
+  return SolarToDays(year, static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day));
 }
 
-std::optional<std::string> NextYearly(int dueMonth, int dueDay, const std::string& dueTime, time_point now,
-                                      const Ymd& today) {
-  if (dueMonth < 1 || dueMonth > 12 || dueDay < 1 || dueDay > 31) return std::nullopt;
-  // Esfand 30 comes round at least once in any 6 consecutive years.
-  for (int year = today.year; year <= today.year + 8; ++year) {
-    if (!Exists(year, dueMonth, dueDay)) continue;
-    const std::string date = FormatSolarDate(year, dueMonth, dueDay);
-    if (Ahead(date, dueTime, now)) return date;
+int MonthLength(int year, int month) {
+  return DaysInMonth(ckSolar, static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month));
+}
+
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+// No run of excluded days is longer: a rule whose every day is excluded never occurs.
+constexpr int kLongestExclusion = 400;
+constexpr std::int32_t kAllWeekDays = 0x7f;
+
+// A repeating rule with its due date read.
+struct Rule {
+  std::uint8_t code;
+  const RepeatRule& repeat;
+  Ymd due;
+  Day dueDay;
+};
+
+bool Valid(const Rule& rule) {
+  const RepeatRule& r = rule.repeat;
+  if (r.every < 1 || rule.due.month < 1 || rule.due.month > 12 || rule.due.day < 1 || rule.due.day > 31) return false;
+  if (rule.due.year < kFirstYear || rule.due.year > kLastYear) return false;
+  if (r.workDays < wkAnyDay || r.workDays > wkSaturdayToThursday) return false;
+  switch (rule.code) {
+    case stDaily:
+    case stMonthly:
+    case stYearly:
+    case stMonthLastDay:
+      return true;
+    case stWeekly:
+      return (r.weekDays & kAllWeekDays) != 0;
+    case stMonthNthWeekday:
+      return r.nthWeek >= 1 && r.nthWeek <= kLastNthWeek && r.nthWeekday >= wdSaturday && r.nthWeekday <= wdFriday;
+    default:
+      return false;
   }
-  return std::nullopt;
+}
+
+// The day of a monthly or yearly rule in a month, a day the month lacks being its last.
+std::optional<Day> DayInMonth(const Rule& rule, int year, int month) {
+  if (year < kFirstYear || year > kLastYear) return std::nullopt;
+  const int length = MonthLength(year, month);
+  switch (rule.code) {
+    case stMonthly:
+    case stYearly:
+      return ToDay(year, month, std::min(rule.due.day, length));
+    case stMonthLastDay:
+      return ToDay(year, month, length);
+    case stMonthNthWeekday: {
+      const int weekday = rule.repeat.nthWeekday;
+      if (rule.repeat.nthWeek == kLastNthWeek) {
+        const Day last = ToDay(year, month, length);
+        return last - Mod(Weekday(last) - weekday, 7);
+      }
+      const Day first = ToDay(year, month, 1);
+      return first + Mod(weekday - Weekday(first), 7) + 7 * (rule.repeat.nthWeek - 1);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// The first occurrence of the rule on or after `from`, before any day is moved.
+std::optional<Day> NextBase(const Rule& rule, Day from) {
+  const std::int64_t every = rule.repeat.every;
+  const bool fromDue = every > 1;
+  if (fromDue) from = std::max(from, rule.dueDay);
+  switch (rule.code) {
+    case stDaily:
+      return rule.dueDay + (fromDue ? FloorDiv(from - rule.dueDay + every - 1, every) * every : from - rule.dueDay);
+    case stWeekly: {
+      const std::int64_t dueWeek = Week(rule.dueDay);
+      // An aligned week holds one of the days, or the next aligned week does.
+      for (Day day = from, steps = 0; steps < 32; ++steps) {
+        const std::int64_t off = Mod(Week(day) - dueWeek, every);
+        if (off != 0) {
+          day = FirstDayOfWeek(Week(day) + every - off);
+          continue;
+        }
+        if ((rule.repeat.weekDays >> Weekday(day)) & 1) return day;
+        ++day;
+      }
+      return std::nullopt;
+    }
+    case stMonthly:
+    case stMonthLastDay:
+    case stMonthNthWeekday:
+    case stYearly: {
+      const bool yearly = rule.code == stYearly;
+      const YearMonthDay start = DaysToSolar(static_cast<std::int32_t>(from));
+      const std::int64_t dueIndex = yearly ? rule.due.year : rule.due.year * 12 + rule.due.month - 1;
+      std::int64_t index = yearly ? start.year : start.year * 12 + start.month - 1;
+      index += Mod(dueIndex - index, every);
+      // This period's day may lie before `from` (or before the due date): then the next one.
+      for (int tries = 0; tries < 3; ++tries, index += every) {
+        if (index > std::int64_t{kLastYear} * 12) return std::nullopt;
+        const int year = static_cast<int>(yearly ? index : index / 12);
+        const int month = yearly ? rule.due.month : static_cast<int>(index % 12) + 1;
+        const auto day = DayInMonth(rule, year, month);
+        if (!day) return std::nullopt;
+        if (*day >= from) return day;
+      }
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+class Exclusions {
+ public:
+  Exclusions(const RepeatRule& repeat, const Holidays& holidays) : FRepeat(repeat), FHolidays(holidays) {}
+
+  bool Excluded(Day day) const {
+    const int weekday = Weekday(day);
+    if (FRepeat.workDays == wkSaturdayToWednesday && (weekday == wdThursday || weekday == wdFriday)) return true;
+    if (FRepeat.workDays == wkSaturdayToThursday && weekday == wdFriday) return true;
+    if (!FRepeat.skipHolidays) return false;
+    const YearMonthDay date = DaysToSolar(static_cast<std::int32_t>(day));
+    return FHolidays.IsHoliday(date.year, date.month, date.day);
+  }
+  // The first day from `day` on that is not excluded.
+  std::optional<Day> Allowed(Day day) const {
+    for (int step = 0; step < kLongestExclusion; ++step, ++day) {
+      if (!Excluded(day)) return day;
+    }
+    return std::nullopt;
+  }
+  // The first day of the run of excluded days that ends just before `day`: occurrences from
+  // there on move to `day` or later.
+  Day RunStart(Day day) const {
+    for (int step = 0; step < kLongestExclusion && Excluded(day - 1); ++step) --day;
+    return day;
+  }
+
+ private:
+  const RepeatRule& FRepeat;
+  const Holidays& FHolidays;
+};
+
+std::string DayText(Day day) {
+  const YearMonthDay date = DaysToSolar(static_cast<std::int32_t>(day));
+  return FormatSolarDate(static_cast<std::uint32_t>(date.year), date.month, date.day);
 }
 
 }  // namespace
@@ -88,24 +226,39 @@ std::optional<std::chrono::system_clock::time_point> FromSolarMoment(const Solar
   return LocalToInstant(y, m, d, *hour, *minute);
 }
 
+NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
+                    const RepeatRule& repeat, const Holidays& holidays, std::chrono::system_clock::time_point now) {
+  const auto due = ParseSolar(dueDate);
+  const auto today = ParseSolar(DateToSolarStr(now));
+  if (!due || !today) return {};
+  if (schType == stOnce) return {Ahead(dueDate, dueTime, now) ? std::optional(dueDate) : std::nullopt, false};
+  const Rule rule{schType, repeat, *due, ToDay(due->year, due->month, std::min(due->day, 31))};
+  if (!Valid(rule)) return {};
+  std::optional<Day> endDay;
+  if (!repeat.endDate.empty()) {
+    const auto end = ParseSolar(repeat.endDate);
+    if (!end || !Exists(end->year, end->month, end->day)) return {};
+    endDay = ToDay(end->year, end->month, end->day);
+  }
+  if (repeat.endTimes > 0 && repeat.runCount >= repeat.endTimes) return {std::nullopt, true};
+  const Exclusions exclusions(repeat, holidays);
+  std::optional<Day> base = NextBase(rule, exclusions.RunStart(ToDay(today->year, today->month, today->day)));
+  // Each round moves a day on at least; only a time today's clock has passed takes a second.
+  for (int round = 0; round < 8 && base; ++round) {
+    const std::optional<Day> day = exclusions.Allowed(*base);
+    if (!day) return {};
+    if (endDay && *day > *endDay) return {std::nullopt, true};
+    std::string date = DayText(*day);
+    if (Ahead(date, dueTime, now)) return {std::move(date), false};
+    base = NextBase(rule, *day + 1);
+  }
+  return {};
+}
+
 std::optional<std::string> NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
                                        std::chrono::system_clock::time_point now) {
-  const std::string todayText = DateToSolarStr(now);
-  const auto due = ParseSolar(dueDate);
-  const auto today = ParseSolar(todayText);
-  if (!due || !today) return std::nullopt;
-  switch (schType) {
-    case stOnce:
-      return Ahead(dueDate, dueTime, now) ? std::optional<std::string>(dueDate) : std::nullopt;
-    case stDaily:
-      return Ahead(todayText, dueTime, now) ? todayText : IncSolarDay(todayText, 1);
-    case stMonthly:
-      return NextMonthly(due->day, dueTime, now, *today);
-    case stYearly:
-      return NextYearly(due->month, due->day, dueTime, now, *today);
-    default:
-      return std::nullopt;
-  }
+  static const Holidays builtIn;
+  return NextRunDate(dueDate, dueTime, schType, RepeatRule{}, builtIn, now).date;
 }
 
 bool WarningDue(std::chrono::system_clock::time_point occurrence, std::chrono::system_clock::time_point now,

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "core/calendar/holidays.h"
+#include "core/store/repeat_rule.h"
 #include "core/store/task_runner_interface.h"
 
 namespace zorvat {
@@ -26,11 +28,36 @@ SolarMoment ToSolarMoment(std::chrono::system_clock::time_point moment);
 // and the wake timer all go by this one instant.
 std::optional<std::chrono::system_clock::time_point> FromSolarMoment(const SolarMoment& moment);
 
-// The date of the next occurrence of a task due at `dueDate` `dueTime`, seen at `now`: the
-// first occurrence whose minute (as FromSolarMoment places it) has not begun yet. A one-time task whose moment has come has
-// none. A monthly task skips months without its day (31 in the seventh to twelfth month, 30 in
-// Esfand of a common year), a yearly task the years without its date (Esfand 30).
-// nullopt also for a rule that can never occur (an unknown repeat code, a day like 32).
+// What the next occurrence of a task is.
+struct NextOccurrence {
+  std::optional<std::string> date;  // its solar date; nothing when there is none
+  // No occurrence because the rule has reached its end (its end date passed, or its runs all
+  // performed): the task is over, like a one-time task that has run. A rule that can never
+  // occur at all is not ended: it only names no date.
+  bool ended = false;
+  bool operator==(const NextOccurrence&) const = default;
+};
+
+// The next occurrence of a task due at `dueDate` `dueTime` with repeat code `schType` and the
+// rest of its rule in `repeat`, seen at `now`: the first occurrence whose minute (as
+// FromSolarMoment places it) has not begun yet.
+// - A one-time task has its own date until its minute begins, then none; `repeat` does not
+//   apply to it.
+// - With `repeat.every` 1, days and weeks count from today and months and years from the
+//   calendar, whatever the due date; with more, they count from the due date (its week, its
+//   month, its year) and nothing falls before it.
+// - A day a month or year lacks (31 in the seventh to twelfth month, 30 in Esfand of a common
+//   year) is that month's last day.
+// - An occurrence on an excluded day (not a working day of `repeat.workDays`, or a day of
+//   `holidays` with `repeat.skipHolidays`) moves to the first following day that is not
+//   excluded, at the same time; occurrences that move onto one day are one occurrence.
+// - Past `repeat.endDate`, or once `repeat.runCount` reaches `repeat.endTimes`: ended.
+// No date, not ended: a rule that can never occur (an unknown code, a day like 32, a weekly
+// rule without a day, an interval below 1, every day excluded).
+NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
+                    const RepeatRule& repeat, const Holidays& holidays, std::chrono::system_clock::time_point now);
+
+// The same for a rule of the four original codes with every other field at its default.
 std::optional<std::string> NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
                                        std::chrono::system_clock::time_point now);
 

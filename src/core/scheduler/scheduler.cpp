@@ -175,7 +175,9 @@ void Scheduler::Act(const std::shared_ptr<TTask>& task) {
     } catch (const std::exception& e) {
       Log("task " + std::to_string(task->TaskID()) + ": the action failed: " + e.what());
     }
-    if (task->ActionDone(!done)) Ended(task);
+    const bool ended = task->ActionDone(!done);
+    Counted(task);
+    if (ended) Ended(task);
     if (!done) {
       FMainThread.Post([this, alive = FAlive, task] {
         if (alive->load() && FServices.actionFailed) FServices.actionFailed(task);
@@ -191,6 +193,17 @@ void Scheduler::Ended(const std::shared_ptr<TTask>& task) {
     // At exit the runners stop and every row stays.
     if (alive->load() && FServices.taskEnded) FServices.taskEnded(task);
   });
+}
+
+void Scheduler::Counted(const std::shared_ptr<TTask>& task) {
+  FMainThread.Post([this, alive = FAlive, id = task->TaskID(), count = task->RunCount()] {
+    if (alive->load() && FServices.runCounted) FServices.runCounted(id, count);
+  });
+}
+
+const Holidays& Scheduler::HolidayCalendar() const {
+  static const Holidays builtIn;
+  return FServices.holidays ? *FServices.holidays : builtIn;
 }
 
 void Scheduler::WaitForActions() {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/calendar/holidays.h"
 #include "core/scheduler/task.h"
 #include "platform/clock.h"
 #include "platform/main_thread.h"
@@ -59,8 +60,14 @@ struct SchedulerServices {
     std::function<bool()> suspend;
     std::function<bool()> hibernate;
   } permissions;
-  // On the UI thread, after a runner has ended by itself: its row goes (DeleteTaskRow).
+  // On the UI thread, after a runner has ended by itself: its row goes (DeleteTaskRow). Missed()
+  // and EndReached() tell why, when it did not simply run its one time.
   std::function<void(const std::shared_ptr<TTask>& task)> taskEnded;
+  // On the UI thread, after each run a runner performed (the action ran, whatever its result),
+  // with the runs it has performed so far; before taskEnded when that run was its last.
+  std::function<void(std::int32_t taskId, std::int32_t runCount)> runCounted;
+  // The official holidays the rules that skip them go by; empty: the built-in days only.
+  std::shared_ptr<const Holidays> holidays;
   // Errors inside a pass or an action: they are reported and the runner goes on.
   std::function<void(const std::string& message)> log;
 };
@@ -106,6 +113,7 @@ class Scheduler {
   // What a description of an action of `taskType` needs to know; the rest stays permitted.
   PowerPermissions Permissions(std::uint8_t taskType) const;
   const SchedulerServices& Services() const { return FServices; }
+  const Holidays& HolidayCalendar() const;
 
  private:
   friend class TTask;
@@ -119,6 +127,7 @@ class Scheduler {
   void Warn(std::vector<std::shared_ptr<TTask>> tasks);
   void Act(const std::shared_ptr<TTask>& task);
   void Ended(const std::shared_ptr<TTask>& task);
+  void Counted(const std::shared_ptr<TTask>& task);
   // The wake timer follows the earliest pending power-on moment. `added`: the moment of a task
   // just added, the only change since the last call.
   void WakeChanged(std::optional<time_point> added = std::nullopt);

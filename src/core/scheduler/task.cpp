@@ -1,12 +1,18 @@
 #include "core/scheduler/task.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/scheduler/scheduler.h"
 
 namespace zorvat {
 namespace {
 constexpr int kModemAttempts = 11;
+
+bool SameRepeat(RepeatRule a, RepeatRule b) {
+  a.runCount = b.runCount = 0;
+  return a == b;
+}
 }  // namespace
 
 bool TaskTypeWarns(std::uint8_t taskType) {
@@ -24,6 +30,11 @@ void TTask::UpdateTask(TaskRule rule) {
   {
     const std::lock_guard lock(FMutex);
     if (FEnded) return;
+    // A run counted here may not have reached the row yet: an edit that keeps the rule keeps
+    // the count.
+    if (SameRepeat(rule.repeat, FRule.repeat)) {
+      rule.repeat.runCount = std::max(rule.repeat.runCount, FRule.repeat.runCount);
+    }
     FRule = std::move(rule);
     ended = SetNextRunLocked(FScheduler.GetClock().Now());
   }
@@ -35,8 +46,9 @@ std::string TTask::GetDescription() const { return GetDescription(FScheduler.Per
 
 std::string TTask::GetDescription(const PowerPermissions& permissions) const {
   const TaskRule rule = Rule();
-  return DescribeTask(TaskDescriptionInput{rule.taskType, rule.schType, rule.dueDate, rule.dueTime, rule.progPath},
-                      permissions);
+  return DescribeTask(
+      TaskDescriptionInput{rule.taskType, rule.schType, rule.dueDate, rule.dueTime, rule.progPath, rule.repeat},
+      permissions);
 }
 
 void TTask::SetNextRun() {
@@ -57,8 +69,14 @@ bool TTask::SetNextRunLocked(time_point now) {
   FWarned = false;
   FNoOccurrence = false;
   const time_point from = FPerformed ? std::max(now, *FPerformed) : now;
-  const std::optional<std::string> next = NextRunDate(FRule.dueDate, FRule.dueTime, FRule.schType, from);
-  if (!next) {
+  const NextOccurrence next =
+      NextRunDate(FRule.dueDate, FRule.dueTime, FRule.schType, FRule.repeat, FScheduler.HolidayCalendar(), from);
+  if (next.ended) {
+    FEnded = true;
+    FEndReached = true;
+    return true;
+  }
+  if (!next.date) {
     if (FRule.schType == stOnce) {
       FEnded = true;
       FMissed = true;  // unless the caller has just acted
@@ -67,7 +85,7 @@ bool TTask::SetNextRunLocked(time_point now) {
     FNoOccurrence = true;
     return false;
   }
-  FRunDate = *next;
+  FRunDate = *next.date;
   FRunMoment = FromSolarMoment({FRunDate, FRunTime});
   FNoOccurrence = !FRunMoment.has_value();
   return false;
@@ -76,8 +94,9 @@ bool TTask::SetNextRunLocked(time_point now) {
 std::string TTask::PeekNextRunDate() const {
   const TaskRule rule = Rule();
   if (rule.schType == stOnce) return rule.dueDate;
-  const auto next = NextRunDate(rule.dueDate, rule.dueTime, rule.schType, FScheduler.GetClock().Now());
-  return next ? *next : rule.dueDate;
+  const NextOccurrence next = NextRunDate(rule.dueDate, rule.dueTime, rule.schType, rule.repeat, FScheduler.HolidayCalendar(),
+                                   FScheduler.GetClock().Now());
+  return next.date ? *next.date : rule.dueDate;
 }
 
 std::optional<std::int64_t> TTask::SecondsToRun() const {
@@ -134,6 +153,16 @@ bool TTask::Ended() const {
 bool TTask::Missed() const {
   const std::lock_guard lock(FMutex);
   return FMissed;
+}
+
+bool TTask::EndReached() const {
+  const std::lock_guard lock(FMutex);
+  return FEndReached;
+}
+
+std::int32_t TTask::RunCount() const {
+  const std::lock_guard lock(FMutex);
+  return FRule.repeat.runCount;
 }
 
 SolarMoment TTask::NextRun() const {
@@ -209,6 +238,8 @@ bool TTask::ActionDone(bool failed) {
   // Done or failed, this occurrence has had its turn: it is not tried again, even should the
   // clock be set back before it.
   FPerformed = FActing;
+  // Whatever its result, the action ran: the run counts towards the rule's end.
+  if (FRule.repeat.runCount < std::numeric_limits<std::int32_t>::max()) ++FRule.repeat.runCount;
   if (FEnded) return false;
   if (failed && FRule.schType == stOnce) {
     // The row of a one-time task stays after a failure; the user sees it and decides.

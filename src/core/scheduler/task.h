@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/scheduler/occurrence.h"
 #include "core/scheduler/task_description.h"
@@ -20,12 +21,25 @@ namespace zorvat {
 bool TaskTypeWarns(std::uint8_t taskType);
 
 struct TaskRule {
+  TaskRule() = default;
+  // A rule of the four original repeat codes needs no `repeat`: its defaults keep their meaning.
+  TaskRule(std::string dueDate_, std::string dueTime_, std::uint8_t taskType_, std::uint8_t schType_,
+           std::string progPath_, std::string progParam_, RepeatRule repeat_ = {})
+      : dueDate(std::move(dueDate_)),
+        dueTime(std::move(dueTime_)),
+        taskType(taskType_),
+        schType(schType_),
+        progPath(std::move(progPath_)),
+        progParam(std::move(progParam_)),
+        repeat(std::move(repeat_)) {}
+
   std::string dueDate;  // solar date string
   std::string dueTime;  // clock string
   std::uint8_t taskType = 0;
   std::uint8_t schType = 0;
   std::string progPath;
   std::string progParam;
+  RepeatRule repeat;  // with repeat.runCount the runs performed so far
 };
 
 class Scheduler;
@@ -63,6 +77,11 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // A one-time task that ended without acting: its moment passed while the program was
   // closed or the machine slept, or it was saved for a moment already gone.
   bool Missed() const;
+  // A repeating task that ended because its rule has: its end date passed, or its runs all
+  // performed. Never together with Missed().
+  bool EndReached() const;
+  // The runs performed so far, counting from the rule's runCount.
+  std::int32_t RunCount() const;
   SolarMoment NextRun() const;
   // The next occurrence of an active power-on task, for the wake timer.
   std::optional<time_point> PendingWake() const;
@@ -82,8 +101,8 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // Runs the action on a worker; true when it took place, false when the system refused it or
   // it failed. Throws what the action throws.
   bool PerformAction();
-  // After the action, or after it failed: the runner moves on (a one-time task that failed
-  // keeps its row and idles). Returns whether it ended.
+  // After the action, or after it failed: the run counts, and the runner moves on (a one-time
+  // task that failed keeps its row and idles). Returns whether it ended.
   bool ActionDone(bool failed);
   // The warning window took the warning (true) or was busy with another (false). A busy window
   // and the window's closing wake the scheduler.
@@ -108,6 +127,7 @@ class TTask : public std::enable_shared_from_this<TTask> {
   bool FPaused = false;
   bool FEnded = false;
   bool FMissed = false;
+  bool FEndReached = false;
   bool FBusy = false;     // an action is running on a worker
   bool FWaiting = false;  // its warning is on screen, or on its way there
   bool FNoOccurrence = false;  // the rule names no further moment: the runner idles

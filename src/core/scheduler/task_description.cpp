@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "core/calendar/date_strings.h"
 
@@ -30,6 +31,41 @@ constexpr std::string_view kMonthlyAfter = " هرماه ";
 constexpr std::string_view kYearlyAfter = " هر سال ";
 constexpr std::string_view kAtTime = " در ساعت ";
 
+// The rules beyond the four original ones; each phrase keeps its own blanks, the numbers and
+// names go between them.
+constexpr std::string_view kEvery = " هر ";            // " هر 3 روز ", " هر شنبه و دوشنبه "
+constexpr std::string_view kDaysAfter = " روز ";
+constexpr std::string_view kWeeksAfter = " هفته، ";    // " هر 2 هفته، شنبه "
+constexpr std::string_view kMonthsAfter = " ماه ";     // " روز 05 هر 2 ماه "
+constexpr std::string_view kYearsAfter = " سال ";
+constexpr std::string_view kEveryMonth = " هر ماه ";
+constexpr std::string_view kLastDay = " آخرين روز";
+constexpr std::string_view kAnd = " و ";
+constexpr std::string_view kComma = "، ";
+// The day a month lacks is its last day.
+constexpr std::string_view kShorterMonths = " (در ماه هاي كوتاه تر، آخرين روز ماه) ";
+constexpr std::string_view kCommonYears = " (در سال هاي غير كبيسه، 29 اسفند) ";
+// Working days and official holidays.
+constexpr std::string_view kWorkDays = " روزهاي كاري";
+constexpr std::string_view kThursdayWorks = " (شنبه تا پنجشنبه)";
+constexpr std::string_view kButHolidays = "، به جز تعطيلات رسمي ";
+constexpr std::string_view kNoHolidays = " به جز تعطيلات رسمي ";
+constexpr std::string_view kIfNotWorkDay = " و اگر روز كاري";
+constexpr std::string_view kIsNot = " نباشد";
+constexpr std::string_view kOrHoliday = " يا تعطيل رسمي باشد";
+constexpr std::string_view kNextWorkDay = "، اولين روز كاري بعد از آن ";
+constexpr std::string_view kIfHoliday = " و اگر تعطيل رسمي باشد، اولين روز غير تعطيل بعد از آن ";
+// The end of the rule, after the time.
+constexpr std::string_view kUntil = " تا تاريخ ";
+constexpr std::string_view kTimes = " به تعداد ";
+constexpr std::string_view kTimesAfter = " بار";
+
+// Saturday first, as SolarWeekday counts.
+constexpr std::array<std::string_view, 7> kWeekdayNames{"شنبه",     "يكشنبه",  "دوشنبه", "سه شنبه",
+                                                        "چهارشنبه", "پنجشنبه", "جمعه"};
+// NthWeek 1 to 4 and kLastNthWeek.
+constexpr std::array<std::string_view, 6> kOrdinals{"", "اولين", "دومين", "سومين", "چهارمين", "آخرين"};
+
 constexpr std::string_view kNoRestart = "شما مجوز راه اندازي مجدد سيستم را نداريد";
 constexpr std::string_view kNoShutdown = "شما مجوز خاموش کردن سيستم را نداريد";
 constexpr std::string_view kNoStandby = "شما مجوز استند باي کردن سيستم را نداريد";
@@ -46,24 +82,108 @@ std::string ActionPhrase(const TaskDescriptionInput& task) {
 
 std::string Last(const std::string& text, std::size_t n) { return text.size() < n ? text : text.substr(text.size() - n); }
 
-std::string RepeatPhrase(const TaskDescriptionInput& task) {
+int Digits(const std::string& text, std::size_t pos) {
+  const bool digits = text.size() >= pos + 2 && text[pos] >= '0' && text[pos] <= '9' && text[pos + 1] >= '0' &&
+                      text[pos + 1] <= '9';
+  return digits ? (text[pos] - '0') * 10 + (text[pos + 1] - '0') : 0;
+}
+
+// "شنبه و دوشنبه", "شنبه، دوشنبه و چهارشنبه".
+std::string WeekdayList(std::int32_t weekDays) {
+  std::vector<std::string_view> names;
+  for (std::size_t day = 0; day < kWeekdayNames.size(); ++day) {
+    if ((weekDays >> day) & 1) names.push_back(kWeekdayNames[day]);
+  }
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? kAnd : kComma;
+    list += names[i];
+  }
+  return list;
+}
+
+// " هرماه " or " هر 3 ماه ", and the same for years.
+std::string EveryMonths(std::int32_t every) {
+  return every > 1 ? std::string(kEvery) + std::to_string(every) + std::string(kMonthsAfter) : std::string(kMonthlyAfter);
+}
+
+std::string YearlyPhrase(const TaskDescriptionInput& task) {
+  const int month = Digits(task.dueDate, 5), day = Digits(task.dueDate, 8);
+  const std::string_view name = month >= 1 && month <= 12 ? SolarMonthNames[static_cast<std::size_t>(month)] : "";
+  const std::int32_t every = task.repeat.every;
+  std::string phrase = std::string(kDayOf) + Last(task.dueDate, 2) + " " + std::string(name) +
+                       (every > 1 ? std::string(kEvery) + std::to_string(every) + std::string(kYearsAfter)
+                                  : std::string(kYearlyAfter));
+  if (month == 12 && day == 30) phrase += kCommonYears;
+  if (month >= 7 && month <= 11 && day == 31) phrase += kShorterMonths;
+  return phrase;
+}
+
+std::string RulePhrase(const TaskDescriptionInput& task) {
+  const RepeatRule& repeat = task.repeat;
+  const std::string every = std::to_string(repeat.every);
   switch (task.schType) {
     case 1:
       return std::string(kOnDate) + task.dueDate;
     case 2:
-      return std::string(kDaily);
-    case 3:
-      return std::string(kDayOf) + Last(task.dueDate, 2) + std::string(kMonthlyAfter);
-    case 4: {
-      const std::string month = task.dueDate.size() >= 7 ? task.dueDate.substr(5, 2) : std::string();
-      const bool digits = month.size() == 2 && month[0] >= '0' && month[0] <= '9' && month[1] >= '0' && month[1] <= '9';
-      const int number = digits ? (month[0] - '0') * 10 + (month[1] - '0') : 0;
-      const std::string_view name = number >= 1 && number <= 12 ? SolarMonthNames[static_cast<std::size_t>(number)] : "";
-      return std::string(kDayOf) + Last(task.dueDate, 2) + " " + std::string(name) + std::string(kYearlyAfter);
+      return repeat.every > 1 ? std::string(kEvery) + every + std::string(kDaysAfter) : std::string(kDaily);
+    case 3: {
+      std::string phrase = std::string(kDayOf) + Last(task.dueDate, 2) + EveryMonths(repeat.every);
+      if (Digits(task.dueDate, 8) >= 30) phrase += kShorterMonths;
+      return phrase;
+    }
+    case 4:
+      return YearlyPhrase(task);
+    case stWeekly:
+      return repeat.every > 1 ? std::string(kEvery) + every + std::string(kWeeksAfter) + WeekdayList(repeat.weekDays) + " "
+                              : std::string(kEvery) + WeekdayList(repeat.weekDays) + " ";
+    case stMonthLastDay:
+      return std::string(kLastDay) + (repeat.every > 1 ? std::string(kEvery) + every + std::string(kMonthsAfter)
+                                                       : std::string(kEveryMonth));
+    case stMonthNthWeekday: {
+      const bool known = repeat.nthWeek >= 1 && repeat.nthWeek <= kLastNthWeek && repeat.nthWeekday >= wdSaturday &&
+                         repeat.nthWeekday <= wdFriday;
+      if (!known) return {};
+      return " " + std::string(kOrdinals[static_cast<std::size_t>(repeat.nthWeek)]) + " " +
+             std::string(kWeekdayNames[static_cast<std::size_t>(repeat.nthWeekday)]) +
+             (repeat.every > 1 ? std::string(kEvery) + every + std::string(kMonthsAfter) : std::string(kEveryMonth));
     }
     default:
       return {};
   }
+}
+
+// Which days a repeating rule leaves out, and where its occurrence goes then.
+std::string ExclusionPhrase(const TaskDescriptionInput& task) {
+  const RepeatRule& repeat = task.repeat;
+  const bool workDays = repeat.workDays == wkSaturdayToWednesday || repeat.workDays == wkSaturdayToThursday;
+  const std::string_view thursday = repeat.workDays == wkSaturdayToThursday ? kThursdayWorks : "";
+  if (task.schType == 1 || (!workDays && !repeat.skipHolidays)) return {};
+  if (!workDays) return std::string(kIfHoliday);
+  return std::string(kIfNotWorkDay) + std::string(thursday) + std::string(kIsNot) +
+         (repeat.skipHolidays ? std::string(kOrHoliday) : std::string()) + std::string(kNextWorkDay);
+}
+
+std::string RepeatPhrase(const TaskDescriptionInput& task) {
+  const RepeatRule& repeat = task.repeat;
+  const bool workDays = repeat.workDays == wkSaturdayToWednesday || repeat.workDays == wkSaturdayToThursday;
+  // Every day but the days left out: the working days themselves.
+  if (task.schType == 2 && repeat.every <= 1 && (workDays || repeat.skipHolidays)) {
+    if (!workDays) return std::string(kDaily) + std::string(kNoHolidays);
+    const std::string_view thursday = repeat.workDays == wkSaturdayToThursday ? kThursdayWorks : "";
+    return std::string(kWorkDays) + std::string(thursday) + (repeat.skipHolidays ? std::string(kButHolidays) : " ");
+  }
+  return RulePhrase(task) + ExclusionPhrase(task);
+}
+
+std::string EndPhrase(const TaskDescriptionInput& task) {
+  if (task.schType == 1) return {};
+  std::string phrase;
+  if (!task.repeat.endDate.empty()) phrase += std::string(kUntil) + task.repeat.endDate;
+  if (task.repeat.endTimes > 0) {
+    phrase += std::string(kTimes) + std::to_string(task.repeat.endTimes) + std::string(kTimesAfter);
+  }
+  return phrase;
 }
 
 // The text that replaces the description when the session may not perform the action.
@@ -86,7 +206,7 @@ std::string_view RefusedText(const TaskDescriptionInput& task, const PowerPermis
 
 std::string DescribeTask(const TaskDescriptionInput& task, const PowerPermissions& permissions) {
   if (const std::string_view refused = RefusedText(task, permissions); !refused.empty()) return std::string(refused);
-  return ActionPhrase(task) + RepeatPhrase(task) + std::string(kAtTime) + task.dueTime;
+  return ActionPhrase(task) + RepeatPhrase(task) + std::string(kAtTime) + task.dueTime + EndPhrase(task);
 }
 
 }  // namespace zorvat

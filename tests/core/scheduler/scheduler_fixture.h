@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <cstdio>
 #include <map>
 #include <condition_variable>
 #include <mutex>
@@ -19,6 +20,16 @@
 namespace zorvat::test {
 
 using time_point = std::chrono::system_clock::time_point;
+
+// "1405/09/21 09:59:30", in the zone in effect.
+inline std::string Local(time_point moment) {
+  const SolarMoment solar = ToSolarMoment(moment);
+  const auto second =
+      std::chrono::floor<std::chrono::seconds>(moment) - std::chrono::floor<std::chrono::minutes>(moment);
+  char seconds[4];
+  std::snprintf(seconds, sizeof seconds, ":%02d", static_cast<int>(second.count()));
+  return solar.date + " " + solar.clock + seconds;
+}
 
 inline time_point At(const char* date, const char* clock, int second = 0) {
   const auto moment = FromSolarMoment({date, clock});
@@ -92,6 +103,8 @@ class SchedulerTest : public testing::Test {
     services.wakeRefused = [this](const std::string& reason) { FWakeRefusals.push_back(reason); };
     services.actionFailed = [this](const std::shared_ptr<TTask>& task) { FFailed.push_back(task->TaskID()); };
     services.taskEnded = [this](const std::shared_ptr<TTask>& task) { FEnded.push_back(task->TaskID()); };
+    services.runCounted = [this](std::int32_t taskId, std::int32_t runCount) { FCounted.emplace_back(taskId, runCount); };
+    services.holidays = FHolidays;
     services.log = [this](const std::string& message) {
       const std::lock_guard lock(FMutex);
       FLog.push_back(message);
@@ -106,6 +119,12 @@ class SchedulerTest : public testing::Test {
     FRuleIds[tag] = id;
     return FScheduler.CreateTask(id, TaskRule{date, time, type, sch, tag, ""}, paused);
   }
+  std::shared_ptr<TTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date, const char* time,
+                             const RepeatRule& repeat) {
+    const std::string tag = "task" + std::to_string(id);
+    FRuleIds[tag] = id;
+    return FScheduler.CreateTask(id, TaskRule{date, time, type, sch, tag, "", repeat}, false);
+  }
 
   // Passes once a second from `from` to `to` inclusive, as the thread would, with the UI
   // thread answering after each.
@@ -117,6 +136,36 @@ class SchedulerTest : public testing::Test {
       FMain.RunPending();
       if (each) each(now);
     }
+  }
+
+  // Passes from each wake-up the scheduler chooses to the next, as its thread makes them, the
+  // UI thread answering after each and every warning continued at once.
+  std::vector<std::string> Wakes(time_point start, std::size_t most) {
+    std::vector<std::string> wakes;
+    for (time_point now = start; wakes.size() < most;) {
+      const std::optional<time_point> wake = FScheduler.NextWake(now);
+      if (!wake) {
+        wakes.emplace_back("nothing");
+        break;
+      }
+      now = *wake;
+      const std::size_t warnings = FWarning.shown.size(), actions = FPerformed.size();
+      Run(now, now);
+      const bool warned = FWarning.shown.size() > warnings;
+      if (warned) FWarning.Close();
+      wakes.push_back(Local(now) + (warned ? " warns" : FPerformed.size() > actions ? " acts" : " passes"));
+    }
+    return wakes;
+  }
+
+  // The real thread (after Start) asleep again after every change so far, the actions it
+  // started done and the UI thread's calls made; the moment it sleeps until.
+  std::optional<time_point> Settle() {
+    do {
+      FClock.NextSleep();
+      FScheduler.WaitForActions();
+    } while (FMain.RunPending() > 0);
+    return FClock.NextSleep();
   }
 
   std::vector<time_point> PerformedAt(std::int32_t id) const {
@@ -145,6 +194,9 @@ class SchedulerTest : public testing::Test {
   std::condition_variable FModemTried;
   std::vector<std::optional<time_point>> FArmed;
   std::vector<std::int32_t> FEnded;
+  std::vector<std::pair<std::int32_t, std::int32_t>> FCounted;  // task id, runs so far
+  // The scheduler's holidays: the built-in days and what a test reads into it before adding tasks.
+  std::shared_ptr<Holidays> FHolidays = std::make_shared<Holidays>();
   std::vector<std::string> FLog;
   FakeWarning FWarning;
   Scheduler FScheduler{FClock, FMain, FSnooze, Services()};

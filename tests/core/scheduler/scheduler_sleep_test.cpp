@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,16 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::At;
 using time_point = std::chrono::system_clock::time_point;
-
-// "1405/09/21 09:59:30", in the zone in effect.
-std::string Local(time_point moment) {
-  const SolarMoment solar = ToSolarMoment(moment);
-  const auto second =
-      std::chrono::floor<std::chrono::seconds>(moment) - std::chrono::floor<std::chrono::minutes>(moment);
-  char seconds[4];
-  std::snprintf(seconds, sizeof seconds, ":%02d", static_cast<int>(second.count()));
-  return solar.date + " " + solar.clock + seconds;
-}
 
 struct WakeRow {
   const char* name;
@@ -65,12 +54,12 @@ const WakeRow kWakeRows[] = {
     {"MonthlyAcrossMonthEnds", "Asia/Tehran", ttStandby, stMonthly, "1405/01/01", "00:00", 60, "1405/06/31", "23:00",
      {"1405/06/31 23:59:00 warns", "1405/07/01 00:00:00 acts", "1405/07/30 23:59:00 warns",
       "1405/08/01 00:00:00 acts"}},
-    {"MonthlyOnADayOnlySomeMonthsHave", "Asia/Tehran", ttRunProgram, stMonthly, "1405/01/31", "10:00", 0,
-     "1405/06/31", "11:00", {"1406/01/31 10:00:00 acts", "1406/02/31 10:00:00 acts"}},
-    {"MonthlyOnThe30thSkipsACommonEsfand", "Asia/Tehran", ttRunProgram, stMonthly, "1403/01/30", "10:00", 0,
-     "1405/11/30", "11:00", {"1406/01/30 10:00:00 acts"}},
-    {"YearlyOnEsfand30WaitsForALeapYear", "Asia/Tehran", ttRunProgram, stYearly, "1403/12/30", "10:00", 0,
-     "1405/01/01", "00:00", {"1408/12/30 10:00:00 acts"}},
+    {"MonthlyOnADayShorterMonthsLackRunsOnTheirLastDay", "Asia/Tehran", ttRunProgram, stMonthly, "1405/01/31",
+     "10:00", 0, "1405/06/31", "11:00", {"1405/07/30 10:00:00 acts", "1405/08/30 10:00:00 acts"}},
+    {"MonthlyOnThe30thRunsOnACommonEsfandsLastDay", "Asia/Tehran", ttRunProgram, stMonthly, "1403/01/30", "10:00", 0,
+     "1405/11/30", "11:00", {"1405/12/29 10:00:00 acts", "1406/01/30 10:00:00 acts"}},
+    {"YearlyOnEsfand30RunsOnACommonYearsLastDay", "Asia/Tehran", ttRunProgram, stYearly, "1403/12/30", "10:00", 0,
+     "1405/01/01", "00:00", {"1405/12/29 10:00:00 acts", "1406/12/29 10:00:00 acts"}},
     {"DailyIntoTheNewYear", "Asia/Tehran", ttHibernate, stDaily, "1405/01/01", "00:00", 60, "1405/12/29", "23:00",
      {"1405/12/29 23:59:00 warns", "1406/01/01 00:00:00 acts"}},
     {"YearlyWarnedOnTheLastDayOfEsfand", "Asia/Tehran", ttLock, stYearly, "1390/01/01", "00:00", 120, "1405/12/29",
@@ -84,28 +73,7 @@ const WakeRow kWakeRows[] = {
 };
 // clang-format on
 
-class SchedulerWakes : public test::SchedulerTest, public testing::WithParamInterface<WakeRow> {
- protected:
-  // Passes from each wake-up the scheduler chooses to the next, as its thread makes them, the
-  // UI thread answering after each and every warning continued at once.
-  std::vector<std::string> Wakes(time_point start, std::size_t most) {
-    std::vector<std::string> wakes;
-    for (time_point now = start; wakes.size() < most;) {
-      const std::optional<time_point> wake = FScheduler.NextWake(now);
-      if (!wake) {
-        wakes.emplace_back("nothing");
-        break;
-      }
-      now = *wake;
-      const std::size_t warnings = FWarning.shown.size(), actions = FPerformed.size();
-      Run(now, now);
-      const bool warned = FWarning.shown.size() > warnings;
-      if (warned) FWarning.Close();
-      wakes.push_back(Local(now) + (warned ? " warns" : FPerformed.size() > actions ? " acts" : " passes"));
-    }
-    return wakes;
-  }
-};
+class SchedulerWakes : public test::SchedulerTest, public testing::WithParamInterface<WakeRow> {};
 
 TEST_P(SchedulerWakes, AtTheMomentsAPassCanChangeSomething) {
   const WakeRow& row = GetParam();
@@ -158,18 +126,7 @@ TEST_F(SchedulerSleep, AClockSetBackDoesNotWarnTwice) {
 }
 
 // The real thread, asleep on a timer of the settable clock.
-class SchedulerThread : public test::SchedulerTest {
- protected:
-  // The thread asleep again after every change so far, the actions it started done and the UI
-  // thread's calls made; the moment it sleeps until.
-  std::optional<time_point> Settle() {
-    do {
-      FClock.NextSleep();
-      FScheduler.WaitForActions();
-    } while (FMain.RunPending() > 0);
-    return FClock.NextSleep();
-  }
-};
+using SchedulerThread = test::SchedulerTest;
 
 TEST_F(SchedulerThread, EveryChangeWakesItToChooseAgain) {
   FClock.Set(At("1405/09/21", "10:30"));

@@ -1,0 +1,102 @@
+#include "core/calendar/holidays.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "core/calendar/date_strings.h"
+#include "core/calendar/solar_calendar.h"
+
+namespace zorvat {
+namespace {
+
+struct FixedDay {
+  int month;
+  int day;
+};
+
+constexpr FixedDay kFixedDays[] = {{1, 1},  {1, 2},  {1, 3},  {1, 4},   {1, 12},
+                                   {1, 13}, {3, 14}, {3, 15}, {11, 22}, {12, 29}};
+
+bool IsFixed(int month, int day) {
+  for (const FixedDay& fixed : kFixedDays) {
+    if (fixed.month == month && fixed.day == day) return true;
+  }
+  return false;
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> Holidays::Read(const std::string& text, const std::string& source) {
+  std::vector<std::string> problems;
+  std::istringstream lines(text);
+  std::string raw;
+  for (int number = 1; std::getline(lines, raw); ++number) {
+    // A file saved with a byte-order mark still starts with a date.
+    if (number == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+    const std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    const bool removes = line[0] == '-';
+    const std::string rest = Trim(line.substr(removes ? 1 : 0));
+    const std::string dateText = rest.substr(0, rest.find_first_of(" \t"));
+    // The fixed form only: a file is written by hand, and "1404/1/2" is as likely a slip.
+    const bool fixedForm = dateText.size() == 10 && NormalizeSolarDate(dateText) == dateText;
+    if (!fixedForm) {
+      problems.push_back((source.empty() ? "" : source + ":") + std::to_string(number) +
+                         ": not a solar date yyyy/mm/dd: " + line);
+      continue;
+    }
+    const std::int32_t key =
+        Key(std::stoi(dateText.substr(0, 4)), std::stoi(dateText.substr(5, 2)), std::stoi(dateText.substr(8, 2)));
+    if (removes) {
+      FAdded.erase(key);
+      FRemoved.insert(key);
+    } else {
+      FRemoved.erase(key);
+      FAdded.insert(key);
+    }
+  }
+  return problems;
+}
+
+bool Holidays::IsHoliday(int year, int month, int day) const {
+  const std::int32_t key = Key(year, month, day);
+  if (FRemoved.contains(key)) return false;
+  if (FAdded.contains(key)) return true;
+  return IsFixed(month, day) && IsValidDate(ckSolar, static_cast<std::uint16_t>(year),
+                                            static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day));
+}
+
+std::shared_ptr<const Holidays> LoadHolidays(const std::vector<std::string>& files,
+                                             std::vector<std::string>* problems) {
+  auto holidays = std::make_shared<Holidays>();
+  const auto report = [problems](std::string problem) {
+    if (problems) problems->push_back(std::move(problem));
+  };
+  for (const std::string& file : files) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+      if (error) report(file + ": " + error.message());
+      continue;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in.is_open() || std::filesystem::is_directory(file, error)) {
+      report(file + ": cannot be read");
+      continue;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    for (std::string& problem : holidays->Read(text.str(), file)) report(std::move(problem));
+  }
+  return holidays;
+}
+
+}  // namespace zorvat

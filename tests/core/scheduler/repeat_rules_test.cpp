@@ -1,0 +1,389 @@
+// The next occurrence of the repeat rules beyond the four original codes, and of the original
+// codes with an interval, an end, working days and holidays: a table of cases at month ends,
+// Esfand of leap and common years, Nowruz and daylight-saving changes; then a walk through ten
+// years, day by day, that decides with its own simple logic on which days each of a few
+// hundred generated rules runs and compares every answer of NextRunDate with it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "core/scheduler/occurrence.h"
+#include "support/temp_dir.h"
+
+// The rules below name only the fields they set; RepeatRule::endDate, which has no initializer
+// of its own, is empty in the others as it should be.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace zorvat {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr std::int32_t Bit(SolarWeekday day) { return 1 << day; }
+
+// The next occurrence as one word: its date, "ended" or "none".
+std::string Answer(const NextOccurrence& next) {
+  if (next.date) return *next.date + (next.ended ? " and ended" : "");
+  return next.ended ? "ended" : "none";
+}
+
+struct Row {
+  const char* name;
+  std::uint8_t code;
+  const char* dueDate;
+  const char* dueTime;
+  RepeatRule repeat;
+  const char* today;
+  const char* clock;
+  const char* expected;  // a date, "ended" or "none"
+};
+
+// clang-format off
+const Row kRows[] = {
+    // Weekly, Saturday first.
+    {"weekly: the next chosen day", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/20", "09:00", "1405/09/21"},
+    {"weekly: today's minute gone", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/21", "10:00", "1405/09/23"},
+    {"weekly: today still ahead", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/23", "09:59", "1405/09/23"},
+    {"weekly: over Nowruz", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdFriday)}, "1405/12/28", "11:00", "1406/01/06"},
+    {"weekly: every week needs no due date passed", stWeekly, "1405/10/01", "10:00", {.weekDays = Bit(wdTuesday)}, "1405/09/21", "09:00", "1405/09/24"},
+    {"every 2 weeks: not before the due date", stWeekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/09/21", "09:00", "1405/09/25"},
+    {"every 2 weeks: the week after is skipped", stWeekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/09/25", "10:00", "1405/10/05"},
+    {"every 2 weeks: from inside the skipped week", stWeekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/10/01", "10:00", "1405/10/05"},
+    // Every N days, from the due date.
+    {"every 3 days: the due date itself", stDaily, "1405/12/28", "10:00", {.every = 3}, "1405/12/27", "10:00", "1405/12/28"},
+    {"every 3 days: over a common Esfand's end", stDaily, "1405/12/28", "10:00", {.every = 3}, "1405/12/28", "10:00", "1406/01/02"},
+    {"every 3 days: over a leap Esfand's end", stDaily, "1403/12/28", "10:00", {.every = 3}, "1403/12/28", "10:00", "1404/01/01"},
+    {"every 3 days: seen long after", stDaily, "1405/01/01", "10:00", {.every = 3}, "1405/01/30", "12:00", "1405/01/31"},
+    // Monthly on a day, clamped to shorter months.
+    {"monthly 31st: a 30-day month's last day", stMonthly, "1390/01/31", "10:00", {}, "1405/06/31", "10:00", "1405/07/30"},
+    {"monthly 31st: a common Esfand's last day", stMonthly, "1390/01/31", "10:00", {}, "1405/12/01", "10:00", "1405/12/29"},
+    {"monthly 31st: a leap Esfand's last day", stMonthly, "1390/01/31", "10:00", {}, "1403/12/01", "10:00", "1403/12/30"},
+    {"monthly 30th: a common Esfand", stMonthly, "1390/01/30", "10:00", {}, "1404/12/01", "10:00", "1404/12/29"},
+    {"every 2 months on the 31st", stMonthly, "1405/01/31", "10:00", {.every = 2}, "1405/06/31", "10:00", "1405/07/30"},
+    {"every 2 months: the aligned month", stMonthly, "1405/01/31", "10:00", {.every = 2}, "1405/11/01", "10:00", "1405/11/30"},
+    {"every 2 months: into the new year", stMonthly, "1405/01/31", "10:00", {.every = 2}, "1405/11/30", "10:00", "1406/01/31"},
+    {"every 2 months: not before the due date", stMonthly, "1405/03/20", "10:00", {.every = 2}, "1405/01/01", "10:00", "1405/03/20"},
+    // The last day of the month.
+    {"last day: a 31-day month", stMonthLastDay, "1405/01/01", "23:00", {}, "1405/06/31", "22:00", "1405/06/31"},
+    {"last day: then a 30-day month", stMonthLastDay, "1405/01/01", "23:00", {}, "1405/06/31", "23:00", "1405/07/30"},
+    {"last day: a common Esfand", stMonthLastDay, "1405/01/01", "23:00", {}, "1404/12/01", "10:00", "1404/12/29"},
+    {"last day: a leap Esfand is not over on the 29th", stMonthLastDay, "1405/01/01", "23:00", {}, "1403/12/29", "23:30", "1403/12/30"},
+    {"last day every 3 months", stMonthLastDay, "1405/02/10", "10:00", {.every = 3}, "1405/03/01", "10:00", "1405/05/31"},
+    // The nth weekday of the month.
+    {"first Saturday", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/09/21", "10:00", "1405/10/05"},
+    {"first Saturday over Nowruz", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/12/01", "10:00", "1406/01/07"},
+    {"fourth Wednesday", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 4, .nthWeekday = wdWednesday}, "1405/07/01", "10:00", "1405/07/22"},
+    {"last Friday of a common Esfand", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdFriday}, "1405/12/20", "10:00", "1405/12/28"},
+    {"last Friday of a leap Esfand", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdFriday}, "1403/12/20", "10:00", "1403/12/24"},
+    {"last Thursday is a leap Esfand's 30th", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdThursday}, "1403/12/24", "10:00", "1403/12/30"},
+    {"second Sunday every 2 months", stMonthNthWeekday, "1405/09/01", "10:00", {.every = 2, .nthWeek = 2, .nthWeekday = wdSunday}, "1405/09/01", "10:00", "1405/09/08"},
+    {"second Sunday every 2 months: the next", stMonthNthWeekday, "1405/09/01", "10:00", {.every = 2, .nthWeek = 2, .nthWeekday = wdSunday}, "1405/09/10", "10:00", "1405/11/11"},
+    {"first Monday not before the due date", stMonthNthWeekday, "1405/09/05", "10:00", {.every = 2, .nthWeek = 1, .nthWeekday = wdMonday}, "1405/09/01", "10:00", "1405/11/05"},
+    // Yearly, Esfand 30 clamped in common years.
+    {"yearly Esfand 30: a common year's 29th", stYearly, "1403/12/30", "10:00", {}, "1404/01/01", "10:00", "1404/12/29"},
+    {"yearly Esfand 30: a leap year's 30th", stYearly, "1403/12/30", "10:00", {}, "1407/12/29", "11:00", "1408/12/30"},
+    {"every 2 years on Esfand 30", stYearly, "1403/12/30", "10:00", {.every = 2}, "1404/01/01", "10:00", "1405/12/29"},
+    {"every 2 years: not before the due date", stYearly, "1405/06/01", "10:00", {.every = 2}, "1404/01/01", "10:00", "1405/06/01"},
+    // Ends.
+    {"until a date: the last run", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday), .endDate = "1405/09/30"}, "1405/09/21", "10:00", "1405/09/28"},
+    {"until a date: past it", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday), .endDate = "1405/09/30"}, "1405/09/28", "10:00", "ended"},
+    {"until a date: moved past it", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdThursday), .endDate = "1405/09/27", .workDays = wkSaturdayToWednesday}, "1405/09/22", "10:00", "ended"},
+    {"after 3 runs: 2 performed", stDaily, "1405/01/01", "10:00", {.endTimes = 3, .runCount = 2}, "1405/09/21", "10:00", "1405/09/22"},
+    {"after 3 runs: 3 performed", stDaily, "1405/01/01", "10:00", {.endTimes = 3, .runCount = 3}, "1405/09/21", "09:00", "ended"},
+    {"an end does not end a one-time task", stOnce, "1405/09/21", "10:00", {.endDate = "1405/01/01", .endTimes = 1, .runCount = 1}, "1405/09/21", "09:00", "1405/09/21"},
+    // Working days and the built-in holidays.
+    {"working days: Thursday and Friday moved to Saturday", stDaily, "1405/01/01", "10:00", {.workDays = wkSaturdayToWednesday}, "1405/09/25", "10:00", "1405/09/28"},
+    {"working days: Saturday is one run", stDaily, "1405/01/01", "10:00", {.workDays = wkSaturdayToWednesday}, "1405/09/28", "10:00", "1405/09/29"},
+    {"working days to Thursday", stDaily, "1405/01/01", "10:00", {.workDays = wkSaturdayToThursday}, "1405/09/25", "10:00", "1405/09/26"},
+    {"working days: a Thursday moved before today", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdThursday), .workDays = wkSaturdayToWednesday}, "1405/09/28", "09:00", "1405/09/28"},
+    {"holidays: over Esfand 29 and Nowruz", stDaily, "1405/01/01", "10:00", {.skipHolidays = true}, "1405/12/28", "10:00", "1406/01/05"},
+    {"holidays and working days over Nowruz", stDaily, "1405/01/01", "10:00", {.workDays = wkSaturdayToWednesday, .skipHolidays = true}, "1405/12/28", "10:00", "1406/01/07"},
+    {"monthly on a holiday: the next day", stMonthly, "1405/01/13", "10:00", {.skipHolidays = true}, "1405/01/01", "10:00", "1405/01/14"},
+    {"monthly on a holiday before a weekend", stMonthly, "1405/01/13", "10:00", {.workDays = wkSaturdayToWednesday, .skipHolidays = true}, "1405/01/01", "10:00", "1405/01/15"},
+    {"holidays not skipped unless asked", stDaily, "1405/01/01", "10:00", {}, "1405/12/28", "10:00", "1405/12/29"},
+    // Rules that can never occur.
+    {"weekly without a day", stWeekly, "1405/01/01", "10:00", {}, "1405/09/21", "10:00", "none"},
+    {"an interval of 0", stDaily, "1405/01/01", "10:00", {.every = 0}, "1405/09/21", "10:00", "none"},
+    {"the sixth week", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 6}, "1405/09/21", "10:00", "none"},
+    {"an unknown weekday", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = 7}, "1405/09/21", "10:00", "none"},
+    {"unknown working days", stDaily, "1405/01/01", "10:00", {.workDays = 3}, "1405/09/21", "10:00", "none"},
+    {"an end date that is no date", stDaily, "1405/01/01", "10:00", {.endDate = "1405/13/01"}, "1405/09/21", "10:00", "none"},
+    {"an unknown code", 8, "1405/01/01", "10:00", {}, "1405/09/21", "10:00", "none"},
+};
+// clang-format on
+
+class RepeatRules : public testing::Test {
+ protected:
+  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
+  void SetUp() override { tzset(); }
+  void TearDown() override { tzset(); }
+};
+
+std::chrono::system_clock::time_point At(const char* date, const char* clock, int second = 0) {
+  const auto moment = FromSolarMoment({date, clock});
+  EXPECT_TRUE(moment.has_value()) << date << " " << clock;
+  return moment.value_or(std::chrono::system_clock::time_point{}) + seconds(second);
+}
+
+TEST_F(RepeatRules, NextOccurrenceOfEachRule) {
+  const Holidays builtIn;
+  for (const Row& r : kRows) {
+    const NextOccurrence next = NextRunDate(r.dueDate, r.dueTime, r.code, r.repeat, builtIn, At(r.today, r.clock));
+    EXPECT_EQ(Answer(next), r.expected) << r.name << ", at " << r.today << " " << r.clock;
+  }
+}
+
+TEST_F(RepeatRules, TheOldOverloadIsTheRuleWithDefaults) {
+  const Holidays builtIn;
+  for (const char* due : {"1390/01/31", "1403/12/30", "1405/06/15"}) {
+    for (std::uint8_t code : {stOnce, stDaily, stMonthly, stYearly}) {
+      for (const char* today : {"1405/06/31", "1405/12/29", "1408/12/29"}) {
+        const auto now = At(today, "12:00");
+        EXPECT_EQ(NextRunDate(due, "10:00", code, now), NextRunDate(due, "10:00", code, {}, builtIn, now).date)
+            << due << " code " << int{code} << " at " << today;
+      }
+    }
+  }
+}
+
+TEST_F(RepeatRules, AHolidaysFileMovesRunsAndTakesDaysOff) {
+  Holidays holidays;
+  ASSERT_TRUE(holidays.Read("1405/09/23 first\n1405/09/24 second\n-1405/12/29\n").empty());
+  struct Case {
+    const char* today;
+    const char* expected;
+  };
+  const RepeatRule skip{.skipHolidays = true};
+  for (const Case& c : {Case{"1405/09/22", "1405/09/25"}, Case{"1405/09/21", "1405/09/22"},
+                        Case{"1405/12/28", "1405/12/29"}, Case{"1405/12/29", "1406/01/05"}}) {
+    EXPECT_EQ(Answer(NextRunDate("1405/01/01", "10:00", stDaily, skip, holidays, At(c.today, "10:00"))), c.expected)
+        << "at " << c.today;
+  }
+  // The same day without the file is a working day.
+  EXPECT_EQ(Answer(NextRunDate("1405/01/01", "10:00", stDaily, skip, Holidays{}, At("1405/09/22", "10:00"))),
+            "1405/09/23");
+}
+
+// A time the clock skips runs at the first minute after the gap; one it passes twice counts
+// once, in its first pass. Tehran kept daylight saving until 1401.
+TEST(RepeatRulesDaylightSaving, NewRulesGoByTheInstant) {
+  const test::ScopedEnv tz("TZ", "Asia/Tehran");
+  tzset();
+  const Holidays builtIn;
+  struct Case {
+    const char* name;
+    std::uint8_t code;
+    RepeatRule repeat;
+    const char* dueDate;
+    const char* dueTime;
+    std::time_t now;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // 1401/01/02 00:00-00:59 skipped: 00:30 that Tuesday is still ahead at 1401/01/01 23:59.
+      {"a skipped hour, weekly",
+       stWeekly,
+       {.weekDays = Bit(wdTuesday)},
+       "1400/01/01",
+       "00:30",
+       1647894540,
+       "1401/01/02"},
+      {"a skipped hour, nth weekday",
+       stMonthNthWeekday,
+       {.nthWeek = 1, .nthWeekday = wdTuesday},
+       "1400/01/01",
+       "00:30",
+       1647894540,
+       "1401/01/02"},
+      // 1401/06/30 23:00-23:59 twice: at 23:10 in the second pass, 23:30 has come already.
+      {"a repeated hour, first pass",
+       stWeekly,
+       {.weekDays = Bit(wdWednesday)},
+       "1400/01/01",
+       "23:30",
+       1663786740,
+       "1401/06/30"},
+      {"a repeated hour, second pass",
+       stWeekly,
+       {.weekDays = Bit(wdWednesday)},
+       "1400/01/01",
+       "23:30",
+       1663789200,
+       "1401/07/06"},
+      {"a repeated hour, monthly", stMonthly, {.skipHolidays = true}, "1400/01/30", "23:30", 1663789200, "1401/07/30"},
+  };
+  for (const Case& c : cases) {
+    const NextOccurrence next =
+        NextRunDate(c.dueDate, c.dueTime, c.code, c.repeat, builtIn, std::chrono::system_clock::from_time_t(c.now));
+    EXPECT_EQ(Answer(next), c.expected) << c.name;
+  }
+  // Where the skipped minute's run lands: the first minute after the gap.
+  EXPECT_EQ(std::chrono::system_clock::to_time_t(*FromSolarMoment({"1401/01/02", "00:30"})), 1647894600);
+  tzset();
+}
+
+// The brute force: its own calendar, walked day by day.
+struct WalkDay {
+  int year;
+  int month;
+  int day;
+  int weekday;     // Saturday 0
+  int week;        // counts Saturdays since the walk began
+  int monthIndex;  // year * 12 + month
+  int length;      // of its month
+};
+
+std::vector<WalkDay> WalkCalendar() {
+  // The years 1400 to 1410 as Iran keeps them: 1403 and 1408 are leap years; 1400/01/01 was a
+  // Sunday.
+  const std::set<int> leap{1403, 1408};
+  std::vector<WalkDay> days;
+  int weekday = 1, week = 0;
+  for (int year = 1400; year <= 1410; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      const int length = month <= 6 ? 31 : month <= 11 ? 30 : leap.contains(year) ? 30 : 29;
+      for (int day = 1; day <= length; ++day) {
+        if (weekday == 0) ++week;
+        days.push_back({year, month, day, weekday, week, year * 12 + month, length});
+        weekday = (weekday + 1) % 7;
+      }
+    }
+  }
+  return days;
+}
+
+std::string Text(const WalkDay& d) {
+  char text[11];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d", d.year, d.month, d.day);
+  return text;
+}
+
+struct Generated {
+  std::uint8_t code;
+  std::size_t due;  // index into the walk
+  RepeatRule repeat;
+};
+
+// Whether the rule falls on day `i` before any day is moved.
+bool Holds(const Generated& g, const std::vector<WalkDay>& days, std::size_t i) {
+  const WalkDay& d = days[i];
+  const WalkDay& due = days[g.due];
+  const RepeatRule& r = g.repeat;
+  const bool counted = r.every > 1;
+  if (counted && i < g.due) return false;
+  const auto aligned = [&](int a, int b) { return !counted || (a - b) % r.every == 0; };
+  switch (g.code) {
+    case stDaily:
+      return aligned(static_cast<int>(i), static_cast<int>(g.due));
+    case stWeekly:
+      return ((r.weekDays >> d.weekday) & 1) && aligned(d.week, due.week);
+    case stMonthly:
+      return d.day == std::min(due.day, d.length) && aligned(d.monthIndex, due.monthIndex);
+    case stMonthLastDay:
+      return d.day == d.length && aligned(d.monthIndex, due.monthIndex);
+    case stMonthNthWeekday: {
+      const bool nth = r.nthWeek == kLastNthWeek ? d.day + 7 > d.length : (d.day - 1) / 7 + 1 == r.nthWeek;
+      return d.weekday == r.nthWeekday && nth && aligned(d.monthIndex, due.monthIndex);
+    }
+    case stYearly:
+      return d.month == due.month && d.day == std::min(due.day, d.length) && aligned(d.year, due.year);
+    default:
+      return false;
+  }
+}
+
+TEST(RepeatRulesBruteForce, NextRunDateAgreesWithAWalkThroughTenYears) {
+  const test::ScopedEnv tz("TZ", "UTC");
+  tzset();
+  const std::vector<WalkDay> days = WalkCalendar();
+  // Holidays of our own: the built-in days, three added, one taken off.
+  Holidays holidays;
+  ASSERT_TRUE(holidays.Read("1402/04/05 a\n1405/09/23 b\n1405/09/24 c\n-1406/01/13\n").empty());
+  std::set<std::string> holidayDates{"1402/04/05", "1405/09/23", "1405/09/24"};
+  const auto isHoliday = [&](const WalkDay& d) {
+    const bool fixed = (d.month == 1 && (d.day <= 4 || d.day == 12 || d.day == 13)) ||
+                       (d.month == 3 && (d.day == 14 || d.day == 15)) || (d.month == 11 && d.day == 22) ||
+                       (d.month == 12 && d.day == 29);
+    const std::string text = Text(d);
+    return text != "1406/01/13" && (fixed || holidayDates.contains(text));
+  };
+
+  std::mt19937 random(20240321);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::array<std::uint8_t, 6> codes{stDaily, stMonthly, stYearly, stWeekly, stMonthLastDay, stMonthNthWeekday};
+  const std::array<const char*, 3> times{"00:00", "09:30", "23:59"};
+  const std::size_t firstNow = 31;  // 1400/02/01: runs moved from before the walk are settled
+  const std::size_t lastDue = days.size() - 400;
+  int compared = 0;
+  for (int n = 0; n < 400; ++n) {
+    Generated g{
+        codes[static_cast<std::size_t>(pick(0, 5))], static_cast<std::size_t>(pick(0, static_cast<int>(lastDue))), {}};
+    g.repeat.every = pick(0, 2) == 0 ? pick(2, 4) : 1;
+    g.repeat.weekDays = pick(1, 127);
+    g.repeat.nthWeek = pick(1, kLastNthWeek);
+    g.repeat.nthWeekday = pick(0, 6);
+    g.repeat.workDays = pick(0, 3) == 0 ? pick(1, 2) : wkAnyDay;
+    g.repeat.skipHolidays = pick(0, 2) == 0;
+    std::size_t endIndex = days.size();
+    if (pick(0, 3) == 0) {
+      endIndex = static_cast<std::size_t>(pick(static_cast<int>(g.due), static_cast<int>(days.size()) - 1));
+      g.repeat.endDate = Text(days[endIndex]);
+    }
+    const char* dueTime = times[static_cast<std::size_t>(pick(0, 2))];
+
+    // The days it runs on: an occurrence on an excluded day waits for the next day that is not.
+    const auto excluded = [&](const WalkDay& d) {
+      return (g.repeat.workDays == wkSaturdayToWednesday && d.weekday >= wdThursday) ||
+             (g.repeat.workDays == wkSaturdayToThursday && d.weekday == wdFriday) ||
+             (g.repeat.skipHolidays && isHoliday(d));
+    };
+    std::vector<std::size_t> runs;
+    bool pending = false;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      pending = pending || Holds(g, days, i);
+      if (pending && !excluded(days[i])) {
+        runs.push_back(i);
+        pending = false;
+      }
+    }
+
+    for (int look = 0; look < 8; ++look) {
+      const auto today = static_cast<std::size_t>(pick(static_cast<int>(firstNow), static_cast<int>(days.size()) - 60));
+      // Seen at 09:30:30: 09:30 today has begun, 23:59 has not.
+      const auto now = *FromSolarMoment({Text(days[today]), "09:30"}) + seconds(30);
+      const bool todayAhead = std::string(dueTime) > "09:30";
+      std::string expected = "beyond";
+      for (const std::size_t run : runs) {
+        if (run < today || (run == today && !todayAhead)) continue;
+        expected = run > endIndex ? "ended" : Text(days[run]);
+        break;
+      }
+      if (expected == "beyond" && endIndex < days.size()) expected = "ended";
+      const NextOccurrence next = NextRunDate(Text(days[g.due]), dueTime, g.code, g.repeat, holidays, now);
+      std::string got = Answer(next);
+      if (expected == "beyond") {
+        EXPECT_TRUE(next.date && *next.date > "1410/12/29") << got;
+        continue;
+      }
+      ++compared;
+      EXPECT_EQ(got, expected) << "rule " << n << ": code " << int{g.code} << " due " << Text(days[g.due]) << " "
+                               << dueTime << " every " << g.repeat.every << " days " << g.repeat.weekDays << " nth "
+                               << g.repeat.nthWeek << "/" << g.repeat.nthWeekday << " work " << g.repeat.workDays
+                               << " holidays " << g.repeat.skipHolidays << " end '" << g.repeat.endDate << "' at "
+                               << Text(days[today]);
+      if (HasFailure()) break;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(compared, 2000);
+  tzset();
+}
+
+}  // namespace
+}  // namespace zorvat

@@ -1,0 +1,183 @@
+// The runners of the repeat rules on the settable clock: the moments the scheduler wakes for,
+// the warning and the wake timer, the runs counted, and the end of a rule that has ended.
+
+#include <gtest/gtest.h>
+
+#include "core/scheduler/scheduler_fixture.h"
+
+// The rules below name only the fields they set; RepeatRule::endDate, which has no initializer
+// of its own, is empty in the others as it should be.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace zorvat {
+namespace {
+
+using namespace std::chrono_literals;
+using test::At;
+using time_point = std::chrono::system_clock::time_point;
+
+constexpr std::int32_t Bit(SolarWeekday day) { return 1 << day; }
+
+struct RuleWakeRow {
+  const char* name;
+  const char* zone;
+  std::uint8_t type;
+  std::uint8_t sch;
+  RepeatRule repeat;
+  const char* dueDate;
+  const char* dueTime;
+  int snooze;
+  const char* startDate;
+  const char* startClock;
+  std::vector<std::string> wakes;  // as SchedulerTest::Wakes tells them
+};
+
+void PrintTo(const RuleWakeRow& row, std::ostream* out) { *out << row.name; }
+
+// clang-format off
+const RuleWakeRow kRuleWakeRows[] = {
+    {"WeeklyWarnedOnItsDaysOnly", "Asia/Tehran", ttLock, stWeekly, {.weekDays = Bit(wdSaturday) | Bit(wdMonday)},
+     "1405/01/01", "10:00", 60, "1405/09/20", "09:00",
+     {"1405/09/21 09:59:00 warns", "1405/09/21 10:00:00 acts", "1405/09/23 09:59:00 warns", "1405/09/23 10:00:00 acts",
+      "1405/09/28 09:59:00 warns"}},
+    {"WorkingDaysOverNowruz", "Asia/Tehran", ttRunProgram, stDaily, {.workDays = wkSaturdayToWednesday, .skipHolidays = true},
+     "1405/01/01", "10:00", 0, "1405/12/27", "09:00", {"1406/01/07 10:00:00 acts", "1406/01/08 10:00:00 acts"}},
+    {"LastDayOfACommonEsfand", "Asia/Tehran", ttRunProgram, stMonthLastDay, {}, "1405/01/01", "10:00", 0, "1405/11/30",
+     "11:00", {"1405/12/29 10:00:00 acts", "1406/01/31 10:00:00 acts"}},
+    {"FirstSaturdayWarnedTwoMinutesAhead", "Asia/Tehran", ttShutdown, stMonthNthWeekday,
+     {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/01/01", "10:00", 120, "1405/09/30", "12:00",
+     {"1405/10/05 09:58:00 warns", "1405/10/05 10:00:00 acts", "1405/11/03 09:58:00 warns"}},
+    {"EndsAfterItsRuns", "Asia/Tehran", ttRunProgram, stWeekly, {.weekDays = Bit(wdSaturday), .endTimes = 2},
+     "1405/01/01", "10:00", 0, "1405/09/20", "09:00", {"1405/09/21 10:00:00 acts", "1405/09/28 10:00:00 acts", "nothing"}},
+    {"EndsAfterItsEndDate", "Asia/Tehran", ttRunProgram, stWeekly, {.weekDays = Bit(wdSaturday), .endDate = "1405/09/27"},
+     "1405/01/01", "10:00", 0, "1405/09/20", "09:00", {"1405/09/21 10:00:00 acts", "nothing"}},
+    // Summer time begins on Sunday 1405/01/09: 02:30 never comes, and the task runs at 03:00.
+    {"WeeklyInAnHourTheClockSkips", "Europe/Berlin", ttRunProgram, stWeekly, {.weekDays = Bit(wdSunday)}, "1405/01/01",
+     "02:30", 0, "1405/01/08", "12:00", {"1405/01/09 03:00:00 acts", "1405/01/16 02:30:00 acts"}},
+    // Summer time ends on Sunday 1405/08/03: 02:30 comes twice, and only the first counts.
+    {"WeeklyInAnHourTheClockRepeats", "Europe/Berlin", ttLock, stWeekly, {.weekDays = Bit(wdSunday)}, "1405/01/01",
+     "02:30", 60, "1405/08/02", "12:00",
+     {"1405/08/03 02:29:00 warns", "1405/08/03 02:30:00 acts", "1405/08/10 02:29:00 warns"}},
+};
+// clang-format on
+
+class RuleWakes : public test::SchedulerTest, public testing::WithParamInterface<RuleWakeRow> {};
+
+TEST_P(RuleWakes, AtTheMomentsAPassCanChangeSomething) {
+  const RuleWakeRow& row = GetParam();
+  const test::ScopedEnv zone("TZ", row.zone);
+  tzset();
+  FSnooze = row.snooze;
+  const time_point start = At(row.startDate, row.startClock);
+  FClock.Set(start);
+  Add(1, row.type, row.sch, row.dueDate, row.dueTime, row.repeat);
+  Run(start, start);
+  EXPECT_EQ(Wakes(start, row.wakes.size()), row.wakes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RuleWakes, testing::ValuesIn(kRuleWakeRows),
+                         [](const testing::TestParamInfo<RuleWakeRow>& param) { return param.param.name; });
+
+using RepeatRunners = test::SchedulerTest;
+
+// Each run counts, done or refused, and is reported before the end it brings; the task then
+// ends by its rule, not as missed.
+TEST_F(RepeatRunners, RunsAreCountedAndTheLastEndsTheTask) {
+  FClock.Set(At("1405/09/20", "09:00"));
+  const auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", RepeatRule{.endTimes = 3, .runCount = 1});
+  Run(At("1405/09/20", "10:00"), At("1405/09/20", "10:00"));
+  FActionTakesPlace = false;
+  Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:00"));
+  EXPECT_EQ(FCounted, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 2}, {1, 3}}));
+  EXPECT_EQ(FFailed, std::vector<std::int32_t>{1});
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  EXPECT_TRUE(task->Ended());
+  EXPECT_TRUE(task->EndReached());
+  EXPECT_FALSE(task->Missed());
+  EXPECT_EQ(task->RunCount(), 3);
+}
+
+// A minute gone by unseen is no run; a task whose end date passed meanwhile ends at the start.
+TEST_F(RepeatRunners, MissedOccurrencesDoNotCountAndAPassedEndEndsAtOnce) {
+  FClock.Set(At("1405/09/20", "09:00"));
+  const auto weekly =
+      Add(1, ttRunProgram, stWeekly, "1405/01/01", "10:00", RepeatRule{.weekDays = Bit(wdSaturday), .endTimes = 2});
+  Run(At("1405/09/21", "10:01", 10), At("1405/09/21", "10:01", 10));
+  EXPECT_TRUE(FCounted.empty());
+  EXPECT_EQ(weekly->NextRun(), (SolarMoment{"1405/09/28", "10:00"}));
+
+  const auto over = Add(2, ttRunProgram, stDaily, "1405/01/01", "10:00", RepeatRule{.endDate = "1405/09/01"});
+  FMain.RunPending();
+  EXPECT_TRUE(over->Ended());
+  EXPECT_TRUE(over->EndReached());
+  EXPECT_FALSE(over->Missed());
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{2});
+  // A rule that can never occur idles instead: its row stays.
+  const auto never = Add(3, ttRunProgram, stWeekly, "1405/01/01", "10:00", RepeatRule{});
+  FMain.RunPending();
+  EXPECT_FALSE(never->Ended());
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{2});
+}
+
+// The wake timer follows a weekly power-on task to its next day, and is cleared once its rule ends.
+TEST_F(RepeatRunners, TheWakeTimerFollowsTheRuleToItsEnd) {
+  FClock.Set(At("1405/09/21", "11:00"));
+  Add(1, ttPowerOn, stWeekly, "1405/01/01", "10:00",
+      RepeatRule{.weekDays = Bit(wdMonday) | Bit(wdThursday), .endTimes = 2});
+  ASSERT_FALSE(FArmed.empty());
+  EXPECT_EQ(FArmed.back(), At("1405/09/23", "10:00"));
+  Run(At("1405/09/23", "10:00"), At("1405/09/23", "10:00"));
+  EXPECT_EQ(FArmed.back(), At("1405/09/26", "10:00"));
+  Run(At("1405/09/26", "10:00"), At("1405/09/26", "10:00"));
+  EXPECT_EQ(FArmed.back(), std::nullopt);
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+}
+
+// An edit that keeps the rule keeps the runs counted since the row was read; a new rule starts
+// from the count it brings.
+TEST_F(RepeatRunners, AnEditKeepsTheCountOnlyOfTheSameRule) {
+  FClock.Set(At("1405/09/20", "09:00"));
+  const RepeatRule rule{.weekDays = Bit(wdSaturday), .endTimes = 5};
+  const auto task = Add(1, ttRunProgram, stWeekly, "1405/01/01", "10:00", rule);
+  Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:00"));
+  task->UpdateTask(TaskRule{"1405/01/01", "11:00", ttRunProgram, stWeekly, "task1", "", rule});
+  EXPECT_EQ(task->RunCount(), 1);
+  RepeatRule changed = rule;
+  changed.weekDays = Bit(wdSunday);
+  task->UpdateTask(TaskRule{"1405/01/01", "11:00", ttRunProgram, stWeekly, "task1", "", changed});
+  EXPECT_EQ(task->RunCount(), 0);
+  EXPECT_EQ(task->NextRun(), (SolarMoment{"1405/09/22", "11:00"}));
+}
+
+// The warning describes the rule as the task list does.
+TEST_F(RepeatRunners, TheWarningSaysTheRule) {
+  FSnooze = 60;
+  FClock.Set(At("1405/09/20", "09:00"));
+  Add(1, ttLock, stMonthLastDay, "1405/01/01", "10:00", RepeatRule{});
+  Run(At("1405/09/30", "09:59"), At("1405/09/30", "09:59"));
+  ASSERT_EQ(FWarning.descriptions.size(), 1u);
+  EXPECT_EQ(FWarning.descriptions[0], " قفل كردن سيستم  آخرين روز هر ماه  در ساعت 10:00");
+}
+
+using RepeatThread = test::SchedulerTest;
+
+// Idle, the thread sleeps until the next moment of each rule, the official holidays of the
+// scheduler's file skipped.
+TEST_F(RepeatThread, SleepsUntilTheNextMomentOfTheRule) {
+  ASSERT_TRUE(FHolidays->Read("1405/09/22 ours\n").empty());
+  FClock.Set(At("1405/09/20", "12:00"));
+  Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", RepeatRule{.skipHolidays = true});
+  FScheduler.Start();
+  // Friday noon: Saturday 10:00 first.
+  EXPECT_EQ(Settle(), At("1405/09/21", "10:00"));
+  FClock.Set(At("1405/09/21", "10:00", 1));
+  // Sunday is a holiday of the file: Monday next.
+  EXPECT_EQ(Settle(), At("1405/09/23", "10:00"));
+  EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00", 1)});
+  Add(2, ttRunProgram, stMonthNthWeekday, "1405/01/01", "09:00", RepeatRule{.nthWeek = 4, .nthWeekday = wdMonday});
+  // The fourth Monday of Azar is that Monday too, an hour earlier.
+  EXPECT_EQ(Settle(), At("1405/09/23", "09:00"));
+}
+
+}  // namespace
+}  // namespace zorvat
