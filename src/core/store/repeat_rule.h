@@ -33,7 +33,7 @@ struct RepeatRule {
   std::int32_t weekDays = 0;    // WeekDays: stWeekly's days, bit (1 << SolarWeekday)
   std::int32_t nthWeek = 0;     // NthWeek: stMonthNthWeekday's 1 to 4, or kLastNthWeek
   std::int32_t nthWeekday = 0;  // NthWeekday: stMonthNthWeekday's SolarWeekday
-  std::string endDate;          // EndDate: no run after this solar date; empty: no end date
+  std::string endDate{};        // EndDate: no run after this solar date; empty: no end date
   std::int32_t endTimes = 0;    // EndTimes: the task ends after this many runs; 0: no limit
   std::int32_t runCount = 0;    // RunCount: the runs performed so far
   std::int32_t workDays = wkAnyDay;  // WorkDays: a WorkDaysCode

@@ -16,10 +16,6 @@
 #include "core/scheduler/occurrence.h"
 #include "support/temp_dir.h"
 
-// The rules below name only the fields they set; RepeatRule::endDate, which has no initializer
-// of its own, is empty in the others as it should be.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace zorvat {
 namespace {
 

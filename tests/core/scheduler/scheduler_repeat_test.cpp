@@ -5,10 +5,6 @@
 
 #include "core/scheduler/scheduler_fixture.h"
 
-// The rules below name only the fields they set; RepeatRule::endDate, which has no initializer
-// of its own, is empty in the others as it should be.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace zorvat {
 namespace {
 
