@@ -26,6 +26,8 @@
 
 namespace zorvat {
 
+class Holidays;
+
 // The warning window, as the runners see it. Both calls come on the UI thread.
 class TaskWarning {
  public:
@@ -61,6 +63,8 @@ struct SchedulerServices {
   } permissions;
   // On the UI thread, after a runner has ended by itself: its row goes (DeleteTaskRow).
   std::function<void(const std::shared_ptr<TTask>& task)> taskEnded;
+  std::function<void(std::int32_t taskId, std::int32_t runCount)> runCounted;
+  std::shared_ptr<const Holidays> holidays;
   // Errors inside a pass or an action: they are reported and the runner goes on.
   std::function<void(const std::string& message)> log;
 };

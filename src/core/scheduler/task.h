@@ -12,6 +12,7 @@
 
 #include "core/scheduler/occurrence.h"
 #include "core/scheduler/task_description.h"
+#include "core/store/repeat_rule.h"
 #include "core/store/task_runner_interface.h"
 
 namespace zorvat {
@@ -26,6 +27,7 @@ struct TaskRule {
   std::uint8_t schType = 0;
   std::string progPath;
   std::string progParam;
+  RepeatRule repeat;
 };
 
 class Scheduler;

@@ -99,6 +99,10 @@ class TfrmModule {
   // handling), which destroys it when it is safe to. Null when the runner is not in the list.
   std::unique_ptr<TaskRunner> RemoveTask(const TaskRunner& runner);
 
+  // The runner of the task has performed its runCount-th run: the count goes into the row at
+  // once, the runner is left as it is, and a change of the row under way is kept.
+  void RunCounted(std::int32_t taskId, std::int32_t runCount);
+
  private:
   struct PendingEdit;
 
@@ -109,6 +113,8 @@ class TfrmModule {
   void AttachHooks();
   void CreateStoredRunners();
   std::unique_ptr<TaskRunner> CreateRunner(const TaskValues& values);
+  // The task's RunCount in the file, which may be newer than the row in memory.
+  std::int32_t StoredRunCount(const TaskValues& stored);
   void Report(const std::exception& error) const noexcept;
   void RegisterStartup() noexcept;
   static void Compact(const std::string& path) noexcept;
