@@ -27,7 +27,7 @@ struct TaskRule {
   std::uint8_t schType = 0;
   std::string progPath;
   std::string progParam;
-  RepeatRule repeat;
+  RepeatRule repeat{};
 };
 
 class Scheduler;
