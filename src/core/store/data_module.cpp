@@ -344,10 +344,13 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
 
   const bool editing = tasks.State() == DatasetState::Edit;
   auto pending = std::make_unique<PendingEdit>();
-  if (editing) pending->stored = StoredTaskValues(tasks);
-  // Runs counted under another rule count towards nothing now. Under the same rule the file
-  // has the latest count: the runner may have written it while the row was being changed.
-  values.repeat.runCount = editing && SameRule(values, pending->stored) ? StoredRunCount(pending->stored) : 0;
+  if (editing) {
+    pending->stored = StoredTaskValues(tasks);
+    // The runner may have counted a run while the row was being changed: the file has it.
+    pending->stored.repeat.runCount = StoredRunCount(pending->stored);
+  }
+  // Runs counted under another rule count towards nothing now.
+  values.repeat.runCount = editing && SameRule(values, pending->stored) ? pending->stored.repeat.runCount : 0;
   tasks.SetFieldValue("DueTime", values.dueTime);
   tasks.SetFieldValue("DueDate", values.dueDate);
   tasks.SetFieldValue("EndDate", values.repeat.endDate.empty() ? Value() : Value(values.repeat.endDate));

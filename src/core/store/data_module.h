@@ -70,8 +70,9 @@ struct DataModuleServices {
 
 class TfrmModule {
  public:
-  // DataModuleCreate. Throws InvalidDatabaseError, leaving the file as it was, when the file
-  // is missing or is not a database of our schema.
+  // DataModuleCreate. A file of an older schema version is upgraded first (schema_upgrade.h).
+  // Throws InvalidDatabaseError, leaving the file as it was, when the file is missing, is not
+  // a database of our schema, is of a later version or cannot be upgraded.
   explicit TfrmModule(DataModuleServices services);
   // DataModuleDestroy.
   ~TfrmModule();
