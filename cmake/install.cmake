@@ -6,6 +6,7 @@ install(TARGETS zorvat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Zorvat.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvat
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Zorvat.qch DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvat)
+install(FILES data/holidays.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvat)
 install(FILES packaging/org.zorvat.Zorvat.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(packaging/org.zorvat.Zorvat.metainfo.xml.in ${CMAKE_BINARY_DIR}/org.zorvat.Zorvat.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/org.zorvat.Zorvat.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

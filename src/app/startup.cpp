@@ -87,6 +87,16 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
     if (task->Missed()) notices.Missed(PlainDescription(*task));
     if (module != nullptr) EndTaskRow(*module, context, task);
   };
+  // The count goes into the row at once, so an end after a number of runs outlives a restart.
+  // A count that cannot be written is the runner's still, and the next run writes it again.
+  services.runCounted = [&module](std::int32_t taskId, std::int32_t runCount) {
+    if (module == nullptr) return;
+    try {
+      module->RunCounted(taskId, runCount);
+    } catch (const std::exception& e) {
+      LogError(e);
+    }
+  };
   services.log = [](const std::string& message) { std::fprintf(stderr, "zorvat: %s\n", message.c_str()); };
   return services;
 }

@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "core/scheduler/occurrence.h"
+#include "core/store/sqlite.h"
+#include "support/old_database.h"
 #include "support/task_rows.h"
 #include "support/zorvat_process.h"
 
@@ -101,6 +103,42 @@ TEST_P(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
   EXPECT_EQ(entries[1].first, "once");
 
   EXPECT_EQ(test::StoredTaskIds(program.parent_path() / "Zorvat.dat"), std::vector<std::int64_t>{1});
+}
+
+// A database of the first schema, as an earlier version of the program left it, is upgraded
+// at start; its task runs in its minute as it always did.
+TEST_P(TasksRun, AnOlderDatabasesTaskRunsAfterTheUpgrade) {
+  const fs::path program = Install("older");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  const fs::path recorder = program.parent_path() / "record";
+  const fs::path log = program.parent_path() / "ran.log";
+  test::WriteFile(recorder, "#!/bin/sh\necho \"$2 $(date +%s)\" >> \"$1\"\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+  fs::remove(database);
+  test::MakeVersion0Database(database);
+  const auto minute = GetParam().faked ? *FromSolarMoment({"1405/09/21", "10:00"})
+                                       : *FromSolarMoment(ToSolarMoment(std::chrono::system_clock::now() + 30s));
+  const SolarMoment due = ToSolarMoment(minute);
+  test::InsertTasks(database, {{3, due.date, due.clock, ttRunProgram, stDaily, recorder.string(), "'" + log.string() + "' daily"}});
+
+  test::Child running(program, GetParam().faked ? ShiftedEnvironment(minute - 12s) : Environment(),
+                      program.string() + ".stderr");
+  WaitFor(running, [&] { return !test::ReadFile(log).empty(); });
+  std::this_thread::sleep_for(2s);
+  running.Signal(SIGTERM);
+  EXPECT_EQ(running.Exit(kTimeout), 0) << test::ReadFile(program.string() + ".stderr");
+
+  std::istringstream in(test::ReadFile(log));
+  std::string label;
+  long at = 0;
+  ASSERT_TRUE(in >> label >> at) << test::ReadFile(program.string() + ".stderr");
+  EXPECT_EQ(label, "daily");
+  EXPECT_GE(at, std::chrono::system_clock::to_time_t(minute));
+  EXPECT_LT(at, std::chrono::system_clock::to_time_t(minute) + 60);
+  EXPECT_FALSE(in >> label) << "ran more than once";
+  const Connection stored = Connection::OpenExisting(database.string());
+  EXPECT_EQ(stored.QueryValue("PRAGMA user_version"), Value(1));
+  EXPECT_EQ(stored.QueryValue("SELECT TaskID || ' ' || SchType || ' ' || RepeatEvery FROM Tasks"), Value("3 2 1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, TasksRun, testing::Values(ClockCase{"Faked", true}, ClockCase{"Real", false}),

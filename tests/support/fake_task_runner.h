@@ -18,8 +18,8 @@ class FakeTaskRunner final : public TaskRunner {
   ~FakeTaskRunner() override { FLog.push_back("destroy " + std::to_string(FTaskID)); }
 
   void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
-                  const std::string& progPath, const std::string& progParam) override {
-    FValues = Join(dueDate, dueTime, taskType, schType, progPath, progParam);
+                  const std::string& progPath, const std::string& progParam, const RepeatRule& repeat) override {
+    FValues = Join(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
     FTaskType = taskType;
     FLog.push_back("update " + std::to_string(FTaskID) + " " + FValues);
   }
@@ -42,10 +42,23 @@ class FakeTaskRunner final : public TaskRunner {
 
   bool Paused() const { return FPaused; }
 
+  // A repeat rule with every default (the rule of every row written before it existed) adds
+  // nothing to the values.
   static std::string Join(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                          std::int32_t schType, const std::string& progPath, const std::string& progParam) {
-    return dueDate + " " + dueTime + " " + std::to_string(taskType) + " " + std::to_string(schType) + " [" + progPath +
-           "] [" + progParam + "]";
+                          std::int32_t schType, const std::string& progPath, const std::string& progParam,
+                          const RepeatRule& repeat) {
+    std::string values = dueDate + " " + dueTime + " " + std::to_string(taskType) + " " + std::to_string(schType) +
+                         " [" + progPath + "] [" + progParam + "]";
+    if (repeat != RepeatRule{}) values += " " + RepeatText(repeat);
+    return values;
+  }
+
+  // "{every weekDays nthWeek/nthWeekday end endTimes runCount workDays skipHolidays}"
+  static std::string RepeatText(const RepeatRule& r) {
+    return "{" + std::to_string(r.every) + " " + std::to_string(r.weekDays) + " " + std::to_string(r.nthWeek) + "/" +
+           std::to_string(r.nthWeekday) + " " + (r.endDate.empty() ? "-" : r.endDate) + " " +
+           std::to_string(r.endTimes) + " " + std::to_string(r.runCount) + " " + std::to_string(r.workDays) + " " +
+           (r.skipHolidays ? "1" : "0") + "}";
   }
 
  private:
@@ -61,9 +74,9 @@ class FakeTaskRunnerFactory final : public TaskRunnerFactory {
  public:
   std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
                                          std::int32_t taskType, std::int32_t schType, const std::string& progPath,
-                                         const std::string& progParam) override {
+                                         const std::string& progParam, const RepeatRule& repeat) override {
     if (taskId == failFor) throw std::runtime_error("no runner for task " + std::to_string(taskId));
-    const std::string values = FakeTaskRunner::Join(dueDate, dueTime, taskType, schType, progPath, progParam);
+    const std::string values = FakeTaskRunner::Join(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
     log.push_back("create " + std::to_string(taskId) + " " + values);
     return std::make_unique<FakeTaskRunner>(log, taskId, values, taskType);
   }

@@ -4,10 +4,12 @@ namespace zorvat {
 namespace {
 
 TaskRule MakeRule(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                  std::int32_t schType, const std::string& progPath, const std::string& progParam) {
-  // The table keeps both codes in 1..10 and 1..4; anything else is no known action or repeat.
+                  std::int32_t schType, const std::string& progPath, const std::string& progParam,
+                  const RepeatRule& repeat) {
+  // The table keeps the codes in 1..10 and 1..kLastSchType; anything else is no known action
+  // or repeat.
   const auto code = [](std::int32_t value) { return static_cast<std::uint8_t>(value >= 0 && value <= 255 ? value : 0); };
-  return TaskRule{dueDate, dueTime, code(taskType), code(schType), progPath, progParam};
+  return TaskRule{dueDate, dueTime, code(taskType), code(schType), progPath, progParam, repeat};
 }
 
 }  // namespace
@@ -15,17 +17,18 @@ TaskRule MakeRule(const std::string& dueDate, const std::string& dueTime, std::i
 ScheduledTaskRunner::~ScheduledTaskRunner() { FTask->Terminate(); }
 
 void ScheduledTaskRunner::UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                                     std::int32_t schType, const std::string& progPath,
-                                     const std::string& progParam) {
-  FTask->UpdateTask(MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam));
+                                     std::int32_t schType, const std::string& progPath, const std::string& progParam,
+                                     const RepeatRule& repeat) {
+  FTask->UpdateTask(MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat));
 }
 
 std::unique_ptr<TaskRunner> ScheduledTaskFactory::CreateTask(std::int32_t taskId, const std::string& dueDate,
                                                              const std::string& dueTime, std::int32_t taskType,
                                                              std::int32_t schType, const std::string& progPath,
-                                                             const std::string& progParam) {
-  return std::make_unique<ScheduledTaskRunner>(
-      FScheduler.CreateTask(taskId, MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam), true));
+                                                             const std::string& progParam,
+                                                             const RepeatRule& repeat) {
+  return std::make_unique<ScheduledTaskRunner>(FScheduler.CreateTask(
+      taskId, MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat), true));
 }
 
 bool DeleteTaskRow(TfrmModule& module, const TTask& task) {

@@ -19,7 +19,7 @@ class ScheduledTaskRunner final : public TaskRunner {
   ScheduledTaskRunner& operator=(const ScheduledTaskRunner&) = delete;
 
   void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
-                  const std::string& progPath, const std::string& progParam) override;
+                  const std::string& progPath, const std::string& progParam, const RepeatRule& repeat) override;
   void Pause() override { FTask->Pause(); }
   void Resume() override { FTask->Resume(); }
   void Terminate() override { FTask->Terminate(); }
@@ -39,7 +39,7 @@ class ScheduledTaskFactory final : public TaskRunnerFactory {
   explicit ScheduledTaskFactory(Scheduler& scheduler) : FScheduler(scheduler) {}
   std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
                                          std::int32_t taskType, std::int32_t schType, const std::string& progPath,
-                                         const std::string& progParam) override;
+                                         const std::string& progParam, const RepeatRule& repeat) override;
   void SnoozeChanged() override { FScheduler.Reschedule(); }
 
  private:

@@ -189,12 +189,27 @@ std::string GetUserDataDir() {
   return folder;
 }
 
-std::string GetDeliveredFile(std::string_view extension) {
-  const std::string name = GetAppTitle() + "." + std::string(extension);
+namespace {
+
+std::string FindDeliveredFile(const std::string& name) {
   for (const std::string& folder : {GetExeDir(), GetExeDir() + "/" ZORVAT_SHARE_FROM_BIN}) {
     if (IsRegularFile(folder + "/" + name)) return folder + "/" + name;
   }
   return {};
+}
+
+}  // namespace
+
+std::string GetDeliveredFile(std::string_view extension) {
+  return FindDeliveredFile(GetAppTitle() + "." + std::string(extension));
+}
+
+std::vector<std::string> GetHolidayFiles() {
+  constexpr char kName[] = "holidays.txt";
+  std::vector<std::string> files;
+  if (std::string delivered = FindDeliveredFile(kName); !delivered.empty()) files.push_back(std::move(delivered));
+  files.push_back(GetAppDataDir() + "/" + kName);
+  return files;
 }
 
 std::string GetDatabaseFile() {

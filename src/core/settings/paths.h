@@ -41,6 +41,11 @@ std::string GetDeliveredFile(std::string_view extension);
 // The database the program opens: beside the executable, or the user's own, made for the user
 // alone from the delivered copy when it is missing. Throws Error when that copy fails.
 std::string GetDatabaseFile();
+// The holiday files in the order they are read, a later one adding and removing days: the
+// delivered "holidays.txt" where there is one (beside the executable, else in ../share/zorvat/
+// of an installed copy), then the user's own beside the settings file, which need not exist.
+// Throws Error as GetAppDataDir does.
+std::vector<std::string> GetHolidayFiles();
 // The program INI files in the order they are read, a key in a later one winning: beside the
 // executable (its name with the extension ".ini"), then the user's in the configuration folder
 // ($XDG_CONFIG_HOME/zorvat/).

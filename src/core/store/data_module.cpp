@@ -11,16 +11,14 @@
 
 #include "core/calendar/date_strings.h"
 #include "core/settings/paths.h"
+#include "core/store/schema_upgrade.h"
+#include "core/store/store_texts.h"
 
 namespace zorvat {
 
 std::atomic<std::int32_t> SnoozeSeconds{0};
 
 namespace {
-
-constexpr std::string_view kInvalidDatabaseMessage = "فايل اطلاعات نا معتبر است";
-constexpr std::string_view kInvalidDateTimeMessage = "تاريخ يا ساعت وارد شده معتبر نمي باشد";
-constexpr std::string_view kInvalidSnoozeMessage = "تعداد ثانيه ها بايد عددي صحيح و برابر يا بزرگتر از صفر باشد";
 
 struct TableColumns {
   std::string_view table;
@@ -32,7 +30,9 @@ const std::array<TableColumns, 3>& Schema() {
   static const std::array<TableColumns, 3> schema{{
       {"Config",
        {"RunMinimized", "ShowAbout", "LoadAtStartup", "Snooze", "DefaultTab", "TNHost", "TNUser", "TNPass", "ModemID"}},
-      {"Tasks", {"TaskID", "Des", "DueDate", "DueTime", "TaskType", "SchType", "ProgPath", "ProgParam", "Active"}},
+      {"Tasks",
+       {"TaskID", "Des", "DueDate", "DueTime", "TaskType", "SchType", "ProgPath", "ProgParam", "Active", "RepeatEvery",
+        "WeekDays", "NthWeek", "NthWeekday", "EndDate", "EndTimes", "RunCount", "WorkDays", "SkipHolidays"}},
       {"Modems", {"ModemID", "Des", "Command"}},
   }};
   return schema;
@@ -71,9 +71,16 @@ struct TaskValues {
   std::string progPath;
   std::string progParam;
   bool active = true;
+  RepeatRule repeat;
 };
 
 namespace {
+
+// An end date left blank, or only the separators of the date's edit mask: no end date.
+std::string EndDateOf(const std::string& text) {
+  if (text.find_first_not_of(" /") == std::string::npos) return {};
+  return NormalizeSolarDate(text).value_or(text);
+}
 
 // `read` is FieldByName or OldValue. A missing type or repeat fails here, naming the field,
 // before any runner is touched.
@@ -100,6 +107,16 @@ TaskValues ReadTaskValues(Read read) {
   values.progPath = field("ProgPath").AsString();
   values.progParam = field("ProgParam").AsString();
   values.active = integer("Active") != 0;
+  RepeatRule& repeat = values.repeat;
+  repeat.every = integer("RepeatEvery");
+  repeat.weekDays = integer("WeekDays");
+  repeat.nthWeek = integer("NthWeek");
+  repeat.nthWeekday = integer("NthWeekday");
+  repeat.endDate = EndDateOf(field("EndDate").AsString());
+  repeat.endTimes = integer("EndTimes");
+  repeat.runCount = integer("RunCount");
+  repeat.workDays = integer("WorkDays");
+  repeat.skipHolidays = integer("SkipHolidays") != 0;
   return values;
 }
 
@@ -109,6 +126,36 @@ TaskValues CurrentTaskValues(const Dataset& tasks) {
 
 TaskValues StoredTaskValues(const Dataset& tasks) {
   return ReadTaskValues([&](std::string_view name) -> const Value& { return tasks.OldValue(name); });
+}
+
+// The first thing that keeps a task's repetition from running as saved, as the message the
+// post is refused with; null when there is none. The dates are in their fixed forms where
+// they are valid, so they compare byte by byte.
+const char* RepeatRuleFault(const TaskValues& values) {
+  const RepeatRule& repeat = values.repeat;
+  constexpr std::int32_t kEveryWeekDay = (1 << (wdFriday + 1)) - 1;
+  if (repeat.every < 1) return texts::kRepeatEveryTooSmall;
+  if (values.schType == stWeekly && (repeat.weekDays & kEveryWeekDay) == 0) return texts::kNoWeekDay;
+  if (values.schType == stMonthNthWeekday) {
+    if (repeat.nthWeek < 1 || repeat.nthWeek > kLastNthWeek) return texts::kInvalidNthWeek;
+    if (repeat.nthWeekday < wdSaturday || repeat.nthWeekday > wdFriday) return texts::kInvalidNthWeekday;
+  }
+  if (!repeat.endDate.empty()) {
+    if (!IsSolarDate(repeat.endDate)) return texts::kInvalidEndDate;
+    if (repeat.endDate < values.dueDate) return texts::kEndBeforeStart;
+  }
+  if (repeat.endTimes < 0) return texts::kNegativeEndTimes;
+  return nullptr;
+}
+
+// Whether two versions of a row give the task the same moments: its runs counted so far count
+// towards the same end only then.
+bool SameRule(const TaskValues& a, const TaskValues& b) {
+  RepeatRule ruleA = a.repeat;
+  RepeatRule ruleB = b.repeat;
+  ruleA.runCount = ruleB.runCount = 0;
+  return a.dueDate == b.dueDate && a.dueTime == b.dueTime && a.taskType == b.taskType && a.schType == b.schType &&
+         ruleA == ruleB;
 }
 
 }  // namespace
@@ -121,7 +168,7 @@ struct TfrmModule::PendingEdit {
 };
 
 InvalidDatabaseError::InvalidDatabaseError(std::string detail)
-    : Error(std::string(kInvalidDatabaseMessage)), FDetail(std::move(detail)) {}
+    : Error(texts::kInvalidDatabase), FDetail(std::move(detail)) {}
 
 Value ResultSet::First() const { return Rows.empty() || Rows.front().empty() ? Value() : Rows.front().front(); }
 
@@ -163,6 +210,7 @@ void TfrmModule::OpenDatabase() {
   // Before the first read: a start while another program writes waits for it.
   conMain.Execute("PRAGMA busy_timeout = 2000");
   if (conMain.ReadOnly()) throw InvalidDatabaseError(path + " cannot be written");
+  UpgradeSchema(conMain);
   CheckSchema(conMain);
 }
 
@@ -220,7 +268,7 @@ void TfrmModule::CreateStoredRunners() {
 
 std::unique_ptr<TaskRunner> TfrmModule::CreateRunner(const TaskValues& values) {
   return FServices.runners.CreateTask(values.taskId, values.dueDate, values.dueTime, values.taskType, values.schType,
-                                      values.progPath, values.progParam);
+                                      values.progPath, values.progParam, values.repeat);
 }
 
 void TfrmModule::Report(const std::exception& error) const noexcept {
@@ -285,26 +333,38 @@ void TfrmModule::tblTasksNewRecord(Dataset& tasks) {
 
 void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   // The time is tested first; either fault gives the one message. The row keeps the fixed
-  // forms: the runners compare them byte by byte, so a daily "9:05" would never come.
+  // forms: the runners compare them byte by byte, so a daily "9:05" would never come. A post
+  // that is refused leaves every value as typed.
   const std::optional<std::string> dueTime = NormalizeClock(tasks.FieldByName("DueTime").AsString());
   const std::optional<std::string> dueDate =
       dueTime ? NormalizeSolarDate(tasks.FieldByName("DueDate").AsString()) : std::nullopt;
-  if (!dueTime || !dueDate) throw Error(std::string(kInvalidDateTimeMessage));
-  tasks.SetFieldValue("DueTime", *dueTime);
-  tasks.SetFieldValue("DueDate", *dueDate);
+  if (!dueTime || !dueDate) throw Error(texts::kInvalidDateTime);
+  TaskValues values = CurrentTaskValues(tasks);
+  if (const char* fault = RepeatRuleFault(values)) throw Error(fault);
 
-  const TaskValues values = CurrentTaskValues(tasks);
+  const bool editing = tasks.State() == DatasetState::Edit;
   auto pending = std::make_unique<PendingEdit>();
-  if (tasks.State() == DatasetState::Edit) pending->stored = StoredTaskValues(tasks);
+  if (editing) {
+    pending->stored = StoredTaskValues(tasks);
+    // The runner may have counted a run while the row was being changed: the file has it.
+    pending->stored.repeat.runCount = StoredRunCount(pending->stored);
+  }
+  // Runs counted under another rule count towards nothing now.
+  values.repeat.runCount = editing && SameRule(values, pending->stored) ? pending->stored.repeat.runCount : 0;
+  tasks.SetFieldValue("DueTime", values.dueTime);
+  tasks.SetFieldValue("DueDate", values.dueDate);
+  tasks.SetFieldValue("EndDate", values.repeat.endDate.empty() ? Value() : Value(values.repeat.endDate));
+  tasks.SetFieldValue("RunCount", values.repeat.runCount);
+
   // An edited row's runner is the one of the row as stored.
-  TaskRunner* runner = tasks.State() == DatasetState::Edit ? FindTask(pending->stored.taskId) : nullptr;
+  TaskRunner* runner = editing ? FindTask(pending->stored.taskId) : nullptr;
   if (runner != nullptr) {
     pending->updated = runner;
     FPending = std::move(pending);
     try {
       ApplyActive(*runner, values.active);
       runner->UpdateTask(values.dueDate, values.dueTime, values.taskType, values.schType, values.progPath,
-                         values.progParam);
+                         values.progParam, values.repeat);
       tasks.SetFieldValue("Des", runner->GetDescription());
     } catch (...) {
       tblTasksPostError(tasks);
@@ -316,6 +376,18 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   pending->created = CreateRunner(values);
   tasks.SetFieldValue("Des", pending->created->GetDescription());
   FPending = std::move(pending);
+}
+
+std::int32_t TfrmModule::StoredRunCount(const TaskValues& stored) {
+  const Value count = ExecuteStatement("SELECT RunCount FROM Tasks WHERE TaskID = ?", {stored.taskId}).First();
+  return count.IsNull() ? stored.repeat.runCount : count.AsInt32();
+}
+
+void TfrmModule::RunCounted(std::int32_t taskId, std::int32_t runCount) {
+  ExecuteStatement("UPDATE Tasks SET RunCount = ? WHERE TaskID = ?", {runCount, taskId});
+  // The rows in memory follow, except under a change the user is making, which a refresh
+  // would post; its post reads the count from the file.
+  if (FTasks && FTasks->State() == DatasetState::Browse) FTasks->Refresh();
 }
 
 void TfrmModule::tblTasksAfterPost(Dataset& tasks) {
@@ -334,7 +406,7 @@ void TfrmModule::tblTasksPostError(Dataset&) {
     const TaskValues& stored = pending->stored;
     ApplyActive(*pending->updated, stored.active);
     pending->updated->UpdateTask(stored.dueDate, stored.dueTime, stored.taskType, stored.schType, stored.progPath,
-                                 stored.progParam);
+                                 stored.progParam, stored.repeat);
   } catch (const std::exception& e) {
     Report(e);
   }
@@ -351,6 +423,7 @@ void TfrmModule::tblTasksAfterDelete(Dataset&) {
 void TfrmModule::tblTasksAfterOpen(Dataset& tasks) {
   tasks.SetEditMask("DueTime", "99:99");
   tasks.SetEditMask("DueDate", "9999/99/99");
+  tasks.SetEditMask("EndDate", "9999/99/99");
 }
 
 void TfrmModule::tblConfigBeforePost(Dataset& config) {
@@ -361,7 +434,7 @@ void TfrmModule::tblConfigBeforePost(Dataset& config) {
     seconds = snooze.AsInteger();
   } catch (const ConvertError&) {
   }
-  if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max()) throw Error(std::string(kInvalidSnoozeMessage));
+  if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max()) throw Error(texts::kInvalidSnooze);
   config.SetFieldValue("Snooze", Value(seconds));
 }
 

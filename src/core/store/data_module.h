@@ -70,8 +70,9 @@ struct DataModuleServices {
 
 class TfrmModule {
  public:
-  // DataModuleCreate. Throws InvalidDatabaseError, leaving the file as it was, when the file
-  // is missing or is not a database of our schema.
+  // DataModuleCreate. A file of an older schema version is upgraded first (schema_upgrade.h).
+  // Throws InvalidDatabaseError, leaving the file as it was, when the file is missing, is not
+  // a database of our schema, is of a later version or cannot be upgraded.
   explicit TfrmModule(DataModuleServices services);
   // DataModuleDestroy.
   ~TfrmModule();
@@ -99,6 +100,10 @@ class TfrmModule {
   // handling), which destroys it when it is safe to. Null when the runner is not in the list.
   std::unique_ptr<TaskRunner> RemoveTask(const TaskRunner& runner);
 
+  // The runner of the task has performed its runCount-th run: the count goes into the row at
+  // once, the runner is left as it is, and a change of the row under way is kept.
+  void RunCounted(std::int32_t taskId, std::int32_t runCount);
+
  private:
   struct PendingEdit;
 
@@ -109,6 +114,8 @@ class TfrmModule {
   void AttachHooks();
   void CreateStoredRunners();
   std::unique_ptr<TaskRunner> CreateRunner(const TaskValues& values);
+  // The task's RunCount in the file, which may be newer than the row in memory.
+  std::int32_t StoredRunCount(const TaskValues& stored);
   void Report(const std::exception& error) const noexcept;
   void RegisterStartup() noexcept;
   static void Compact(const std::string& path) noexcept;

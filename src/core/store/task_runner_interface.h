@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/store/repeat_rule.h"
+
 namespace zorvat {
 
 // Action codes, stored in Tasks.TaskType.
@@ -36,9 +38,10 @@ class TaskRunner {
   // end handling, so no row is deleted.
   virtual ~TaskRunner() = default;
 
-  // Replaces the six values and computes the next occurrence again.
+  // Replaces the row's values and computes the next occurrence again.
   virtual void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                          std::int32_t schType, const std::string& progPath, const std::string& progParam) = 0;
+                          std::int32_t schType, const std::string& progPath, const std::string& progParam,
+                          const RepeatRule& repeat) = 0;
   // A paused runner gives no warning and performs no action. Pausing a paused runner or
   // resuming a running one changes nothing.
   virtual void Pause() = 0;
@@ -64,7 +67,7 @@ class TaskRunnerFactory {
   virtual std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate,
                                                  const std::string& dueTime, std::int32_t taskType,
                                                  std::int32_t schType, const std::string& progPath,
-                                                 const std::string& progParam) = 0;
+                                                 const std::string& progParam, const RepeatRule& repeat) = 0;
   // SnoozeSeconds has a new value, and with it the moment of every runner's warning.
   virtual void SnoozeChanged() = 0;
 };

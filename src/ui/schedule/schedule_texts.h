@@ -19,6 +19,8 @@ inline constexpr char kActionFailed[] = "فعاليت مورد نظر انجام
 inline constexpr char kWakeRefused[] =
     "سيستم اجازه تنظيم زمان روشن شدن را به اين نرم افزار نمي دهد؛ برنامه هاي \"روشن\" سيستم را روشن نخواهند كرد.";
 inline constexpr char kMissedTasks[] = "زمان اين برنامه ها در حالي كه نرم افزار بسته يا سيستم خاموش بود گذشت و اجرا نشدند:";
+// Repeating tasks past the end their rule sets (a last date, a number of runs): their rows go.
+inline constexpr char kEndedTasks[] = "اين برنامه ها به پايان تكرار خود رسيدند و حذف شدند:";
 
 // The task editor.
 inline constexpr char kNewTaskCaption[] = "برنامه زمان بندي جديد";

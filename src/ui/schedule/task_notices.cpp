@@ -17,11 +17,14 @@ TaskNotices::TaskNotices(DialogService& dialogs, std::chrono::milliseconds gathe
       FDialogs(dialogs),
       FGather(gather),
       FFailed{DialogType::Plain, texts::kActionFailed, {}},
-      FMissed{DialogType::Information, texts::kMissedTasks, {}} {}
+      FMissed{DialogType::Information, texts::kMissedTasks, {}},
+      FEnded{DialogType::Information, texts::kEndedTasks, {}} {}
 
 void TaskNotices::ActionFailed(const std::string& description) { Add(FFailed, description); }
 
 void TaskNotices::Missed(const std::string& description) { Add(FMissed, description); }
+
+void TaskNotices::Ended(const std::string& description) { Add(FEnded, description); }
 
 void TaskNotices::WakeRefused(const std::string& reason) {
   const QString text = QString::fromUtf8(texts::kWakeRefused) + "\n" + QString::fromStdString(reason);

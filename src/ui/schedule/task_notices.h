@@ -25,6 +25,8 @@ class TaskNotices final : public QObject {
   void WakeRefused(const std::string& reason);
   // A one-time task that ended without acting.
   void Missed(const std::string& description);
+  // A repeating task that has reached the end its rule sets.
+  void Ended(const std::string& description);
 
  private:
   // Tasks told of in one box, under one heading, a task a line.
@@ -40,6 +42,7 @@ class TaskNotices final : public QObject {
   std::chrono::milliseconds FGather;
   Batch FFailed;
   Batch FMissed;
+  Batch FEnded;
 };
 
 }  // namespace zorvat

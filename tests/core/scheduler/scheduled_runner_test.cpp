@@ -11,6 +11,8 @@
 #include "core/store/sqlite.h"
 #include "platform/fake/queued_main_thread.h"
 #include "support/delivered_database.h"
+#include "support/old_database.h"
+#include "support/task_rows.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
@@ -195,6 +197,39 @@ TEST_F(ScheduledRunnerTest, ARowThatCannotBeDeletedKeepsItsRunner) {
   EXPECT_TRUE(DeleteTaskRow(*module, *FDeferred.front()));
   EXPECT_TRUE(StoredPaths().empty());
   EXPECT_TRUE(module->TaskList().empty());
+}
+
+// A file of the first schema is upgraded at start, and its tasks keep the moments they had.
+TEST_F(ScheduledRunnerTest, AnOlderFilesTasksKeepTheirMoments) {
+  struct Case {
+    test::TaskRow row;
+    SolarMoment next;
+  };
+  const Case cases[] = {
+      {{1, "1405/09/25", "08:00", ttRunProgram, stOnce, "once", ""}, {"1405/09/25", "08:00"}},
+      {{2, "1400/01/01", "10:00", ttRunProgram, stDaily, "daily later today", ""}, {"1405/09/21", "10:00"}},
+      {{3, "1400/01/01", "09:00", ttRunProgram, stDaily, "daily gone today", ""}, {"1405/09/22", "09:00"}},
+      {{4, "1404/02/15", "07:30", ttRunProgram, stMonthly, "monthly gone", ""}, {"1405/10/15", "07:30"}},
+      {{5, "1404/02/25", "07:30", ttRunProgram, stMonthly, "monthly to come", ""}, {"1405/09/25", "07:30"}},
+      {{6, "1390/12/01", "06:00", ttRunProgram, stYearly, "yearly to come", ""}, {"1405/12/01", "06:00"}},
+      {{7, "1390/03/01", "06:00", ttRunProgram, stYearly, "yearly gone", ""}, {"1406/03/01", "06:00"}},
+  };
+  std::filesystem::remove(FPath);
+  test::MakeVersion0Database(FPath);
+  std::vector<test::TaskRow> rows;
+  for (const Case& c : cases) rows.push_back(c.row);
+  test::InsertTasks(FPath, rows);
+
+  const auto module = Start();
+  ASSERT_EQ(module->TaskList().size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.progPath);
+    const auto* runner = dynamic_cast<const ScheduledTaskRunner*>(module->FindTask(c.row.id));
+    ASSERT_NE(runner, nullptr);
+    EXPECT_EQ(runner->Task()->NextRun(), c.next);
+  }
+  Run(At("1405/09/21", "09:59", 58), At("1405/09/21", "10:00", 2));
+  EXPECT_EQ(FRan, std::vector<std::string>{"daily later today"});
 }
 
 TEST_F(ScheduledRunnerTest, AtExitEveryRowStays) {

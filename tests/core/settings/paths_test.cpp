@@ -43,6 +43,17 @@ TEST(Paths, TheConfigurationFolderIsCreatedWhenMissing) {
   EXPECT_EQ(GetSettingsFileName(), config + "/Zorvat.ini");
 }
 
+TEST(Paths, HolidaysAreReadFromTheDeliveredFileThenFromTheUsersBesideTheSettings) {
+  TempDir dir;
+  SetAppTitle("Zorvat");
+  const std::string config = (dir / "config").string();
+  const ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
+  const std::string settingsFolder = GetSettingsFileName().substr(0, GetSettingsFileName().rfind('/'));
+  // The build delivers the file beside the executables, as it does the database.
+  EXPECT_EQ(GetHolidayFiles(), (std::vector<std::string>{GetExeDir() + "/holidays.txt", settingsFolder + "/holidays.txt"}));
+  EXPECT_EQ(settingsFolder, config);
+}
+
 TEST(Paths, WithoutXdgConfigHomeTheFolderIsDotConfigInHome) {
   TempDir dir;
   const ScopedEnv config("XDG_CONFIG_HOME", nullptr);

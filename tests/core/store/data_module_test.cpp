@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <sstream>
 #include <thread>
 
+#include "core/store/store_texts.h"
 #include "support/delivered_database.h"
 #include "support/fake_task_runner.h"
 #include "support/temp_dir.h"
@@ -197,6 +199,201 @@ TEST_F(DataModuleTest, ADateOrTimeTypedWithoutLeadingZerosIsStoredAndRunInItsFix
       EXPECT_EQ(Stored("SELECT DueDate || ' ' || DueTime || ' ' || Des FROM Tasks WHERE TaskID = " + id),
                 Value(std::string(c.fixed) + " task " + values));
     }
+  }
+}
+
+using Fields = std::vector<std::pair<const char*, Value>>;
+
+TEST_F(DataModuleTest, ARepeatRuleThatCannotRunIsRefusedNamingWhatIsWrong) {
+  struct Case {
+    const char* name;
+    int schType;
+    Fields fields;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"weekly without a day", stWeekly, {{"WeekDays", 0}}, texts::kNoWeekDay},
+      {"weekly on no day of the week", stWeekly, {{"WeekDays", 128}}, texts::kNoWeekDay},
+      {"every 0 days", stDaily, {{"RepeatEvery", 0}}, texts::kRepeatEveryTooSmall},
+      {"every -3 weeks", stWeekly, {{"RepeatEvery", -3}, {"WeekDays", 1}}, texts::kRepeatEveryTooSmall},
+      {"no nth week", stMonthNthWeekday, {{"NthWeek", 0}, {"NthWeekday", wdMonday}}, texts::kInvalidNthWeek},
+      {"a sixth week", stMonthNthWeekday, {{"NthWeek", 6}}, texts::kInvalidNthWeek},
+      {"an eighth weekday", stMonthNthWeekday, {{"NthWeek", 1}, {"NthWeekday", 7}}, texts::kInvalidNthWeekday},
+      {"a weekday before Saturday", stMonthNthWeekday, {{"NthWeek", kLastNthWeek}, {"NthWeekday", -1}},
+       texts::kInvalidNthWeekday},
+      {"an end before the date", stDaily, {{"EndDate", "1403/05/09"}}, texts::kEndBeforeStart},
+      {"an end before the date, typed short", stMonthly, {{"EndDate", "1403/5/9"}}, texts::kEndBeforeStart},
+      {"an end in no month", stDaily, {{"EndDate", "1403/13/01"}}, texts::kInvalidEndDate},
+      {"an end on Esfand 30 of a common year", stYearly, {{"EndDate", "1390/12/30"}}, texts::kInvalidEndDate},
+      {"an end that is no date", stDaily, {{"EndDate", "fardaa"}}, texts::kInvalidEndDate},
+      {"a negative number of runs", stDaily, {{"EndTimes", -1}}, texts::kNegativeEndTimes},
+  };
+  auto module = Start();
+  AddTask(*module, ttRestart, stDaily);
+  Dataset& tasks = module->tblTasks();
+  TakeLog();
+  const Value stored = Stored("SELECT SchType || ' ' || Des FROM Tasks");
+  for (const bool editing : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(editing ? "edit: " : "insert: ") + c.name);
+      editing ? tasks.Edit() : tasks.Append();
+      tasks.SetFieldValue("TaskType", ttShutdown);
+      tasks.SetFieldValue("SchType", c.schType);
+      tasks.SetFieldValue("DueDate", "1403/05/10");
+      tasks.SetFieldValue("DueTime", "10:00");
+      for (const auto& [field, value] : c.fields) tasks.SetFieldValue(field, value);
+      try {
+        tasks.Post();
+        ADD_FAILURE() << "posted";
+      } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), c.message);
+      }
+      EXPECT_EQ(tasks.State(), editing ? DatasetState::Edit : DatasetState::Insert);
+      for (const auto& [field, value] : c.fields) EXPECT_EQ(tasks.FieldByName(field), value) << field;
+      tasks.Cancel();
+    }
+  }
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(1));
+  EXPECT_EQ(Stored("SELECT SchType || ' ' || Des FROM Tasks"), stored);
+}
+
+// Each rule holds only where its field has a meaning; what passes is stored in its fixed form
+// and is what the runner gets.
+TEST_F(DataModuleTest, ARepeatRuleIsStoredInItsFixedFormAndGivenToTheRunner) {
+  struct Case {
+    const char* name;
+    int schType;
+    Fields fields;
+    const char* given;    // the rule the runner gets, after the row's other values
+    const char* endDate;  // EndDate as stored
+  };
+  const Case cases[] = {
+      {"every second week on Saturday and Monday", stWeekly, {{"RepeatEvery", 2}, {"WeekDays", 0b101}},
+       " {2 5 0/0 - 0 0 0 0}", nullptr},
+      {"the last Friday", stMonthNthWeekday, {{"NthWeek", kLastNthWeek}, {"NthWeekday", wdFriday}},
+       " {1 0 5/6 - 0 0 0 0}", nullptr},
+      {"the last day of every third month", stMonthLastDay, {{"RepeatEvery", 3}}, " {3 0 0/0 - 0 0 0 0}", nullptr},
+      {"daily, no weekday needed", stDaily, {{"WeekDays", 0}}, "", nullptr},
+      {"monthly, no nth week needed", stMonthly, {{"NthWeek", 0}}, "", nullptr},
+      {"an end on the task's own date, typed short", stDaily, {{"EndDate", "1403/5/10"}},
+       " {1 0 0/0 1403/05/10 0 0 0 0}", "1403/05/10"},
+      {"an end date left blank", stDaily, {{"EndDate", ""}}, "", nullptr},
+      {"the blank edit mask of an end date", stDaily, {{"EndDate", " / / "}}, "", nullptr},
+      {"three runs on working days but holidays", stOnce, {{"EndTimes", 3}, {"WorkDays", 2}, {"SkipHolidays", 1}},
+       " {1 0 0/0 - 3 0 2 1}", nullptr},
+  };
+  auto module = Start();
+  Dataset& tasks = module->tblTasks();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tasks.Append();
+    tasks.SetFieldValue("TaskType", ttShutdown);
+    tasks.SetFieldValue("SchType", c.schType);
+    tasks.SetFieldValue("DueDate", "1403/05/10");
+    tasks.SetFieldValue("DueTime", "10:00");
+    for (const auto& [field, value] : c.fields) tasks.SetFieldValue(field, value);
+    TakeLog();
+    tasks.Post();
+    const std::string id = tasks.FieldByName("TaskID").AsString();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{
+                             "create " + id + " 1403/05/10 10:00 3 " + std::to_string(c.schType) + " [] []" + c.given,
+                             "resume " + id}));
+    EXPECT_EQ(Stored("SELECT EndDate FROM Tasks WHERE TaskID = " + id), c.endDate ? Value(c.endDate) : Value());
+  }
+}
+
+// The runCount the runner gives its task, from the rule it was last given.
+std::int32_t RunCountGiven(const TaskRunner& runner) {
+  const std::string description = runner.GetDescription();
+  const std::size_t open = description.find('{');
+  if (open == std::string::npos) return 0;
+  std::istringstream rule(description.substr(open + 1));
+  std::string token;
+  for (int i = 0; i < 6; ++i) rule >> token;
+  return std::stoi(token);
+}
+
+TEST_F(DataModuleTest, ARunCountedGoesIntoTheRowWithoutTouchingTheRunnerOrAChangeUnderWay) {
+  auto module = Start();
+  AddTask(*module, ttShutdown, stDaily);
+  AddTask(*module, ttLock, stDaily);
+  Dataset& tasks = module->tblTasks();
+  TakeLog();
+  const auto count = [&](int id) { return Stored("SELECT RunCount FROM Tasks WHERE TaskID = " + std::to_string(id)); };
+
+  ASSERT_TRUE(tasks.Locate("TaskID", 2));
+  module->RunCounted(1, 1);
+  EXPECT_EQ(count(1), Value(1));
+  EXPECT_EQ(tasks.FieldByName("TaskID"), Value(2));  // the current row stays
+  ASSERT_TRUE(tasks.Locate("TaskID", 1));
+  EXPECT_EQ(tasks.FieldByName("RunCount"), Value(1));
+
+  // The row being changed keeps what was typed, and its post keeps the newer count.
+  tasks.Edit();
+  tasks.SetFieldValue("ProgParam", "typed");
+  module->RunCounted(1, 2);
+  EXPECT_EQ(tasks.State(), DatasetState::Edit);
+  EXPECT_EQ(tasks.FieldByName("ProgParam"), Value("typed"));
+  EXPECT_EQ(count(1), Value(2));
+  tasks.Post();
+  EXPECT_EQ(Stored("SELECT RunCount || ' ' || ProgParam FROM Tasks WHERE TaskID = 1"), Value("2 typed"));
+  EXPECT_EQ(RunCountGiven(*module->FindTask(1)), 2);
+
+  // Another row being changed is left as it is.
+  ASSERT_TRUE(tasks.Locate("TaskID", 2));
+  tasks.Edit();
+  tasks.SetFieldValue("DueTime", "11:00");
+  module->RunCounted(1, 3);
+  EXPECT_EQ(tasks.State(), DatasetState::Edit);
+  EXPECT_EQ(tasks.FieldByName("DueTime"), Value("11:00"));
+  EXPECT_EQ(count(1), Value(3));
+  tasks.Cancel();
+
+  // Only the runner counts its runs: it was never told of them.
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"resume 1", "update 1 1403/05/10 10:16 3 2 [] [typed] {1 0 0/0 - 0 2 0 0}"}));
+}
+
+TEST_F(DataModuleTest, ASavedChangeOfTheRuleStartsTheRunCountAgain) {
+  struct Case {
+    const char* field;
+    Value value;
+    bool restarts;
+  };
+  // Those that keep the count first: each case changes its field from what the ones before left.
+  const Case cases[] = {
+      {"ProgPath", "/usr/bin/true", false},
+      {"ProgParam", "--now", false},
+      {"Active", false, false},
+      {"Des", "written by hand", false},
+      {"DueDate", "1403/5/10", false},  // the same date typed short
+      {"RunCount", 0, false},           // the runner's to change, not the user's
+      {"DueDate", "1403/05/11", true},
+      {"DueTime", "11:00", true},
+      {"TaskType", ttRestart, true},
+      {"SchType", stMonthly, true},
+      {"RepeatEvery", 2, true},
+      {"WeekDays", 1, true},
+      {"NthWeek", 1, true},
+      {"NthWeekday", wdTuesday, true},
+      {"EndDate", "1404/01/01", true},
+      {"EndTimes", 5, true},
+      {"WorkDays", wkSaturdayToThursday, true},
+      {"SkipHolidays", 1, true},
+  };
+  auto module = Start();
+  AddTask(*module, ttShutdown, stDaily);
+  Dataset& tasks = module->tblTasks();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.value.AsString());
+    module->RunCounted(1, 4);
+    tasks.Edit();
+    tasks.SetFieldValue(c.field, c.value);
+    tasks.Post();
+    const int expected = c.restarts ? 0 : 4;
+    EXPECT_EQ(Stored("SELECT RunCount FROM Tasks WHERE TaskID = 1"), Value(expected));
+    EXPECT_EQ(tasks.FieldByName("RunCount"), Value(expected));
+    EXPECT_EQ(RunCountGiven(*module->FindTask(1)), expected);
   }
 }
 
@@ -466,6 +663,9 @@ TEST_F(DataModuleTest, AMissingOrInvalidFileIsRefusedAndLeftAsItWas) {
       {"no Modems table", sql("DROP TABLE Modems")},
       {"column missing", sql("ALTER TABLE Tasks DROP COLUMN ProgParam")},
       {"no Config row", sql("DELETE FROM Config")},
+      // A newer program's file, and a version no program of ours wrote.
+      {"a later schema version", sql("PRAGMA user_version = 2")},
+      {"a negative schema version", sql("PRAGMA user_version = -1")},
       {"damaged rows",
        [](const std::filesystem::path& p) {
          std::string bytes = test::ReadFile(p);

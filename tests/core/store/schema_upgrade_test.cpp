@@ -1,0 +1,233 @@
+// A database of the first schema (version 0) is brought to the repeat rules' schema when the
+// data module opens it: in one transaction, every row kept, each task's runner given the rule
+// it had. A file of a later version is refused and left alone.
+
+#include "core/store/schema_upgrade.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/store/data_module.h"
+#include "support/delivered_database.h"
+#include "support/fake_task_runner.h"
+#include "support/old_database.h"
+#include "support/temp_dir.h"
+
+namespace zorvat {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kInvalidDatabase = "فايل اطلاعات نا معتبر است";
+
+// Every action with every old repeat code, inactive tasks, missing and present paths, a date
+// in another form, a Persian description and TaskIDs with gaps.
+const char* const kOldRows =
+    "INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active) VALUES "
+    "(1, 'روشن', '1403/05/10', '06:00', 1, 1, NULL, NULL, 1),"
+    "(2, NULL, '1403/05/11', '07:30', 2, 2, NULL, NULL, 0),"
+    "(4, 'خاموش', '1403/6/1', '9:05', 3, 3, '', '', 1),"
+    "(5, 'قفل', '1403/12/30', '23:59', 4, 4, NULL, NULL, 1),"
+    "(7, NULL, '1403/01/31', '00:00', 5, 3, NULL, NULL, 1),"
+    "(8, NULL, '1404/01/01', '12:00', 6, 1, NULL, NULL, 0),"
+    "(11, NULL, '1399/12/30', '18:45', 7, 4, NULL, NULL, 1),"
+    "(12, NULL, '1403/05/10', '10:16', 8, 2, NULL, NULL, 1),"
+    "(20, 'اجرا', '1403/07/01', '08:00', 9, 3, '/usr/bin/xdg-open', 'https://example.invalid/?a=1&b=''2''', 1),"
+    "(21, NULL, '1403/05/10', '03:00', 10, 2, NULL, NULL, 1)";
+
+// The rows as stored, every value with its storage class, so a null that became '' shows.
+std::vector<std::string> Rows(const fs::path& path, const std::string& table, const std::string& columns) {
+  const Connection connection = Connection::OpenExisting(path.string());
+  Statement select = connection.Prepare("SELECT " + columns + " FROM " + table + " ORDER BY rowid");
+  std::vector<std::string> rows;
+  while (select.Step()) {
+    std::string row;
+    for (int i = 0; i < select.ColumnCount(); ++i) {
+      const Value value = select.Column(i);
+      row += (value.IsNull() ? std::string("null") : value.IsInteger() ? "i:" + value.AsString() : "'" + value.AsString() + "'") + " ";
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const std::string kOldColumns = "TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active";
+
+std::vector<std::string> ColumnsOf(const fs::path& path) {
+  return Rows(path, "pragma_table_info('Tasks')", "name, type, \"notnull\", dflt_value, pk");
+}
+
+Value Query(const fs::path& path, const std::string& sql) { return Connection::OpenExisting(path.string()).QueryValue(sql); }
+
+std::optional<std::string> Contents(const fs::path& path) {
+  if (!fs::is_regular_file(path)) return std::nullopt;
+  return test::ReadFile(path);
+}
+
+class SchemaUpgradeTest : public testing::Test {
+ protected:
+  std::unique_ptr<TfrmModule> Start(const fs::path& file, test::FakeTaskRunnerFactory& factory) {
+    return std::make_unique<TfrmModule>(DataModuleServices{
+        clock, factory, file.string(), {}, [](const std::exception& e) { ADD_FAILURE() << e.what(); }});
+  }
+
+  std::vector<std::string> Folder() const {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  test::TempDir dir;
+  fs::path old = dir / "Zorvat.dat";
+  ManualClock clock{test::LocalTime(2024, 7, 31, 10, 15)};
+};
+
+TEST_F(SchemaUpgradeTest, AnOlderFileKeepsEveryRowAndEachTaskItsRule) {
+  test::MakeVersion0Database(old);
+  Connection::OpenExisting(old.string()).Execute(kOldRows);
+  const auto tasksBefore = Rows(old, "Tasks", kOldColumns);
+  const auto configBefore = Rows(old, "Config", "*");
+  const auto modemsBefore = Rows(old, "Modems", "*");
+  // The same rows in a file the delivered schema made.
+  const fs::path current = dir / "current.dat";
+  test::CopyDeliveredDatabase(current);
+  Connection::OpenExisting(current.string()).Execute(kOldRows);
+
+  test::FakeTaskRunnerFactory oldRunners;
+  test::FakeTaskRunnerFactory currentRunners;
+  std::vector<std::string> made;  // what each task's runner was made with, and paused or resumed
+  {
+    auto upgraded = Start(old, oldRunners);
+    auto delivered = Start(current, currentRunners);
+    made = currentRunners.log;
+    EXPECT_EQ(made.size(), 20u);
+    EXPECT_EQ(oldRunners.log, made);
+    // The next task still takes the highest number plus one.
+    upgraded->tblTasks().Append();
+    EXPECT_EQ(upgraded->tblTasks().FieldByName("TaskID"), Value(22));
+    upgraded->tblTasks().Cancel();
+  }
+  EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
+  EXPECT_EQ(Rows(old, "Tasks", kOldColumns), tasksBefore);
+  EXPECT_EQ(Rows(old, "Tasks", "*"), Rows(current, "Tasks", "*"));
+  EXPECT_EQ(ColumnsOf(old), ColumnsOf(current));
+  EXPECT_EQ(Rows(old, "Config", "*"), configBefore);
+  EXPECT_EQ(Rows(old, "Modems", "*"), modemsBefore);
+  EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
+  EXPECT_EQ(Folder(), (std::vector<std::string>{"Zorvat.dat", "current.dat"}));
+
+  // Opened again, the file is as the first start left it.
+  const auto upgradedRows = Rows(old, "Tasks", "*");
+  test::FakeTaskRunnerFactory again;
+  {
+    auto reopened = Start(old, again);
+    EXPECT_EQ(again.log, made);
+  }
+  EXPECT_EQ(Rows(old, "Tasks", "*"), upgradedRows);
+}
+
+// The table the upgrade makes takes and refuses what the delivered one does.
+TEST_F(SchemaUpgradeTest, TheUpgradedTableChecksItsValuesAsTheDeliveredOneDoes) {
+  test::MakeVersion0Database(old);
+  test::FakeTaskRunnerFactory runners;
+  Start(old, runners);
+  const fs::path current = dir / "current.dat";
+  test::CopyDeliveredDatabase(current);
+  struct Case {
+    int schType;
+    std::string columns;  // more columns, with the values below
+    std::string values;
+    bool taken;
+  };
+  const Case cases[] = {
+      {5, "WeekDays", "3", true},         {7, "NthWeek, NthWeekday", "5, 6", true},
+      {6, "", "", true},                  {8, "", "", false},
+      {0, "", "", false},                 {2, "RepeatEvery", "0", false},
+      {2, "RepeatEvery", "400", true},    {5, "WeekDays", "127", true},
+      {5, "WeekDays", "128", false},      {7, "NthWeek", "6", false},
+      {7, "NthWeekday", "7", false},      {2, "EndTimes", "-1", false},
+      {2, "RunCount", "-1", false},       {2, "WorkDays", "2", true},
+      {2, "WorkDays", "3", false},        {2, "SkipHolidays", "2", false},
+      {2, "EndDate, EndTimes, RunCount", "'1404/01/01', 3, 3", true},
+  };
+  for (const Case& c : cases) {
+    const std::string sql = "INSERT INTO Tasks (DueDate, DueTime, TaskType, SchType" +
+                            (c.columns.empty() ? "" : ", " + c.columns) + ") VALUES ('1403/05/10', '10:00', 3, " +
+                            std::to_string(c.schType) + (c.values.empty() ? "" : ", " + c.values) + ")";
+    for (const fs::path& file : {old, current}) {
+      SCOPED_TRACE(file.filename().string() + ": " + sql);
+      const Connection connection = Connection::OpenExisting(file.string());
+      if (c.taken) {
+        EXPECT_NO_THROW(connection.Execute(sql));
+      } else {
+        EXPECT_THROW(connection.Execute(sql), DatabaseError);
+      }
+    }
+  }
+}
+
+TEST_F(SchemaUpgradeTest, AnUpgradeThatFailsLeavesTheFileAtItsVersion) {
+  struct Case {
+    const char* name;
+    // Makes the file, and returns what must live while the program starts.
+    std::function<std::shared_ptr<void>(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"a row the new table refuses",
+       [](const fs::path& p) -> std::shared_ptr<void> {
+         test::MakeVersion0Database(p);
+         const Connection connection = Connection::OpenExisting(p.string());
+         connection.Execute(kOldRows);
+         // Written by something that did not keep to the table's checks.
+         connection.Execute("PRAGMA ignore_check_constraints = 1");
+         connection.Execute("UPDATE Tasks SET Active = 2 WHERE TaskID = 20");
+         return nullptr;
+       }},
+      {"a column of the old table missing",
+       [](const fs::path& p) -> std::shared_ptr<void> {
+         test::MakeVersion0Database(p);
+         Connection::OpenExisting(p.string()).Execute("ALTER TABLE Tasks DROP COLUMN ProgParam");
+         return nullptr;
+       }},
+      {"another program reading the file until the upgrade gives up",
+       [](const fs::path& p) -> std::shared_ptr<void> {
+         test::MakeVersion0Database(p);
+         auto reader = std::make_shared<Connection>(Connection::OpenExisting(p.string()));
+         reader->Execute(kOldRows);
+         reader->Execute("BEGIN");
+         reader->Execute("SELECT count(*) FROM Tasks");
+         return reader;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(old);
+    std::shared_ptr<void> keep = c.make(old);
+    const auto before = Contents(old);
+    test::FakeTaskRunnerFactory runners;
+    try {
+      Start(old, runners);
+      ADD_FAILURE() << "opened";
+    } catch (const InvalidDatabaseError& e) {
+      EXPECT_EQ(e.what(), kInvalidDatabase);
+      EXPECT_NE(e.Detail().find("from schema version 0 to 1"), std::string::npos) << e.Detail();
+    }
+    keep.reset();
+    EXPECT_EQ(Contents(old), before);
+    EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(0));
+    EXPECT_EQ(Folder(), std::vector<std::string>{"Zorvat.dat"});
+    EXPECT_TRUE(runners.log.empty());
+  }
+  // Once the other program is done, the file opens and is upgraded.
+  test::FakeTaskRunnerFactory runners;
+  std::unique_ptr<TfrmModule> module;
+  EXPECT_NO_THROW(module = Start(old, runners));
+  EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
+  EXPECT_EQ(module->TaskList().size(), 10u);
+}
+
+}  // namespace
+}  // namespace zorvat

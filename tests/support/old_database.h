@@ -1,0 +1,32 @@
+#pragma once
+// A database as the first delivered schema (version 0) made it: Tasks without the repeat
+// rule's columns, SchType 1 to 4 only, no schema version in the file. Config and Modems are
+// the delivered ones, which that schema shared.
+
+#include <filesystem>
+
+#include "core/store/sqlite.h"
+#include "support/delivered_database.h"
+
+namespace zorvat::test {
+
+inline void MakeVersion0Database(const std::filesystem::path& to) {
+  CopyDeliveredDatabase(to);
+  const Connection connection = Connection::OpenExisting(to.string());
+  connection.Execute("DROP TABLE Tasks");
+  connection.Execute(R"(CREATE TABLE Tasks (
+  TaskID    INTEGER PRIMARY KEY,
+  Des       TEXT,
+  DueDate   TEXT NOT NULL,                    -- solar date "yyyy/mm/dd"
+  DueTime   TEXT NOT NULL,                    -- clock "hh:mm"
+  TaskType  INTEGER NOT NULL CHECK (TaskType BETWEEN 1 AND 10),
+  SchType   INTEGER NOT NULL CHECK (SchType BETWEEN 1 AND 4),
+  ProgPath  TEXT,
+  ProgParam TEXT,
+  Active    INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1))
+))");
+  connection.Execute("PRAGMA user_version = 0");
+  connection.Execute("VACUUM");
+}
+
+}  // namespace zorvat::test
