@@ -87,6 +87,11 @@ std::optional<int> SolarWeekdayOf(const std::string& text) {
   return static_cast<int>((weekday.c_encoding() + 1) % 7);
 }
 
+// An end date with a digit in it: blank, or only the separators its edit mask shows, is none.
+bool HasEndDate(const Value& value) {
+  return !value.IsNull() && value.AsString().find_first_not_of(" /") != std::string::npos;
+}
+
 std::int64_t IntegerOr(const Value& value, std::int64_t otherwise) {
   try {
     return value.IsNull() ? otherwise : value.AsInteger();
@@ -450,7 +455,7 @@ void TfrmNewTask::ShowEndChoice(bool keepNone) {
   const Dataset& tasks = FModule.tblTasks();
   EndChoice choice = EndChoice::None;
   if (tasks.Active() && tasks.FindField("EndDate") && tasks.FindField("EndTimes")) {
-    if (!tasks.FieldByName("EndDate").AsString().empty()) {
+    if (HasEndDate(tasks.FieldByName("EndDate"))) {
       choice = EndChoice::Until;
     } else if (IntegerOr(tasks.FieldByName("EndTimes"), 0) > 0) {
       choice = EndChoice::After;
@@ -468,11 +473,11 @@ void TfrmNewTask::EndChosen(EndChoice choice) {
   Dataset& tasks = FModule.tblTasks();
   if (!tasks.Active()) return;
   if (tasks.State() == DatasetState::Browse) tasks.Edit();
-  // The value the choice starts from: the date shown, else the task's own; the count shown.
-  const QString shownDate = edtEndDate->text();
+  // The value the choice starts from: the end date held, else the task's own date; the count shown.
+  const Value endDate = tasks.FieldByName("EndDate");
   const int shownTimes = edtEndTimes->value();
   tasks.SetFieldValue("EndDate", choice == EndChoice::Until
-                                     ? (shownDate.isEmpty() ? tasks.FieldByName("DueDate") : Value(shownDate.toStdString()))
+                                     ? (HasEndDate(endDate) ? endDate : tasks.FieldByName("DueDate"))
                                      : Value());
   tasks.SetFieldValue("EndTimes", choice == EndChoice::After ? shownTimes : 0);
   ShowEndChoice(false);

@@ -253,11 +253,17 @@ TEST_F(NewTaskRepeatTest, TheFieldsReachTheirColumns) {
 }
 
 TEST_F(NewTaskRepeatTest, AStoredRuleIsShownAsItIsAndChoosingARuleTakesTheTasksDay) {
-  AddTask("1403/05/23", "08:00", ttLock, stWeekly);  // a Tuesday, the fourth of the month
-  Tasks().Edit();
-  Tasks().SetFieldValue("WeekDays", 0b1000001);  // Saturday and Friday
-  Tasks().SetFieldValue("EndTimes", 7);
-  Tasks().SetFieldValue("RepeatEvery", 2);
+  Tasks().Append();
+  for (const auto& [field, value] : std::initializer_list<std::pair<const char*, Value>>{
+           {"DueDate", "1403/05/23"},  // a Tuesday, the fourth of the month
+           {"DueTime", "08:00"},
+           {"TaskType", ttLock},
+           {"SchType", stWeekly},
+           {"WeekDays", 0b1000001},  // Saturday and Friday
+           {"EndTimes", 7},
+           {"RepeatEvery", 2}}) {
+    Tasks().SetFieldValue(field, value);
+  }
   Tasks().Post();
   Tasks().Edit();
   Open();
@@ -308,7 +314,7 @@ TEST_F(NewTaskRepeatTest, TheEndsFieldIsEnabledOnlyForItsChoice) {
   // Emptied while typing, the date keeps its choice.
   Type(editor.edtEndDate, "");
   QTest::keyClick(editor.edtEndDate, Qt::Key_Backspace);
-  EXPECT_TRUE(Tasks().FieldByName("EndDate").IsNull());
+  EXPECT_EQ(Tasks().FieldByName("EndDate").AsString().find_first_of("0123456789"), std::string::npos);
   EXPECT_TRUE(editor.rdoEndUntil->isChecked());
   EXPECT_TRUE(editor.edtEndDate->isEnabled());
   Type(editor.edtEndDate, "1403/06/01");
