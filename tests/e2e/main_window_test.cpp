@@ -217,6 +217,52 @@ TEST_F(MainWindow, ATaskTypedWithPersianAndArabicDigitsIsStoredInLatinOnesAndRun
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }
 
+TEST_F(MainWindow, AWeeklyTaskMadeInTheEditorRunsInItsMinuteOnItsWeekdayAndNotTheDayBefore) {
+  const fs::path program = InstallOnTheSchedulePage("weekly", "ShowAbout = 0, Snooze = 0");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  // kStart is a Saturday; the task is for Mondays at 10:30.
+  const SolarMoment sunday{"1405/09/22", "10:30"};
+  const SolarMoment monday{"1405/09/23", "10:30"};
+  const std::unique_ptr<test::Child> running = Start(program);
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
+
+  const std::vector<std::string> editor = NewTaskFromTheList(*running, window.front());
+  ASSERT_FALSE(editor.empty()) << Report();
+  // Once for now, the time typed over the one proposed, and "lock", the fourth type.
+  Keys(editor.front(), {"Tab", "space", "Tab", "Tab", "ctrl+a"});
+  TypeText("10:30");
+  Keys(editor.front(), {"Tab", "space", "Down", "Down", "Down"});
+  // Back to the repeat: weekly, the item under "once", comes with the task's own day, Saturday,
+  // checked; that box is cleared and Monday's, two boxes further, checked.
+  Keys(editor.front(), {"shift+Tab", "shift+Tab", "shift+Tab", "Down", "Tab", "Tab", "space", "Tab", "Tab", "space",
+                        "Return"});
+  ASSERT_TRUE(WaitFor(*running, [] { return Windows(kEditorCaption).empty(); })) << Report();
+
+  const auto stored = [&] {
+    const Connection connection = Connection::OpenExisting(database.string());
+    return connection.QueryValue("SELECT DueDate || ' ' || DueTime || ' ' || TaskType || ' ' || SchType || ' ' || "
+                                 "WeekDays || ' ' || RepeatEvery FROM Tasks");
+  };
+  ASSERT_EQ(stored(), Value(kStart.date + " 10:30 4 5 4 1")) << Report();
+
+  // Its minute on the day before goes by without the lock.
+  SetProgramClock(*FromSolarMoment(sunday));
+  std::this_thread::sleep_for(3s);
+  SetProgramClock(*FromSolarMoment(sunday) + 40s);
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(FLogind.Calls("LockSession").empty()) << Report();
+  // On Monday, in its minute, it locks once, and stays for the next Monday.
+  SetProgramClock(*FromSolarMoment(monday));
+  EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << Report();
+  SetProgramClock(*FromSolarMoment(monday) + 90s);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
+  EXPECT_EQ(stored(), Value(kStart.date + " 10:30 4 5 4 1"));
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
 }  // namespace
 }  // namespace zorvat
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPalette>
+#include <QSpinBox>
 #include <QTableView>
 #include <algorithm>
 
@@ -278,6 +279,65 @@ void CheckBoxBinding::ShowField(const Dataset*, const Value& value) {
     // A text that is no number shows unchecked.
   }
   FBox.setChecked(checked);
+}
+
+SpinBoxBinding::SpinBoxBinding(QSpinBox& box, DataSource* source, std::string field)
+    : FieldBinding(box, source, std::move(field)), FBox(box) {
+  connect(&FBox, &QSpinBox::valueChanged, this, [this](int value) {
+    RunGuarded([&] { WriteField(Value(static_cast<std::int64_t>(value))); });
+  });
+  Refresh();
+}
+
+void SpinBoxBinding::ShowField(const Dataset*, const Value& value) {
+  int shown = FBox.minimum();
+  try {
+    if (!value.IsNull()) shown = static_cast<int>(std::clamp<std::int64_t>(value.AsInteger(), FBox.minimum(), FBox.maximum()));
+  } catch (const ConvertError&) {
+    // A text that is no number shows the minimum.
+  }
+  FBox.setValue(shown);
+}
+
+CheckBoxMaskBinding::CheckBoxMaskBinding(QWidget& control, std::vector<QCheckBox*> boxes, DataSource* source,
+                                         std::string field)
+    : FieldBinding(control, source, std::move(field)), FBoxes(std::move(boxes)) {
+  for (QCheckBox* box : FBoxes) {
+    connect(box, &QCheckBox::toggled, this, [this] { RunGuarded([&] { WriteField(Value(Mask())); }); });
+  }
+  Refresh();
+}
+
+std::int64_t CheckBoxMaskBinding::Mask() const {
+  std::int64_t mask = FShown;
+  for (std::size_t bit = 0; bit < FBoxes.size(); ++bit) {
+    const std::int64_t flag = std::int64_t{1} << bit;
+    mask = FBoxes[bit]->isChecked() ? (mask | flag) : (mask & ~flag);
+  }
+  return mask;
+}
+
+void CheckBoxMaskBinding::ShowField(const Dataset*, const Value& value) {
+  FShown = 0;
+  try {
+    if (!value.IsNull()) FShown = value.AsInteger();
+  } catch (const ConvertError&) {
+    // A text that is no number shows no box checked.
+  }
+  for (std::size_t bit = 0; bit < FBoxes.size(); ++bit) FBoxes[bit]->setChecked((FShown >> bit) & 1);
+}
+
+ComboBoxBinding::ComboBoxBinding(QComboBox& box, DataSource* source, std::string field)
+    : FieldBinding(box, source, std::move(field)), FBox(box) {
+  // `activated` comes from the user's choice only, by the mouse, the keys or the wheel.
+  connect(&FBox, &QComboBox::activated, this, [this](int index) {
+    RunGuarded([&] { WriteField(index < 0 ? Value() : ParsedValue(FBox.itemData(index).toString())); });
+  });
+  Refresh();
+}
+
+void ComboBoxBinding::ShowField(const Dataset*, const Value& value) {
+  FBox.setCurrentIndex(value.IsNull() ? -1 : FBox.findData(ToQString(value)));
 }
 
 RadioGroupBinding::RadioGroupBinding(TRadioGroup& group, DataSource* source, std::string field)

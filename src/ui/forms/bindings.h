@@ -18,6 +18,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 class QTableView;
 class QWidget;
 
@@ -126,6 +127,56 @@ class CheckBoxBinding final : public FieldBinding {
 
  private:
   QCheckBox& FBox;
+};
+
+// An integer field in a spin box. A null field shows the box's minimum; what the box cannot
+// hold shows clamped, and is stored only once the user changes it.
+class SpinBoxBinding final : public FieldBinding {
+  Q_OBJECT
+
+ public:
+  SpinBoxBinding(QSpinBox& box, DataSource* source, std::string field);
+
+ protected:
+  void ShowField(const Dataset* dataset, const Value& value) override;
+
+ private:
+  QSpinBox& FBox;
+};
+
+// A bit mask field as a row of check boxes: box i stands for bit i. Bits without a box are
+// kept as they are.
+class CheckBoxMaskBinding final : public FieldBinding {
+  Q_OBJECT
+
+ public:
+  // `control` holds the boxes.
+  CheckBoxMaskBinding(QWidget& control, std::vector<QCheckBox*> boxes, DataSource* source, std::string field);
+
+ protected:
+  void ShowField(const Dataset* dataset, const Value& value) override;
+
+ private:
+  std::int64_t Mask() const;
+
+  std::vector<QCheckBox*> FBoxes;
+  std::int64_t FShown = 0;  // the mask as the field held it
+};
+
+// A combo box of fixed items, each with its value as the item's data: stores the chosen
+// item's value (an integer when it is one, otherwise the text). A value no item has shows
+// no item.
+class ComboBoxBinding final : public FieldBinding {
+  Q_OBJECT
+
+ public:
+  ComboBoxBinding(QComboBox& box, DataSource* source, std::string field);
+
+ protected:
+  void ShowField(const Dataset* dataset, const Value& value) override;
+
+ private:
+  QComboBox& FBox;
 };
 
 // Stores the selected item's value: an integer when it is one, otherwise the text.

@@ -59,6 +59,12 @@ class DigitFilter final : public QObject {
 
 }  // namespace
 
+QValidator::State DigitSpinBox::validate(QString& text, int& pos) const {
+  // Each digit is one character either way, so the caret stays where it was.
+  text = Latin(text);
+  return QSpinBox::validate(text, pos);
+}
+
 void AcceptKeyboardDigits(QLineEdit& edit) {
   // The filter is the edit's child and ends with it.
   new DigitFilter(edit);

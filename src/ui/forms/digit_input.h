@@ -6,11 +6,25 @@
 // digits made Latin in place. The edit, and what a binding stores from it, hold Latin digits.
 //
 //   AcceptKeyboardDigits(*edtSnooz);
+//
+// A spin box takes them through its own checking of what is typed or pasted: DigitSpinBox.
+
+#include <QSpinBox>
 
 class QLineEdit;
 
 namespace zorvat {
 
 void AcceptKeyboardDigits(QLineEdit& edit);
+
+// A spin box of whole numbers whose text, typed or pasted, has a Persian or an Arabic
+// keyboard's digits made Latin before the box reads it.
+class DigitSpinBox final : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QValidator::State validate(QString& text, int& pos) const override;
+};
 
 }  // namespace zorvat

@@ -3,18 +3,24 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QRadioButton>
+#include <algorithm>
 
 namespace zorvat {
 
-TRadioGroup::TRadioGroup(const QString& caption, std::vector<RadioItem> items, int columns, QWidget* parent)
-    : QGroupBox(caption, parent), FItems(std::move(items)), FButtons(new QButtonGroup(this)) {
+TRadioGroup::TRadioGroup(const QString& caption, std::vector<RadioItem> items, int columns, QWidget* parent,
+                         RadioFill fill)
+    : QGroupBox(caption, parent), FItems(std::move(items)), FButtons(new QButtonGroup(this)), FColumns(std::max(columns, 1)) {
   auto* grid = new QGridLayout(this);
   const int count = Count();
   const int perColumn = columns > 0 ? (count + columns - 1) / columns : count;
   for (int i = 0; i < count; ++i) {
     auto* button = new QRadioButton(FItems[static_cast<std::size_t>(i)].caption, this);
     FButtons->addButton(button, i);
-    grid->addWidget(button, perColumn > 0 ? i % perColumn : 0, perColumn > 0 ? i / perColumn : 0);
+    if (fill == RadioFill::Rows) {
+      grid->addWidget(button, i / FColumns, i % FColumns);
+    } else {
+      grid->addWidget(button, perColumn > 0 ? i % perColumn : 0, perColumn > 0 ? i / perColumn : 0);
+    }
   }
   connect(FButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
     if (!checked || id == FIndex) return;
@@ -37,6 +43,11 @@ void TRadioGroup::SetItemIndex(int index) {
     return;
   }
   FButtons->button(index)->setChecked(true);
+}
+
+void TRadioGroup::AddBelow(QWidget* widget) {
+  auto* grid = static_cast<QGridLayout*>(layout());
+  grid->addWidget(widget, grid->rowCount(), 0, 1, std::max(FColumns, grid->columnCount()));
 }
 
 QRadioButton* TRadioGroup::Button(int index) const { return qobject_cast<QRadioButton*>(FButtons->button(index)); }

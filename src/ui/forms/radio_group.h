@@ -1,7 +1,8 @@
 #pragma once
 // A framed group of radio buttons laid out in columns, each item carrying the value it stands
 // for. Items fill the columns one after the other from the top, the first column on the
-// reading side (the right in a right-to-left window).
+// reading side (the right in a right-to-left window); or, filled by rows, the rows one after
+// the other, so that items added to a group keep the places the earlier ones had.
 
 #include <QGroupBox>
 #include <QString>
@@ -12,6 +13,8 @@ class QRadioButton;
 
 namespace zorvat {
 
+enum class RadioFill { Columns, Rows };
+
 struct RadioItem {
   QString caption;
   QString value;
@@ -21,7 +24,8 @@ class TRadioGroup final : public QGroupBox {
   Q_OBJECT
 
  public:
-  TRadioGroup(const QString& caption, std::vector<RadioItem> items, int columns, QWidget* parent);
+  TRadioGroup(const QString& caption, std::vector<RadioItem> items, int columns, QWidget* parent,
+              RadioFill fill = RadioFill::Columns);
 
   int ItemIndex() const;
   // -1 leaves no item selected.
@@ -31,6 +35,8 @@ class TRadioGroup final : public QGroupBox {
   QRadioButton* Button(int index) const;
   // The index of the item with this value; -1 when none has it.
   int IndexOfValue(const QString& value) const;
+  // Puts `widget` inside the frame under the items, across every column.
+  void AddBelow(QWidget* widget);
 
  signals:
   // The selected item changed, by the user or by SetItemIndex.
@@ -39,6 +45,7 @@ class TRadioGroup final : public QGroupBox {
  private:
   std::vector<RadioItem> FItems;
   QButtonGroup* FButtons;
+  int FColumns;
   int FIndex = -1;
 };
 

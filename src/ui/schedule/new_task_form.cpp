@@ -1,5 +1,8 @@
 #include "ui/schedule/new_task_form.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
@@ -21,9 +25,11 @@
 #include "core/calendar/date_strings.h"
 #include "core/error.h"
 #include "core/store/data_module.h"
+#include "core/store/repeat_rule.h"
 #include "ui/forms/application.h"
 #include "ui/forms/digit_input.h"
 #include "ui/forms/radio_group.h"
+#include "ui/schedule/repeat_texts.h"
 #include "ui/schedule/schedule_texts.h"
 
 #include "ui/forms/form_texts.h"
@@ -33,11 +39,65 @@ namespace {
 
 constexpr int kHelpContext = 1003;
 constexpr int kMinutesPerDay = 24 * 60;
+constexpr int kMaxEvery = 999;
+constexpr int kMaxEndTimes = 9999;
 
-std::vector<RadioItem> Items(const auto& captions) {
+// The captions with the values first, first + 1, ...
+std::vector<RadioItem> Items(const auto& captions, int first = 1) {
   std::vector<RadioItem> items;
-  for (std::size_t i = 0; i < captions.size(); ++i) items.push_back({Text(captions[i]), QString::number(i + 1)});
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    items.push_back({Text(captions[i]), QString::number(static_cast<int>(i) + first)});
+  }
   return items;
+}
+
+// The seed's four repeat choices in their row, the later ones in the rows below.
+std::vector<RadioItem> SchTypeItems() {
+  std::vector<RadioItem> items = Items(texts::kSchTypeItems);
+  for (const RadioItem& item : Items(texts::kExtraSchTypeItems, stWeekly)) items.push_back(item);
+  return items;
+}
+
+void FillCombo(QComboBox& box, const auto& captions, int first) {
+  for (const RadioItem& item : Items(captions, first)) box.addItem(item.caption, item.value);
+}
+
+// The unit of "every N" for a repeat code; empty for a code that does not repeat.
+const char* EveryUnit(int schType) {
+  switch (schType) {
+    case stDaily: return texts::kEveryDays;
+    case stWeekly: return texts::kEveryWeeks;
+    case stMonthly:
+    case stMonthLastDay:
+    case stMonthNthWeekday: return texts::kEveryMonths;
+    case stYearly: return texts::kEveryYears;
+    default: return "";
+  }
+}
+
+// Saturday 0 to Friday 6, of a solar date; nothing for a text that is no date.
+std::optional<int> SolarWeekdayOf(const std::string& text) {
+  const std::optional<std::string> date = NormalizeSolarDate(text);
+  if (!date) return std::nullopt;
+  int year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  if (std::sscanf(SolarToGregorianStr(*date).c_str(), "%d/%u/%u", &year, &month, &day) != 3) return std::nullopt;
+  const std::chrono::weekday weekday{std::chrono::sys_days{std::chrono::year{year} / month / day}};
+  return static_cast<int>((weekday.c_encoding() + 1) % 7);
+}
+
+// An end date with a digit in it: blank, or only the separators its edit mask shows, is none.
+bool HasEndDate(const Value& value) {
+  return !value.IsNull() && value.AsString().find_first_not_of(" /") != std::string::npos;
+}
+
+std::int64_t IntegerOr(const Value& value, std::int64_t otherwise) {
+  try {
+    return value.IsNull() ? otherwise : value.AsInteger();
+  } catch (const ConvertError&) {
+    return otherwise;
+  }
 }
 
 int CaretOf(const QLineEdit& edit) { return edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition(); }
@@ -130,14 +190,39 @@ std::optional<SteppedText> StepClock(const std::string& text, int caret, int ste
   return std::nullopt;
 }
 
+// Follows the row for the end choice, which no single field holds.
+class TfrmNewTask::RepeatObserver final : public DatasetObserver {
+ public:
+  explicit RepeatObserver(TfrmNewTask& form) : FForm(form) {}
+  void DatasetChanged(const Dataset&, DatasetEvent event, std::string_view field) override {
+    if (event != DatasetEvent::FieldChanged) {
+      FForm.ShowEndChoice(false);
+    } else if (field == "EndDate" || field == "EndTimes") {
+      // While the user edits the end, an emptied field does not take the choice away.
+      FForm.ShowEndChoice(true);
+    }
+  }
+
+ private:
+  TfrmNewTask& FForm;
+};
+
 TfrmNewTask::TfrmNewTask(TfrmModule& module, const FormServices& services, QWidget* parent)
-    : TfrmRTLNardis(services, parent), FModule(module), dsrTasks(new DataSource(&module.tblTasks(), this)) {
+    : TfrmRTLNardis(services, parent),
+      FModule(module),
+      dsrTasks(new DataSource(&module.tblTasks(), this)),
+      FRepeatObserver(std::make_unique<RepeatObserver>(*this)) {
   setWindowTitle(Text(texts::kNewTaskCaption));
   SetHelpContext(kHelpContext);
   CreateControls();
   BindControls();
+  module.tblTasks().AddObserver(*FRepeatObserver);
+  ShowEndChoice(false);
+  chkSchTypeChange();
   chkTaskTypeChange();
 }
+
+TfrmNewTask::~TfrmNewTask() { FModule.tblTasks().RemoveObserver(*FRepeatObserver); }
 
 void TfrmNewTask::CreateControls() {
   QWidget* client = ClientArea();
@@ -153,8 +238,9 @@ void TfrmNewTask::CreateControls() {
   desRow->addWidget(edtDes, 1);
   column->addLayout(desRow);
 
-  chkSchType = new TRadioGroup(Text(texts::kSchTypeCaption), Items(texts::kSchTypeItems), 4, client);
+  chkSchType = new TRadioGroup(Text(texts::kSchTypeCaption), SchTypeItems(), 4, client, RadioFill::Rows);
   column->addWidget(chkSchType);
+  CreateRepeatControls();
 
   lbl2 = new QLabel(Text(texts::kDateLabel), client);
   edtDueDate = new QLineEdit(client);
@@ -222,9 +308,93 @@ void TfrmNewTask::CreateControls() {
   connect(btnBrowse, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnBrowseClick(); }); });
 }
 
+void TfrmNewTask::CreateRepeatControls() {
+  pnlRepeat = new QWidget(chkSchType);
+  pnlRepeat->setObjectName(QStringLiteral("pnlRepeat"));
+  auto* grid = new QGridLayout(pnlRepeat);
+  grid->setContentsMargins(0, 4, 0, 0);
+  const QFontMetrics metrics(font());
+  // A row of widgets after a label; a row without a label goes on the one above.
+  const auto row = [&](QLabel* label, std::initializer_list<QWidget*> widgets) {
+    const int at = grid->rowCount();
+    // The label of the two rows of days stands by the first.
+    if (label != nullptr) grid->addWidget(label, at, 0, label == lblWeekDays ? Qt::AlignTop : Qt::Alignment());
+    auto* line = new QHBoxLayout;
+    for (QWidget* widget : widgets) line->addWidget(widget);
+    line->addStretch(1);
+    grid->addLayout(line, at, 1);
+  };
+
+  lblEvery = new QLabel(Text(texts::kEveryLabel), pnlRepeat);
+  edtEvery = new DigitSpinBox(pnlRepeat);
+  edtEvery->setObjectName(QStringLiteral("edtEvery"));
+  edtEvery->setRange(1, kMaxEvery);
+  lblEveryUnit = new QLabel(pnlRepeat);
+  row(lblEvery, {edtEvery, lblEveryUnit});
+
+  lblWeekDays = new QLabel(Text(texts::kWeekDaysLabel), pnlRepeat);
+  pnlWeekDays = new QWidget(pnlRepeat);
+  pnlWeekDays->setObjectName(QStringLiteral("pnlWeekDays"));
+  // Two rows of days, so that the week is no wider than the rest of the window.
+  auto* days = new QGridLayout(pnlWeekDays);
+  days->setContentsMargins(0, 0, 0, 0);
+  constexpr int kDaysPerRow = 4;
+  for (std::size_t day = 0; day < chkWeekDays.size(); ++day) {
+    chkWeekDays[day] = new QCheckBox(Text(texts::kWeekDayItems[day]), pnlWeekDays);
+    const int at = static_cast<int>(day);
+    days->addWidget(chkWeekDays[day], at / kDaysPerRow, at % kDaysPerRow);
+  }
+  row(lblWeekDays, {pnlWeekDays});
+
+  lblNth = new QLabel(Text(texts::kNthLabel), pnlRepeat);
+  cmbNthWeek = new QComboBox(pnlRepeat);
+  FillCombo(*cmbNthWeek, texts::kNthItems, 1);
+  cmbNthWeekday = new QComboBox(pnlRepeat);
+  FillCombo(*cmbNthWeekday, texts::kWeekDayItems, wdSaturday);
+  row(lblNth, {cmbNthWeek, cmbNthWeekday});
+
+  lblEnd = new QLabel(Text(texts::kEndLabel), pnlRepeat);
+  rdoEndNone = new QRadioButton(Text(texts::kEndNone), pnlRepeat);
+  rdoEndUntil = new QRadioButton(Text(texts::kEndUntil), pnlRepeat);
+  edtEndDate = new QLineEdit(pnlRepeat);
+  edtEndDate->setLayoutDirection(Qt::LeftToRight);
+  edtEndDate->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
+  rdoEndAfter = new QRadioButton(Text(texts::kEndAfter), pnlRepeat);
+  edtEndTimes = new DigitSpinBox(pnlRepeat);
+  edtEndTimes->setObjectName(QStringLiteral("edtEndTimes"));
+  edtEndTimes->setRange(1, kMaxEndTimes);
+  lblEndTimes = new QLabel(Text(texts::kEndTimesUnit), pnlRepeat);
+  // The three form one choice, apart from the repeat's own items.
+  auto* ends = new QButtonGroup(pnlRepeat);
+  for (QRadioButton* end : {rdoEndNone, rdoEndUntil, rdoEndAfter}) ends->addButton(end);
+  row(lblEnd, {rdoEndNone, rdoEndUntil, edtEndDate});
+  row(nullptr, {rdoEndAfter, edtEndTimes, lblEndTimes});
+
+  lblWorkDays = new QLabel(Text(texts::kWorkDaysLabel), pnlRepeat);
+  cmbWorkDays = new QComboBox(pnlRepeat);
+  FillCombo(*cmbWorkDays, texts::kWorkDaysItems, wkAnyDay);
+  chkSkipHolidays = new QCheckBox(Text(texts::kSkipHolidays), pnlRepeat);
+  row(lblWorkDays, {cmbWorkDays, chkSkipHolidays});
+  grid->setColumnStretch(1, 1);
+  chkSchType->AddBelow(pnlRepeat);
+
+  connect(rdoEndNone, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::None); }); });
+  connect(rdoEndUntil, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::Until); }); });
+  connect(rdoEndAfter, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::After); }); });
+}
+
 void TfrmNewTask::BindControls() {
   Bind<LineEditBinding>(*edtDes, dsrTasks, "Des").SetReadOnly(true);
   Bind<RadioGroupBinding>(*chkSchType, dsrTasks, "SchType");
+  Bind<SpinBoxBinding>(*edtEvery, dsrTasks, "RepeatEvery");
+  Bind<CheckBoxMaskBinding>(*pnlWeekDays, std::vector<QCheckBox*>(chkWeekDays.begin(), chkWeekDays.end()), dsrTasks,
+                            "WeekDays");
+  Bind<ComboBoxBinding>(*cmbNthWeek, dsrTasks, "NthWeek");
+  Bind<ComboBoxBinding>(*cmbNthWeekday, dsrTasks, "NthWeekday");
+  Bind<LineEditBinding>(*edtEndDate, dsrTasks, "EndDate");
+  Bind<SpinBoxBinding>(*edtEndTimes, dsrTasks, "EndTimes");
+  Bind<ComboBoxBinding>(*cmbWorkDays, dsrTasks, "WorkDays");
+  Bind<CheckBoxBinding>(*chkSkipHolidays, dsrTasks, "SkipHolidays");
   Bind<LineEditBinding>(*edtDueDate, dsrTasks, "DueDate");
   Bind<LineEditBinding>(*edtDueTime, dsrTasks, "DueTime");
   Bind<RadioGroupBinding>(*chkTaskType, dsrTasks, "TaskType");
@@ -233,20 +403,96 @@ void TfrmNewTask::BindControls() {
   // The handlers come after the bindings, so they see the field already changed.
   connect(edtDes, &QLineEdit::textChanged, this, &TfrmNewTask::edtDesChange);
   connect(edtDueDate, &QLineEdit::textChanged, this, &TfrmNewTask::edtDueDateChange);
+  connect(chkSchType, &TRadioGroup::Changed, this, &TfrmNewTask::chkSchTypeChange);
   connect(chkTaskType, &TRadioGroup::Changed, this, &TfrmNewTask::chkTaskTypeChange);
+  // Only the user's choice fills in a rule's day: a row shown as stored stays as it is.
+  for (int item = 0; item < chkSchType->Count(); ++item) {
+    connect(chkSchType->Button(item), &QRadioButton::clicked, this, [this] { RunGuarded([this] { SchTypeChosen(); }); });
+  }
   edtDueDate->installEventFilter(this);
   edtDueTime->installEventFilter(this);
+  edtEndDate->installEventFilter(this);
   // Installed after the stepping filter, so it runs first and the stepping sees Latin digits.
   AcceptKeyboardDigits(*edtDueDate);
   AcceptKeyboardDigits(*edtDueTime);
+  AcceptKeyboardDigits(*edtEndDate);
   edtDesChange();
   edtDueDateChange();
+}
+
+void TfrmNewTask::chkSchTypeChange() {
+  const int index = chkSchType->ItemIndex();
+  const int schType = index < 0 ? 0 : index + 1;
+  const bool repeats = schType >= stDaily && schType <= kLastSchType;
+  pnlRepeat->setVisible(repeats);
+  lblEveryUnit->setText(Text(EveryUnit(schType)));
+  for (QWidget* weekly : std::initializer_list<QWidget*>{lblWeekDays, pnlWeekDays}) weekly->setVisible(schType == stWeekly);
+  for (QWidget* nth : std::initializer_list<QWidget*>{lblNth, cmbNthWeek, cmbNthWeekday}) {
+    nth->setVisible(schType == stMonthNthWeekday);
+  }
+  FitToPanels();
+}
+
+void TfrmNewTask::SchTypeChosen() {
+  Dataset& tasks = FModule.tblTasks();
+  if (tasks.State() != DatasetState::Edit && tasks.State() != DatasetState::Insert) return;
+  const std::int64_t schType = IntegerOr(tasks.FieldByName("SchType"), 0);
+  const std::string dueDate = tasks.FieldByName("DueDate").AsString();
+  const std::optional<int> weekday = SolarWeekdayOf(dueDate);
+  if (!weekday) return;
+  if (schType == stWeekly && IntegerOr(tasks.FieldByName("WeekDays"), 0) == 0) {
+    tasks.SetFieldValue("WeekDays", Value(std::int64_t{1} << *weekday));
+  }
+  if (schType == stMonthNthWeekday && IntegerOr(tasks.FieldByName("NthWeek"), 0) == 0) {
+    // Its day's place among the month's days of that weekday; a fifth is the month's last.
+    const int day = std::stoi(NormalizeSolarDate(dueDate)->substr(8, 2));
+    tasks.SetFieldValue("NthWeek", (day - 1) / 7 + 1);
+    tasks.SetFieldValue("NthWeekday", *weekday);
+  }
+}
+
+void TfrmNewTask::ShowEndChoice(bool keepNone) {
+  const Dataset& tasks = FModule.tblTasks();
+  EndChoice choice = EndChoice::None;
+  if (tasks.Active() && tasks.FindField("EndDate") && tasks.FindField("EndTimes")) {
+    if (HasEndDate(tasks.FieldByName("EndDate"))) {
+      choice = EndChoice::Until;
+    } else if (IntegerOr(tasks.FieldByName("EndTimes"), 0) > 0) {
+      choice = EndChoice::After;
+    }
+  }
+  if (choice == EndChoice::None && keepNone) return;
+  rdoEndNone->setChecked(choice == EndChoice::None);
+  rdoEndUntil->setChecked(choice == EndChoice::Until);
+  rdoEndAfter->setChecked(choice == EndChoice::After);
+  edtEndDate->setEnabled(choice == EndChoice::Until);
+  edtEndTimes->setEnabled(choice == EndChoice::After);
+}
+
+void TfrmNewTask::EndChosen(EndChoice choice) {
+  Dataset& tasks = FModule.tblTasks();
+  if (!tasks.Active()) return;
+  if (tasks.State() == DatasetState::Browse) tasks.Edit();
+  // The value the choice starts from: the end date held, else the task's own date; the count shown.
+  const Value endDate = tasks.FieldByName("EndDate");
+  const int shownTimes = edtEndTimes->value();
+  tasks.SetFieldValue("EndDate", choice == EndChoice::Until
+                                     ? (HasEndDate(endDate) ? endDate : tasks.FieldByName("DueDate"))
+                                     : Value());
+  tasks.SetFieldValue("EndTimes", choice == EndChoice::After ? shownTimes : 0);
+  ShowEndChoice(false);
+  if (choice == EndChoice::Until) edtEndDate->setFocus(Qt::OtherFocusReason);
+  if (choice == EndChoice::After) edtEndTimes->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmNewTask::chkTaskTypeChange() {
   const int index = chkTaskType->ItemIndex();
   pnlProgram->setVisible(index == ttRunProgram - 1);
   chkTaskType->setToolTip(index == ttPowerOn - 1 ? Text(texts::kPowerOnHint) : QString());
+  FitToPanels();
+}
+
+void TfrmNewTask::FitToPanels() {
   // The window fits the panels now visible, at once rather than on the next layout pass.
   ClientArea()->layout()->invalidate();
   layout()->activate();
@@ -277,6 +523,12 @@ void TfrmNewTask::edtDueDateKeyDown(const QKeyEvent& key) {
   StepText(*edtDueDate, key, StepSolarDate);
 }
 
+void TfrmNewTask::edtEndDateKeyDown(const QKeyEvent& key) {
+  if (!IsSolarDate(edtEndDate->text().toStdString())) return;
+  EditForKey();
+  StepText(*edtEndDate, key, StepSolarDate);
+}
+
 void TfrmNewTask::edtDueTimeKeyDown(const QKeyEvent& key) {
   if (!IsValidClock(edtDueTime->text().toStdString())) return;
   EditForKey();
@@ -289,6 +541,7 @@ bool TfrmNewTask::eventFilter(QObject* watched, QEvent* event) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if (watched == edtDueDate) RunGuarded([&] { edtDueDateKeyDown(key); });
     if (watched == edtDueTime) RunGuarded([&] { edtDueTimeKeyDown(key); });
+    if (watched == edtEndDate) RunGuarded([&] { edtEndDateKeyDown(key); });
   }
   return TfrmRTLNardis::eventFilter(watched, event);
 }
@@ -339,6 +592,8 @@ void TfrmNewTask::btnCancelClick() {
 
 void TfrmNewTask::FormShow() {
   TfrmRTLNardis::FormShow();
+  ShowEndChoice(false);
+  chkSchTypeChange();
   chkTaskTypeChange();
   adjustSize();
 }

@@ -11,17 +11,23 @@
 
 #include <QFileDialog>
 #include <QPointer>
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "ui/forms/rtl_nardis_form.h"
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace zorvat {
 
+class DigitSpinBox;
 class TfrmModule;
 class TRadioGroup;
 
@@ -30,12 +36,17 @@ class TfrmNewTask final : public TfrmRTLNardis {
 
  public:
   TfrmNewTask(TfrmModule& module, const FormServices& services, QWidget* parent = nullptr);
+  ~TfrmNewTask() override;
 
+  // Shows the repeat fields that apply to the chosen repeat.
+  void chkSchTypeChange();
   void chkTaskTypeChange();
   void edtDesChange();
   void edtDueDateChange();
   void edtDueDateKeyDown(const QKeyEvent& key);
   void edtDueTimeKeyDown(const QKeyEvent& key);
+  // Up and Down step the end date as they step the task's date.
+  void edtEndDateKeyDown(const QKeyEvent& key);
   void btnBrowseClick();
   void btnOKClick();
   void btnApplyClick();
@@ -47,6 +58,27 @@ class TfrmNewTask final : public TfrmRTLNardis {
   QLabel* lbl1;
   QLineEdit* edtDes;
   TRadioGroup* chkSchType;
+  // The repeat's fields, inside chkSchType under its items; each row shown where it applies.
+  QWidget* pnlRepeat;
+  QLabel* lblEvery;
+  DigitSpinBox* edtEvery;
+  QLabel* lblEveryUnit;
+  QLabel* lblWeekDays;
+  QWidget* pnlWeekDays;
+  std::array<QCheckBox*, 7> chkWeekDays;  // Saturday first
+  QLabel* lblNth;
+  QComboBox* cmbNthWeek;
+  QComboBox* cmbNthWeekday;
+  QLabel* lblEnd;
+  QRadioButton* rdoEndNone;
+  QRadioButton* rdoEndUntil;
+  QLineEdit* edtEndDate;
+  QRadioButton* rdoEndAfter;
+  DigitSpinBox* edtEndTimes;
+  QLabel* lblEndTimes;
+  QLabel* lblWorkDays;
+  QComboBox* cmbWorkDays;
+  QCheckBox* chkSkipHolidays;
   QLabel* lbl2;
   QLineEdit* edtDueDate;
   QLabel* lblDueTime;
@@ -69,8 +101,18 @@ class TfrmNewTask final : public TfrmRTLNardis {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class RepeatObserver;
+  enum class EndChoice { None, Until, After };
+
   void CreateControls();
+  void CreateRepeatControls();
   void BindControls();
+  // The user chose a repeat: a weekly or monthly rule with no day yet takes the task's date's.
+  void SchTypeChosen();
+  // The end as the row holds it; `keepNone` leaves a chosen end that has no value yet alone.
+  void ShowEndChoice(bool keepNone);
+  void EndChosen(EndChoice choice);
+  void FitToPanels();
   void SaveAndClose();
   // Puts the Tasks row into edit state for a key in the date or time edit.
   void EditForKey();
@@ -78,6 +120,7 @@ class TfrmNewTask final : public TfrmRTLNardis {
   TfrmModule& FModule;
   DataSource* dsrTasks;
   QPointer<QFileDialog> FBrowser;
+  std::unique_ptr<RepeatObserver> FRepeatObserver;
 };
 
 // The hint of a valid solar date: weekday, day, month name and year ("دوشنبه 1 فروردين 1390").
