@@ -11,6 +11,7 @@
 #include "app/single_instance.h"
 #include "app/startup_error.h"
 #include "app/termination_signals.h"
+#include "core/calendar/holidays.h"
 #include "core/net/auto_update.h"
 #include "core/net/modem.h"
 #include "core/net/ping_address.h"
@@ -85,6 +86,7 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
   services.permissions = {IsPwrShutdownAllowed, IsPwrSuspendAllowed, IsPwrHibernateAllowed};
   services.taskEnded = [&module, &context, &notices](const std::shared_ptr<TTask>& task) {
     if (task->Missed()) notices.Missed(PlainDescription(*task));
+    if (task->EndReached()) notices.Ended(PlainDescription(*task));
     if (module != nullptr) EndTaskRow(*module, context, task);
   };
   // The count goes into the row at once, so an end after a number of runs outlives a restart.
@@ -98,6 +100,10 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
     }
   };
   services.log = [](const std::string& message) { std::fprintf(stderr, "zorvat: %s\n", message.c_str()); };
+  // A holidays file with a bad line still counts with its other lines; the lines are told in the log.
+  std::vector<std::string> problems;
+  services.holidays = LoadHolidays(GetHolidayFiles(), &problems);
+  for (const std::string& problem : problems) services.log(problem);
   return services;
 }
 

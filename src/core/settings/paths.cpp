@@ -205,10 +205,10 @@ std::string GetDeliveredFile(std::string_view extension) {
 }
 
 std::vector<std::string> GetHolidayFiles() {
-  constexpr char kName[] = "holidays.txt";
   std::vector<std::string> files;
-  if (std::string delivered = FindDeliveredFile(kName); !delivered.empty()) files.push_back(std::move(delivered));
-  files.push_back(GetAppDataDir() + "/" + kName);
+  if (std::string delivered = FindDeliveredFile("holidays.txt"); !delivered.empty()) files.push_back(std::move(delivered));
+  // The settings folder is shared by every program of the user: the file carries our name.
+  files.push_back(GetAppDataDir() + "/" + GetAppTitle() + "-holidays.txt");
   return files;
 }
 

@@ -43,7 +43,8 @@ std::string GetDeliveredFile(std::string_view extension);
 std::string GetDatabaseFile();
 // The holiday files in the order they are read, a later one adding and removing days: the
 // delivered "holidays.txt" where there is one (beside the executable, else in ../share/zorvat/
-// of an installed copy), then the user's own beside the settings file, which need not exist.
+// of an installed copy), then the user's own beside the settings file ("<title>-holidays.txt"),
+// which need not exist.
 // Throws Error as GetAppDataDir does.
 std::vector<std::string> GetHolidayFiles();
 // The program INI files in the order they are read, a key in a later one winning: beside the

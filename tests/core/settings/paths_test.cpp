@@ -50,7 +50,7 @@ TEST(Paths, HolidaysAreReadFromTheDeliveredFileThenFromTheUsersBesideTheSettings
   const ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
   const std::string settingsFolder = GetSettingsFileName().substr(0, GetSettingsFileName().rfind('/'));
   // The build delivers the file beside the executables, as it does the database.
-  EXPECT_EQ(GetHolidayFiles(), (std::vector<std::string>{GetExeDir() + "/holidays.txt", settingsFolder + "/holidays.txt"}));
+  EXPECT_EQ(GetHolidayFiles(), (std::vector<std::string>{GetExeDir() + "/holidays.txt", settingsFolder + "/" + GetAppTitle() + "-holidays.txt"}));
   EXPECT_EQ(settingsFolder, config);
 }
 
