@@ -12,6 +12,8 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,7 +50,6 @@ TfrmMain::TfrmMain(const MainFormServices& services, MainFormPlugins plugins, co
   // A fixed frame with the system menu and the minimise button, no maximise.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setWindowIcon(QIcon(QStringLiteral(":/icons/zorvat.svg")));
   SetAsMainForm();
   CreatePages();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -92,6 +93,12 @@ QWidget* TfrmMain::CreateOfferPage() {
   edtTel = new QLineEdit(page);
   edtSubject = new QLineEdit(page);
   edtBody = new QPlainTextEdit(page);
+  // A plain-text box lays every paragraph out left to right unless told: a Persian message
+  // starts at the right edge, as the window's other fields do.
+  QTextOption bodyOption = edtBody->document()->defaultTextOption();
+  bodyOption.setTextDirection(Qt::RightToLeft);
+  bodyOption.setAlignment(Qt::AlignRight);
+  edtBody->document()->setDefaultTextOption(bodyOption);
   for (QLineEdit* edit : {edtEmail, edtTel}) edit->setLayoutDirection(Qt::LeftToRight);
   const std::pair<const char*, QWidget*> rows[] = {{texts::kOfferName, edtName},
                                                    {texts::kOfferEmail, edtEmail},
