@@ -27,9 +27,11 @@
 #include "core/store/modem_settings.h"
 #include "core/store/secret_migration.h"
 #include "core/text.h"
+#include "platform/backends.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/secret_store.h"
+#include "platform/tray_host.h"
 #include "ui/forms/about_form.h"
 #include "ui/forms/application.h"
 #include "ui/forms/dialog_service.h"
@@ -137,7 +139,7 @@ MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets, 
                           },
                           SystemProxy,
                           [&loop] { loop.Quit(); },
-                          {}};
+                          [] { return InEffect<TrayHost>().Present(); }};
 }
 
 // The help viewer, set up at start; when the help engine cannot be, the user is told once and

@@ -13,6 +13,7 @@ class SleepWatch;
 class ProgramOpener;
 class Autostart;
 class ProxySource;
+class TrayHost;
 
 // Each service's default lives for the whole process.
 template <class Service>
@@ -31,6 +32,8 @@ template <>
 Autostart& DefaultBackend<Autostart>();
 template <>
 ProxySource& DefaultBackend<ProxySource>();
+template <>
+TrayHost& DefaultBackend<TrayHost>();
 
 namespace detail {
 template <class Service>

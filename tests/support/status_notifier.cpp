@@ -44,12 +44,16 @@ void StatusNotifierWatcherMock::Start() {
 }
 
 void StatusNotifierWatcherMock::Restart() {
-  FMock.reset();
   // Qt registers again only when the name gets an owner after having none.
+  Stop();
+  Start();
+}
+
+void StatusNotifierWatcherMock::Stop() {
+  FMock.reset();
   if (!WaitForOwner(FBus.get(), kWatcherService, false, kTrayTimeout)) {
     throw std::runtime_error(std::string(kWatcherService) + " still has an owner after its mock ended");
   }
-  Start();
 }
 
 std::vector<ItemAddress> StatusNotifierWatcherMock::Registrations() {

@@ -66,9 +66,12 @@ class StatusNotifierWatcherMock {
   // Stops the watcher and starts a new one once the name has gone, as when the desktop shell
   // restarts: items must register again.
   void Restart();
+  // Stops it, and returns once the name has gone: a desktop whose panel has not started yet.
+  void Stop();
+  // Starts it again after Stop, as a panel that comes up late.
+  void Start();
 
  private:
-  void Start();
 
   linux_backend::BusPtr FBus;
   std::unique_ptr<ChildProcess> FMock;

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/linux/alarm_wake_timer.h"
 #include "platform/linux/desktop_proxy.h"
+#include "platform/linux/desktop_tray_host.h"
 #include "platform/linux/exec_opener.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/logind_sleep_watch.h"
@@ -49,6 +50,11 @@ Autostart& DefaultBackend<Autostart>() {
 template <>
 ProxySource& DefaultBackend<ProxySource>() {
   return Single<linux_backend::DesktopProxy>();
+}
+
+template <>
+TrayHost& DefaultBackend<TrayHost>() {
+  return Single<linux_backend::DesktopTrayHost>();
 }
 
 std::unique_ptr<WallTimer> SystemClock::MakeTimer() const { return std::make_unique<linux_backend::RealTimeTimer>(); }
