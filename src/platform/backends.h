@@ -13,6 +13,7 @@ class SleepWatch;
 class ProgramOpener;
 class Autostart;
 class ProxySource;
+class DesktopNotifications;
 
 // Each service's default lives for the whole process.
 template <class Service>
@@ -31,6 +32,8 @@ template <>
 Autostart& DefaultBackend<Autostart>();
 template <>
 ProxySource& DefaultBackend<ProxySource>();
+template <>
+DesktopNotifications& DefaultBackend<DesktopNotifications>();
 
 namespace detail {
 template <class Service>

@@ -9,6 +9,7 @@
 #include "platform/linux/logind_sleep_watch.h"
 #include "platform/linux/real_time_timer.h"
 #include "platform/linux/session_display.h"
+#include "platform/linux/session_notifications.h"
 #include "platform/linux/xdg_autostart.h"
 
 namespace zorvat {
@@ -49,6 +50,10 @@ Autostart& DefaultBackend<Autostart>() {
 template <>
 ProxySource& DefaultBackend<ProxySource>() {
   return Single<linux_backend::DesktopProxy>();
+}
+template <>
+DesktopNotifications& DefaultBackend<DesktopNotifications>() {
+  return Single<linux_backend::SessionNotifications>();
 }
 
 std::unique_ptr<WallTimer> SystemClock::MakeTimer() const { return std::make_unique<linux_backend::RealTimeTimer>(); }
