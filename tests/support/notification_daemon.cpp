@@ -115,9 +115,13 @@ void LeaveCall(sd_bus_message* calls) {
 
 }  // namespace
 
-NotificationDaemon::NotificationDaemon() {
-  FMock = std::make_unique<ChildProcess>(std::vector<std::string>{ZORVAT_TEST_PYTHON, "-m", "dbusmock", "--session",
-                                                                  "--template", "notification_daemon"});
+NotificationDaemon::NotificationDaemon(const std::string& capabilities) {
+  std::vector<std::string> command{ZORVAT_TEST_PYTHON, "-m", "dbusmock", "--session", "--template",
+                                   "notification_daemon"};
+  if (!capabilities.empty()) {
+    command.insert(command.end(), {"--parameters", "{\"capabilities\": \"" + capabilities + "\"}"});
+  }
+  FMock = std::make_unique<ChildProcess>(command);
   const BusPtr bus = OpenPrivateSessionBus();
   // A daemon not up by then is broken; the test fails rather than hangs.
   if (!WaitForOwner(bus.get(), kService, true, std::chrono::seconds(30))) {
@@ -156,6 +160,15 @@ std::vector<std::uint32_t> NotificationDaemon::Closed() const {
     LeaveCall(calls.get());
   }
   return ids;
+}
+
+std::vector<std::uint32_t> NotificationDaemon::ClosedWhen(std::size_t count) const {
+  std::vector<std::uint32_t> ids;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);;) {
+    ids = Closed();
+    if (ids.size() >= count || std::chrono::steady_clock::now() >= end) return ids;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 void NotificationDaemon::Choose(std::uint32_t id, const std::string& key) const {

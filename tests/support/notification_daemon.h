@@ -25,8 +25,9 @@ struct SentNotification {
 
 class NotificationDaemon {
  public:
-  // Ready when the constructor returns.
-  NotificationDaemon();
+  // Ready when the constructor returns. `capabilities`, space-separated, replace the
+  // template's own when given.
+  explicit NotificationDaemon(const std::string& capabilities = {});
   ~NotificationDaemon();
   NotificationDaemon(const NotificationDaemon&) = delete;
   NotificationDaemon& operator=(const NotificationDaemon&) = delete;
@@ -34,6 +35,9 @@ class NotificationDaemon {
   std::vector<SentNotification> Sent() const;
   // The ids the client asked to close, in order.
   std::vector<std::uint32_t> Closed() const;
+  // Closed(), once it holds `count` ids or the time-out passed: a close nobody waits for an
+  // answer to may still be on its way.
+  std::vector<std::uint32_t> ClosedWhen(std::size_t count) const;
   // The user chooses the action `key` of notification `id` (the daemon numbers them from 1).
   void Choose(std::uint32_t id, const std::string& key) const;
 

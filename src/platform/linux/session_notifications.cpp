@@ -3,13 +3,13 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/linux/sd_bus_handles.h"

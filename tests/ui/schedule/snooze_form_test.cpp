@@ -344,7 +344,8 @@ TEST_P(SnoozeNoticeAnswer, DoesWhatTheWindowsButtonDoes) {
   EXPECT_EQ(warning.isVisible(), c.windowOpen);
   EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE TaskID = 1"), Value(c.active));
   // Ended by the answer, the warning takes its notification with it; shown, it stays.
-  EXPECT_EQ(daemon.Closed(), c.windowOpen ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{1});
+  EXPECT_EQ(daemon.ClosedWhen(c.windowOpen ? 0 : 1),
+            c.windowOpen ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{1});
   if (c.windowOpen) QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
   At(22, 0, 0);
   Pass();
@@ -395,7 +396,7 @@ TEST_F(SnoozeNoticeTest, TheNotificationGoesWhenTheWarningEndsByTheWindow) {
     ASSERT_EQ(daemon.Sent().size(), id);
     end();
     EXPECT_FALSE(warning.isVisible());
-    const std::vector<std::uint32_t> closed = daemon.Closed();
+    const std::vector<std::uint32_t> closed = daemon.ClosedWhen(id);
     ASSERT_EQ(closed.size(), id);
     EXPECT_EQ(closed.back(), id);
   }
