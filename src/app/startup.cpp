@@ -29,10 +29,12 @@
 #include "core/text.h"
 #include "platform/backends.h"
 #include "platform/clock.h"
+#include "platform/desktop_notifications.h"
 #include "platform/files.h"
 #include "platform/secret_store.h"
 #include "platform/tray_host.h"
 #include "ui/forms/about_form.h"
+#include "ui/forms/desktop_notifier.h"
 #include "ui/forms/application.h"
 #include "ui/forms/dialog_service.h"
 #include "ui/forms/explore_form.h"
@@ -271,7 +273,11 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
 
   const SystemClock clock;
   QtMainThread mainThread(application);
+  // Where the desktop has a notification server, the runners' news and the warnings go there
+  // as well, seen even when the program's windows are not.
+  DesktopNotifier notifier(InEffect<DesktopNotifications>(), mainThread);
   TaskNotices notices(dialogs);
+  notices.SetNotifier(&notifier);
   TfrmModule* current = nullptr;  // the module the runners' ends go to, while it exists
   QObject endings;                // the context of row deletions tried again later
   std::unique_ptr<StoredModemSettings> modemSettings;
@@ -298,6 +304,7 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   TfrmRTL::SetLookupHandler(TfrmExplore::LookupHandler(forms));
   auto editor = std::make_unique<TfrmNewTask>(*module, forms);
   auto warning = std::make_unique<TfrmSnooze>(*module, *editor, forms);
+  warning->SetNotifier(&notifier);
   scheduler.SetWarning(warning.get());
   scheduler.Start();
   std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread, loop);

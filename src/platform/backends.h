@@ -14,6 +14,7 @@ class ProgramOpener;
 class Autostart;
 class ProxySource;
 class TrayHost;
+class DesktopNotifications;
 
 // Each service's default lives for the whole process.
 template <class Service>
@@ -34,6 +35,8 @@ template <>
 ProxySource& DefaultBackend<ProxySource>();
 template <>
 TrayHost& DefaultBackend<TrayHost>();
+template <>
+DesktopNotifications& DefaultBackend<DesktopNotifications>();
 
 namespace detail {
 template <class Service>

@@ -10,6 +10,7 @@
 #include "platform/linux/logind_sleep_watch.h"
 #include "platform/linux/real_time_timer.h"
 #include "platform/linux/session_display.h"
+#include "platform/linux/session_notifications.h"
 #include "platform/linux/xdg_autostart.h"
 
 namespace zorvat {
@@ -50,6 +51,10 @@ Autostart& DefaultBackend<Autostart>() {
 template <>
 ProxySource& DefaultBackend<ProxySource>() {
   return Single<linux_backend::DesktopProxy>();
+}
+template <>
+DesktopNotifications& DefaultBackend<DesktopNotifications>() {
+  return Single<linux_backend::SessionNotifications>();
 }
 
 template <>

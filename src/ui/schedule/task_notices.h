@@ -12,6 +12,8 @@
 
 namespace zorvat {
 
+class DesktopNotifier;
+
 class TaskNotices final : public QObject {
  public:
   // Tasks told of within `gather` of the first share its box: the actions of one minute run
@@ -25,6 +27,10 @@ class TaskNotices final : public QObject {
   void WakeRefused(const std::string& reason);
   // A one-time task that ended without acting.
   void Missed(const std::string& description);
+
+  // Where `notifier` finds a notification server, the runners' news go there instead of a box
+  // (null: boxes only).
+  void SetNotifier(DesktopNotifier* notifier) { FNotifier = notifier; }
 
  private:
   // Tasks told of in one box, under one heading, a task a line.
@@ -40,6 +46,7 @@ class TaskNotices final : public QObject {
   std::chrono::milliseconds FGather;
   Batch FFailed;
   Batch FMissed;
+  DesktopNotifier* FNotifier = nullptr;
 };
 
 }  // namespace zorvat
