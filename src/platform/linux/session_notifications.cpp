@@ -1,19 +1,15 @@
 #include "platform/linux/session_notifications.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
-#include <thread>
 
+#include "platform/linux/bus_dispatch.h"
 #include "platform/linux/sd_bus_handles.h"
-#include "platform/linux/unique_fd.h"
 
 namespace zorvat::linux_backend {
 namespace {
@@ -103,16 +99,6 @@ std::optional<std::uint32_t> Notify(sd_bus* bus, const Notification& notificatio
   return id;
 }
 
-int PollTimeoutMs(sd_bus* bus) {
-  std::uint64_t until = 0;
-  if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return -1;
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t nowUs =
-      static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
-  return until <= nowUs ? 0 : static_cast<int>((until - nowUs + 999) / 1000);
-}
-
 class SessionNotification final : public ShownNotification {
  public:
   using Chosen = std::function<void(const std::string& key)>;
@@ -126,16 +112,17 @@ class SessionNotification final : public ShownNotification {
     const std::optional<std::uint32_t> id = Notify(shown->FBus.get(), notification);
     if (!id) return nullptr;
     shown->FId = *id;
-    shown->FThread = std::thread([raw = shown.get()] { raw->Run(); });
+    try {
+      shown->FDispatch = std::make_unique<BusDispatchThread>(shown->FBus.get());
+    } catch (const std::runtime_error& e) {
+      Log(e.what());
+      return nullptr;  // withdrawn again as it goes: nothing would hear its answers
+    }
     return shown;
   }
 
   ~SessionNotification() override {
-    if (FThread.joinable()) {
-      const std::uint64_t one = 1;
-      [[maybe_unused]] const ssize_t n = ::write(FStop.Get(), &one, sizeof one);
-      FThread.join();
-    }
+    FDispatch.reset();
     if (FId != 0 && !FClosed.load()) Withdraw();
   }
 
@@ -146,8 +133,6 @@ class SessionNotification final : public ShownNotification {
   SessionNotification(BusPtr bus, Chosen chosen) : FBus(std::move(bus)), FChosen(std::move(chosen)) {}
 
   bool Listen() {
-    FStop.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!FStop.Valid()) return false;
     sd_bus_slot* slot = nullptr;
     if (sd_bus_match_signal(FBus.get(), &slot, kService, kPath, kInterface, "ActionInvoked",
                             &SessionNotification::OnActionInvoked, this) < 0) {
@@ -183,19 +168,6 @@ class SessionNotification final : public ShownNotification {
     return 0;
   }
 
-  void Run() {
-    for (;;) {
-      int r = 0;
-      while ((r = sd_bus_process(FBus.get(), nullptr)) > 0) {
-      }
-      if (r < 0) return;  // the bus went away: no more answers
-      pollfd fds[2] = {{sd_bus_get_fd(FBus.get()), static_cast<short>(sd_bus_get_events(FBus.get())), 0},
-                       {FStop.Get(), POLLIN, 0}};
-      if (::poll(fds, 2, PollTimeoutMs(FBus.get())) < 0 && errno != EINTR) return;
-      if (fds[1].revents != 0) return;
-    }
-  }
-
   // Nobody waits for the server's answer: the message goes out as the connection closes.
   void Withdraw() {
     sd_bus_message* raw = nullptr;
@@ -211,10 +183,9 @@ class SessionNotification final : public ShownNotification {
   Chosen FChosen;
   SlotPtr FActionSlot;
   SlotPtr FClosedSlot;
-  UniqueFd FStop;
-  std::uint32_t FId = 0;  // written before the thread starts
+  std::uint32_t FId = 0;  // written before the dispatch thread starts
   std::atomic<bool> FClosed{false};
-  std::thread FThread;  // last: it uses every member above
+  std::unique_ptr<BusDispatchThread> FDispatch;  // last: it uses every member above
 };
 
 }  // namespace

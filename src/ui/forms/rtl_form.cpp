@@ -198,10 +198,12 @@ void TfrmRTL::setVisible(bool visible) {
 // would change it. The main window keeps its minimise button, which hides it into the tray.
 void TfrmRTL::OfferNoMaximiseWhenFixed() {
   if (layout() != nullptr) layout()->activate();
-  if (minimumSize() != maximumSize()) return;
-  Qt::WindowFlags flags = windowType() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+  // A frameless window has no buttons to offer.
+  if (minimumSize() != maximumSize() || windowFlags().testFlag(Qt::FramelessWindowHint)) return;
+  Qt::WindowFlags flags = windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint;
-  if (this == MainForm()) flags |= Qt::WindowMinimizeButtonHint;
+  flags &= ~(Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint);
+  flags.setFlag(Qt::WindowMinimizeButtonHint, this == MainForm());
   setWindowFlags(flags);
 }
 
