@@ -1,7 +1,8 @@
 // The real program on the desktops people run, beyond a bare X server: sway, a wlroots
 // compositor, headless with its bar as the tray host, where the program runs natively on
 // Wayland; and an X11 desktop of openbox with lxqt-panel, whose status notifier plugin hosts
-// the tray.
+// the tray; and GNOME's compositor, mutter, headless, whose display configuration the program
+// asks to switch the monitors.
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,27 @@ TEST_F(Desktops, OnAnX11DesktopThePanelShowsTheIconWithItsMenuAndTheWarningComes
                   return std::string(hex);
                 }()),
             std::string::npos);
+
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+TEST_F(Desktops, OnGnomeAMonitorOffTaskSetsMuttersPowerSaveModeAndAResumeSetsItBack) {
+  const test::Compositor mutter(test::Compositor::Kind::Mutter);
+  const fs::path program = Install("gnome");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  SetConfig(database, "ShowAbout = 0, RunMinimized = 0, Snooze = 0");
+  test::InsertTasks(database, {{1, kMonitorOffDue.date, kMonitorOffDue.clock, ttMonitorOff, stDaily, "", ""}});
+  const time_point due = *FromSolarMoment(kMonitorOffDue);
+  const std::unique_ptr<test::Child> running = StartOnX(program, due - 60s);
+  ASSERT_TRUE(WaitFor(*running, [] { return !Windows(test::kMainCaption).empty(); })) << Report();
+  EXPECT_EQ(test::MutterPowerSaveMode(), 0);
+
+  SetProgramClock(due - 2s);
+  EXPECT_TRUE(WaitFor(*running, [] { return test::MutterPowerSaveMode() == 3; })) << Report();
+  FLogind.EmitPrepareForSleep(true);
+  FLogind.EmitPrepareForSleep(false);
+  EXPECT_TRUE(WaitFor(*running, [] { return test::MutterPowerSaveMode() == 0; })) << Report();
 
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();

@@ -49,25 +49,14 @@ TEST(Display, AnXServerWithoutDpmsHasNoLowPowerButCanBeWoken) {
   EXPECT_TRUE(DisplayOn());
 }
 
-std::int32_t PowerSaveMode() {
-  const linux_backend::BusPtr bus = test::OpenPrivateSessionBus();
-  linux_backend::BusError error;
-  std::int32_t mode = -2;
-  test::CheckCall(sd_bus_get_property_trivial(bus.get(), "org.gnome.Mutter.DisplayConfig",
-                                              "/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig",
-                                              "PowerSaveMode", error.Get(), 'i', &mode),
-                  error, "read PowerSaveMode");
-  return mode;
-}
-
 TEST(Display, OnGnomeMuttersPowerSaveModeSwitchesTheMonitors) {
   const NoDesktop session;
   const test::Compositor mutter(test::Compositor::Kind::Mutter);
-  ASSERT_EQ(PowerSaveMode(), 0);
+  ASSERT_EQ(test::MutterPowerSaveMode(), 0);
   EXPECT_TRUE(MonitorOff());
-  EXPECT_EQ(PowerSaveMode(), 3);
+  EXPECT_EQ(test::MutterPowerSaveMode(), 3);
   EXPECT_TRUE(DisplayOn());
-  EXPECT_EQ(PowerSaveMode(), 0);
+  EXPECT_EQ(test::MutterPowerSaveMode(), 0);
 }
 
 TEST(Display, AMutterWithoutPowerControlIsNeverSetAndNothingElseIsTried) {
@@ -77,7 +66,7 @@ TEST(Display, AMutterWithoutPowerControlIsNeverSetAndNothingElseIsTried) {
   mutter.AddIntProperty("PowerSaveMode", -1);
   EXPECT_FALSE(MonitorOff());
   EXPECT_FALSE(DisplayOn());
-  EXPECT_EQ(PowerSaveMode(), -1);
+  EXPECT_EQ(test::MutterPowerSaveMode(), -1);
 }
 
 TEST(Display, OnKdePowerDevilsShortcutTurnsTheScreensOffAndInputWakesThem) {

@@ -118,4 +118,14 @@ std::string Compositor::SwayMsg(const std::vector<std::string>& arguments) const
   return OutputOf(command);
 }
 
+std::int32_t MutterPowerSaveMode() {
+  const linux_backend::BusPtr bus = OpenPrivateSessionBus();
+  linux_backend::BusError error;
+  std::int32_t mode = -2;
+  CheckCall(sd_bus_get_property_trivial(bus.get(), "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                                        "org.gnome.Mutter.DisplayConfig", "PowerSaveMode", error.Get(), 'i', &mode),
+            error, "read PowerSaveMode");
+  return mode;
+}
+
 }  // namespace zorvat::test

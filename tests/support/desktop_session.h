@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,5 +50,8 @@ class Compositor {
   std::string FWaylandDisplay;
   std::unique_ptr<ChildProcess> FProcess;
 };
+
+// Mutter's PowerSaveMode as its display configuration reports it on the test's session bus.
+std::int32_t MutterPowerSaveMode();
 
 }  // namespace zorvat::test
