@@ -59,21 +59,11 @@ class Desktops : public test::DesktopProgram {
 
   // The items the bar's StatusNotifierWatcher has registered.
   std::vector<std::string> TrayItems() const {
-    const linux_backend::BusPtr bus = test::OpenPrivateSessionBus();
-    linux_backend::BusError error;
-    char** items = nullptr;
-    if (sd_bus_get_property_strv(bus.get(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                 "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems", error.Get(),
-                                 &items) < 0) {
-      return {};
+    try {
+      return test::RegisteredStatusNotifierItems(test::OpenPrivateSessionBus().get());
+    } catch (const std::runtime_error&) {
+      return {};  // the bar has not put up its watcher yet
     }
-    std::vector<std::string> found;
-    for (char** item = items; item != nullptr && *item != nullptr; ++item) {
-      found.emplace_back(*item);
-      std::free(*item);
-    }
-    std::free(items);
-    return found;
   }
 
   // The program on the test's X server, with the session bus of the desktop's panel.

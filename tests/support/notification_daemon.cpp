@@ -18,45 +18,6 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kMockInterface = "org.freedesktop.DBus.Mock";
 
-// The value inside the variant at the read position, as text: a string, or a number.
-std::string ReadBasicVariant(sd_bus_message* message) {
-  char type = 0;
-  const char* contents = nullptr;
-  CheckRead(sd_bus_message_peek_type(message, &type, &contents), "peek at a variant");
-  CheckRead(sd_bus_message_enter_container(message, 'v', contents), "enter a variant");
-  std::string text;
-  switch (contents[0]) {
-    case 's': {
-      const char* value = nullptr;
-      CheckRead(sd_bus_message_read_basic(message, 's', &value), "read a string");
-      text = value;
-      break;
-    }
-    case 'y': {
-      std::uint8_t value = 0;
-      CheckRead(sd_bus_message_read_basic(message, 'y', &value), "read a byte");
-      text = std::to_string(value);
-      break;
-    }
-    case 'u': {
-      std::uint32_t value = 0;
-      CheckRead(sd_bus_message_read_basic(message, 'u', &value), "read a number");
-      text = std::to_string(value);
-      break;
-    }
-    case 'i': {
-      std::int32_t value = 0;
-      CheckRead(sd_bus_message_read_basic(message, 'i', &value), "read a number");
-      text = std::to_string(value);
-      break;
-    }
-    default:
-      CheckRead(sd_bus_message_skip(message, contents), "skip a value");
-      text = "?";
-  }
-  CheckRead(sd_bus_message_exit_container(message), "leave a variant");
-  return text;
-}
 
 std::vector<std::string> ReadStringArrayVariant(sd_bus_message* message) {
   CheckRead(sd_bus_message_enter_container(message, 'v', "as"), "enter the actions");
@@ -78,7 +39,7 @@ std::map<std::string, std::string> ReadHintsVariant(sd_bus_message* message) {
   while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
     const char* name = nullptr;
     CheckRead(sd_bus_message_read(message, "s", &name), "read a hint's name");
-    hints[name] = ReadBasicVariant(message);
+    hints[name] = ReadVariantText(message);
     CheckRead(sd_bus_message_exit_container(message), "leave a hint");
   }
   CheckRead(sd_bus_message_exit_container(message), "leave the hints' array");
@@ -137,14 +98,14 @@ std::vector<SentNotification> NotificationDaemon::Sent() const {
   std::vector<SentNotification> sent;
   while (NextCall(calls.get())) {
     SentNotification n;
-    n.appName = ReadBasicVariant(calls.get());
-    ReadBasicVariant(calls.get());  // replaces_id
-    n.icon = ReadBasicVariant(calls.get());
-    n.summary = ReadBasicVariant(calls.get());
-    n.body = ReadBasicVariant(calls.get());
+    n.appName = ReadVariantText(calls.get());
+    ReadVariantText(calls.get());  // replaces_id
+    n.icon = ReadVariantText(calls.get());
+    n.summary = ReadVariantText(calls.get());
+    n.body = ReadVariantText(calls.get());
     n.actions = ReadStringArrayVariant(calls.get());
     n.hints = ReadHintsVariant(calls.get());
-    ReadBasicVariant(calls.get());  // expire_timeout
+    ReadVariantText(calls.get());  // expire_timeout
     LeaveCall(calls.get());
     sent.push_back(std::move(n));
   }
@@ -156,7 +117,7 @@ std::vector<std::uint32_t> NotificationDaemon::Closed() const {
   const MessagePtr calls = MethodCalls(bus.get(), "CloseNotification");
   std::vector<std::uint32_t> ids;
   while (NextCall(calls.get())) {
-    ids.push_back(static_cast<std::uint32_t>(std::stoul(ReadBasicVariant(calls.get()))));
+    ids.push_back(static_cast<std::uint32_t>(std::stoul(ReadVariantText(calls.get()))));
     LeaveCall(calls.get());
   }
   return ids;

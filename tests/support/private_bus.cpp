@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/linux/sd_bus_handles.h"
+#include "support/session_bus.h"
 
 namespace zorvat::test {
 namespace {
@@ -58,40 +59,6 @@ void CheckMessage(int r, const std::string& what) {
   if (r < 0) throw std::runtime_error(what + ": " + std::strerror(-r));
 }
 
-// One basic value inside a variant, as text.
-std::string ReadVariant(sd_bus_message* message) {
-  char type = 0;
-  const char* contents = nullptr;
-  CheckMessage(sd_bus_message_peek_type(message, &type, &contents), "peek at a call argument");
-  CheckMessage(sd_bus_message_enter_container(message, 'v', contents), "enter a call argument");
-  std::string text;
-  switch (contents[0]) {
-    case 'b': {
-      int value = 0;
-      CheckMessage(sd_bus_message_read_basic(message, 'b', &value), "read a boolean");
-      text = value ? "true" : "false";
-      break;
-    }
-    case 's':
-    case 'o': {
-      const char* value = nullptr;
-      CheckMessage(sd_bus_message_read_basic(message, contents[0], &value), "read a string");
-      text = value;
-      break;
-    }
-    case 'u': {
-      std::uint32_t value = 0;
-      CheckMessage(sd_bus_message_read_basic(message, 'u', &value), "read a number");
-      text = std::to_string(value);
-      break;
-    }
-    default:
-      CheckMessage(sd_bus_message_skip(message, contents), "skip an argument");
-      text = "?";
-  }
-  CheckMessage(sd_bus_message_exit_container(message), "leave a call argument");
-  return text;
-}
 
 // dbusmock's record of the calls of `method` on the object at `path` of `service`.
 std::vector<std::vector<std::string>> MockCalls(sd_bus* bus, const char* service, const char* path,
@@ -109,7 +76,7 @@ std::vector<std::vector<std::string>> MockCalls(sd_bus* bus, const char* service
     CheckMessage(sd_bus_message_read(reply, "t", &when), "read a call's time");
     CheckMessage(sd_bus_message_enter_container(reply, 'a', "v"), "read a call's arguments");
     std::vector<std::string> arguments;
-    while (sd_bus_message_at_end(reply, false) == 0) arguments.push_back(ReadVariant(reply));
+    while (sd_bus_message_at_end(reply, false) == 0) arguments.push_back(ReadVariantText(reply));
     CheckMessage(sd_bus_message_exit_container(reply), "leave a call's arguments");
     CheckMessage(sd_bus_message_exit_container(reply), "leave a call");
     calls.push_back(std::move(arguments));

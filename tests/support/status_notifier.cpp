@@ -83,10 +83,12 @@ std::optional<ItemAddress> StatusNotifierWatcherMock::WaitForItem(std::chrono::m
   }
 }
 
-std::vector<std::string> StatusNotifierWatcherMock::RegisteredItems() {
+std::vector<std::string> StatusNotifierWatcherMock::RegisteredItems() { return RegisteredStatusNotifierItems(FBus.get()); }
+
+std::vector<std::string> RegisteredStatusNotifierItems(sd_bus* bus) {
   BusError error;
   char** items = nullptr;
-  CheckCall(sd_bus_get_property_strv(FBus.get(), kWatcherService, kWatcherPath, kWatcherInterface,
+  CheckCall(sd_bus_get_property_strv(bus, kWatcherService, kWatcherPath, kWatcherInterface,
                                      "RegisteredStatusNotifierItems", error.Get(), &items),
             error, "RegisteredStatusNotifierItems");
   std::vector<std::string> found;

@@ -46,6 +46,10 @@ struct ItemAddress {
   std::string argument;    // RegisterStatusNotifierItem's argument as passed
 };
 
+// The RegisteredStatusNotifierItems of the watcher on `bus`, whoever plays it: "bus name" +
+// "object path" of each item. Throws when no watcher answers.
+std::vector<std::string> RegisteredStatusNotifierItems(sd_bus* bus);
+
 // python-dbusmock as org.kde.StatusNotifierWatcher at /StatusNotifierWatcher, with a tray host
 // registered. Up when the constructor returns; stopped with the object.
 class StatusNotifierWatcherMock {
