@@ -66,8 +66,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beside the linked libraries: setcap for the maintainer script, the SVG plugin Qt loads at
-# run time, the SQLite driver the help engine loads, xdg-open for web addresses and documents.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, libqt6svg6, libqt6sql6-sqlite, xdg-utils")
+# run time, the SQLite driver the help engine loads, Qt's Wayland platform plugin, xdg-open
+# for web addresses and documents.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, libqt6svg6, libqt6sql6-sqlite, qt6-wayland, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

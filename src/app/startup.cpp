@@ -28,10 +28,14 @@
 #include "core/store/modem_settings.h"
 #include "core/store/secret_migration.h"
 #include "core/text.h"
+#include "platform/backends.h"
 #include "platform/clock.h"
+#include "platform/desktop_notifications.h"
 #include "platform/files.h"
 #include "platform/secret_store.h"
+#include "platform/tray_host.h"
 #include "ui/forms/about_form.h"
+#include "ui/forms/desktop_notifier.h"
 #include "ui/forms/application.h"
 #include "ui/forms/dialog_service.h"
 #include "ui/forms/explore_form.h"
@@ -153,7 +157,7 @@ MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets, 
                           },
                           SystemProxy,
                           [&loop] { loop.Quit(); },
-                          {}};
+                          [] { return InEffect<TrayHost>().Present(); }};
 }
 
 // The help viewer, set up at start; when the help engine cannot be, the user is told once and
@@ -285,7 +289,11 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
 
   const SystemClock clock;
   QtMainThread mainThread(application);
+  // Where the desktop has a notification server, the runners' news and the warnings go there
+  // as well, seen even when the program's windows are not.
+  DesktopNotifier notifier(InEffect<DesktopNotifications>(), mainThread);
   TaskNotices notices(dialogs);
+  notices.SetNotifier(&notifier);
   TfrmModule* current = nullptr;  // the module the runners' ends go to, while it exists
   QObject endings;                // the context of row deletions tried again later
   std::unique_ptr<StoredModemSettings> modemSettings;
@@ -312,6 +320,7 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   TfrmRTL::SetLookupHandler(TfrmExplore::LookupHandler(forms));
   auto editor = std::make_unique<TfrmNewTask>(*module, forms);
   auto warning = std::make_unique<TfrmSnooze>(*module, *editor, forms);
+  warning->SetNotifier(&notifier);
   scheduler.SetWarning(warning.get());
   scheduler.Start();
   std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread, loop);

@@ -13,6 +13,8 @@ class SleepWatch;
 class ProgramOpener;
 class Autostart;
 class ProxySource;
+class TrayHost;
+class DesktopNotifications;
 
 // Each service's default lives for the whole process.
 template <class Service>
@@ -31,6 +33,10 @@ template <>
 Autostart& DefaultBackend<Autostart>();
 template <>
 ProxySource& DefaultBackend<ProxySource>();
+template <>
+TrayHost& DefaultBackend<TrayHost>();
+template <>
+DesktopNotifications& DefaultBackend<DesktopNotifications>();
 
 namespace detail {
 template <class Service>

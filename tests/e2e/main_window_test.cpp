@@ -120,6 +120,23 @@ TEST_F(MainWindow, TheTrayAsADesktopShellSeesIt) {
   EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
 }
 
+// Started with the session before the panel: the window stays reachable, and the icon comes
+// once the panel's tray host does, with its menu.
+TEST_F(MainWindow, TheTrayIconAppearsWhenATrayHostComesAfterTheProgram) {
+  FWatcher.Stop();
+  const fs::path program = Install("late-tray");
+  SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, RunMinimized = 1");
+  const std::unique_ptr<test::Child> running = Start(program);
+  EXPECT_TRUE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << "no tray: the window is shown\n"
+                                                                             << Report();
+  std::this_thread::sleep_for(3s);
+  FWatcher.Start();
+  test::StatusNotifierItemClient item = Item();
+  EXPECT_FALSE(item.IconPixmaps().empty());
+  test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"خروج"});
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
 TEST_F(MainWindow, TheEndOfTheSessionEndsTheProgramInOrder) {
   enum class End { Term, Interrupt, Shutdown };
   for (const End end : {End::Term, End::Interrupt, End::Shutdown}) {

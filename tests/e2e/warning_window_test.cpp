@@ -1,5 +1,6 @@
 // The warning window in the real program: before a lock task's minute the window appears, it
-// closes by itself at the due second or on Esc, and the program goes on running its tasks.
+// closes by itself at the due second or on Esc, and the program goes on running its tasks. On a
+// desktop with a notification server the warning is a notification too, answered there.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include "core/scheduler/occurrence.h"
 #include "core/store/sqlite.h"
 #include "e2e/desktop_program.h"
+#include "support/notification_daemon.h"
 #include "support/task_rows.h"
 
 namespace zorvat {
@@ -207,6 +209,65 @@ TEST_F(WarningEdit, CancelledTheTaskStaysInactiveAndTheWarningWaits) {
   Finish(*running, run);
   EXPECT_TRUE(FLogind.Calls("LockSession").empty());
   EXPECT_EQ(Active(run), Value(0));
+}
+
+// A desktop whose session bus has a notification server: the warning is one notification,
+// and its Cancel does what the window's does.
+class NotifiedWarning : public WarningDesktop {
+ protected:
+  static constexpr int kLongSnooze = 20;  // time for the answer before the minute, sanitized too
+
+  std::vector<std::string> NotifiedEnvironment() const {
+    std::vector<std::string> env = ProgramEnvironment();
+    std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSession.Address());
+    return env;
+  }
+
+  test::PrivateSessionBus FSession;
+  test::NotificationDaemon FDaemon;
+};
+
+TEST_F(NotifiedWarning, CancelInTheNotificationCancelsTheLockAndClosesTheWindow) {
+  ASSERT_TRUE(fs::exists(kFakeTimeLibrary));
+  const fs::path program = Install("notified");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  const fs::path recorder = program.parent_path() / "record";
+  const fs::path log = program.parent_path() / "ran.log";
+  test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+  AddTasks(database, recorder, log, kLongSnooze);
+  const fs::path errors = program.string() + ".stderr";
+  const auto report = [&] { return test::ReadFile(errors); };
+
+  const time_point lockMinute = *FromSolarMoment(kLockDue);
+  SetProgramClock(lockMinute - std::chrono::seconds(kLongSnooze + 3));
+  test::Child running(program, NotifiedEnvironment(), errors);
+
+  ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().size() == 1 && FDaemon.Sent().size() == 1; }))
+      << report();
+  const test::SentNotification sent = FDaemon.Sent().front();
+  EXPECT_EQ(sent.summary, kWarningCaption);
+  EXPECT_NE(sent.body.find(kLockDue.date + " ساعت " + kLockDue.clock), std::string::npos) << sent.body;
+  EXPECT_EQ(sent.hints.at("urgency"), "2");
+  EXPECT_EQ(sent.actions, (std::vector<std::string>{"continue", "ادامه", "cancel", "لغو", "show", "نمايش", "default",
+                                                    "نمايش"}));
+
+  FDaemon.Choose(1, "cancel");
+  ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();
+  EXPECT_TRUE(WaitFor(running, [&] { return FDaemon.Closed() == std::vector<std::uint32_t>{1}; })) << report();
+  // The lock's minute passes without a lock, and the program goes on.
+  std::this_thread::sleep_until(RealTime(lockMinute) + 1500ms);
+  EXPECT_EQ(running.Exit(0ms), std::nullopt) << "the program ended with the warning window\n" << report();
+  EXPECT_TRUE(FLogind.Calls("LockSession").empty());
+
+  SetProgramClock(*FromSolarMoment(kProgramDue) - 2s);
+  EXPECT_TRUE(WaitFor(running, [&] { return test::ReadFile(log) == "ran\n"; })) << report();
+  running.Signal(SIGTERM);
+  EXPECT_EQ(running.Exit(kTimeout), 0) << report();
+  EXPECT_EQ(FDaemon.Sent().size(), 1u);
+  EXPECT_EQ(Connection::OpenExisting(database.string()).QueryValue("SELECT Active FROM Tasks WHERE TaskID = 1"),
+            Value(0));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Monitor power without an X server and with one that has no DPMS (Xvfb).
+// Monitor power on each kind of session: none, an X server without DPMS (Xvfb), GNOME's mutter
+// and sway headless, and KDE's global shortcut service played by python-dbusmock.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,18 +9,29 @@
 
 #include "core/system/power_actions.h"
 #include "support/child_process.h"
+#include "support/desktop_session.h"
+#include "support/private_bus.h"
+#include "support/session_bus.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
 namespace {
 
-TEST(Display, WithoutAnXServerNothingIsSwitched) {
-  const test::ScopedEnv display("DISPLAY", nullptr);
+// Only the session a test sets up is seen: no X display, no Wayland socket, a bus of its own.
+struct NoDesktop {
+  test::ScopedEnv display{"DISPLAY", nullptr};
+  test::ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
+  test::PrivateSessionBus bus;
+};
+
+TEST(Display, WithoutAnyDesktopNothingIsSwitched) {
+  const NoDesktop session;
   EXPECT_FALSE(MonitorOff());
   EXPECT_FALSE(DisplayOn());
 }
 
 TEST(Display, AnXServerWithoutDpmsHasNoLowPowerButCanBeWoken) {
+  const NoDesktop session;
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   // Xvfb picks a free display and tells its number once it accepts connections. Without
@@ -35,6 +47,49 @@ TEST(Display, AnXServerWithoutDpmsHasNoLowPowerButCanBeWoken) {
 
   EXPECT_FALSE(MonitorOff());
   EXPECT_TRUE(DisplayOn());
+}
+
+TEST(Display, OnGnomeMuttersPowerSaveModeSwitchesTheMonitors) {
+  const NoDesktop session;
+  const test::Compositor mutter(test::Compositor::Kind::Mutter);
+  ASSERT_EQ(test::MutterPowerSaveMode(), 0);
+  EXPECT_TRUE(MonitorOff());
+  EXPECT_EQ(test::MutterPowerSaveMode(), 3);
+  EXPECT_TRUE(DisplayOn());
+  EXPECT_EQ(test::MutterPowerSaveMode(), 0);
+}
+
+TEST(Display, AMutterWithoutPowerControlIsNeverSetAndNothingElseIsTried) {
+  const NoDesktop session;
+  test::MockService mutter(test::BusKind::Session, "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                           "org.gnome.Mutter.DisplayConfig");
+  mutter.AddIntProperty("PowerSaveMode", -1);
+  EXPECT_FALSE(MonitorOff());
+  EXPECT_FALSE(DisplayOn());
+  EXPECT_EQ(test::MutterPowerSaveMode(), -1);
+}
+
+TEST(Display, OnKdePowerDevilsShortcutTurnsTheScreensOffAndInputWakesThem) {
+  const NoDesktop session;
+  test::MockService accel(test::BusKind::Session, "org.kde.kglobalaccel", "/component/org_kde_powerdevil",
+                          "org.kde.kglobalaccel.Component");
+  accel.AddMethod("invokeShortcut", "s", "", "");
+  EXPECT_TRUE(MonitorOff());
+  EXPECT_EQ(accel.Calls("invokeShortcut"), (std::vector<std::vector<std::string>>{{"Turn Off Screen"}}));
+  EXPECT_TRUE(DisplayOn());
+  EXPECT_EQ(accel.Calls("invokeShortcut").size(), 1u);
+}
+
+// sway's headless outputs cannot really be powered down by this wlroots, but sway logs that it
+// turns each one off and on as asked through the output power protocol.
+TEST(Display, OnSwayEveryOutputIsSwitchedThroughTheCompositor) {
+  const NoDesktop session;
+  const test::Compositor sway(test::Compositor::Kind::Sway);
+  const test::ScopedEnv wayland("WAYLAND_DISPLAY", sway.WaylandDisplay().c_str());
+  EXPECT_TRUE(MonitorOff());
+  EXPECT_NE(sway.Log().find("Turning off output HEADLESS-1"), std::string::npos) << sway.Log();
+  EXPECT_TRUE(DisplayOn());
+  EXPECT_NE(sway.Log().find("Turning on output HEADLESS-1"), std::string::npos) << sway.Log();
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/linux/sd_bus_handles.h"
+#include "support/session_bus.h"
 
 namespace zorvat::test {
 namespace {
@@ -42,9 +44,9 @@ std::string BusConfig(BusKind kind, const std::string& socket, const std::string
          "</busconfig>\n";
 }
 
-BusPtr Connect() {
+BusPtr Connect(BusKind kind = BusKind::System) {
   std::string failure;
-  BusPtr bus = linux_backend::OpenSystemBus(failure);
+  BusPtr bus = kind == BusKind::System ? linux_backend::OpenSystemBus(failure) : linux_backend::OpenSessionBus(failure);
   if (!bus) throw std::runtime_error(failure);
   return bus;
 }
@@ -57,44 +59,47 @@ void CheckMessage(int r, const std::string& what) {
   if (r < 0) throw std::runtime_error(what + ": " + std::strerror(-r));
 }
 
-// One basic value inside a variant, as text.
-std::string ReadVariant(sd_bus_message* message) {
-  char type = 0;
-  const char* contents = nullptr;
-  CheckMessage(sd_bus_message_peek_type(message, &type, &contents), "peek at a call argument");
-  CheckMessage(sd_bus_message_enter_container(message, 'v', contents), "enter a call argument");
-  std::string text;
-  switch (contents[0]) {
-    case 'b': {
-      int value = 0;
-      CheckMessage(sd_bus_message_read_basic(message, 'b', &value), "read a boolean");
-      text = value ? "true" : "false";
-      break;
-    }
-    case 's':
-    case 'o': {
-      const char* value = nullptr;
-      CheckMessage(sd_bus_message_read_basic(message, contents[0], &value), "read a string");
-      text = value;
-      break;
-    }
-    case 'u': {
-      std::uint32_t value = 0;
-      CheckMessage(sd_bus_message_read_basic(message, 'u', &value), "read a number");
-      text = std::to_string(value);
-      break;
-    }
-    default:
-      CheckMessage(sd_bus_message_skip(message, contents), "skip an argument");
-      text = "?";
+
+// dbusmock's record of the calls of `method` on the object at `path` of `service`.
+std::vector<std::vector<std::string>> MockCalls(sd_bus* bus, const char* service, const char* path,
+                                                const std::string& method) {
+  BusError error;
+  sd_bus_message* reply = nullptr;
+  Check(sd_bus_call_method(bus, service, path, kMockInterface, "GetMethodCalls", error.Get(), &reply, "s",
+                           method.c_str()),
+        error, "GetMethodCalls " + method);
+  const MessagePtr owner(reply);
+  std::vector<std::vector<std::string>> calls;
+  CheckMessage(sd_bus_message_enter_container(reply, 'a', "(tav)"), "read the calls");
+  while (sd_bus_message_enter_container(reply, 'r', "tav") > 0) {
+    std::uint64_t when = 0;
+    CheckMessage(sd_bus_message_read(reply, "t", &when), "read a call's time");
+    CheckMessage(sd_bus_message_enter_container(reply, 'a', "v"), "read a call's arguments");
+    std::vector<std::string> arguments;
+    while (sd_bus_message_at_end(reply, false) == 0) arguments.push_back(ReadVariantText(reply));
+    CheckMessage(sd_bus_message_exit_container(reply), "leave a call's arguments");
+    CheckMessage(sd_bus_message_exit_container(reply), "leave a call");
+    calls.push_back(std::move(arguments));
   }
-  CheckMessage(sd_bus_message_exit_container(message), "leave a call argument");
-  return text;
+  return calls;
+}
+
+// Polls until `service` has an owner on `bus`, while `mock` runs.
+void WaitForService(sd_bus* bus, const char* service, ChildProcess& mock) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+  while (std::chrono::steady_clock::now() < deadline && mock.Running()) {
+    if (linux_backend::HasOwner(bus, service)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  throw std::runtime_error(std::string("python-dbusmock did not come up as ") + service + " on the private bus");
 }
 
 }  // namespace
 
 PrivateBus::PrivateBus(BusKind kind, const std::string& serviceFolder) {
+  // A compositor a test runs as another account connects here too; the bus lets every user in.
+  std::filesystem::permissions(FDir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                std::filesystem::perms::others_exec);
   const std::string config = (FDir / "bus.conf").string();
   WriteFile(config, BusConfig(kind, (FDir / "socket").string(), serviceFolder));
   int ends[2];
@@ -117,20 +122,7 @@ LogindMock::LogindMock() {
   FMock = std::make_unique<ChildProcess>(
       std::vector<std::string>{ZORVAT_TEST_PYTHON, "-m", "dbusmock", "--system", "--template", "logind"});
   const BusPtr bus = Connect();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
-  while (std::chrono::steady_clock::now() < deadline && FMock->Running()) {
-    BusError error;
-    sd_bus_message* reply = nullptr;
-    Check(sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                             "NameHasOwner", error.Get(), &reply, "s", linux_backend::kLogindService),
-          error, "NameHasOwner");
-    const MessagePtr owner(reply);
-    int has = 0;
-    CheckMessage(sd_bus_message_read(reply, "b", &has), "read NameHasOwner");
-    if (has) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  throw std::runtime_error("python-dbusmock's logind did not come up on the private bus");
+  WaitForService(bus.get(), linux_backend::kLogindService, *FMock);
 }
 
 LogindMock::~LogindMock() = default;
@@ -156,25 +148,7 @@ void LogindMock::SetError(const std::string& method, const std::string& signatur
 
 std::vector<std::vector<std::string>> LogindMock::Calls(const std::string& method) {
   const BusPtr bus = Connect();
-  BusError error;
-  sd_bus_message* reply = nullptr;
-  Check(sd_bus_call_method(bus.get(), linux_backend::kLogindService, linux_backend::kLogindPath, kMockInterface,
-                           "GetMethodCalls", error.Get(), &reply, "s", method.c_str()),
-        error, "GetMethodCalls " + method);
-  const MessagePtr owner(reply);
-  std::vector<std::vector<std::string>> calls;
-  CheckMessage(sd_bus_message_enter_container(reply, 'a', "(tav)"), "read the calls");
-  while (sd_bus_message_enter_container(reply, 'r', "tav") > 0) {
-    std::uint64_t when = 0;
-    CheckMessage(sd_bus_message_read(reply, "t", &when), "read a call's time");
-    CheckMessage(sd_bus_message_enter_container(reply, 'a', "v"), "read a call's arguments");
-    std::vector<std::string> arguments;
-    while (sd_bus_message_at_end(reply, false) == 0) arguments.push_back(ReadVariant(reply));
-    CheckMessage(sd_bus_message_exit_container(reply), "leave a call's arguments");
-    CheckMessage(sd_bus_message_exit_container(reply), "leave a call");
-    calls.push_back(std::move(arguments));
-  }
-  return calls;
+  return MockCalls(bus.get(), linux_backend::kLogindService, linux_backend::kLogindPath, method);
 }
 
 void LogindMock::EmitPrepareForSleep(bool start) { EmitManagerSignal("PrepareForSleep", start); }
@@ -211,6 +185,40 @@ std::vector<Inhibitor> LogindMock::Inhibitors() {
     inhibitors.push_back({what, who, why, mode});
   }
   return inhibitors;
+}
+
+MockService::MockService(BusKind kind, std::string service, std::string path, std::string interface)
+    : FKind(kind), FService(std::move(service)), FPath(std::move(path)), FInterface(std::move(interface)) {
+  FMock = std::make_unique<ChildProcess>(std::vector<std::string>{
+      ZORVAT_TEST_PYTHON, "-m", "dbusmock", kind == BusKind::System ? "--system" : "--session", FService, FPath,
+      FInterface});
+  const BusPtr bus = Connect(FKind);
+  WaitForService(bus.get(), FService.c_str(), *FMock);
+}
+
+MockService::~MockService() = default;
+
+void MockService::AddMethod(const std::string& name, const std::string& inSignature, const std::string& outSignature,
+                            const std::string& code) {
+  const BusPtr bus = Connect(FKind);
+  BusError error;
+  Check(sd_bus_call_method(bus.get(), FService.c_str(), FPath.c_str(), kMockInterface, "AddMethod", error.Get(),
+                           nullptr, "sssss", FInterface.c_str(), name.c_str(), inSignature.c_str(),
+                           outSignature.c_str(), code.c_str()),
+        error, "AddMethod " + name);
+}
+
+void MockService::AddIntProperty(const std::string& name, std::int32_t value) {
+  const BusPtr bus = Connect(FKind);
+  BusError error;
+  Check(sd_bus_call_method(bus.get(), FService.c_str(), FPath.c_str(), kMockInterface, "AddProperty", error.Get(),
+                           nullptr, "ssv", FInterface.c_str(), name.c_str(), "i", value),
+        error, "AddProperty " + name);
+}
+
+std::vector<std::vector<std::string>> MockService::Calls(const std::string& method) {
+  const BusPtr bus = Connect(FKind);
+  return MockCalls(bus.get(), FService.c_str(), FPath.c_str(), method);
 }
 
 }  // namespace zorvat::test

@@ -2,6 +2,7 @@
 // A private system bus with python-dbusmock playing logind on it, so the power and session
 // actions reach a real D-Bus peer and never this machine's logind.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,30 @@ class PrivateSystemBus : public PrivateBus {
 class PrivateSessionBus : public PrivateBus {
  public:
   explicit PrivateSessionBus(const std::string& serviceFolder = {}) : PrivateBus(BusKind::Session, serviceFolder) {}
+};
+
+// A python-dbusmock object on the bus in $DBUS_SESSION_BUS_ADDRESS (or the system bus):
+// `service` owning `path` with `interface`, ready when the constructor returns.
+class MockService {
+ public:
+  MockService(BusKind kind, std::string service, std::string path, std::string interface);
+  ~MockService();
+  MockService(const MockService&) = delete;
+  MockService& operator=(const MockService&) = delete;
+
+  // A method of the object's interface running python `code` (dbusmock's AddMethod).
+  void AddMethod(const std::string& name, const std::string& inSignature, const std::string& outSignature,
+                 const std::string& code);
+  // A property of the object's interface with an integer value (type "i").
+  void AddIntProperty(const std::string& name, std::int32_t value);
+  // The arguments of every call of `method` so far, each written as text (booleans as true
+  // and false).
+  std::vector<std::vector<std::string>> Calls(const std::string& method);
+
+ private:
+  BusKind FKind;
+  std::string FService, FPath, FInterface;
+  std::unique_ptr<ChildProcess> FMock;
 };
 
 struct Inhibitor {

@@ -1,5 +1,6 @@
 #include "support/session_bus.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -28,6 +29,52 @@ void CheckCall(int r, BusError& error, const std::string& what) {
 
 void CheckRead(int r, const std::string& what) {
   if (r < 0) throw std::runtime_error(what + ": " + std::strerror(-r));
+}
+
+std::string ReadVariantText(sd_bus_message* message) {
+  char type = 0;
+  const char* contents = nullptr;
+  CheckRead(sd_bus_message_peek_type(message, &type, &contents), "peek at a variant");
+  CheckRead(sd_bus_message_enter_container(message, 'v', contents), "enter a variant");
+  std::string text;
+  switch (contents[0]) {
+    case 'b': {
+      int value = 0;
+      CheckRead(sd_bus_message_read_basic(message, 'b', &value), "read a boolean");
+      text = value ? "true" : "false";
+      break;
+    }
+    case 's':
+    case 'o': {
+      const char* value = nullptr;
+      CheckRead(sd_bus_message_read_basic(message, contents[0], &value), "read a string");
+      text = value;
+      break;
+    }
+    case 'y': {
+      std::uint8_t value = 0;
+      CheckRead(sd_bus_message_read_basic(message, 'y', &value), "read a byte");
+      text = std::to_string(value);
+      break;
+    }
+    case 'u': {
+      std::uint32_t value = 0;
+      CheckRead(sd_bus_message_read_basic(message, 'u', &value), "read a number");
+      text = std::to_string(value);
+      break;
+    }
+    case 'i': {
+      std::int32_t value = 0;
+      CheckRead(sd_bus_message_read_basic(message, 'i', &value), "read a number");
+      text = std::to_string(value);
+      break;
+    }
+    default:
+      CheckRead(sd_bus_message_skip(message, contents), "skip a value");
+      text = "?";
+  }
+  CheckRead(sd_bus_message_exit_container(message), "leave a variant");
+  return text;
 }
 
 bool NameHasOwner(sd_bus* bus, const std::string& name) {

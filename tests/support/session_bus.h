@@ -17,6 +17,10 @@ linux_backend::BusPtr OpenPrivateSessionBus();
 void CheckCall(int r, linux_backend::BusError& error, const std::string& what);
 void CheckRead(int r, const std::string& what);
 
+// The value inside the variant at the read position, as text: a string or object path, a
+// number, or a boolean as true and false; "?" for any other type, which is skipped.
+std::string ReadVariantText(sd_bus_message* message);
+
 bool NameHasOwner(sd_bus* bus, const std::string& name);
 
 // Polls until `name` has an owner (or none, when `owned` is false); false after `timeout`.

@@ -44,12 +44,16 @@ void StatusNotifierWatcherMock::Start() {
 }
 
 void StatusNotifierWatcherMock::Restart() {
-  FMock.reset();
   // Qt registers again only when the name gets an owner after having none.
+  Stop();
+  Start();
+}
+
+void StatusNotifierWatcherMock::Stop() {
+  FMock.reset();
   if (!WaitForOwner(FBus.get(), kWatcherService, false, kTrayTimeout)) {
     throw std::runtime_error(std::string(kWatcherService) + " still has an owner after its mock ended");
   }
-  Start();
 }
 
 std::vector<ItemAddress> StatusNotifierWatcherMock::Registrations() {
@@ -79,10 +83,12 @@ std::optional<ItemAddress> StatusNotifierWatcherMock::WaitForItem(std::chrono::m
   }
 }
 
-std::vector<std::string> StatusNotifierWatcherMock::RegisteredItems() {
+std::vector<std::string> StatusNotifierWatcherMock::RegisteredItems() { return RegisteredStatusNotifierItems(FBus.get()); }
+
+std::vector<std::string> RegisteredStatusNotifierItems(sd_bus* bus) {
   BusError error;
   char** items = nullptr;
-  CheckCall(sd_bus_get_property_strv(FBus.get(), kWatcherService, kWatcherPath, kWatcherInterface,
+  CheckCall(sd_bus_get_property_strv(bus, kWatcherService, kWatcherPath, kWatcherInterface,
                                      "RegisteredStatusNotifierItems", error.Get(), &items),
             error, "RegisteredStatusNotifierItems");
   std::vector<std::string> found;

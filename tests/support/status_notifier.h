@@ -46,6 +46,10 @@ struct ItemAddress {
   std::string argument;    // RegisterStatusNotifierItem's argument as passed
 };
 
+// The RegisteredStatusNotifierItems of the watcher on `bus`, whoever plays it: "bus name" +
+// "object path" of each item. Throws when no watcher answers.
+std::vector<std::string> RegisteredStatusNotifierItems(sd_bus* bus);
+
 // python-dbusmock as org.kde.StatusNotifierWatcher at /StatusNotifierWatcher, with a tray host
 // registered. Up when the constructor returns; stopped with the object.
 class StatusNotifierWatcherMock {
@@ -66,9 +70,12 @@ class StatusNotifierWatcherMock {
   // Stops the watcher and starts a new one once the name has gone, as when the desktop shell
   // restarts: items must register again.
   void Restart();
+  // Stops it, and returns once the name has gone: a desktop whose panel has not started yet.
+  void Stop();
+  // Starts it again after Stop, as a panel that comes up late.
+  void Start();
 
  private:
-  void Start();
 
   linux_backend::BusPtr FBus;
   std::unique_ptr<ChildProcess> FMock;

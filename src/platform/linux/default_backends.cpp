@@ -3,12 +3,14 @@
 #include "platform/backends.h"
 #include "platform/clock.h"
 #include "platform/linux/alarm_wake_timer.h"
-#include "platform/linux/dpms_display.h"
 #include "platform/linux/desktop_proxy.h"
+#include "platform/linux/desktop_tray_host.h"
 #include "platform/linux/exec_opener.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/logind_sleep_watch.h"
 #include "platform/linux/real_time_timer.h"
+#include "platform/linux/session_display.h"
+#include "platform/linux/session_notifications.h"
 #include "platform/linux/xdg_autostart.h"
 
 namespace zorvat {
@@ -28,7 +30,7 @@ SessionPower& DefaultBackend<SessionPower>() {
 }
 template <>
 DisplayPower& DefaultBackend<DisplayPower>() {
-  return Single<linux_backend::DpmsDisplay>();
+  return Single<linux_backend::SessionDisplay>();
 }
 template <>
 WakeTimer& DefaultBackend<WakeTimer>() {
@@ -49,6 +51,15 @@ Autostart& DefaultBackend<Autostart>() {
 template <>
 ProxySource& DefaultBackend<ProxySource>() {
   return Single<linux_backend::DesktopProxy>();
+}
+template <>
+DesktopNotifications& DefaultBackend<DesktopNotifications>() {
+  return Single<linux_backend::SessionNotifications>();
+}
+
+template <>
+TrayHost& DefaultBackend<TrayHost>() {
+  return Single<linux_backend::DesktopTrayHost>();
 }
 
 std::unique_ptr<WallTimer> SystemClock::MakeTimer() const { return std::make_unique<linux_backend::RealTimeTimer>(); }

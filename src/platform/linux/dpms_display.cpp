@@ -1,10 +1,10 @@
-#include "platform/linux/dpms_display.h"
-
 #include <xcb/dpms.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
+
+#include "platform/linux/display_backends.h"
 
 namespace zorvat::linux_backend {
 namespace {
@@ -48,25 +48,39 @@ bool Succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
 
 }  // namespace
 
-bool DpmsDisplay::LowPower() {
-  const ConnectionPtr connection = Connect();
-  if (!connection || !HasDpms(connection.get())) return false;
+namespace {
+
+DisplayAnswer DpmsOff(xcb_connection_t* connection) {
   // A server with DPMS switched off refuses a forced level; switching it on is what the
   // user's request for low power amounts to.
-  if (!DpmsEnabled(connection.get()) && !Succeeded(connection.get(), xcb_dpms_enable_checked(connection.get()))) {
-    return false;
+  if (!DpmsEnabled(connection) && !Succeeded(connection, xcb_dpms_enable_checked(connection))) {
+    return DisplayAnswer::Failed("The X server refused to enable DPMS");
   }
-  return Succeeded(connection.get(), xcb_dpms_force_level_checked(connection.get(), XCB_DPMS_DPMS_MODE_STANDBY));
+  if (!Succeeded(connection, xcb_dpms_force_level_checked(connection, XCB_DPMS_DPMS_MODE_STANDBY))) {
+    return DisplayAnswer::Failed("The X server refused the DPMS standby level");
+  }
+  return DisplayAnswer::Done();
 }
 
-bool DpmsDisplay::On() {
-  const ConnectionPtr connection = Connect();
-  if (!connection) return false;
-  if (HasDpms(connection.get()) && DpmsEnabled(connection.get()) &&
-      !Succeeded(connection.get(), xcb_dpms_force_level_checked(connection.get(), XCB_DPMS_DPMS_MODE_ON))) {
-    return false;
+DisplayAnswer DpmsOn(xcb_connection_t* connection) {
+  if (HasDpms(connection) && DpmsEnabled(connection) &&
+      !Succeeded(connection, xcb_dpms_force_level_checked(connection, XCB_DPMS_DPMS_MODE_ON))) {
+    return DisplayAnswer::Failed("The X server refused the DPMS on level");
   }
-  return Succeeded(connection.get(), xcb_force_screen_saver_checked(connection.get(), XCB_SCREEN_SAVER_RESET));
+  if (!Succeeded(connection, xcb_force_screen_saver_checked(connection, XCB_SCREEN_SAVER_RESET))) {
+    return DisplayAnswer::Failed("The X server refused to reset its screen saver");
+  }
+  return DisplayAnswer::Done();
+}
+
+}  // namespace
+
+DisplayAnswer X11Dpms(bool off) {
+  const ConnectionPtr connection = Connect();
+  if (!connection) return DisplayAnswer::NotOffered("No X display could be opened");
+  if (!off) return DpmsOn(connection.get());
+  if (!HasDpms(connection.get())) return DisplayAnswer::NotOffered("The X server has no DPMS");
+  return DpmsOff(connection.get());
 }
 
 }  // namespace zorvat::linux_backend

@@ -1,16 +1,14 @@
 #include "platform/linux/logind_sleep_watch.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
+#include <memory>
 #include <stdexcept>
-#include <thread>
 
+#include "platform/linux/bus_dispatch.h"
 #include "platform/linux/sd_bus_handles.h"
 #include "platform/linux/unique_fd.h"
 
@@ -22,16 +20,6 @@ constexpr const char* kWhyShutdown = "Save the schedule before the computer shut
 
 [[noreturn]] void ThrowBusFailure(const std::string& what, int r) {
   throw std::runtime_error(what + ": " + std::strerror(r < 0 ? -r : r));
-}
-
-int PollTimeoutMs(sd_bus* bus) {
-  std::uint64_t until = 0;
-  if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return -1;
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t nowUs =
-      static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
-  return until <= nowUs ? 0 : static_cast<int>((until - nowUs + 999) / 1000);
 }
 
 class LogindSleepSubscription final : public SleepSubscription {
@@ -54,17 +42,12 @@ class LogindSleepSubscription final : public SleepSubscription {
       FShutdownSlot.reset(slot);
       FShutdownLock = Inhibit("shutdown", kWhyShutdown);
     }
-    FStop.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!FStop.Valid()) ThrowBusFailure("Cannot create an event descriptor", errno);
     TakeLock();
-    FThread = std::thread([this] { Run(); });
+    FDispatch = std::make_unique<BusDispatchThread>(FBus.get());
   }
 
-  ~LogindSleepSubscription() override {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(FStop.Get(), &one, sizeof one);
-    FThread.join();
-  }
+  // The dispatch thread goes first, waiting for a callback under way.
+  ~LogindSleepSubscription() override { FDispatch.reset(); }
 
   LogindSleepSubscription(const LogindSleepSubscription&) = delete;
   LogindSleepSubscription& operator=(const LogindSleepSubscription&) = delete;
@@ -120,19 +103,6 @@ class LogindSleepSubscription final : public SleepSubscription {
     return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
   }
 
-  void Run() {
-    for (;;) {
-      int r = 0;
-      while ((r = sd_bus_process(FBus.get(), nullptr)) > 0) {
-      }
-      if (r < 0) return;  // the bus went away: no more notifications
-      pollfd fds[2] = {{sd_bus_get_fd(FBus.get()), static_cast<short>(sd_bus_get_events(FBus.get())), 0},
-                       {FStop.Get(), POLLIN, 0}};
-      if (::poll(fds, 2, PollTimeoutMs(FBus.get())) < 0 && errno != EINTR) return;
-      if (fds[1].revents != 0) return;
-    }
-  }
-
   std::string FWho;
   SleepCallbacks FCallbacks;
   BusPtr FBus;
@@ -140,8 +110,7 @@ class LogindSleepSubscription final : public SleepSubscription {
   SlotPtr FShutdownSlot;
   UniqueFd FLock;
   UniqueFd FShutdownLock;
-  UniqueFd FStop;
-  std::thread FThread;  // last: it uses every member above
+  std::unique_ptr<BusDispatchThread> FDispatch;  // last: it uses every member above
 };
 
 }  // namespace

@@ -44,5 +44,10 @@ inline constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 // A new connection to the system bus ($DBUS_SYSTEM_BUS_ADDRESS when set); on failure null,
 // with `error` telling why.
 BusPtr OpenSystemBus(std::string& error);
+// A new connection to the user's session bus ($DBUS_SESSION_BUS_ADDRESS when set); on failure
+// null, with `error` telling why.
+BusPtr OpenSessionBus(std::string& error);
+// Whether `name` has an owner on `bus`, without starting a service for it.
+bool HasOwner(sd_bus* bus, const char* name);
 
 }  // namespace zorvat::linux_backend

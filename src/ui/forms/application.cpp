@@ -1,5 +1,6 @@
 #include "ui/forms/application.h"
 
+#include <QIcon>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWidget>
@@ -52,6 +53,10 @@ void WriteRemembered(const std::function<void()>& write) {
 
 ZorvatApplication::ZorvatApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setLayoutDirection(Qt::RightToLeft);
+  // Every window, message box and dialog carries the program's icon, and the desktop (a
+  // Wayland compositor's app_id, a panel's task list) finds the program's entry by this name.
+  setWindowIcon(QIcon(QStringLiteral(":/icons/zorvat.svg")));
+  setDesktopFileName(QStringLiteral("org.zorvat.Zorvat"));
   RegisterEmbeddedFonts();
   SubstituteMissingFonts();
 }

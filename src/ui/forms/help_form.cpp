@@ -94,7 +94,6 @@ TfrmHelp::TfrmHelp(QHelpEngine& engine, QWidget* parent) : QWidget(parent, Qt::W
   setObjectName(QStringLiteral("frmHelp"));
   setLayoutDirection(Qt::RightToLeft);
   setFont(QFont(QString::fromLatin1(kPersianFamily), kWindowFontPoints));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/zorvat.svg")));
   resize(kWindowSize);
 
   brwTopic = new THelpBrowser(engine, this);

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -186,6 +187,24 @@ void TfrmRTL::ShowModal(std::function<void(int result)> closed) {
   });
   setWindowModality(Qt::ApplicationModal);
   show();
+}
+
+void TfrmRTL::setVisible(bool visible) {
+  if (visible && !testAttribute(Qt::WA_WState_Created)) OfferNoMaximiseWhenFixed();
+  QDialog::setVisible(visible);
+}
+
+// The window manager draws the buttons a window asks for; a fixed size asks for none that
+// would change it. The main window keeps its minimise button, which hides it into the tray.
+void TfrmRTL::OfferNoMaximiseWhenFixed() {
+  if (layout() != nullptr) layout()->activate();
+  // A frameless window has no buttons to offer.
+  if (minimumSize() != maximumSize() || windowFlags().testFlag(Qt::FramelessWindowHint)) return;
+  Qt::WindowFlags flags = windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint;
+  flags &= ~(Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint);
+  flags.setFlag(Qt::WindowMinimizeButtonHint, this == MainForm());
+  setWindowFlags(flags);
 }
 
 void TfrmRTL::showEvent(QShowEvent* event) {

@@ -60,6 +60,8 @@ class TfrmRTL : public QDialog {
   // Closes with the result, unless the close question is answered Cancel.
   void CloseWith(int result) { done(result); }
   void done(int result) override;
+  // Before the first show a window whose size cannot change gives up its maximise button.
+  void setVisible(bool visible) override;
   // The title bar's close button and Esc's own closing answer Cancel.
   void reject() override { done(mrCancel); }
 
@@ -136,6 +138,7 @@ class TfrmRTL : public QDialog {
   void EnterKey(QWidget* focused);
   GridBinding* GridOf(const QWidget* widget) const;
   void CenterOnMainForm();
+  void OfferNoMaximiseWhenFixed();
   void InstallBeforeOpen(Dataset& dataset);
   template <typename Visit>
   void ForEachBoundDataSet(Visit visit) const;

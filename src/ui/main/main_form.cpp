@@ -12,6 +12,8 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,10 +47,9 @@ TfrmMain::TfrmMain(const MainFormServices& services, MainFormPlugins plugins, co
       dsrTasks(new DataSource(&services.module.tblTasks(), this)),
       dsrModems(new DataSource(&services.module.tblModems(), this)) {
   setObjectName(QStringLiteral("frmMain"));
-  // A fixed frame with the system menu and the minimise button, no maximise.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setWindowIcon(QIcon(QStringLiteral(":/icons/zorvat.svg")));
+  // A window of its own in the desktop's task list, not a dialog; being of fixed size, it offers
+  // minimise and close only (TfrmRTL::setVisible).
+  setWindowFlags(Qt::Window);
   SetAsMainForm();
   CreatePages();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -92,6 +93,12 @@ QWidget* TfrmMain::CreateOfferPage() {
   edtTel = new QLineEdit(page);
   edtSubject = new QLineEdit(page);
   edtBody = new QPlainTextEdit(page);
+  // A plain-text box lays every paragraph out left to right unless told: a Persian message
+  // starts at the right edge, as the window's other fields do.
+  QTextOption bodyOption = edtBody->document()->defaultTextOption();
+  bodyOption.setTextDirection(Qt::RightToLeft);
+  bodyOption.setAlignment(Qt::AlignRight);
+  edtBody->document()->setDefaultTextOption(bodyOption);
   for (QLineEdit* edit : {edtEmail, edtTel}) edit->setLayoutDirection(Qt::LeftToRight);
   const std::pair<const char*, QWidget*> rows[] = {{texts::kOfferName, edtName},
                                                    {texts::kOfferEmail, edtEmail},
@@ -154,12 +161,33 @@ void TfrmMain::CreateTray() {
   item(popTray, texts::kMenuAbout, &TfrmMain::mnuN6Click)->setEnabled(static_cast<bool>(FPlugins.showAbout));
   item(popTray, texts::kMenuExit, &TfrmMain::mnuN1Click);
 
+}
+
+// Qt settles once per process, when its first tray icon is made, whether the desktop's tray
+// speaks D-Bus; an icon made before the panel has registered its host never shows. So the
+// icon is made once a host is there, and until then the window looks for one every second.
+void TfrmMain::ShowTrayIconWhenHostAppears() {
+  if (TrayAvailable()) {
+    MakeTrayIcon();
+    return;
+  }
+  timTrayHost = new QTimer(this);
+  connect(timTrayHost, &QTimer::timeout, this, [this] {
+    if (!TrayAvailable()) return;
+    timTrayHost->stop();
+    MakeTrayIcon();
+  });
+  timTrayHost->start(1000);
+}
+
+void TfrmMain::MakeTrayIcon() {
   trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/zorvat.svg")), this);
   trayIcon->setToolTip(Text(texts::kTrayTip));
   trayIcon->setContextMenu(popTray);
   connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) RunGuarded([this] { ToggleMainForm(); });
   });
+  trayIcon->show();
 }
 
 void TfrmMain::ShowMainForm() {
@@ -204,7 +232,7 @@ void TfrmMain::mnuN15Click() { FPlugins.rebootModem(); }
 
 void TfrmMain::FormCreate() {
   if (FPlugins.startUpdateChecker) FPlugins.startUpdateChecker(*this);
-  trayIcon->show();
+  ShowTrayIconWhenHostAppears();
   Dataset& config = FModule.tblConfig();
   SelectPage(static_cast<Page>(IfNull(config.FieldByName("DefaultTab"), Value(0)).AsInt32()));
   FillProxyFields();

@@ -33,6 +33,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QTimer;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
@@ -62,8 +63,8 @@ struct MainFormServices {
   std::function<ProxyAddress()> systemProxy;
   // Ends the program's event loop; the program ends with its main window.
   std::function<void()> quit;
-  // Whether the desktop shows tray icons; empty: ask Qt. Without a tray the window is the only
-  // way to the program, so it is never hidden.
+  // Whether the desktop has a tray host now; empty: ask Qt. Without a tray the window is the
+  // only way to the program, so it is never hidden; the icon appears once a host does.
   std::function<bool()> trayAvailable;
 };
 
@@ -170,7 +171,9 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   QWidget* shtConfig;
   QWidget* shtSchedule;
   QWidget* shtOffer;
-  QSystemTrayIcon* trayIcon;
+  // Made once the desktop has a tray host; null until then.
+  QSystemTrayIcon* trayIcon = nullptr;
+  QTimer* timTrayHost = nullptr;
   QMenu* popTray;
   QMenu* mnuN7;
   // Schedule tab.
@@ -224,6 +227,8 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   QWidget* CreateSchedulePage();
   QWidget* CreateOfferPage();
   void CreateTray();
+  void ShowTrayIconWhenHostAppears();
+  void MakeTrayIcon();
   void FormCreate();
   void FillProxyFields();
   void ReadPersonal();

@@ -12,6 +12,10 @@ inline constexpr char kSnoozeEdit[] = "ويرايش";
 inline constexpr char kSnoozeCancel[] = "لغو";
 // "description" in double quotes, then the seconds.
 inline constexpr char kSnoozeMessage[] = "\"%s\" بعد از %d ثانيه اجرا خواهد شد";
+// The warning as a desktop notification: the description in double quotes, the solar date and
+// the clock of the action; and the button that brings the window forward.
+inline constexpr char kSnoozeNotice[] = "\"%1\" در تاريخ %2 ساعت %3 اجرا خواهد شد";
+inline constexpr char kSnoozeShow[] = "نمايش";
 
 // Messages of the runners: an action that did not take place (in a plain box captioned with
 // the program's title), a wake timer the system refuses, one-time tasks whose moment went by.

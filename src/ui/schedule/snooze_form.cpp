@@ -78,8 +78,36 @@ void TfrmSnooze::ShowWarning(const std::shared_ptr<TTask>& task, const std::stri
   FDescription = QString::fromStdString(description);
   FClosed = std::move(closed);
   ShowModal([this](int) {
+    FNotice.reset();
     if (auto done = std::exchange(FClosed, nullptr)) done();
   });
+  Announce();
+}
+
+void TfrmSnooze::Announce() {
+  if (FNotifier == nullptr || !Task) return;
+  const SolarMoment due = Task->NextRun();
+  const QString body = Text(texts::kSnoozeNotice)
+                           .arg(FDescription.trimmed(), QString::fromStdString(due.date),
+                                QString::fromStdString(due.clock));
+  FNotice = FNotifier->Ask(windowTitle(), body, NotificationUrgency::Critical,
+                           {{kNoticeContinue, Text(texts::kSnoozeContinue)},
+                            {kNoticeCancel, Text(texts::kSnoozeCancel)},
+                            {kNoticeShow, Text(texts::kSnoozeShow)},
+                            {kNoticeClick, Text(texts::kSnoozeShow)}},
+                           [this](const QString& key) { RunGuarded([this, &key] { NoticeChosen(key); }); });
+}
+
+void TfrmSnooze::NoticeChosen(const QString& key) {
+  // The window may have ended the warning while the answer was on its way.
+  if (!FNotice || !isVisible()) return;
+  if (key == kNoticeContinue) {
+    CloseWith(mrIgnore);
+  } else if (key == kNoticeCancel) {
+    btnCancelClick();
+  } else if (key == kNoticeShow || key == kNoticeClick) {
+    BringToForeground();
+  }
 }
 
 void TfrmSnooze::FormShow() {
@@ -159,6 +187,8 @@ void TfrmSnooze::btnEditClick() {
   tasks.Edit();
   tasks.SetFieldValue("Active", true);
   tim->stop();
+  // The user is at the window: the notification has done its work.
+  FNotice.reset();
   // The editor stays above this window, which itself stays above every other.
   FEditor.winId();
   if (QWindow* editor = FEditor.windowHandle()) editor->setTransientParent(windowHandle());

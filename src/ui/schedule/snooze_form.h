@@ -11,12 +11,16 @@
 //   scheduler.SetWarning(&warning);
 // The data module's runners must be the scheduler's tasks (ScheduledTaskFactory), so
 // a post of the task row pauses and resumes the runner whose warning is shown.
+//
+// With a notifier (SetNotifier), each warning is also a desktop notification, seen even where
+// the window is not, with Continue, Cancel and Show of its own; it goes when the warning ends.
 
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "core/scheduler/scheduler.h"
+#include "ui/forms/desktop_notifier.h"
 #include "ui/forms/rtl_form.h"
 
 class QLabel;
@@ -32,6 +36,15 @@ class TfrmSnooze final : public TfrmRTL, public TaskWarning {
 
  public:
   TfrmSnooze(TfrmModule& module, TfrmNewTask& editor, const FormServices& services, QWidget* parent = nullptr);
+
+  // The keys of the notification's actions; "default" is the click on the notification.
+  static constexpr const char* kNoticeContinue = "continue";
+  static constexpr const char* kNoticeCancel = "cancel";
+  static constexpr const char* kNoticeShow = "show";
+  static constexpr const char* kNoticeClick = "default";
+
+  // Warnings from now on are announced through `notifier` too (null: the window alone).
+  void SetNotifier(DesktopNotifier* notifier) { FNotifier = notifier; }
 
   bool IsWarningShown() const override { return isVisible(); }
   // Shows the window without waiting; `closed` is called once it has closed.
@@ -62,10 +75,17 @@ class TfrmSnooze final : public TfrmRTL, public TaskWarning {
   // Saves the current row inactive; a save that fails leaves the row unchanged and browsing.
   void SaveInactive();
   void EditorClosed();
+  // The warning as a desktop notification, where a server answers.
+  void Announce();
+  // An action of the notification, while its warning lasts: what the window's button does.
+  void NoticeChosen(const QString& key);
 
   TfrmModule& FModule;
   TfrmNewTask& FEditor;
   std::function<void()> FClosed;
+  DesktopNotifier* FNotifier = nullptr;
+  // The shown warning's notification; dropping it takes it off the screen.
+  std::unique_ptr<DesktopNotifier::Asked> FNotice;
   // The task's description, made when the warning came and again when the task was saved
   // from here: the countdown redraws it every second and must not ask the system each time.
   QString FDescription;

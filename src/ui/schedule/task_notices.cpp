@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ui/forms/desktop_notifier.h"
 #include "ui/schedule/schedule_texts.h"
 
 namespace zorvat {
@@ -44,7 +45,9 @@ void TaskNotices::Tell(Batch& batch) {
   QString text = QString::fromUtf8(batch.heading);
   for (const std::string& description : batch.tasks) text += "\n" + QString::fromStdString(description).trimmed();
   batch.tasks.clear();
-  FDialogs.Notify(nullptr, {batch.type, text, {DialogButton::OK}, DialogButton::OK});
+  const DialogRequest request{batch.type, text, {DialogButton::OK}, DialogButton::OK};
+  if (FNotifier != nullptr && FNotifier->Tell(DialogCaption(request), text)) return;
+  FDialogs.Notify(nullptr, request);
 }
 
 }  // namespace zorvat

@@ -12,6 +12,8 @@
 
 namespace zorvat {
 
+class DesktopNotifier;
+
 class TaskNotices final : public QObject {
  public:
   // Tasks told of within `gather` of the first share its box: the actions of one minute run
@@ -28,6 +30,10 @@ class TaskNotices final : public QObject {
   // A repeating task that has reached the end its rule sets.
   void Ended(const std::string& description);
 
+  // Where `notifier` finds a notification server, the runners' news go there instead of a box
+  // (null: boxes only).
+  void SetNotifier(DesktopNotifier* notifier) { FNotifier = notifier; }
+
  private:
   // Tasks told of in one box, under one heading, a task a line.
   struct Batch {
@@ -43,6 +49,7 @@ class TaskNotices final : public QObject {
   Batch FFailed;
   Batch FMissed;
   Batch FEnded;
+  DesktopNotifier* FNotifier = nullptr;
 };
 
 }  // namespace zorvat

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QLabel>
 #include <QApplication>
 #include <QToolButton>
@@ -220,6 +221,45 @@ TEST_F(MainFormTest, EachPageRendered) {
     QCoreApplication::processEvents();
     test::SaveScreen(Form(), "main_page_" + std::to_string(page));
   }
+}
+
+// A Persian paragraph of the message starts at the box's right edge, as the page's fields do;
+// so does the cursor of an empty box.
+TEST_F(MainFormTest, TheMessageBoxPlacesAPersianParagraphAgainstItsRightEdge) {
+  Show();
+  Form().SelectPage(TfrmMain::pgOffer);
+  QPlainTextEdit* body = Form().edtBody;
+  const int right = body->viewport()->width();
+  body->setFocus();
+  EXPECT_GT(body->cursorRect().left(), right / 2) << "an empty box";
+  for (const QChar c : QStringLiteral("سلام دنيا")) {
+    QTest::sendKeyEvent(QTest::Click, body, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+  QTextCursor start = body->textCursor();
+  start.movePosition(QTextCursor::StartOfBlock);
+  EXPECT_GT(body->cursorRect(start).left(), right - 12) << "the paragraph's first letter at the right edge";
+  test::SaveScreen(Form(), "offer_persian_message");
+}
+
+// Every window carries the program's icon; one whose size cannot change offers no maximise
+// button, the main window its minimise (into the tray) and close.
+TEST_F(MainFormTest, WindowsCarryTheProgramsIconAndFixedOnesNoMaximiseButton) {
+  Show();
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
+  const QImage program = QApplication::windowIcon().pixmap(32).toImage();
+  for (QWidget* window : std::initializer_list<QWidget*>{&Form(), &editor}) {
+    window->show();
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(window->metaObject()->className());
+    EXPECT_EQ(window->windowIcon().pixmap(32).toImage(), program);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  }
+  EXPECT_TRUE(Form().windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(editor.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  editor.hide();
 }
 
 // ---- the tray menu ----

@@ -6,6 +6,10 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "platform/linux/session_notifications.h"
+#include "support/notification_daemon.h"
+#include "support/private_bus.h"
+#include "ui/forms/desktop_notifier.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/schedule_texts.h"
 #include "ui_test.h"
@@ -274,6 +278,158 @@ TEST_F(SnoozeFormTest, EditThenCancelLeavesTheTaskInactiveAndTheWindowOpen) {
   EXPECT_EQ(ShutdownsAt(22, 0), 0);
   QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
   EXPECT_FALSE(warning.isVisible());
+}
+
+// The warning as a desktop notification, with python-dbusmock's notification daemon on a
+// private session bus: one notification a warning, its actions doing what the window's buttons
+// do, and taken off the screen however the warning ends.
+class SnoozeNoticeTest : public SnoozeFormTest {
+ protected:
+  SnoozeNoticeTest() { warning.SetNotifier(&notifier); }
+  // A warning still shown ends while its notification server is there.
+  ~SnoozeNoticeTest() override {
+    warning.close();
+    warning.SetNotifier(nullptr);
+  }
+
+  // The user's answer, once it has reached the UI thread's queue, run there.
+  void Answer() {
+    for (int tries = 0; tries < 1000 && mainThread.Pending() == 0; ++tries) QTest::qWait(10);
+    ASSERT_GT(mainThread.Pending(), 0u) << "the notification's answer never came";
+    mainThread.RunPending();
+    QCoreApplication::processEvents();
+  }
+
+  test::PrivateSessionBus bus;
+  test::NotificationDaemon daemon;
+  linux_backend::SessionNotifications notifications;
+  DesktopNotifier notifier{notifications, mainThread};
+};
+
+TEST_F(SnoozeNoticeTest, AWarningIsOneCriticalNotificationWithTheWindowsButtons) {
+  Warn();
+  At(21, 59, 31);
+  Pass();  // the runner's next pass finds the warning shown
+  const std::vector<test::SentNotification> sent = daemon.Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const test::SentNotification& n = sent[0];
+  EXPECT_EQ(n.appName, "Zorvat");
+  EXPECT_EQ(n.summary, texts::kSnoozeCaption);
+  EXPECT_EQ(QString::fromStdString(n.body),
+            QString::fromUtf8(texts::kSnoozeNotice)
+                .arg(QString::fromStdString(task->GetDescription()).trimmed(), "1403/05/10", "22:00"));
+  EXPECT_EQ(n.hints.at("urgency"), "2");
+  EXPECT_EQ(n.actions, (std::vector<std::string>{"continue", texts::kSnoozeContinue, "cancel", texts::kSnoozeCancel,
+                                                 "show", texts::kSnoozeShow, "default", texts::kSnoozeShow}));
+  EXPECT_TRUE(daemon.Closed().empty());
+}
+
+struct NoticeAnswer {
+  const char* name;
+  const char* key;      // the action the user chooses in the notification
+  bool windowOpen;      // the window afterwards
+  std::int64_t active;  // the task row's Active afterwards
+  int shutdowns;        // at 22:00
+};
+
+void PrintTo(const NoticeAnswer& c, std::ostream* out) { *out << c.name; }
+
+class SnoozeNoticeAnswer : public SnoozeNoticeTest, public testing::WithParamInterface<NoticeAnswer> {};
+
+TEST_P(SnoozeNoticeAnswer, DoesWhatTheWindowsButtonDoes) {
+  const NoticeAnswer& c = GetParam();
+  Warn();
+  daemon.Choose(1, c.key);
+  Answer();
+  EXPECT_EQ(warning.isVisible(), c.windowOpen);
+  EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE TaskID = 1"), Value(c.active));
+  // Ended by the answer, the warning takes its notification with it; shown, it stays.
+  EXPECT_EQ(daemon.ClosedWhen(c.windowOpen ? 0 : 1),
+            c.windowOpen ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{1});
+  if (c.windowOpen) QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
+  At(22, 0, 0);
+  Pass();
+  EXPECT_EQ(ShutdownsAt(22, 0), c.shutdowns);
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, SnoozeNoticeAnswer,
+                         testing::Values(NoticeAnswer{"Continue", TfrmSnooze::kNoticeContinue, false, 1, 1},
+                                         NoticeAnswer{"Cancel", TfrmSnooze::kNoticeCancel, false, 0, 0},
+                                         NoticeAnswer{"Show", TfrmSnooze::kNoticeShow, true, 1, 1},
+                                         NoticeAnswer{"ClickOnIt", TfrmSnooze::kNoticeClick, true, 1, 1}),
+                         [](const testing::TestParamInfo<NoticeAnswer>& param) { return param.param.name; });
+
+// However the warning ends, its notification goes with it.
+TEST_F(SnoozeNoticeTest, TheNotificationGoesWhenTheWarningEndsByTheWindow) {
+  int day = 0;  // of August, the warning's
+  const std::vector<std::pair<const char*, std::function<void()>>> endings{
+      {"Continue", [&] { QTest::mouseClick(warning.btnContinue, Qt::LeftButton); }},
+      {"Cancel", [&] { QTest::mouseClick(warning.btnCancel, Qt::LeftButton); }},
+      {"Esc", [&] { QTest::keyClick(warning.btnContinue, Qt::Key_Escape); }},
+      {"Closed", [&] { warning.close(); }},
+      {"Countdown", [&] {
+         clock.Set(test::LocalTime(2024, 8, day, 22, 0, 0));
+         warning.timTimer();
+       }},
+      {"Edit", [&] {
+         QTest::mouseClick(warning.btnEdit, Qt::LeftButton);
+         QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
+         QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
+       }},
+  };
+  std::uint32_t id = 0;
+  for (const auto& [name, end] : endings) {
+    SCOPED_TRACE(name);
+    // Each warning on a day of its own, for the task saved active before it.
+    day = 1 + static_cast<int>(id);
+    clock.Set(test::LocalTime(2024, 8, day, 21, 59, 0));
+    Dataset& tasks = module->tblTasks();
+    ASSERT_TRUE(tasks.Locate("TaskID", Value(1)));
+    tasks.Edit();
+    tasks.SetFieldValue("Active", true);
+    tasks.Post();
+    clock.Set(test::LocalTime(2024, 8, day, 21, 59, 30));
+    Pass();
+    ASSERT_TRUE(warning.isVisible());
+    ++id;
+    ASSERT_EQ(daemon.Sent().size(), id);
+    end();
+    EXPECT_FALSE(warning.isVisible());
+    const std::vector<std::uint32_t> closed = daemon.ClosedWhen(id);
+    ASSERT_EQ(closed.size(), id);
+    EXPECT_EQ(closed.back(), id);
+  }
+}
+
+// The window answered first: the notification's answer, on its way or later, changes nothing.
+TEST_F(SnoozeNoticeTest, AnAnswerAfterTheWarningEndedIsIgnored) {
+  Warn();
+  daemon.Choose(1, TfrmSnooze::kNoticeCancel);
+  for (int tries = 0; tries < 1000 && mainThread.Pending() == 0; ++tries) QTest::qWait(10);
+  ASSERT_GT(mainThread.Pending(), 0u);
+  QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
+  mainThread.RunPending();
+  daemon.Choose(1, TfrmSnooze::kNoticeCancel);
+  QTest::qWait(200);
+  mainThread.RunPending();
+  EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE TaskID = 1"), Value(1));
+  At(22, 0, 0);
+  Pass();
+  EXPECT_EQ(ShutdownsAt(22, 0), 1);
+}
+
+// Without a notification server the window alone warns, as it always has.
+TEST_F(SnoozeFormTest, WithoutANotificationServerTheWindowAloneWarns) {
+  const test::PrivateSessionBus bus;
+  linux_backend::SessionNotifications notifications;
+  DesktopNotifier notifier{notifications, mainThread};
+  warning.SetNotifier(&notifier);
+  Warn();
+  QTest::mouseClick(warning.btnCancel, Qt::LeftButton);
+  EXPECT_FALSE(warning.isVisible());
+  EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE TaskID = 1"), Value(0));
+  warning.SetNotifier(nullptr);
 }
 
 }  // namespace

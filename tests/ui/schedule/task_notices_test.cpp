@@ -9,6 +9,11 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "platform/fake/queued_main_thread.h"
+#include "platform/linux/session_notifications.h"
+#include "support/notification_daemon.h"
+#include "support/private_bus.h"
+#include "ui/forms/desktop_notifier.h"
 #include "ui/schedule/schedule_texts.h"
 #include "ui_test.h"
 
@@ -69,6 +74,44 @@ TEST(TaskNotices, TasksAtTheEndOfTheirRepetitionHaveABoxOfTheirOwn) {
                                                     QString::fromUtf8("\nقفل كردن سيستم  در تاريخ 1405/09/20 در ساعت 10:00");
                          }),
             dialogs.shown.end());
+}
+
+// Where the desktop has a notification server the news go there, of normal urgency, under the
+// caption their box would have; where it has none, the boxes come as before.
+TEST(TaskNotices, GoToTheDesktopsNotificationsWhereAServerAnswers) {
+  const test::PrivateSessionBus bus;
+  linux_backend::SessionNotifications notifications;
+  QueuedMainThread mainThread;
+  DesktopNotifier notifier(notifications, mainThread);
+  test::RecordingDialogs dialogs;
+  TaskNotices notices(dialogs, std::chrono::milliseconds(0));
+  notices.SetNotifier(&notifier);
+  const std::string failed = " قفل كردن سيستم  هرروز  در ساعت 10:00";
+  const std::string missed = " اجراي برنامه \"a\"  در تاريخ 1405/09/20 در ساعت 10:00";
+
+  notices.ActionFailed(failed);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dialogs.shown.size(), 1u) << "no server: a box";
+  EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(texts::kActionFailed) + "\n" +
+                                       QString::fromStdString(failed).trimmed());
+
+  const test::NotificationDaemon daemon;
+  notices.ActionFailed(failed);
+  notices.Missed(missed);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs.shown.size(), 1u) << "told through the notifications, not in a box";
+  const std::vector<test::SentNotification> sent = daemon.Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].summary, "Zorvat");
+  EXPECT_EQ(QString::fromStdString(sent[0].body), dialogs.shown[0].text);
+  EXPECT_EQ(sent[1].summary, DialogCaption(DialogType::Information).toStdString());
+  EXPECT_EQ(QString::fromStdString(sent[1].body),
+            QString::fromUtf8(texts::kMissedTasks) + "\n" + QString::fromStdString(missed).trimmed());
+  for (const test::SentNotification& n : sent) {
+    EXPECT_EQ(n.hints.at("urgency"), "1");
+    EXPECT_TRUE(n.actions.empty());
+  }
+  EXPECT_TRUE(daemon.Closed().empty()) << "news stay until the user has read them";
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// The desktop's tray: a StatusNotifier host behind org.kde.StatusNotifierWatcher on the session
+// bus, or an X11 system tray (the _NET_SYSTEM_TRAY_Sn selection has an owner). Each call opens
+// its own connections, so any thread may call.
+
+#include "platform/tray_host.h"
+
+namespace zorvat::linux_backend {
+
+class DesktopTrayHost final : public TrayHost {
+ public:
+  bool Present() override;
+};
+
+}  // namespace zorvat::linux_backend
