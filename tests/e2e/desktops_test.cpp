@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,9 +101,25 @@ class X11Desktop {
     const test::ScopedEnv home("XDG_CONFIG_HOME", config.c_str());
     const test::ScopedEnv dirs("XDG_CONFIG_DIRS", "/etc/xdg:/usr/share");
     FPanel = std::make_unique<test::ChildProcess>(std::vector<std::string>{"lxqt-panel"});
+    // The panel claims the X11 system tray as well: a program started before its status notifier
+    // host is up would dock there instead, which this desktop shows too but the test cannot read.
+    const linux_backend::BusPtr bus = test::OpenPrivateSessionBus();
+    for (const auto end = std::chrono::steady_clock::now() + kTimeout; !HostRegistered(bus.get());) {
+      if (std::chrono::steady_clock::now() >= end) throw std::runtime_error("lxqt-panel's tray host did not come up");
+      std::this_thread::sleep_for(50ms);
+    }
   }
 
  private:
+  static bool HostRegistered(sd_bus* bus) {
+    linux_backend::BusError error;
+    int registered = 0;
+    return sd_bus_get_property_trivial(bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                       "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered", error.Get(),
+                                       'b', &registered) >= 0 &&
+           registered != 0;
+  }
+
   std::unique_ptr<test::ChildProcess> FWindowManager;
   std::unique_ptr<test::ChildProcess> FPanel;
 };
