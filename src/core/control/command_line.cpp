@@ -1,0 +1,424 @@
+#include "core/control/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "core/calendar/date_strings.h"
+#include "core/control/control_texts.h"
+#include "core/store/store_texts.h"
+#include "core/store/task_runner_interface.h"
+#include "core/text.h"
+
+namespace zorvat {
+namespace {
+
+constexpr std::array<std::string_view, 10> kActionWords{
+    "wake", "restart", "shutdown", "lock", "standby", "hibernate", "logoff", "monitor-off", "run", "modem-reboot"};
+// SolarWeekday order: Saturday first.
+constexpr std::array<std::string_view, 7> kWeekdayWords{"sat", "sun", "mon", "tue", "wed", "thu", "fri"};
+
+std::string Quoted(std::string_view argument, std::string_view value) {
+  return std::string(argument) + " \"" + std::string(value) + "\"";
+}
+
+std::optional<std::int32_t> PositiveNumber(std::string_view text) {
+  const std::string latin = ToLatinDigits(text);
+  std::int32_t value = 0;
+  const char* end = latin.data() + latin.size();
+  const auto [stop, fault] = std::from_chars(latin.data(), end, value);
+  if (latin.empty() || fault != std::errc() || stop != end || value < 1) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> WeekdayCode(std::string_view word) {
+  const auto found = std::find(kWeekdayWords.begin(), kWeekdayWords.end(), word);
+  if (found == kWeekdayWords.end()) return std::nullopt;
+  return static_cast<std::int32_t>(found - kWeekdayWords.begin());
+}
+
+// The arguments one by one. An option's value is the text after its "=" or the next argument.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(const std::vector<std::string>& arguments) : FArguments(arguments) {}
+
+  bool AtEnd() const { return FNext >= FArguments.size(); }
+  // The next argument as it was typed.
+  const std::string& Take() { return FArguments[FNext++]; }
+  bool NextIsOption() const { return !AtEnd() && FArguments[FNext].starts_with("--"); }
+
+  // The value of `option`, which was given without "=". A following option is no value.
+  std::string TakeValue(std::string_view option) {
+    if (AtEnd() || NextIsOption()) throw CommandError(option, texts::kMissingArgument);
+    return Take();
+  }
+
+ private:
+  const std::vector<std::string>& FArguments;
+  std::size_t FNext = 0;
+};
+
+struct Option {
+  std::string name;                  // "--time"
+  std::optional<std::string> value;  // what followed "="
+};
+
+Option SplitOption(const std::string& argument) {
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string::npos) return {argument, std::nullopt};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// The reading of one command: its positional arguments and its options.
+class CommandReader {
+ public:
+  CommandReader(ArgumentReader& reader) : FReader(reader) {}
+
+  // Calls `option` for every option and `positional` for every other argument, in order.
+  template <typename OnOption, typename OnPositional>
+  void ReadAll(OnOption&& option, OnPositional&& positional) {
+    while (!FReader.AtEnd()) {
+      const std::string& argument = FReader.Take();
+      if (argument.starts_with("--")) {
+        FOption = SplitOption(argument);
+        option(FOption.name);
+        if (FOption.value) throw CommandError(Quoted(FOption.name, *FOption.value), texts::kExtraArgument);
+      } else {
+        positional(argument);
+      }
+    }
+  }
+
+  // The value of the option being read.
+  std::string Value() {
+    if (FOption.value) return *std::exchange(FOption.value, std::nullopt);
+    return FReader.TakeValue(FOption.name);
+  }
+  // The next argument, also one that starts with "--": the text of --args may.
+  std::string RawValue() {
+    if (FOption.value) return *std::exchange(FOption.value, std::nullopt);
+    if (FReader.AtEnd()) throw CommandError(FOption.name, texts::kMissingArgument);
+    return FReader.Take();
+  }
+  bool HasValue() const { return FOption.value.has_value() || !(FReader.AtEnd() || FReader.NextIsOption()); }
+
+ private:
+  ArgumentReader& FReader;
+  Option FOption;
+};
+
+[[noreturn]] void UnknownOption(std::string_view option) { throw CommandError(option, texts::kUnknownOption); }
+[[noreturn]] void ExtraArgument(std::string_view argument) {
+  throw CommandError("\"" + std::string(argument) + "\"", texts::kExtraArgument);
+}
+
+std::int32_t ReadTaskId(std::string_view text) {
+  const std::optional<std::int32_t> id = PositiveNumber(text);
+  if (!id) throw CommandError(Quoted("ID", text), texts::kNotANumber);
+  return *id;
+}
+
+std::int32_t ReadAction(std::string_view text) {
+  const std::int32_t code = ActionCode(ToLatinDigits(text));
+  if (code == 0) throw CommandError(Quoted("ACTION", text), texts::kUnknownAction);
+  return code;
+}
+
+// The repeat of a new task, from its options: one kind at most, and options of a repeating
+// kind only with one.
+class RepeatReader {
+ public:
+  void Kind(std::string_view option, std::int32_t schType) {
+    if (FKind && !Compatible(FKind->second, schType)) throw CommandError(option, texts::kConflictingRepeat);
+    // --every N months says only "monthly"; a rule of months named by another option wins.
+    if (!FKind || FKind->second == stMonthly) FKind = {std::string(option), schType};
+  }
+  void RepeatOnly(std::string_view option) {
+    if (!FRepeatOnly) FRepeatOnly = std::string(option);
+  }
+  std::int32_t Result() const {
+    const std::int32_t schType = FKind ? FKind->second : stOnce;
+    if (schType == stOnce && FRepeatOnly) throw CommandError(*FRepeatOnly, texts::kRepeatOfOnce);
+    return schType;
+  }
+
+ private:
+  static bool Compatible(std::int32_t a, std::int32_t b) {
+    const auto monthly = [](std::int32_t code) {
+      return code == stMonthly || code == stMonthLastDay || code == stMonthNthWeekday;
+    };
+    return a == b || (monthly(a) && monthly(b) && (a == stMonthly || b == stMonthly));
+  }
+
+  std::optional<std::pair<std::string, std::int32_t>> FKind;
+  std::optional<std::string> FRepeatOnly;
+};
+
+std::int32_t ReadWeekDays(std::string_view option, const std::string& list) {
+  std::int32_t days = 0;
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view word = Trim(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    if (word.empty()) continue;
+    const std::optional<std::int32_t> day = WeekdayCode(word);
+    if (!day) throw CommandError(Quoted(option, word), texts::kUnknownWeekday);
+    days |= 1 << *day;
+  }
+  if (days == 0) throw CommandError(Quoted(option, list), texts::kNoWeekDay);
+  return days;
+}
+
+Command ReadAdd(ArgumentReader& arguments) {
+  Command command;
+  command.kind = CommandKind::Add;
+  NewTask& task = command.task;
+  RepeatReader repeat;
+  std::optional<std::string> program;
+  std::optional<std::string> programArguments;
+  bool haveTime = false;
+  CommandReader reader(arguments);
+  reader.ReadAll(
+      [&](const std::string& option) {
+        if (option == "--date") {
+          const std::string text = reader.Value();
+          task.date = NormalizeSolarDate(ToLatinDigits(text));
+          if (!task.date) throw CommandError(Quoted(option, text), texts::kInvalidDateTime);
+        } else if (option == "--time") {
+          const std::string text = reader.Value();
+          const std::optional<std::string> time = NormalizeClock(ToLatinDigits(text));
+          if (!time) throw CommandError(Quoted(option, text), texts::kInvalidDateTime);
+          task.time = *time;
+          haveTime = true;
+        } else if (option == "--once") {
+          repeat.Kind(option, stOnce);
+        } else if (option == "--daily") {
+          repeat.Kind(option, stDaily);
+        } else if (option == "--monthly") {
+          repeat.Kind(option, stMonthly);
+        } else if (option == "--yearly") {
+          repeat.Kind(option, stYearly);
+        } else if (option == "--weekly") {
+          if (!reader.HasValue()) throw CommandError(option, texts::kNoWeekDay);
+          task.repeat.weekDays = ReadWeekDays(option, reader.Value());
+          repeat.Kind(option, stWeekly);
+        } else if (option == "--every") {
+          const std::string count = reader.Value();
+          const std::optional<std::int32_t> every = PositiveNumber(count);
+          if (!every) throw CommandError(Quoted(option, count), texts::kRepeatEveryTooSmall);
+          const std::string unit = reader.Value();
+          constexpr std::pair<std::string_view, std::int32_t> kUnits[] = {
+              {"days", stDaily}, {"weeks", stWeekly}, {"months", stMonthly}, {"years", stYearly}};
+          const auto found = std::find_if(std::begin(kUnits), std::end(kUnits),
+                                          [&](const auto& entry) { return entry.first == unit; });
+          if (found == std::end(kUnits)) throw CommandError(Quoted(option, unit), texts::kUnknownUnit);
+          task.repeat.every = *every;
+          repeat.Kind(option, found->second);
+          repeat.RepeatOnly(option);
+        } else if (option == "--last-day") {
+          repeat.Kind(option, stMonthLastDay);
+        } else if (option == "--nth") {
+          const std::string week = ToLatinDigits(reader.Value());
+          const std::optional<std::int32_t> nth = week == "last" ? std::optional(kLastNthWeek) : PositiveNumber(week);
+          if (!nth || (*nth > 4 && week != "last")) throw CommandError(Quoted(option, week), texts::kInvalidNthWeek);
+          const std::string day = reader.Value();
+          const std::optional<std::int32_t> weekday = WeekdayCode(day);
+          if (!weekday) throw CommandError(Quoted(option, day), texts::kInvalidNthWeekday);
+          task.repeat.nthWeek = *nth;
+          task.repeat.nthWeekday = *weekday;
+          repeat.Kind(option, stMonthNthWeekday);
+        } else if (option == "--until") {
+          const std::string text = reader.Value();
+          const std::optional<std::string> date = NormalizeSolarDate(ToLatinDigits(text));
+          if (!date) throw CommandError(Quoted(option, text), texts::kInvalidEndDate);
+          task.repeat.endDate = *date;
+          repeat.RepeatOnly(option);
+        } else if (option == "--times") {
+          const std::string text = reader.Value();
+          const std::optional<std::int32_t> times = PositiveNumber(text);
+          if (!times) throw CommandError(Quoted(option, text), texts::kNotANumber);
+          task.repeat.endTimes = *times;
+          repeat.RepeatOnly(option);
+        } else if (option == "--workdays") {
+          task.repeat.workDays = wkSaturdayToWednesday;
+          repeat.RepeatOnly(option);
+        } else if (option == "--skip-holidays") {
+          task.repeat.skipHolidays = true;
+          repeat.RepeatOnly(option);
+        } else if (option == "--program") {
+          program = reader.RawValue();
+        } else if (option == "--args") {
+          programArguments = reader.RawValue();
+        } else if (option == "--inactive") {
+          task.active = false;
+        } else {
+          UnknownOption(option);
+        }
+      },
+      [&](const std::string& argument) {
+        if (task.taskType != 0) ExtraArgument(argument);
+        task.taskType = ReadAction(argument);
+      });
+  if (task.taskType == 0) throw CommandError("ACTION", texts::kMissingArgument);
+  if (!haveTime) throw CommandError("--time", texts::kMissingArgument);
+  task.schType = repeat.Result();
+  if (task.taskType == ttRunProgram && !program) throw CommandError("--program", texts::kNoProgram);
+  if (task.taskType != ttRunProgram && program) throw CommandError("--program", texts::kProgramNotRun);
+  if (programArguments && !program) throw CommandError("--args", texts::kNoProgram);
+  task.progPath = program.value_or("");
+  task.progParam = programArguments.value_or("");
+  return command;
+}
+
+// A command of options only; `json` and `limit` say which it takes.
+Command ReadListing(ArgumentReader& arguments, CommandKind kind, bool takesLimit) {
+  Command command;
+  command.kind = kind;
+  CommandReader reader(arguments);
+  reader.ReadAll(
+      [&](const std::string& option) {
+        if (option == "--json") {
+          command.json = true;
+        } else if (option == "--limit" && takesLimit) {
+          const std::string text = reader.Value();
+          command.limit = PositiveNumber(text);
+          if (!command.limit) throw CommandError(Quoted(option, text), texts::kNotANumber);
+        } else {
+          UnknownOption(option);
+        }
+      },
+      [](const std::string& argument) { ExtraArgument(argument); });
+  return command;
+}
+
+// A command of one positional argument and no options. `required` names the argument when it
+// must be given.
+template <typename Read>
+Command ReadOne(ArgumentReader& arguments, CommandKind kind, std::string_view required, Read read) {
+  Command command;
+  command.kind = kind;
+  bool given = false;
+  CommandReader reader(arguments);
+  reader.ReadAll([](const std::string& option) { UnknownOption(option); },
+                 [&](const std::string& argument) {
+                   if (given) ExtraArgument(argument);
+                   read(command, argument);
+                   given = true;
+                 });
+  if (!given && !required.empty()) throw CommandError(required, texts::kMissingArgument);
+  return command;
+}
+
+Command ReadImport(ArgumentReader& arguments) {
+  Command command;
+  command.kind = CommandKind::Import;
+  bool given = false;
+  CommandReader reader(arguments);
+  reader.ReadAll(
+      [&](const std::string& option) {
+        if (option != "--settings") UnknownOption(option);
+        command.settings = true;
+      },
+      [&](const std::string& argument) {
+        if (given) ExtraArgument(argument);
+        command.file = argument;
+        given = true;
+      });
+  if (!given) throw CommandError("FILE", texts::kMissingArgument);
+  return command;
+}
+
+// The program's own options, given without a command.
+Command ReadStart(ArgumentReader& arguments) {
+  Command command;
+  CommandReader reader(arguments);
+  reader.ReadAll(
+      [&](const std::string& option) {
+        if (option == "--minimized" && command.kind == CommandKind::Start) {
+          command.minimized = true;
+        } else if ((option == "--help" || option == "--version") && command.kind == CommandKind::Start &&
+                   !command.minimized) {
+          command.kind = option == "--help" ? CommandKind::Help : CommandKind::Version;
+        } else {
+          UnknownOption(option);
+        }
+      },
+      [](const std::string& argument) { ExtraArgument(argument); });
+  return command;
+}
+
+}  // namespace
+
+CommandError::CommandError(std::string_view argument, std::string_view reason, int status)
+    : Error(std::string(argument) + ": " + std::string(reason)), FStatus(status) {}
+
+std::int32_t ActionCode(std::string_view word) {
+  const auto found = std::find(kActionWords.begin(), kActionWords.end(), word);
+  return found == kActionWords.end() ? 0 : static_cast<std::int32_t>(found - kActionWords.begin()) + ttPowerOn;
+}
+
+std::string_view ActionWord(std::int32_t code) {
+  if (code < ttPowerOn || code > ttModemReboot) return {};
+  return kActionWords[static_cast<std::size_t>(code - ttPowerOn)];
+}
+
+Command ParseCommandLine(const std::vector<std::string>& arguments) {
+  ArgumentReader reader(arguments);
+  if (reader.AtEnd() || reader.NextIsOption()) return ReadStart(reader);
+  const std::string word = ToLatinDigits(reader.Take());
+  if (word == "list") return ReadListing(reader, CommandKind::List, false);
+  if (word == "next") return ReadListing(reader, CommandKind::Next, false);
+  if (word == "history") return ReadListing(reader, CommandKind::History, true);
+  if (word == "add") return ReadAdd(reader);
+  const auto taskId = [](Command& command, const std::string& text) { command.taskId = ReadTaskId(text); };
+  if (word == "remove") return ReadOne(reader, CommandKind::Remove, "ID", taskId);
+  if (word == "enable") return ReadOne(reader, CommandKind::Enable, "ID", taskId);
+  if (word == "disable") return ReadOne(reader, CommandKind::Disable, "ID", taskId);
+  if (word == "now") {
+    return ReadOne(reader, CommandKind::Now, "ACTION",
+                   [](Command& command, const std::string& text) { command.action = ReadAction(text); });
+  }
+  if (word == "export") {
+    return ReadOne(reader, CommandKind::Export, "",
+                   [](Command& command, const std::string& file) { command.file = file; });
+  }
+  if (word == "import") return ReadImport(reader);
+  if (word == "show") {
+    return ReadOne(reader, CommandKind::Show, "", [](Command& command, const std::string& page) {
+      if (page != "settings" && page != "schedule" && page != "support") {
+        throw CommandError(Quoted("show", page), texts::kUnknownPage);
+      }
+      command.page = page;
+    });
+  }
+  if (word == "quit") return ReadOne(reader, CommandKind::Quit, "", [](Command&, const std::string& argument) {
+    ExtraArgument(argument);
+  });
+  throw CommandError(Quoted("COMMAND", word), texts::kUnknownCommand);
+}
+
+const char kUsage[] =
+    "Usage:\n"
+    "  zorvat                          start; when a copy runs already: show its main window\n"
+    "  zorvat --minimized              start in the tray\n"
+    "  zorvat list [--json]            every task: id, active, action, rule, next run, description\n"
+    "  zorvat next [--json]            the task that runs next\n"
+    "  zorvat add ACTION [--date yyyy/mm/dd] --time hh:mm [RULE] [--program PATH [--args TEXT]] [--inactive]\n"
+    "      ACTION: wake restart shutdown lock standby hibernate logoff monitor-off run modem-reboot\n"
+    "      RULE:   --once (default) --daily --monthly --yearly\n"
+    "              --weekly sat,sun,mon,tue,wed,thu,fri   --every N days|weeks|months|years\n"
+    "              --last-day   --nth 1|2|3|4|last DAY   --until yyyy/mm/dd   --times N\n"
+    "              --workdays (Saturday to Wednesday)   --skip-holidays\n"
+    "  zorvat remove ID | enable ID | disable ID\n"
+    "  zorvat now ACTION               perform at once, no warning\n"
+    "  zorvat history [--json] [--limit N]\n"
+    "  zorvat export [FILE]            every task and setting except secrets, as JSON\n"
+    "  zorvat import FILE [--settings] adds the tasks of an export; settings only with --settings\n"
+    "  zorvat show [settings|schedule|support]\n"
+    "  zorvat quit\n"
+    "  zorvat --help | --version\n"
+    "Exit status: 0 success, 1 input refused, 2 not possible.\n";
+
+}  // namespace zorvat

@@ -1,0 +1,91 @@
+#pragma once
+// The program's command line read into a Command: what to do and with which values. Reading
+// needs no clock and no database; the date a new task gets by default and everything the data
+// module decides are left to the command's execution.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/store/repeat_rule.h"
+
+namespace zorvat {
+
+// How the program ends a command: the process's exit status.
+enum ExitStatus : int {
+  kExitSuccess = 0,
+  kExitRefused = 1,     // input the rules refuse
+  kExitImpossible = 2,  // the action cannot be done (no running copy, no database)
+};
+
+enum class CommandKind {
+  Start,  // no command: start, or show the running copy's main window
+  Help,
+  Version,
+  List,
+  Next,
+  Add,
+  Remove,
+  Enable,
+  Disable,
+  Now,
+  History,
+  Export,
+  Import,
+  Show,
+  Quit,
+};
+
+// A task as `add` describes it, in the values of a Tasks row.
+struct NewTask {
+  std::int32_t taskType = 0;
+  std::int32_t schType = 1;          // stOnce
+  std::optional<std::string> date;   // "yyyy/mm/dd"; nothing: today, or tomorrow when the time has passed
+  std::string time;                  // "hh:mm"
+  RepeatRule repeat;
+  std::string progPath;
+  std::string progParam;
+  bool active = true;
+  bool operator==(const NewTask&) const = default;
+};
+
+struct Command {
+  CommandKind kind = CommandKind::Start;
+  bool minimized = false;          // Start: into the tray
+  bool json = false;               // List, Next, History
+  std::int32_t taskId = 0;         // Remove, Enable, Disable
+  std::int32_t action = 0;         // Now: a TaskTypeCode
+  std::optional<std::int32_t> limit;  // History: the latest entries only
+  std::string file;                // Export (empty: standard output), Import
+  bool settings = false;           // Import: the settings as well
+  std::string page;                // Show: empty, "settings", "schedule" or "support"
+  NewTask task;                    // Add
+  bool operator==(const Command&) const = default;
+};
+
+// Input the command line's rules refuse. what() names the argument as typed on the command
+// line and says, in the program's words, what is wrong with it.
+class CommandError : public Error {
+ public:
+  CommandError(std::string_view argument, std::string_view reason, int status = kExitRefused);
+  int Status() const { return FStatus; }
+
+ private:
+  int FStatus;
+};
+
+// The arguments after the program's name. Persian and Arabic digits read as Latin ones.
+// Throws CommandError.
+Command ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The action code of an ACTION word ("shutdown") and back; 0 and "" for none.
+std::int32_t ActionCode(std::string_view word);
+std::string_view ActionWord(std::int32_t code);
+
+// What `--help` prints.
+extern const char kUsage[];
+
+}  // namespace zorvat

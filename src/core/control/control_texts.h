@@ -1,0 +1,22 @@
+#pragma once
+// What the command line says when it refuses a command, as the user reads it. Each message
+// follows the argument it is about ("--time \"25:00\": ..."), so it names no argument itself.
+
+namespace zorvat::texts {
+
+inline constexpr char kUnknownCommand[] = "فرمان شناخته نشد";
+inline constexpr char kUnknownOption[] = "گزينه براي اين فرمان شناخته نشد";
+inline constexpr char kMissingArgument[] = "مقداري براي آن داده نشده است";
+inline constexpr char kExtraArgument[] = "بيش از آنچه فرمان مي خواهد داده شده است";
+inline constexpr char kUnknownAction[] = "نوع برنامه شناخته نشد";
+inline constexpr char kNotANumber[] = "بايد عددي صحيح و بزرگتر از صفر باشد";
+inline constexpr char kUnknownWeekday[] = "روز هفته شناخته نشد";
+inline constexpr char kUnknownUnit[] = "واحد تكرار بايد days، weeks، months يا years باشد";
+inline constexpr char kConflictingRepeat[] = "با نوع تكرار ديگري كه داده شده است نمي خواند";
+inline constexpr char kRepeatOfOnce[] = "براي برنامه يك بار معنا ندارد";
+inline constexpr char kProgramNotRun[] = "فقط براي اجراي برنامه است";
+inline constexpr char kNoProgram[] = "براي اجراي برنامه مسير برنامه لازم است";
+inline constexpr char kUnknownPage[] = "صفحه بايد settings، schedule يا support باشد";
+inline constexpr char kNoSuchTask[] = "برنامه اي با اين شماره وجود ندارد";
+
+}  // namespace zorvat::texts

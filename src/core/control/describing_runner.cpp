@@ -1,0 +1,45 @@
+#include "core/control/describing_runner.h"
+
+#include "core/scheduler/task_description.h"
+
+namespace zorvat {
+namespace {
+
+class DescribingRunner final : public TaskRunner {
+ public:
+  DescribingRunner(std::int32_t taskId, TaskDescriptionInput task) : FTaskID(taskId), FTask(std::move(task)) {}
+
+  void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
+                  const std::string& progPath, const std::string& /*progParam*/, const RepeatRule& repeat) override {
+    FTask = TaskDescriptionInput(static_cast<std::uint8_t>(taskType), static_cast<std::uint8_t>(schType), dueDate,
+                                 dueTime, progPath, repeat);
+  }
+  void Pause() override {}
+  void Resume() override {}
+  void Terminate() override { FTerminated = true; }
+  bool Terminated() const override { return FTerminated; }
+  std::int32_t TaskID() const override { return FTaskID; }
+  std::int32_t TaskType() const override { return FTask.taskType; }
+  // The session's permissions are the running program's to ask; a command describes the task
+  // as it would run where every action is allowed.
+  std::string GetDescription() const override { return DescribeTask(FTask, PowerPermissions{}); }
+
+ private:
+  std::int32_t FTaskID;
+  TaskDescriptionInput FTask;
+  bool FTerminated = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TaskRunner> DescribingRunnerFactory::CreateTask(std::int32_t taskId, const std::string& dueDate,
+                                                                const std::string& dueTime, std::int32_t taskType,
+                                                                std::int32_t schType, const std::string& progPath,
+                                                                const std::string& /*progParam*/,
+                                                                const RepeatRule& repeat) {
+  return std::make_unique<DescribingRunner>(
+      taskId, TaskDescriptionInput(static_cast<std::uint8_t>(taskType), static_cast<std::uint8_t>(schType), dueDate,
+                                   dueTime, progPath, repeat));
+}
+
+}  // namespace zorvat

@@ -1,0 +1,20 @@
+#pragma once
+// Runners for a data module that only keeps the database: a command run without the program
+// changes rows, and the running program's scheduler acts on them. These runners describe their
+// task for the row's Des and never act.
+
+#include <memory>
+
+#include "core/store/task_runner_interface.h"
+
+namespace zorvat {
+
+class DescribingRunnerFactory final : public TaskRunnerFactory {
+ public:
+  std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
+                                         std::int32_t taskType, std::int32_t schType, const std::string& progPath,
+                                         const std::string& progParam, const RepeatRule& repeat) override;
+  void SnoozeChanged() override {}
+};
+
+}  // namespace zorvat

@@ -1,0 +1,290 @@
+#include "core/control/task_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <utility>
+
+#include "core/calendar/date_strings.h"
+#include "core/control/control_texts.h"
+#include "core/control/json_writer.h"
+#include "core/scheduler/occurrence.h"
+#include "core/store/store_texts.h"
+
+namespace zorvat {
+namespace {
+
+constexpr std::array<std::string_view, 7> kWeekdayWords{"sat", "sun", "mon", "tue", "wed", "thu", "fri"};
+
+std::string_view RepeatWord(std::int32_t schType) {
+  switch (schType) {
+    case stOnce: return "once";
+    case stDaily: return "daily";
+    case stMonthly: return "monthly";
+    case stYearly: return "yearly";
+    case stWeekly: return "weekly";
+    case stMonthLastDay: return "last-day";
+    case stMonthNthWeekday: return "nth";
+    default: return "unknown";
+  }
+}
+
+std::string_view WorkDaysWord(std::int32_t workDays) {
+  switch (workDays) {
+    case wkSaturdayToWednesday: return "sat-wed";
+    case wkSaturdayToThursday: return "sat-thu";
+    default: return "all";
+  }
+}
+
+void WriteRule(JsonWriter& json, const TaskListing& task) {
+  const RepeatRule& repeat = task.repeat;
+  json.BeginObject().Key("repeat").String(RepeatWord(task.schType));
+  json.Key("every").Number(repeat.every);
+  if (task.schType == stWeekly) {
+    json.Key("weekdays").BeginArray();
+    for (std::size_t day = 0; day < kWeekdayWords.size(); ++day) {
+      if ((repeat.weekDays & (1 << day)) != 0) json.String(kWeekdayWords[day]);
+    }
+    json.EndArray();
+  }
+  if (task.schType == stMonthNthWeekday) {
+    if (repeat.nthWeek == kLastNthWeek) {
+      json.Key("nth").String("last");
+    } else {
+      json.Key("nth").Number(repeat.nthWeek);
+    }
+    const auto weekday = static_cast<std::size_t>(repeat.nthWeekday);
+    json.Key("weekday").String(weekday < kWeekdayWords.size() ? kWeekdayWords[weekday] : "");
+  }
+  repeat.endDate.empty() ? json.Key("until").Null() : json.Key("until").String(repeat.endDate);
+  json.Key("times").Number(repeat.endTimes);
+  json.Key("runs").Number(repeat.runCount);
+  json.Key("workdays").String(WorkDaysWord(repeat.workDays));
+  json.Key("skip_holidays").Bool(repeat.skipHolidays);
+  json.EndObject();
+}
+
+void WriteTask(JsonWriter& json, const TaskListing& task) {
+  json.BeginObject();
+  json.Key("id").Number(task.taskId);
+  json.Key("active").Bool(task.active);
+  json.Key("action").String(ActionWord(task.taskType));
+  json.Key("rule");
+  WriteRule(json, task);
+  json.Key("date").String(task.dueDate);
+  json.Key("time").String(task.dueTime);
+  task.next ? json.Key("next").String(IsoLocalTime(*task.next)) : json.Key("next").Null();
+  task.next ? json.Key("next_solar").String(task.nextSolar) : json.Key("next_solar").Null();
+  if (task.taskType == ttRunProgram) {
+    json.Key("program").String(task.progPath);
+    json.Key("args").String(task.progParam);
+  }
+  json.Key("description").String(task.description);
+  json.EndObject();
+}
+
+// The argument of `add` that a refusal of the data module is about.
+std::string_view RefusedArgument(std::string_view message) {
+  constexpr std::pair<std::string_view, std::string_view> kArguments[] = {
+      {texts::kInvalidDateTime, "--date/--time"}, {texts::kRepeatEveryTooSmall, "--every"},
+      {texts::kNoWeekDay, "--weekly"},           {texts::kInvalidNthWeek, "--nth"},
+      {texts::kInvalidNthWeekday, "--nth"},      {texts::kInvalidEndDate, "--until"},
+      {texts::kEndBeforeStart, "--until"},       {texts::kNegativeEndTimes, "--times"},
+  };
+  for (const auto& [text, argument] : kArguments) {
+    if (message == text) return argument;
+  }
+  return "add";
+}
+
+std::string TaskIdArgument(std::int32_t taskId) { return "ID \"" + std::to_string(taskId) + "\""; }
+
+// Posts the pending change of the tasks; a refusal leaves the row as stored.
+void PostTask(Dataset& tasks, std::string_view argument) {
+  try {
+    tasks.Post();
+  } catch (const Error& e) {
+    tasks.Cancel();
+    throw CommandError(argument.empty() ? RefusedArgument(e.what()) : argument, e.what());
+  }
+}
+
+}  // namespace
+
+std::string IsoLocalTime(std::chrono::system_clock::time_point moment) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  const long offset = local.tm_gmtoff;
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  return std::string(text) + (offset < 0 ? "-" : "+") + FormatNumber(static_cast<std::uint32_t>(minutes / 60), 2) +
+         ":" + FormatNumber(static_cast<std::uint32_t>(minutes % 60), 2);
+}
+
+std::string TasksJson(const std::vector<TaskListing>& tasks) {
+  JsonWriter json;
+  json.BeginArray();
+  for (const TaskListing& task : tasks) WriteTask(json, task);
+  json.EndArray();
+  return json.Text() + "\n";
+}
+
+std::string TaskJson(const std::optional<TaskListing>& task) {
+  JsonWriter json;
+  task ? WriteTask(json, *task) : void(json.Null());
+  return json.Text() + "\n";
+}
+
+std::string TasksText(const std::vector<TaskListing>& tasks) {
+  std::string text;
+  for (const TaskListing& task : tasks) {
+    text += std::to_string(task.taskId) + "\t" + (task.active ? "on" : "off") + "\t" +
+            std::string(ActionWord(task.taskType)) + "\t" + (task.next ? task.nextSolar : "-") + "\t" +
+            task.description + "\n";
+  }
+  return text;
+}
+
+std::vector<TaskListing> TaskCommands::List() const {
+  Dataset& tasks = FModule.tblTasks();
+  const auto now = FClock.Now();
+  std::vector<TaskListing> listing;
+  listing.reserve(tasks.RecordCount());
+  for (std::size_t row = 0; row < tasks.RecordCount(); ++row) {
+    const auto field = [&](std::string_view name) -> const Value& { return tasks.ValueAt(row, tasks.FieldIndex(name)); };
+    TaskListing task{
+        .taskId = field("TaskID").AsInt32(),
+        .active = field("Active").AsBoolean(),
+        .taskType = field("TaskType").AsInt32(),
+        .schType = field("SchType").AsInt32(),
+        .dueDate = field("DueDate").AsString(),
+        .dueTime = field("DueTime").AsString(),
+        .repeat = {.every = field("RepeatEvery").AsInt32(),
+                   .weekDays = field("WeekDays").AsInt32(),
+                   .nthWeek = field("NthWeek").AsInt32(),
+                   .nthWeekday = field("NthWeekday").AsInt32(),
+                   .endDate = field("EndDate").AsString(),
+                   .endTimes = field("EndTimes").AsInt32(),
+                   .runCount = field("RunCount").AsInt32(),
+                   .workDays = field("WorkDays").AsInt32(),
+                   .skipHolidays = field("SkipHolidays").AsBoolean()},
+        .progPath = field("ProgPath").AsString(),
+        .progParam = field("ProgParam").AsString(),
+        .description = field("Des").AsString(),
+        .next = std::nullopt,
+        .nextSolar = {},
+    };
+    if (task.active) {
+      const NextOccurrence occurrence = NextRunDate(task.dueDate, task.dueTime, static_cast<std::uint8_t>(task.schType),
+                                                    task.repeat, FHolidays, now);
+      if (occurrence.date) {
+        task.next = FromSolarMoment({*occurrence.date, task.dueTime});
+        if (task.next) task.nextSolar = *occurrence.date + " " + task.dueTime;
+      }
+    }
+    listing.push_back(std::move(task));
+  }
+  std::ranges::sort(listing, {}, &TaskListing::taskId);
+  return listing;
+}
+
+std::optional<TaskListing> TaskCommands::Next() const {
+  std::optional<TaskListing> first;
+  for (TaskListing& task : List()) {
+    if (task.next && (!first || *task.next < *first->next)) first = std::move(task);
+  }
+  return first;
+}
+
+std::int32_t TaskCommands::Add(const NewTask& task) {
+  Dataset& tasks = FModule.tblTasks();
+  const auto now = FClock.Now();
+  std::string dueDate = task.date.value_or(DateToSolarStr(now));
+  if (!task.date && task.time <= TimeToClockStr(now)) dueDate = IncSolarDay(dueDate, 1);
+
+  tasks.Append();
+  try {
+    tasks.SetFieldValue("TaskType", task.taskType);
+    tasks.SetFieldValue("SchType", task.schType);
+    tasks.SetFieldValue("DueDate", dueDate);
+    tasks.SetFieldValue("DueTime", task.time);
+    if (!task.progPath.empty()) tasks.SetFieldValue("ProgPath", task.progPath);
+    if (!task.progParam.empty()) tasks.SetFieldValue("ProgParam", task.progParam);
+    tasks.SetFieldValue("Active", task.active);
+    tasks.SetFieldValue("RepeatEvery", task.repeat.every);
+    tasks.SetFieldValue("WeekDays", task.repeat.weekDays);
+    tasks.SetFieldValue("NthWeek", task.repeat.nthWeek);
+    tasks.SetFieldValue("NthWeekday", task.repeat.nthWeekday);
+    if (!task.repeat.endDate.empty()) tasks.SetFieldValue("EndDate", task.repeat.endDate);
+    tasks.SetFieldValue("EndTimes", task.repeat.endTimes);
+    tasks.SetFieldValue("WorkDays", task.repeat.workDays);
+    tasks.SetFieldValue("SkipHolidays", task.repeat.skipHolidays);
+  } catch (...) {
+    tasks.Cancel();
+    throw;
+  }
+  PostTask(tasks, {});
+  return tasks.FieldByName("TaskID").AsInt32();
+}
+
+void TaskCommands::LocateTask(std::int32_t taskId) {
+  if (!FModule.tblTasks().Locate("TaskID", taskId)) throw CommandError(TaskIdArgument(taskId), texts::kNoSuchTask);
+}
+
+void TaskCommands::Remove(std::int32_t taskId) {
+  LocateTask(taskId);
+  FModule.tblTasks().Delete();
+}
+
+void TaskCommands::SetActive(std::int32_t taskId, bool active) {
+  LocateTask(taskId);
+  Dataset& tasks = FModule.tblTasks();
+  tasks.Edit();
+  tasks.SetFieldValue("Active", active);
+  PostTask(tasks, TaskIdArgument(taskId));
+}
+
+int TaskCommands::Execute(const Command& command, std::string& out, std::string& err) {
+  try {
+    switch (command.kind) {
+      case CommandKind::List: {
+        const std::vector<TaskListing> tasks = List();
+        out += command.json ? TasksJson(tasks) : TasksText(tasks);
+        return kExitSuccess;
+      }
+      case CommandKind::Next: {
+        const std::optional<TaskListing> task = Next();
+        if (command.json) {
+          out += TaskJson(task);
+        } else if (task) {
+          out += TasksText({*task});
+        }
+        return kExitSuccess;
+      }
+      case CommandKind::Add:
+        out += std::to_string(Add(command.task)) + "\n";
+        return kExitSuccess;
+      case CommandKind::Remove:
+        Remove(command.taskId);
+        return kExitSuccess;
+      case CommandKind::Enable:
+      case CommandKind::Disable:
+        SetActive(command.taskId, command.kind == CommandKind::Enable);
+        return kExitSuccess;
+      default:
+        return kExitImpossible;
+    }
+  } catch (const CommandError& e) {
+    err += std::string(e.what()) + "\n";
+    return e.Status();
+  } catch (const Error& e) {
+    // The data module's refusal of something the command line did not name.
+    err += std::string(e.what()) + "\n";
+    return kExitRefused;
+  }
+}
+
+}  // namespace zorvat

@@ -1,0 +1,72 @@
+#pragma once
+// The commands that work on the tasks through the data module, with the rules and messages of
+// the windows: list, next, add, remove, enable and disable.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/calendar/holidays.h"
+#include "core/control/command_line.h"
+#include "core/store/data_module.h"
+#include "platform/clock.h"
+
+namespace zorvat {
+
+// A stored task with its next run, as the command line shows it.
+struct TaskListing {
+  std::int32_t taskId = 0;
+  bool active = false;
+  std::int32_t taskType = 0;
+  std::int32_t schType = 0;
+  std::string dueDate;
+  std::string dueTime;
+  RepeatRule repeat;
+  std::string progPath;
+  std::string progParam;
+  std::string description;
+  // The start of the next run's minute; nothing for an inactive task and one that runs no more.
+  std::optional<std::chrono::system_clock::time_point> next;
+  std::string nextSolar;  // "yyyy/mm/dd hh:mm" of `next`; empty without one
+};
+
+// The JSON texts of `list` and `next`: Latin digits whatever the program shows.
+std::string TasksJson(const std::vector<TaskListing>& tasks);
+std::string TaskJson(const std::optional<TaskListing>& task);
+// One line a task: id, on or off, action, next run, description.
+std::string TasksText(const std::vector<TaskListing>& tasks);
+
+// "yyyy-mm-ddThh:mm:ss+hh:mm", local time (TZ applies) with its offset from UTC.
+std::string IsoLocalTime(std::chrono::system_clock::time_point moment);
+
+class TaskCommands {
+ public:
+  TaskCommands(TfrmModule& module, const Clock& clock, const Holidays& holidays)
+      : FModule(module), FClock(clock), FHolidays(holidays) {}
+
+  // Every task, by number.
+  std::vector<TaskListing> List() const;
+  // The active task whose next run comes first; the lower number of two at once.
+  std::optional<TaskListing> Next() const;
+  // Appends and posts the task as the task editor does; returns its number. Throws
+  // CommandError naming the argument the data module refused.
+  std::int32_t Add(const NewTask& task);
+  // Throw CommandError when there is no such task or the data module refuses.
+  void Remove(std::int32_t taskId);
+  void SetActive(std::int32_t taskId, bool active);
+
+  // Runs list, next, add, remove, enable or disable: what it prints goes to `out`, its
+  // message to `err`; returns the exit status.
+  int Execute(const Command& command, std::string& out, std::string& err);
+
+ private:
+  void LocateTask(std::int32_t taskId);
+
+  TfrmModule& FModule;
+  const Clock& FClock;
+  const Holidays& FHolidays;
+};
+
+}  // namespace zorvat

@@ -1,0 +1,227 @@
+#include "core/control/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/control/control_texts.h"
+#include "core/store/store_texts.h"
+#include "core/store/task_runner_interface.h"
+
+namespace zorvat {
+namespace {
+
+Command Of(CommandKind kind, const std::function<void(Command&)>& fill = {}) {
+  Command command;
+  command.kind = kind;
+  if (fill) fill(command);
+  return command;
+}
+
+Command Adding(std::int32_t taskType, const char* time, const std::function<void(NewTask&)>& fill = {}) {
+  Command command;
+  command.kind = CommandKind::Add;
+  command.task.taskType = taskType;
+  command.task.time = time;
+  if (fill) fill(command.task);
+  return command;
+}
+
+TEST(CommandLineTest, EachCommandLineReadsAsItsCommand) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Command expected;
+  };
+  const Case cases[] = {
+      {{}, Of(CommandKind::Start)},
+      {{"--minimized"}, Of(CommandKind::Start, [](Command& c) { c.minimized = true; })},
+      {{"--help"}, Of(CommandKind::Help)},
+      {{"--version"}, Of(CommandKind::Version)},
+      {{"list"}, Of(CommandKind::List)},
+      {{"list", "--json"}, Of(CommandKind::List, [](Command& c) { c.json = true; })},
+      {{"next", "--json"}, Of(CommandKind::Next, [](Command& c) { c.json = true; })},
+      {{"history"}, Of(CommandKind::History)},
+      {{"history", "--limit", "20", "--json"}, Of(CommandKind::History, [](Command& c) {
+         c.limit = 20;
+         c.json = true;
+       })},
+      {{"history", "--limit=۵"}, Of(CommandKind::History, [](Command& c) { c.limit = 5; })},
+      {{"remove", "12"}, Of(CommandKind::Remove, [](Command& c) { c.taskId = 12; })},
+      {{"enable", "۱۲"}, Of(CommandKind::Enable, [](Command& c) { c.taskId = 12; })},
+      {{"disable", "١٢"}, Of(CommandKind::Disable, [](Command& c) { c.taskId = 12; })},
+      {{"now", "monitor-off"}, Of(CommandKind::Now, [](Command& c) { c.action = ttMonitorOff; })},
+      {{"export"}, Of(CommandKind::Export)},
+      {{"export", "tasks.json"}, Of(CommandKind::Export, [](Command& c) { c.file = "tasks.json"; })},
+      {{"import", "tasks.json"}, Of(CommandKind::Import, [](Command& c) { c.file = "tasks.json"; })},
+      {{"import", "--settings", "tasks.json"}, Of(CommandKind::Import, [](Command& c) {
+         c.file = "tasks.json";
+         c.settings = true;
+       })},
+      {{"show"}, Of(CommandKind::Show)},
+      {{"show", "support"}, Of(CommandKind::Show, [](Command& c) { c.page = "support"; })},
+      {{"quit"}, Of(CommandKind::Quit)},
+      // add: the default is once, today or tomorrow by the execution's clock
+      {{"add", "shutdown", "--time", "22:30"}, Adding(ttShutdown, "22:30")},
+      {{"add", "--time=7:5", "wake"}, Adding(ttPowerOn, "07:05")},
+      {{"add", "lock", "--date", "۱۴۰۳/۶/۱", "--time", "۰۹:۰۵"}, Adding(ttLock, "09:05", [](NewTask& t) {
+         t.date = "1403/06/01";
+       })},
+      {{"add", "restart", "--time", "٢٣:٠٠", "--date", "١٤٠٣/١٢/٣٠"}, Adding(ttRestart, "23:00", [](NewTask& t) {
+         t.date = "1403/12/30";
+       })},
+      {{"add", "standby", "--time", "01:00", "--once"}, Adding(ttStandby, "01:00")},
+      {{"add", "hibernate", "--time", "01:00", "--daily", "--inactive"}, Adding(ttHibernate, "01:00", [](NewTask& t) {
+         t.schType = stDaily;
+         t.active = false;
+       })},
+      {{"add", "logoff", "--time", "01:00", "--monthly"}, Adding(ttLogOff, "01:00", [](NewTask& t) {
+         t.schType = stMonthly;
+       })},
+      {{"add", "logoff", "--time", "01:00", "--yearly", "--times", "3"}, Adding(ttLogOff, "01:00", [](NewTask& t) {
+         t.schType = stYearly;
+         t.repeat.endTimes = 3;
+       })},
+      {{"add", "lock", "--time", "08:00", "--weekly", "sat,mon,fri"}, Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stWeekly;
+         t.repeat.weekDays = (1 << wdSaturday) | (1 << wdMonday) | (1 << wdFriday);
+       })},
+      {{"add", "lock", "--time", "08:00", "--weekly", "tue", "--every", "2", "weeks"},
+       Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stWeekly;
+         t.repeat.weekDays = 1 << wdTuesday;
+         t.repeat.every = 2;
+       })},
+      {{"add", "lock", "--time", "08:00", "--every", "۳", "days", "--until", "1404/1/1", "--workdays",
+        "--skip-holidays"},
+       Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stDaily;
+         t.repeat.every = 3;
+         t.repeat.endDate = "1404/01/01";
+         t.repeat.workDays = wkSaturdayToWednesday;
+         t.repeat.skipHolidays = true;
+       })},
+      {{"add", "lock", "--time", "08:00", "--every", "2", "years"}, Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stYearly;
+         t.repeat.every = 2;
+       })},
+      // months by --every alone are monthly; with --last-day or --nth, that rule every N months
+      {{"add", "lock", "--time", "08:00", "--every", "2", "months"}, Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stMonthly;
+         t.repeat.every = 2;
+       })},
+      {{"add", "lock", "--time", "08:00", "--every", "2", "months", "--last-day"},
+       Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stMonthLastDay;
+         t.repeat.every = 2;
+       })},
+      {{"add", "lock", "--time", "08:00", "--last-day"}, Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stMonthLastDay;
+       })},
+      {{"add", "lock", "--time", "08:00", "--nth", "2", "wed"}, Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stMonthNthWeekday;
+         t.repeat.nthWeek = 2;
+         t.repeat.nthWeekday = wdWednesday;
+       })},
+      {{"add", "lock", "--time", "08:00", "--nth", "last", "fri", "--every", "3", "months"},
+       Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stMonthNthWeekday;
+         t.repeat.nthWeek = kLastNthWeek;
+         t.repeat.nthWeekday = wdFriday;
+         t.repeat.every = 3;
+       })},
+      // the program's path and its arguments are taken as typed, dashes and digits too
+      {{"add", "run", "--time", "08:00", "--program", "/opt/۱/tool", "--args", "--verbose -n 2"},
+       Adding(ttRunProgram, "08:00", [](NewTask& t) {
+         t.progPath = "/opt/۱/tool";
+         t.progParam = "--verbose -n 2";
+       })},
+      {{"add", "modem-reboot", "--time", "03:00"}, Adding(ttModemReboot, "03:00")},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + " ";
+    SCOPED_TRACE(line);
+    EXPECT_EQ(ParseCommandLine(c.arguments), c.expected);
+  }
+}
+
+TEST(CommandLineTest, RefusedInputNamesTheArgumentAndWhyWithStatusOne) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {{"reboot"}, "COMMAND \"reboot\": "s + texts::kUnknownCommand},
+      {{"add", "boot", "--time", "08:00"}, "ACTION \"boot\": "s + texts::kUnknownAction},
+      {{"now", "sleep"}, "ACTION \"sleep\": "s + texts::kUnknownAction},
+      {{"now"}, "ACTION: "s + texts::kMissingArgument},
+      {{"add", "lock", "--time", "25:00"}, "--time \"25:00\": "s + texts::kInvalidDateTime},
+      {{"add", "lock", "--time", "۲۵:۰۰"}, "--time \"۲۵:۰۰\": "s + texts::kInvalidDateTime},
+      {{"add", "lock", "--time", "10:00", "--date", "1405/13/01"}, "--date \"1405/13/01\": "s + texts::kInvalidDateTime},
+      {{"add", "lock", "--date", "1405/01/01"}, "--time: "s + texts::kMissingArgument},
+      {{"add", "--time", "10:00"}, "ACTION: "s + texts::kMissingArgument},
+      {{"add", "lock", "shutdown", "--time", "10:00"}, "\"shutdown\": "s + texts::kExtraArgument},
+      {{"add", "lock", "--time"}, "--time: "s + texts::kMissingArgument},
+      {{"add", "lock", "--time", "10:00", "--weekly"}, "--weekly: "s + texts::kNoWeekDay},
+      {{"add", "lock", "--time", "10:00", "--weekly", "--daily"}, "--weekly: "s + texts::kNoWeekDay},
+      {{"add", "lock", "--time", "10:00", "--weekly", ","}, "--weekly \",\": "s + texts::kNoWeekDay},
+      {{"add", "lock", "--time", "10:00", "--weekly", "sat,sun,xyz"}, "--weekly \"xyz\": "s + texts::kUnknownWeekday},
+      {{"add", "lock", "--time", "10:00", "--every", "0", "days"}, "--every \"0\": "s + texts::kRepeatEveryTooSmall},
+      {{"add", "lock", "--time", "10:00", "--every", "2", "hours"}, "--every \"hours\": "s + texts::kUnknownUnit},
+      {{"add", "lock", "--time", "10:00", "--daily", "--weekly", "sat"}, "--weekly: "s + texts::kConflictingRepeat},
+      {{"add", "lock", "--time", "10:00", "--every", "2", "days", "--monthly"},
+       "--monthly: "s + texts::kConflictingRepeat},
+      {{"add", "lock", "--time", "10:00", "--last-day", "--nth", "1", "sat"}, "--nth: "s + texts::kConflictingRepeat},
+      {{"add", "lock", "--time", "10:00", "--nth", "5", "sat"}, "--nth \"5\": "s + texts::kInvalidNthWeek},
+      {{"add", "lock", "--time", "10:00", "--nth", "2", "day"}, "--nth \"day\": "s + texts::kInvalidNthWeekday},
+      {{"add", "lock", "--time", "10:00", "--daily", "--until", "1404/12/30"},
+       "--until \"1404/12/30\": "s + texts::kInvalidEndDate},
+      {{"add", "lock", "--time", "10:00", "--daily", "--times", "-1"}, "--times \"-1\": "s + texts::kNotANumber},
+      {{"add", "lock", "--time", "10:00", "--daily", "--times", "0"}, "--times \"0\": "s + texts::kNotANumber},
+      {{"add", "lock", "--time", "10:00", "--until", "1404/01/01"}, "--until: "s + texts::kRepeatOfOnce},
+      {{"add", "lock", "--time", "10:00", "--once", "--skip-holidays"}, "--skip-holidays: "s + texts::kRepeatOfOnce},
+      {{"add", "run", "--time", "10:00"}, "--program: "s + texts::kNoProgram},
+      {{"add", "lock", "--time", "10:00", "--program", "/bin/true"}, "--program: "s + texts::kProgramNotRun},
+      {{"add", "lock", "--time", "10:00", "--colour"}, "--colour: "s + texts::kUnknownOption},
+      {{"add", "lock", "--inactive=yes", "--time", "10:00"}, "--inactive \"yes\": "s + texts::kExtraArgument},
+      {{"remove"}, "ID: "s + texts::kMissingArgument},
+      {{"remove", "x1"}, "ID \"x1\": "s + texts::kNotANumber},
+      {{"enable", "0"}, "ID \"0\": "s + texts::kNotANumber},
+      {{"disable", "1", "2"}, "\"2\": "s + texts::kExtraArgument},
+      {{"history", "--limit", "many"}, "--limit \"many\": "s + texts::kNotANumber},
+      {{"list", "--limit", "3"}, "--limit: "s + texts::kUnknownOption},
+      {{"import"}, "FILE: "s + texts::kMissingArgument},
+      {{"show", "about"}, "show \"about\": "s + texts::kUnknownPage},
+      {{"quit", "now"}, "\"now\": "s + texts::kExtraArgument},
+      {{"--minimized", "--help"}, "--help: "s + texts::kUnknownOption},
+      {{"--verbose"}, "--verbose: "s + texts::kUnknownOption},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + " ";
+    SCOPED_TRACE(line);
+    try {
+      ParseCommandLine(c.arguments);
+      ADD_FAILURE() << "accepted";
+    } catch (const CommandError& e) {
+      EXPECT_EQ(e.what(), c.message);
+      EXPECT_EQ(e.Status(), kExitRefused);
+    }
+  }
+}
+
+TEST(CommandLineTest, ActionWordsAndCodesMatchBothWays) {
+  const std::vector<std::string> words{"wake",      "restart", "shutdown",    "lock", "standby",
+                                       "hibernate", "logoff",  "monitor-off", "run",  "modem-reboot"};
+  for (std::int32_t code = ttPowerOn; code <= ttModemReboot; ++code) {
+    EXPECT_EQ(ActionWord(code), words[static_cast<std::size_t>(code - 1)]);
+    EXPECT_EQ(ActionCode(words[static_cast<std::size_t>(code - 1)]), code);
+  }
+  EXPECT_EQ(ActionWord(0), "");
+  EXPECT_EQ(ActionWord(11), "");
+  EXPECT_EQ(ActionCode("Lock"), 0);
+}
+
+}  // namespace
+}  // namespace zorvat
