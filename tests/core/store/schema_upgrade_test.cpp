@@ -213,7 +213,7 @@ TEST_F(SchemaUpgradeTest, AnUpgradeThatFailsLeavesTheFileAtItsVersion) {
       ADD_FAILURE() << "opened";
     } catch (const InvalidDatabaseError& e) {
       EXPECT_EQ(e.what(), kInvalidDatabase);
-      EXPECT_NE(e.Detail().find("from schema version 0 to 1"), std::string::npos) << e.Detail();
+      EXPECT_NE(e.Detail().find("from schema version 0 to 2"), std::string::npos) << e.Detail();
     }
     keep.reset();
     EXPECT_EQ(Contents(old), before);
