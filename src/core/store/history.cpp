@@ -37,6 +37,21 @@ const ResultNames& NamesOf(HistoryResult result) {
   throw Error("no history result " + std::to_string(static_cast<int>(result)));
 }
 
+// A kept statement is reset however its run ends, so no read of it outlives the call (a read
+// left open would keep the write-ahead log from being copied back).
+class Run {
+ public:
+  explicit Run(Statement& statement) : FStatement(statement) { FStatement.Reset(); }
+  ~Run() { FStatement.Reset(); }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  Statement* operator->() const { return &FStatement; }
+  Statement& operator*() const { return FStatement; }
+
+ private:
+  Statement& FStatement;
+};
+
 std::tm LocalFields(Clock::time_point moment) {
   const std::time_t t = std::chrono::system_clock::to_time_t(moment);
   std::tm local{};
@@ -142,8 +157,8 @@ std::int64_t History::Record(const HistoryEntry& entry) {
   // A caller that has a transaction open keeps the row and the pruning inside it.
   std::optional<Transaction> transaction;
   if (sqlite3_get_autocommit(FConnection.Handle()) != 0) transaction.emplace(FConnection);
-  FInsert.Reset();
-  FInsert.Bind(1, Seconds(moment))
+  const Run insert(FInsert);
+  insert->Bind(1, Seconds(moment))
       .Bind(2, DateToSolarStr(moment))
       .Bind(3, LocalClockWithSeconds(local))
       .Bind(4, entry.taskId)
@@ -151,8 +166,7 @@ std::int64_t History::Record(const HistoryEntry& entry) {
       .Bind(6, entry.taskType)
       .Bind(7, HistoryResultCode(entry.result))
       .Bind(8, entry.reason);
-  FInsert.Step();
-  FInsert.Reset();
+  insert->Step();
   const std::int64_t id = sqlite3_last_insert_rowid(FConnection.Handle());
   PruneNow(now);
   if (transaction) transaction->Commit();
@@ -168,32 +182,33 @@ std::int64_t History::Prune() {
 }
 
 std::int64_t History::PruneNow(Clock::time_point now) {
-  FDeleteBefore.Reset();
-  FDeleteBefore.Bind(1, Seconds(HistoryCutoff(now)));
-  FDeleteBefore.Step();
-  FDeleteBefore.Reset();
-  std::int64_t removed = sqlite3_changes64(FConnection.Handle());
-  // count(*) of a whole table reads only the page counts of its smallest index.
-  FCount.Reset();
-  FCount.Step();
-  const std::int64_t count = FCount.Column(0).AsInteger();
-  FCount.Reset();
+  std::int64_t removed = 0;
+  {
+    const Run deleteBefore(FDeleteBefore);
+    deleteBefore->Bind(1, Seconds(HistoryCutoff(now)));
+    deleteBefore->Step();
+    removed += sqlite3_changes64(FConnection.Handle());
+  }
+  std::int64_t count = 0;
+  {
+    // count(*) of a whole table reads only the page counts of its smallest index.
+    const Run countRows(FCount);
+    countRows->Step();
+    count = countRows->Column(0).AsInteger();
+  }
   if (count <= kHistoryMaxEntries) return removed;
-  FDeleteOldest.Reset();
-  FDeleteOldest.Bind(1, count - kHistoryMaxEntries);
-  FDeleteOldest.Step();
-  FDeleteOldest.Reset();
-  removed += sqlite3_changes64(FConnection.Handle());
-  return removed;
+  const Run deleteOldest(FDeleteOldest);
+  deleteOldest->Bind(1, count - kHistoryMaxEntries);
+  deleteOldest->Step();
+  return removed + sqlite3_changes64(FConnection.Handle());
 }
 
 std::vector<HistoryRecord> History::Read(const HistoryFilter& filter) {
-  FSelect.Reset();
-  if (filter.taskId) FSelect.Bind(1, *filter.taskId);
-  if (filter.result) FSelect.Bind(2, HistoryResultCode(*filter.result));
+  const Run select(FSelect);
+  if (filter.taskId) select->Bind(1, *filter.taskId);
+  if (filter.result) select->Bind(2, HistoryResultCode(*filter.result));
   std::vector<HistoryRecord> records;
-  while (FSelect.Step()) records.push_back(ReadRecord(FSelect));
-  FSelect.Reset();
+  while (select->Step()) records.push_back(ReadRecord(*select));
   return records;
 }
 

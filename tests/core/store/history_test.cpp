@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "core/store/data_module.h"
@@ -111,6 +113,50 @@ TEST_F(HistoryTest, EachOutcomeIsReadBackNewestFirstAndOutlivesTheProgram) {
             Value(Seconds(test::LocalTime(2024, 7, 31, 10, 16, 30)).time_since_epoch().count()));
   auto again = Start();
   EXPECT_EQ(again->ReadHistory(), expected);
+}
+
+// The zone of the machine for the life of the object.
+class Zone {
+ public:
+  explicit Zone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    if (old != nullptr) FSaved = old;
+    Set(zone);
+  }
+  ~Zone() {
+    if (FSaved) {
+      Set(FSaved->c_str());
+    } else {
+      unsetenv("TZ");
+      tzset();
+    }
+  }
+  Zone(const Zone&) = delete;
+  Zone& operator=(const Zone&) = delete;
+  static void Set(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> FSaved;
+};
+
+TEST_F(HistoryTest, AnEntryKeepsTheWallTimeOfItsRecordingAndSortsByItsInstant) {
+  const Zone zone("Asia/Tehran");
+  auto module = Start();
+  const Clock::time_point lastOfYear = test::LocalTime(2025, 3, 20, 23, 30);  // 1403/12/30 in Tehran
+  module->RecordHistory({1, "", 3, HistoryResult::Performed, "", lastOfYear});
+  // The machine moves to another zone: the same instant a second later is three and a half
+  // hours earlier by the wall clock, and still the newer entry.
+  Zone::Set("UTC");
+  module->RecordHistory({2, "", 3, HistoryResult::Performed, "", lastOfYear + 1s});
+  const std::vector<HistoryRecord> records = module->ReadHistory();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].taskId, 2);
+  EXPECT_EQ(records[0].localDate + " " + records[0].localTime, "1403/12/30 20:00:01");
+  EXPECT_EQ(records[1].localDate + " " + records[1].localTime, "1403/12/30 23:30:00");
+  EXPECT_EQ(records[1].moment, Seconds(lastOfYear));
 }
 
 TEST_F(HistoryTest, FiltersByTaskAndByResult) {
@@ -245,6 +291,20 @@ TEST_F(HistoryTest, TheExportedFileHoldsExactlyTheCsvBytes) {
   const fs::path nowhere = dir / "missing" / "history.csv";
   EXPECT_EQ(ExportHistoryCsv(nowhere, module->ReadHistory()), std::errc::no_such_file_or_directory);
   EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST_F(HistoryTest, ARefusedRecordingWritesNothingAndTheNextOneIsKept) {
+  Fill(kHistoryMaxEntries, clock.Now() - 20000s);
+  auto module = Start();
+  const std::vector<HistoryRecord> before = module->ReadHistory();
+  // An action code no task has: the table's check refuses the row, and the pruning with it.
+  EXPECT_THROW(module->RecordHistory({1, "", 0, HistoryResult::Performed, "", {}}), DatabaseError);
+  EXPECT_EQ(module->ReadHistory(), before);
+  module->RecordHistory({1, "", 3, HistoryResult::Performed, "", {}});
+  const std::vector<HistoryRecord> after = module->ReadHistory();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.front().taskId, 1);
+  EXPECT_EQ(after.back().taskId, 1);  // the oldest filled row, TaskID 0, went
 }
 
 TEST_F(HistoryTest, TheTableRefusesWhatNoRecordingWrites) {
