@@ -142,6 +142,7 @@ History::History(const Connection& connection, const Clock& clock)
       // Both deletes walk the Moment index from its start, so they cost little when there is
       // nothing to remove, which is nearly always.
       FDeleteBefore(connection.Prepare("DELETE FROM History WHERE Moment < ?1")),
+      FAnyBefore(connection.Prepare("SELECT 1 FROM History WHERE Moment < ?1 LIMIT 1")),
       FCount(connection.Prepare("SELECT count(*) FROM History")),
       FDeleteOldest(connection.Prepare(
           "DELETE FROM History WHERE EntryID IN (SELECT EntryID FROM History ORDER BY Moment, EntryID LIMIT ?1)")),
@@ -173,7 +174,20 @@ std::int64_t History::Record(const HistoryEntry& entry) {
   return id;
 }
 
+bool History::Outgrown(Clock::time_point now) {
+  {
+    const Run anyBefore(FAnyBefore);
+    anyBefore->Bind(1, Seconds(HistoryCutoff(now)));
+    if (anyBefore->Step()) return true;
+  }
+  const Run countRows(FCount);
+  countRows->Step();
+  return countRows->Column(0).AsInteger() > kHistoryMaxEntries;
+}
+
 std::int64_t History::Prune() {
+  // Reads first: a start that finds nothing to remove takes no write lock and writes nothing.
+  if (!Outgrown(FClock.Now())) return 0;
   std::optional<Transaction> transaction;
   if (sqlite3_get_autocommit(FConnection.Handle()) != 0) transaction.emplace(FConnection);
   const std::int64_t removed = PruneNow(FClock.Now());

@@ -88,16 +88,19 @@ class History {
   // Newest first: by moment, and in the order of recording within one second.
   std::vector<HistoryRecord> Read(const HistoryFilter& filter = {});
   // Removes the rows older than a year before now and the oldest beyond kHistoryMaxEntries.
-  // Returns how many went.
+  // Returns how many went. Writes nothing when nothing must go.
   std::int64_t Prune();
 
  private:
   std::int64_t PruneNow(Clock::time_point now);
+  // Some row is past the rule.
+  bool Outgrown(Clock::time_point now);
 
   const Connection& FConnection;
   const Clock& FClock;
   Statement FInsert;
   Statement FDeleteBefore;
+  Statement FAnyBefore;
   Statement FCount;
   Statement FDeleteOldest;
   Statement FSelect;
