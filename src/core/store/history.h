@@ -73,8 +73,9 @@ struct HistoryRecord {
 
 // An empty field lets every row through.
 struct HistoryFilter {
-  std::optional<std::int32_t> taskId;
-  std::optional<HistoryResult> result;
+  std::optional<std::int32_t> taskId = std::nullopt;
+  std::optional<HistoryResult> result = std::nullopt;
+  std::optional<std::int32_t> limit = std::nullopt;  // the newest rows only, this many at most
 };
 
 class History {

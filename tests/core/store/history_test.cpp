@@ -159,7 +159,7 @@ TEST_F(HistoryTest, AnEntryKeepsTheWallTimeOfItsRecordingAndSortsByItsInstant) {
   EXPECT_EQ(records[1].moment, Seconds(lastOfYear));
 }
 
-TEST_F(HistoryTest, FiltersByTaskAndByResult) {
+TEST_F(HistoryTest, FiltersByTaskByResultAndToTheNewest) {
   auto module = Start();
   const std::pair<std::int32_t, HistoryResult> recorded[] = {
       {1, HistoryResult::Performed}, {2, HistoryResult::Failed},    {1, HistoryResult::Failed},
@@ -183,10 +183,15 @@ TEST_F(HistoryTest, FiltersByTaskAndByResult) {
       {{1, HistoryResult::Performed}, {1, 1}},
       {{2, HistoryResult::Performed}, {}},
       {{3, HistoryResult::Missed}, {3}},
+      {{{}, {}, 2}, {2, 1}},
+      {{1, {}, 2}, {1, 1}},
+      {{1, HistoryResult::Failed, 5}, {1}},
+      {{{}, {}, 0}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "task " << c.filter.taskId.value_or(-1) << ", result "
-                                    << (c.filter.result ? HistoryResultCode(*c.filter.result) : "any"));
+                                    << (c.filter.result ? HistoryResultCode(*c.filter.result) : "any") << ", limit "
+                                    << c.filter.limit.value_or(-1));
     const std::vector<HistoryRecord> records = module->ReadHistory(c.filter);
     EXPECT_EQ(TaskIds(records), c.taskIds);
     for (const HistoryRecord& record : records) {
