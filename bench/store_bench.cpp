@@ -4,15 +4,21 @@
 //   Exit/N     stop the runners, close and compact (the orderly exit)
 //   PostEdit   change one field of a stored task and post it
 //   PostInsert append a task and post it
+//   RecordHistory/N  record one History entry with N rows stored; at 10,000 each recording
+//                    also removes the oldest row, as it does for good once the table is full
+//   ReadHistory/N    read every row, newest first (what the history window shows)
+//   HistoryCsvBytes/N  the CSV bytes of N rows
 // After the table, the files left in the folder by an orderly exit are listed.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "core/store/data_module.h"
+#include "core/store/history.h"
 #include "support/delivered_database.h"
 #include "support/fake_task_runner.h"
 #include "support/temp_dir.h"
@@ -31,6 +37,23 @@ void MakeDatabase(const std::filesystem::path& path, std::int64_t rows) {
       "VALUES (?1, ?2, '1403/05/10', '22:30', 3, 2, NULL, NULL, ?3)");
   for (std::int64_t id = 1; id <= rows; ++id) {
     insert.Bind(1, id).Bind(2, "task " + std::to_string(id)).Bind(3, id % 10 != 0);
+    insert.Step();
+    insert.Reset();
+  }
+  transaction.Commit();
+}
+
+// `rows` History entries a second apart, the newest a second before `now`.
+void FillHistory(const std::filesystem::path& path, std::int64_t rows, Clock::time_point now) {
+  const Connection connection = Connection::OpenExisting(path.string());
+  Transaction transaction(connection);
+  Statement insert = connection.Prepare(
+      "INSERT INTO History (Moment, LocalDate, LocalTime, TaskID, Des, TaskType, Result, Reason) "
+      "VALUES (?1, '1403/05/10', '10:15:00', ?2, 'خاموش كردن سيستم در ساعت 22:30 هر روز', 3, 'failed', "
+      "'the session may not power off')");
+  const std::int64_t last = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count() - 1;
+  for (std::int64_t i = 0; i < rows; ++i) {
+    insert.Bind(1, last - rows + 1 + i).Bind(2, i % 100);
     insert.Step();
     insert.Reset();
   }
@@ -100,10 +123,45 @@ void PostInsert(benchmark::State& state) {
   }
 }
 
+void RecordHistory(benchmark::State& state) {
+  Bench bench;
+  MakeDatabase(bench.path, 100);
+  FillHistory(bench.path, state.range(0), bench.clock.Now());
+  auto module = bench.Start();
+  const HistoryEntry entry{3, "خاموش كردن سيستم در ساعت 22:30 هر روز", ttShutdown, HistoryResult::Performed, "", {}};
+  for (auto _ : state) {
+    module->RecordHistory(entry);
+    state.PauseTiming();
+    bench.clock.Advance(std::chrono::seconds{1});
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(state.range(0));
+}
+
+void ReadHistory(benchmark::State& state) {
+  Bench bench;
+  MakeDatabase(bench.path, 100);
+  FillHistory(bench.path, state.range(0), bench.clock.Now());
+  auto module = bench.Start();
+  for (auto _ : state) benchmark::DoNotOptimize(module->ReadHistory().size());
+}
+
+void HistoryCsvBytes(benchmark::State& state) {
+  Bench bench;
+  MakeDatabase(bench.path, 100);
+  FillHistory(bench.path, state.range(0), bench.clock.Now());
+  auto module = bench.Start();
+  const std::vector<HistoryRecord> records = module->ReadHistory();
+  for (auto _ : state) benchmark::DoNotOptimize(HistoryCsv(records).size());
+}
+
 BENCHMARK(Startup)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Exit)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PostEdit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(PostInsert)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RecordHistory)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(ReadHistory)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HistoryCsvBytes)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ListFilesAfterExit() {
   Bench bench;

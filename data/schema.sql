@@ -46,5 +46,27 @@ CREATE TABLE Modems (
   Command TEXT NOT NULL
 );
 
+-- What became of each warning and each run: one row per answer to a warning and per action
+-- performed, failed or missed. Kept for a year or 10,000 rows, whichever is fewer; the oldest go
+-- first. A row outlives its task, so TaskID refers to no row of Tasks and Des keeps the task's
+-- description as it was.
+-- The moment is kept twice: Moment orders the rows and ages them whatever the clock's zone or
+-- daylight saving does later, and LocalDate and LocalTime are the wall time the user lived it,
+-- in the forms the rest of the database uses.
+CREATE TABLE History (
+  EntryID   INTEGER PRIMARY KEY,              -- the order of recording
+  Moment    INTEGER NOT NULL,                 -- seconds since 1970-01-01 00:00 UTC
+  LocalDate TEXT NOT NULL,                    -- solar date "yyyy/mm/dd" of the moment
+  LocalTime TEXT NOT NULL,                    -- local clock "hh:mm:ss" of the moment
+  TaskID    INTEGER NOT NULL,
+  Des       TEXT NOT NULL DEFAULT '',
+  TaskType  INTEGER NOT NULL CHECK (TaskType BETWEEN 1 AND 10),
+  Result    TEXT NOT NULL CHECK (Result IN ('performed', 'failed', 'missed', 'cancelled', 'continued', 'edited',
+                                            'postponed')),
+  Reason    TEXT NOT NULL DEFAULT ''          -- why it failed or was missed, as the system said; may be empty
+);
+-- Newest first, and the rows past their year, without reading the table.
+CREATE INDEX HistoryMoment ON History (Moment);
+
 -- The schema's version: a file of an older version is upgraded at start, a later one refused.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

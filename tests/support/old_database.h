@@ -1,7 +1,6 @@
 #pragma once
-// A database as the first delivered schema (version 0) made it: Tasks without the repeat
-// rule's columns, SchType 1 to 4 only, no schema version in the file. Config and Modems are
-// the delivered ones, which that schema shared.
+// Databases as the delivered schemas of earlier versions made them. Config and Modems are the
+// delivered ones, which every version shared.
 
 #include <filesystem>
 
@@ -10,9 +9,21 @@
 
 namespace zorvat::test {
 
+// Version 1: the repeat rule's columns, no History table.
+inline void MakeVersion1Database(const std::filesystem::path& to) {
+  CopyDeliveredDatabase(to);
+  const Connection connection = Connection::OpenExisting(to.string());
+  connection.Execute("DROP TABLE History");
+  connection.Execute("PRAGMA user_version = 1");
+  connection.Execute("VACUUM");
+}
+
+// Version 0: Tasks without the repeat rule's columns, SchType 1 to 4 only, no History table,
+// no schema version in the file.
 inline void MakeVersion0Database(const std::filesystem::path& to) {
   CopyDeliveredDatabase(to);
   const Connection connection = Connection::OpenExisting(to.string());
+  connection.Execute("DROP TABLE History");
   connection.Execute("DROP TABLE Tasks");
   connection.Execute(R"(CREATE TABLE Tasks (
   TaskID    INTEGER PRIMARY KEY,

@@ -26,14 +26,16 @@ struct TableColumns {
 };
 
 // The tables and columns the program reads and writes; a file without them is not ours.
-const std::array<TableColumns, 3>& Schema() {
-  static const std::array<TableColumns, 3> schema{{
+const std::array<TableColumns, 4>& Schema() {
+  static const std::array<TableColumns, 4> schema{{
       {"Config",
        {"RunMinimized", "ShowAbout", "LoadAtStartup", "Snooze", "DefaultTab", "TNHost", "TNUser", "TNPass", "ModemID"}},
       {"Tasks",
        {"TaskID", "Des", "DueDate", "DueTime", "TaskType", "SchType", "ProgPath", "ProgParam", "Active", "RepeatEvery",
         "WeekDays", "NthWeek", "NthWeekday", "EndDate", "EndTimes", "RunCount", "WorkDays", "SkipHolidays"}},
       {"Modems", {"ModemID", "Des", "Command"}},
+      {"History",
+       {"EntryID", "Moment", "LocalDate", "LocalTime", "TaskID", "Des", "TaskType", "Result", "Reason"}},
   }};
   return schema;
 }
@@ -191,10 +193,17 @@ void TfrmModule::DataModuleCreate() {
     FTasks->First();
     FConfig->Refresh();
     UseWriteAheadLog();
+    FHistory = std::make_unique<History>(conMain, FServices.clock);
   } catch (const InvalidDatabaseError&) {
     throw;
   } catch (const std::exception& e) {
     throw InvalidDatabaseError(e.what());
+  }
+  // Rows that aged while the program was not running go now, not at the next recording.
+  try {
+    FHistory->Prune();
+  } catch (const std::exception& e) {
+    Report(e);
   }
   CreateStoredRunners();
   // The entry follows the box from the start, not only from the first orderly exit: a crash
@@ -301,6 +310,10 @@ ResultSet TfrmModule::ExecuteStatement(std::string_view sql, const std::vector<V
   }
   return result;
 }
+
+std::int64_t TfrmModule::RecordHistory(const HistoryEntry& entry) { return FHistory->Record(entry); }
+
+std::vector<HistoryRecord> TfrmModule::ReadHistory(const HistoryFilter& filter) { return FHistory->Read(filter); }
 
 bool TfrmModule::CheckpointLog() {
   // Not through ExecuteStatement: SQLite refuses a checkpoint inside a transaction.
@@ -453,6 +466,7 @@ void TfrmModule::DataModuleDestroy() noexcept {
   }
   FTaskList.clear();
   const std::string path = conMain.Path();
+  FHistory.reset();  // its statements would keep the connection open
   for (Dataset* dataset : {FConfig.get(), FTasks.get(), FModems.get()}) {
     if (dataset != nullptr) dataset->Close();
   }

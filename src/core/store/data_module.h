@@ -18,6 +18,7 @@
 
 #include "core/error.h"
 #include "core/store/dataset.h"
+#include "core/store/history.h"
 #include "core/store/sqlite.h"
 #include "core/store/task_runner_interface.h"
 #include "core/store/value.h"
@@ -93,6 +94,12 @@ class TfrmModule {
   // kept it from finishing; the data is whole either way.
   bool CheckpointLog();
 
+  // RecordHistory: one row of the History table, and the rows past the retention rule removed
+  // (history.h). Returns the row's EntryID. Throws DatabaseError.
+  std::int64_t RecordHistory(const HistoryEntry& entry);
+  // The History rows, newest first, those the filter lets through.
+  std::vector<HistoryRecord> ReadHistory(const HistoryFilter& filter = {});
+
   // The first runner of TaskList, in list order, for the task that has not been asked to end.
   TaskRunner* FindTask(std::int32_t taskId) const;
   const std::vector<std::unique_ptr<TaskRunner>>& TaskList() const { return FTaskList; }
@@ -135,6 +142,7 @@ class TfrmModule {
   std::unique_ptr<Dataset> FConfig;
   std::unique_ptr<Dataset> FTasks;
   std::unique_ptr<Dataset> FModems;
+  std::unique_ptr<History> FHistory;
   std::vector<std::unique_ptr<TaskRunner>> FTaskList;
   std::unique_ptr<PendingEdit> FPending;  // the runner change of the post under way
   TaskRunner* FDeleting = nullptr;        // the runner of the row being deleted

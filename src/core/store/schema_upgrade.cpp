@@ -42,6 +42,21 @@ const std::array<std::vector<std::string_view>, kSchemaVersion>& Upgrades() {
           "DROP TABLE Tasks",
           "ALTER TABLE TasksUpgraded RENAME TO Tasks",
       },
+      {
+          R"(CREATE TABLE History (
+  EntryID   INTEGER PRIMARY KEY,
+  Moment    INTEGER NOT NULL,
+  LocalDate TEXT NOT NULL,
+  LocalTime TEXT NOT NULL,
+  TaskID    INTEGER NOT NULL,
+  Des       TEXT NOT NULL DEFAULT '',
+  TaskType  INTEGER NOT NULL CHECK (TaskType BETWEEN 1 AND 10),
+  Result    TEXT NOT NULL CHECK (Result IN ('performed', 'failed', 'missed', 'cancelled', 'continued', 'edited',
+                                            'postponed')),
+  Reason    TEXT NOT NULL DEFAULT ''
+))",
+          "CREATE INDEX HistoryMoment ON History (Moment)",
+      },
   }};
   return upgrades;
 }

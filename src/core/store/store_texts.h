@@ -1,5 +1,6 @@
 #pragma once
-// The messages the data module refuses a file or a post with, as the user reads them.
+// The store's texts as the user reads them: the messages the data module refuses a file or a
+// post with, and the words of the history.
 
 namespace zorvat::texts {
 
@@ -15,5 +16,21 @@ inline constexpr char kInvalidNthWeekday[] = "روز هفته انتخاب شد�
 inline constexpr char kInvalidEndDate[] = "تاريخ پايان تكرار معتبر نمي باشد";
 inline constexpr char kEndBeforeStart[] = "تاريخ پايان تكرار نبايد پيش از تاريخ برنامه باشد";
 inline constexpr char kNegativeEndTimes[] = "تعداد دفعات اجرا بايد عددي صحيح و برابر يا بزرگتر از صفر باشد";
+
+// The history's results and the header of its exported file, as the user reads them.
+inline constexpr char kHistoryPerformed[] = "انجام شد";
+inline constexpr char kHistoryFailed[] = "ناموفق";
+inline constexpr char kHistoryMissed[] = "از دست رفت";
+inline constexpr char kHistoryCancelled[] = "لغو شد";
+inline constexpr char kHistoryContinued[] = "ادامه يافت";
+inline constexpr char kHistoryEdited[] = "ويرايش شد";
+inline constexpr char kHistoryPostponed[] = "به تعويق افتاد";
+inline constexpr char kHistoryDateColumn[] = "تاريخ";
+inline constexpr char kHistoryTimeColumn[] = "ساعت";
+inline constexpr char kHistoryTaskColumn[] = "شماره برنامه";
+inline constexpr char kHistoryDescriptionColumn[] = "شرح";
+inline constexpr char kHistoryActionColumn[] = "عمل";
+inline constexpr char kHistoryResultColumn[] = "نتيجه";
+inline constexpr char kHistoryReasonColumn[] = "علت";
 
 }  // namespace zorvat::texts

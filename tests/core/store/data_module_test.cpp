@@ -664,7 +664,8 @@ TEST_F(DataModuleTest, AMissingOrInvalidFileIsRefusedAndLeftAsItWas) {
       {"column missing", sql("ALTER TABLE Tasks DROP COLUMN ProgParam")},
       {"no Config row", sql("DELETE FROM Config")},
       // A newer program's file, and a version no program of ours wrote.
-      {"a later schema version", sql("PRAGMA user_version = 2")},
+      {"no History table", sql("DROP TABLE History")},
+      {"a later schema version", sql("PRAGMA user_version = 3")},
       {"a negative schema version", sql("PRAGMA user_version = -1")},
       {"damaged rows",
        [](const std::filesystem::path& p) {

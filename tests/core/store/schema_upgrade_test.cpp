@@ -1,11 +1,13 @@
-// A database of the first schema (version 0) is brought to the repeat rules' schema when the
-// data module opens it: in one transaction, every row kept, each task's runner given the rule
-// it had. A file of a later version is refused and left alone.
+// A database of an older schema (version 0, before the repeat rules; version 1, before the
+// History table) is brought to ours when the data module opens it: in one transaction, every row
+// kept, each task's runner given the rule it had. A file of a later version is refused and left
+// alone.
 
 #include "core/store/schema_upgrade.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -57,6 +59,43 @@ const std::string kOldColumns = "TaskID, Des, DueDate, DueTime, TaskType, SchTyp
 
 std::vector<std::string> ColumnsOf(const fs::path& path) {
   return Rows(path, "pragma_table_info('Tasks')", "name, type, \"notnull\", dflt_value, pk");
+}
+
+// Every table's columns and every index's columns, by name.
+std::vector<std::string> Shape(const fs::path& path) {
+  const Connection connection = Connection::OpenExisting(path.string());
+  std::vector<std::string> shape;
+  for (const char* sql :
+       {"SELECT m.name || '.' || p.name || ' ' || p.type || ' ' || p.\"notnull\" || ' ' || ifnull(p.dflt_value, 'null') "
+        "|| ' ' || p.pk FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type = 'table' "
+        "ORDER BY m.name, p.cid",
+        "SELECT m.name || ' on ' || m.tbl_name || '.' || i.name FROM sqlite_master m JOIN pragma_index_info(m.name) i "
+        "WHERE m.type = 'index' ORDER BY m.name, i.seqno"}) {
+    Statement select = connection.Prepare(sql);
+    while (select.Step()) shape.push_back(select.Column(0).AsString());
+  }
+  return shape;
+}
+
+// The statement that made a table or an index, without its comments and with single blanks:
+// the same checks and defaults whether the delivered schema or an upgrade wrote it.
+std::string Definition(const fs::path& path, const std::string& name) {
+  Statement select = Connection::OpenExisting(path.string()).Prepare("SELECT sql FROM sqlite_master WHERE name = ?1");
+  select.Bind(1, name);
+  if (!select.Step()) return "none";
+  const std::string sql = select.Column(0).AsString();
+  std::string out;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    if (sql.compare(i, 2, "--") == 0) {
+      i = sql.find('\n', i);
+      if (i == std::string::npos) break;
+    }
+    const bool blank = std::isspace(static_cast<unsigned char>(sql[i])) != 0;
+    if (blank && (out.empty() || out.back() == ' ' || out.back() == '(')) continue;
+    if (sql[i] == ')' && !out.empty() && out.back() == ' ') out.pop_back();
+    out += blank ? ' ' : sql[i];
+  }
+  return out;
 }
 
 Value Query(const fs::path& path, const std::string& sql) { return Connection::OpenExisting(path.string()).QueryValue(sql); }
@@ -114,6 +153,8 @@ TEST_F(SchemaUpgradeTest, AnOlderFileKeepsEveryRowAndEachTaskItsRule) {
   EXPECT_EQ(Rows(old, "Tasks", kOldColumns), tasksBefore);
   EXPECT_EQ(Rows(old, "Tasks", "*"), Rows(current, "Tasks", "*"));
   EXPECT_EQ(ColumnsOf(old), ColumnsOf(current));
+  EXPECT_EQ(Shape(old), Shape(current));
+  for (const char* name : {"History", "HistoryMoment"}) EXPECT_EQ(Definition(old, name), Definition(current, name));
   EXPECT_EQ(Rows(old, "Config", "*"), configBefore);
   EXPECT_EQ(Rows(old, "Modems", "*"), modemsBefore);
   EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
@@ -192,6 +233,14 @@ TEST_F(SchemaUpgradeTest, AnUpgradeThatFailsLeavesTheFileAtItsVersion) {
          Connection::OpenExisting(p.string()).Execute("ALTER TABLE Tasks DROP COLUMN ProgParam");
          return nullptr;
        }},
+      {"the table of the second step already there: the first step's work goes too",
+       [](const fs::path& p) -> std::shared_ptr<void> {
+         test::MakeVersion0Database(p);
+         const Connection connection = Connection::OpenExisting(p.string());
+         connection.Execute(kOldRows);
+         connection.Execute("CREATE TABLE History (Note TEXT)");
+         return nullptr;
+       }},
       {"another program reading the file until the upgrade gives up",
        [](const fs::path& p) -> std::shared_ptr<void> {
          test::MakeVersion0Database(p);
@@ -213,7 +262,7 @@ TEST_F(SchemaUpgradeTest, AnUpgradeThatFailsLeavesTheFileAtItsVersion) {
       ADD_FAILURE() << "opened";
     } catch (const InvalidDatabaseError& e) {
       EXPECT_EQ(e.what(), kInvalidDatabase);
-      EXPECT_NE(e.Detail().find("from schema version 0 to 1"), std::string::npos) << e.Detail();
+      EXPECT_NE(e.Detail().find("from schema version 0 to 2"), std::string::npos) << e.Detail();
     }
     keep.reset();
     EXPECT_EQ(Contents(old), before);
@@ -227,6 +276,73 @@ TEST_F(SchemaUpgradeTest, AnUpgradeThatFailsLeavesTheFileAtItsVersion) {
   EXPECT_NO_THROW(module = Start(old, runners));
   EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
   EXPECT_EQ(module->TaskList().size(), 10u);
+}
+
+}  // namespace
+}  // namespace zorvat
+
+namespace zorvat {
+namespace {
+
+TEST_F(SchemaUpgradeTest, AVersion1FileGainsTheHistoryAndKeepsEveryRow) {
+  test::MakeVersion1Database(old);
+  {
+    const Connection connection = Connection::OpenExisting(old.string());
+    connection.Execute(kOldRows);
+    connection.Execute("UPDATE Tasks SET SchType = 5, WeekDays = 42, EndTimes = 3, RunCount = 1 WHERE TaskID = 4");
+  }
+  const auto tasksBefore = Rows(old, "Tasks", "*");
+  const auto configBefore = Rows(old, "Config", "*");
+  const auto modemsBefore = Rows(old, "Modems", "*");
+  const fs::path current = dir / "current.dat";
+  test::CopyDeliveredDatabase(current);
+
+  test::FakeTaskRunnerFactory runners;
+  {
+    auto upgraded = Start(old, runners);
+    EXPECT_EQ(upgraded->TaskList().size(), 10u);
+    EXPECT_TRUE(upgraded->ReadHistory().empty());
+    upgraded->RecordHistory({4, "خاموش", 3, HistoryResult::Performed, "", {}});
+    EXPECT_EQ(upgraded->ReadHistory().size(), 1u);
+  }
+  EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
+  EXPECT_EQ(Rows(old, "Tasks", "*"), tasksBefore);
+  EXPECT_EQ(Rows(old, "Config", "*"), configBefore);
+  EXPECT_EQ(Rows(old, "Modems", "*"), modemsBefore);
+  EXPECT_EQ(Shape(old), Shape(current));
+  for (const char* name : {"History", "HistoryMoment"}) EXPECT_EQ(Definition(old, name), Definition(current, name));
+  EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
+  EXPECT_EQ(Folder(), (std::vector<std::string>{"Zorvat.dat", "current.dat"}));
+}
+
+TEST_F(SchemaUpgradeTest, AFailedStepFromVersion1LeavesTheFileAtVersion1) {
+  struct Case {
+    const char* name;
+    const char* sql;  // run on the version 1 file before the start
+  };
+  const Case cases[] = {
+      {"a table of that name already there", "CREATE TABLE History (Note TEXT)"},
+      // The table is made, then its index fails: the table goes with it.
+      {"an index of that name already there", "CREATE INDEX HistoryMoment ON Tasks (DueDate)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(old);
+    test::MakeVersion1Database(old);
+    Connection::OpenExisting(old.string()).Execute(c.sql);
+    const auto before = Contents(old);
+    test::FakeTaskRunnerFactory runners;
+    try {
+      Start(old, runners);
+      ADD_FAILURE() << "opened";
+    } catch (const InvalidDatabaseError& e) {
+      EXPECT_EQ(e.what(), kInvalidDatabase);
+      EXPECT_NE(e.Detail().find("from schema version 1 to 2"), std::string::npos) << e.Detail();
+    }
+    EXPECT_EQ(Contents(old), before);
+    EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(1));
+    EXPECT_TRUE(runners.log.empty());
+  }
 }
 
 }  // namespace
