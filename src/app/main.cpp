@@ -1,14 +1,19 @@
-// The program's entry point. The command line is not read.
+// The program's entry point: a command of the command line, or the program itself.
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "app/command_main.h"
 #include "app/startup.h"
 
 int main(int argc, char* argv[]) {
   // An error nobody caught ends the program with its message, never by abort.
   try {
-    return zorvat::RunZorvat(argc, argv);
+    const zorvat::CommandLineOutcome outcome = zorvat::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (outcome.status) return *outcome.status;
+    return zorvat::RunZorvat(argc, argv, outcome.start.minimized);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zorvat: %s\n", e.what());
   } catch (...) {

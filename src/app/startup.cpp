@@ -235,11 +235,12 @@ void WarnOfUnwritableSettings(DialogService& dialogs, bool display) {
   }
 }
 
-int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& dialogs, bool display);
+int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& dialogs, bool display,
+                       bool minimized);
 
 }  // namespace
 
-int RunZorvat(int argc, char* argv[]) {
+int RunZorvat(int argc, char* argv[], bool minimized) {
   // Every file the copies share is named after the title, the database they lock among them.
   SetAppTitle("Zorvat");
   // Before anything else: a second copy for the same data ends here, silently.
@@ -264,7 +265,7 @@ int RunZorvat(int argc, char* argv[]) {
   }
   // Whatever else fails on the way is said and ends the program in order, never by abort.
   try {
-    return RunWithApplication(application, dialogs, display);
+    return RunWithApplication(application, dialogs, display, minimized);
   } catch (const std::exception& e) {
     LogError(e);
     ShowStartupError(dialogs, texts::kStartFailed + LeftToRightIsolated(e.what()), display);
@@ -274,7 +275,8 @@ int RunZorvat(int argc, char* argv[]) {
 
 namespace {
 
-int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& dialogs, bool display) {
+int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& dialogs, bool display,
+                       bool minimized) {
   SetAppHelpFile(std::string("Zorvat.") + kHelpExtension);
   QApplication::setApplicationName("Zorvat");
   QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -311,7 +313,8 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   current = module.get();
   std::unique_ptr<SecretStore> secrets = OpenSecrets(*module);
   modemSettings = std::make_unique<StoredModemSettings>(module->DatabasePath(), *secrets);
-  const bool showMainWindow = ShowMainWindowAtStart(*module);
+  // --minimized starts in the tray whatever the setting says.
+  const bool showMainWindow = !minimized && ShowMainWindowAtStart(*module);
   const std::unique_ptr<TSPHelpViewer> helpViewer = InstallHelpViewer(application, dialogs, display);
   // The task editor, the warning window and the main window live for the whole run. The tasks
   // run before the main window is made: the about window it shows at start (Config.ShowAbout)

@@ -6,7 +6,7 @@
 namespace zorvat {
 
 // The process's exit code: 0 for an orderly end and for a second copy, 1 when the database
-// cannot be used.
-int RunZorvat(int argc, char* argv[]);
+// cannot be used. `minimized`: the main window stays hidden at start where there is a tray.
+int RunZorvat(int argc, char* argv[], bool minimized = false);
 
 }  // namespace zorvat

@@ -18,5 +18,8 @@ inline constexpr char kProgramNotRun[] = "فقط براي اجراي برنام�
 inline constexpr char kNoProgram[] = "براي اجراي برنامه مسير برنامه لازم است";
 inline constexpr char kUnknownPage[] = "صفحه بايد settings، schedule يا support باشد";
 inline constexpr char kNoSuchTask[] = "برنامه اي با اين شماره وجود ندارد";
+// Commands that need the running program, before it answers them.
+inline constexpr char kNeedsRunningCopy[] = "اين فرمان فقط با برنامه در حال اجرا ممكن است و هنوز پشتيباني نمي شود";
+inline constexpr char kProgramRunning[] = "برنامه در حال اجراست؛ فرمان را از پنجره برنامه انجام دهيد";
 
 }  // namespace zorvat::texts

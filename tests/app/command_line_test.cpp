@@ -1,0 +1,130 @@
+// The real program's command line without a running copy: commands on the database, their
+// output, exit statuses and messages; and a command while a copy runs.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/store/sqlite.h"
+#include "support/zorvat_process.h"
+
+namespace zorvat {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ZorvatProcess;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class CommandLine : public ZorvatProcess {
+ protected:
+  // `program` with `arguments`, in the test's folders, to its end.
+  Outcome Run(const fs::path& program, const std::vector<std::string>& arguments) {
+    std::string command = "cd '" + program.parent_path().string() + "' && env -i";
+    for (const std::string& entry : Environment()) command += " '" + entry + "'";
+    command += " TZ=Asia/Tehran '" + program.string() + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    command += " 2>'" + (dir / "err").string() + "'";
+    Outcome outcome;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.err = test::ReadFile(dir / "err");
+    return outcome;
+  }
+
+  static Value Stored(const fs::path& database, const std::string& sql) {
+    return Connection::OpenExisting(database.string()).QueryValue(sql);
+  }
+};
+
+TEST_F(CommandLine, TasksAreAddedListedAndRemovedOnTheDatabaseWithoutARunningCopy) {
+  const fs::path program = Install("cli");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+
+  // Persian digits for the time, a weekly rule.
+  Outcome added = Run(program, {"add", "lock", "--date", "1405/09/22", "--time", "۱۰:۳۰", "--weekly", "sat,mon"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(Stored(database, "SELECT DueDate || ' ' || DueTime || ' ' || TaskType || ' ' || SchType || ' ' || WeekDays "
+                             "FROM Tasks"),
+            Value(std::string("1405/09/22 10:30 4 5 5")));
+  EXPECT_NE(Stored(database, "SELECT Des FROM Tasks").AsString().find("هر شنبه و دوشنبه"), std::string::npos);
+
+  const Outcome listed = Run(program, {"list", "--json"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.rfind("[", 0), 0u) << listed.out;
+  EXPECT_NE(listed.out.find("\"action\":\"lock\""), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\"time\":\"10:30\""), std::string::npos) << listed.out;
+
+  const std::string id = std::to_string(Stored(database, "SELECT TaskID FROM Tasks").AsInt32());
+  EXPECT_EQ(Run(program, {"disable", id}).status, 0);
+  EXPECT_EQ(Stored(database, "SELECT Active FROM Tasks"), Value(0));
+  EXPECT_EQ(Run(program, {"remove", id}).status, 0);
+  EXPECT_TRUE(Stored(database, "SELECT count(*) FROM Tasks") == Value(0));
+}
+
+TEST_F(CommandLine, InputTheRulesRefuseEndsWithOneAndSaysWhyAndAnImpossibleCommandWithTwo) {
+  const fs::path program = Install("refused");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;
+  };
+  const std::vector<Case> cases{
+      {{"add", "explode", "--time", "10:00"}, 1, "explode"},
+      {{"add", "lock", "--time", "25:00"}, 1, "تاريخ يا ساعت وارد شده معتبر نمي باشد"},
+      {{"add", "lock", "--date", "1405/13/01", "--time", "10:00"}, 1, "1405/13/01"},
+      {{"add", "lock", "--time", "10:00", "--weekly"}, 1, "--weekly"},
+      {{"history"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    const Outcome outcome = Run(program, c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+    EXPECT_FALSE(outcome.err.empty());
+  }
+  EXPECT_EQ(Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string())
+                .QueryValue("SELECT count(*) FROM Tasks"),
+            Value(0));
+}
+
+// The running copy owns the data: a command never writes beside it.
+TEST_F(CommandLine, WhileACopyRunsACommandWritesNothing) {
+  const fs::path program = Install("running");
+  const std::unique_ptr<test::Child> running = Start(program);
+  ASSERT_TRUE(WaitUntilRunning(program, *running));
+  const Outcome outcome = Run(program, {"add", "lock", "--time", "10:00"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_FALSE(outcome.err.empty());
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(test::kTimeout), 0);
+  EXPECT_EQ(Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string())
+                .QueryValue("SELECT count(*) FROM Tasks"),
+            Value(0));
+}
+
+TEST_F(CommandLine, HelpAndVersionPrintAndEndWithZero) {
+  const fs::path program = Install("help");
+  const Outcome help = Run(program, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("zorvat list [--json]"), std::string::npos);
+  const Outcome version = Run(program, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find(ZORVAT_TEST_SHORT_VERSION), std::string::npos) << version.out;
+}
+
+}  // namespace
+}  // namespace zorvat
