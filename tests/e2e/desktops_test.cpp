@@ -100,6 +100,8 @@ class X11Desktop {
     fs::create_directories(config);
     const test::ScopedEnv home("XDG_CONFIG_HOME", config.c_str());
     const test::ScopedEnv dirs("XDG_CONFIG_DIRS", "/etc/xdg:/usr/share");
+    // The tests themselves draw off screen; the panel belongs on the X server.
+    const test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
     FPanel = std::make_unique<test::ChildProcess>(std::vector<std::string>{"lxqt-panel"});
     // The panel claims the X11 system tray as well: a program started before its status notifier
     // host is up would dock there instead, which this desktop shows too but the test cannot read.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/scheduler/tehran_time.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
@@ -58,18 +59,8 @@ constexpr Row kRows[] = {
     {"1390/01/01", "10:00", 9, "1390/01/01", "09:00", nullptr},
 };
 
-class LocalTime : public testing::Test {
- protected:
-  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
-  void SetUp() override { tzset(); }
-  void TearDown() override { tzset(); }
-};
-
-std::chrono::system_clock::time_point At(const char* date, const char* clock, int second = 0) {
-  const auto moment = FromSolarMoment({date, clock});
-  EXPECT_TRUE(moment.has_value()) << date << " " << clock;
-  return moment.value_or(std::chrono::system_clock::time_point{}) + seconds(second);
-}
+using LocalTime = test::TehranTime;
+using test::At;
 
 TEST_F(LocalTime, NextRunDate) {
   for (const auto& r : kRows) {

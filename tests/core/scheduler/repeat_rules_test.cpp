@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/scheduler/occurrence.h"
+#include "core/scheduler/tehran_time.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
@@ -114,18 +115,8 @@ const Row kRows[] = {
 };
 // clang-format on
 
-class RepeatRules : public testing::Test {
- protected:
-  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
-  void SetUp() override { tzset(); }
-  void TearDown() override { tzset(); }
-};
-
-std::chrono::system_clock::time_point At(const char* date, const char* clock, int second = 0) {
-  const auto moment = FromSolarMoment({date, clock});
-  EXPECT_TRUE(moment.has_value()) << date << " " << clock;
-  return moment.value_or(std::chrono::system_clock::time_point{}) + seconds(second);
-}
+using RepeatRules = test::TehranTime;
+using test::At;
 
 TEST_F(RepeatRules, NextOccurrenceOfEachRule) {
   const Holidays builtIn;
