@@ -1,48 +1,27 @@
 #include <xcb/dpms.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <memory>
-
 #include "platform/linux/display_backends.h"
+#include "platform/linux/xcb_handles.h"
 
 namespace zorvat::linux_backend {
 namespace {
 
-struct ConnectionCloser {
-  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using ConnectionPtr = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
-
-// xcb hands out replies and errors allocated with malloc.
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-// The connection to $DISPLAY; null when there is none.
-ConnectionPtr Connect() {
-  ConnectionPtr connection(xcb_connect(nullptr, nullptr));
-  if (!connection || xcb_connection_has_error(connection.get()) != 0) return nullptr;
-  return connection;
-}
-
 bool HasDpms(xcb_connection_t* connection) {
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_dpms_id);
   if (extension == nullptr || extension->present == 0) return false;
-  const Reply<xcb_dpms_capable_reply_t> capable(
+  const XcbReply<xcb_dpms_capable_reply_t> capable(
       xcb_dpms_capable_reply(connection, xcb_dpms_capable(connection), nullptr));
   return capable && capable->capable != 0;
 }
 
 bool DpmsEnabled(xcb_connection_t* connection) {
-  const Reply<xcb_dpms_info_reply_t> info(xcb_dpms_info_reply(connection, xcb_dpms_info(connection), nullptr));
+  const XcbReply<xcb_dpms_info_reply_t> info(xcb_dpms_info_reply(connection, xcb_dpms_info(connection), nullptr));
   return info && info->state != 0;
 }
 
 bool Succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
-  const Reply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
+  const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
   return !error;
 }
 
@@ -76,7 +55,7 @@ DisplayAnswer DpmsOn(xcb_connection_t* connection) {
 }  // namespace
 
 DisplayAnswer X11Dpms(bool off) {
-  const ConnectionPtr connection = Connect();
+  const XcbConnectionPtr connection = ConnectToX();
   if (!connection) return DisplayAnswer::NotOffered("No X display could be opened");
   if (!off) return DpmsOn(connection.get());
   if (!HasDpms(connection.get())) return DisplayAnswer::NotOffered("The X server has no DPMS");

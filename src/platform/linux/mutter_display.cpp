@@ -20,9 +20,8 @@ constexpr int kUnsupported = -1;
 
 DisplayAnswer MutterPowerSave(bool off) {
   std::string why;
-  const BusPtr bus = OpenSessionBus(why);
+  const BusPtr bus = OpenSessionBusWith(kService, why);
   if (!bus) return DisplayAnswer::NotOffered(why);
-  if (!HasOwner(bus.get(), kService)) return DisplayAnswer::NotOffered(std::string(kService) + " is not on the session bus");
   BusError error;
   int present = kUnsupported;
   int r = sd_bus_get_property_trivial(bus.get(), kService, kPath, kInterface, kProperty, error.Get(), 'i', &present);

@@ -15,9 +15,8 @@ constexpr const char* kShortcut = "Turn Off Screen";
 
 DisplayAnswer PowerDevilTurnOffScreen(bool off) {
   std::string why;
-  const BusPtr bus = OpenSessionBus(why);
+  const BusPtr bus = OpenSessionBusWith(kService, why);
   if (!bus) return DisplayAnswer::NotOffered(why);
-  if (!HasOwner(bus.get(), kService)) return DisplayAnswer::NotOffered(std::string(kService) + " is not on the session bus");
   // Plasma wakes its screens on any input; there is nothing to ask for.
   if (!off) return DisplayAnswer::Done();
   BusError error;

@@ -40,4 +40,13 @@ bool HasOwner(sd_bus* bus, const char* name) {
   return r >= 0 && sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
 }
 
+BusPtr OpenSessionBusWith(const char* service, std::string& why) {
+  BusPtr bus = OpenSessionBus(why);
+  if (bus && !HasOwner(bus.get(), service)) {
+    why = std::string(service) + " is not on the session bus";
+    return nullptr;
+  }
+  return bus;
+}
+
 }  // namespace zorvat::linux_backend

@@ -49,5 +49,7 @@ BusPtr OpenSystemBus(std::string& error);
 BusPtr OpenSessionBus(std::string& error);
 // Whether `name` has an owner on `bus`, without starting a service for it.
 bool HasOwner(sd_bus* bus, const char* name);
+// The session bus where `service` has an owner; null, with `why` telling, where it has none.
+BusPtr OpenSessionBusWith(const char* service, std::string& why);
 
 }  // namespace zorvat::linux_backend

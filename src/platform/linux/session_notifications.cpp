@@ -26,10 +26,8 @@ void Log(const std::string& text) { std::fprintf(stderr, "zorvat: %s\n", text.c_
 
 // A connection to the session bus where a notification server owns its name, else null.
 BusPtr ConnectToServer() {
-  std::string failure;
-  BusPtr bus = OpenSessionBus(failure);
-  if (!bus || !HasOwner(bus.get(), kService)) return nullptr;
-  return bus;
+  std::string absent;
+  return OpenSessionBusWith(kService, absent);
 }
 
 // A server that reads markup in the body would take "<" and "&" of a task's name for it.
