@@ -11,7 +11,8 @@ CREATE TABLE Config (
   TNHost        TEXT,                         -- modem address; empty until the user types one
   TNUser        TEXT,
   TNPass        TEXT,
-  ModemID       INTEGER                       -- a Modems.ModemID
+  ModemID       INTEGER,                      -- a Modems.ModemID
+  PersianDigits INTEGER NOT NULL DEFAULT 1 CHECK (PersianDigits IN (0, 1))  -- numbers shown in Persian digits
 );
 
 -- One row per scheduled task. TaskID is chosen by the program (highest + 1).
@@ -34,7 +35,9 @@ CREATE TABLE Tasks (
   EndTimes     INTEGER NOT NULL DEFAULT 0 CHECK (EndTimes >= 0),        -- runs before the end; 0: no limit
   RunCount     INTEGER NOT NULL DEFAULT 0 CHECK (RunCount >= 0),        -- runs performed so far
   WorkDays     INTEGER NOT NULL DEFAULT 0 CHECK (WorkDays BETWEEN 0 AND 2),    -- 1 Saturday-Wednesday, 2 Saturday-Thursday
-  SkipHolidays INTEGER NOT NULL DEFAULT 0 CHECK (SkipHolidays IN (0, 1))
+  SkipHolidays INTEGER NOT NULL DEFAULT 0 CHECK (SkipHolidays IN (0, 1)),
+  CatchUp      INTEGER NOT NULL DEFAULT 0 CHECK (CatchUp >= 0),  -- a missed run: 0 skips it; N runs it when at most N minutes late
+  PostponedTo  INTEGER  -- a warning answered with a later moment (seconds since 1970 UTC): one run then; NULL: none
 );
 
 -- Known modem models and the telnet command that reboots each. A row appended without a
@@ -69,4 +72,4 @@ CREATE TABLE History (
 CREATE INDEX HistoryMoment ON History (Moment);
 
 -- The schema's version: a file of an older version is upgraded at start, a later one refused.
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;

@@ -52,6 +52,23 @@ inline std::string ToLatinDigits(std::string_view text) {
   return latin;
 }
 
+// `text` (UTF-8) with its Latin digits as Persian ones (U+06F0 to U+06F9), everything else as it
+// was: what the windows show when the user reads numbers in Persian digits. Stored values and
+// what is written for programs (JSON, CSV, the database) keep Latin digits.
+inline std::string ToPersianDigits(std::string_view text) {
+  std::string persian;
+  persian.reserve(text.size() * 2);
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      persian += static_cast<char>(0xDB);
+      persian += static_cast<char>(0xB0 + (c - '0'));
+    } else {
+      persian += c;
+    }
+  }
+  return persian;
+}
+
 // A left-to-right text (a path, a system's reason) inside a Persian sentence, kept whole and
 // in its own order: without the isolate marks a path's leading "/" is drawn at its far end.
 inline std::string LeftToRightIsolated(std::string_view text) {

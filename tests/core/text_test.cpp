@@ -31,5 +31,24 @@ TEST(LatinDigits, PersianAndArabicDigitsBecomeLatinAndNothingElseChanges) {
   }
 }
 
+TEST(PersianDigits, LatinDigitsBecomePersianAndReadBackAsThemselves) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"1405/09/22 08:30", "۱۴۰۵/۰۹/۲۲ ۰۸:۳۰"},
+      {"0123456789", "۰۱۲۳۴۵۶۷۸۹"},
+      {"ساعت 9 و ۵ دقيقه", "ساعت ۹ و ۵ دقيقه"},  // digits already Persian stay
+      {"v0.1.0-1", "v۰.۱.۰-۱"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ToPersianDigits(c.text), c.expected);
+    EXPECT_EQ(ToLatinDigits(ToPersianDigits(c.text)), ToLatinDigits(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace zorvat

@@ -9,9 +9,20 @@
 
 namespace zorvat::test {
 
+// Version 2: the History table, no Persian-digits setting, no catching up or postponing a run.
+inline void MakeVersion2Database(const std::filesystem::path& to) {
+  CopyDeliveredDatabase(to);
+  const Connection connection = Connection::OpenExisting(to.string());
+  connection.Execute("ALTER TABLE Config DROP COLUMN PersianDigits");
+  connection.Execute("ALTER TABLE Tasks DROP COLUMN CatchUp");
+  connection.Execute("ALTER TABLE Tasks DROP COLUMN PostponedTo");
+  connection.Execute("PRAGMA user_version = 2");
+  connection.Execute("VACUUM");
+}
+
 // Version 1: the repeat rule's columns, no History table.
 inline void MakeVersion1Database(const std::filesystem::path& to) {
-  CopyDeliveredDatabase(to);
+  MakeVersion2Database(to);
   const Connection connection = Connection::OpenExisting(to.string());
   connection.Execute("DROP TABLE History");
   connection.Execute("PRAGMA user_version = 1");
@@ -21,9 +32,8 @@ inline void MakeVersion1Database(const std::filesystem::path& to) {
 // Version 0: Tasks without the repeat rule's columns, SchType 1 to 4 only, no History table,
 // no schema version in the file.
 inline void MakeVersion0Database(const std::filesystem::path& to) {
-  CopyDeliveredDatabase(to);
+  MakeVersion1Database(to);
   const Connection connection = Connection::OpenExisting(to.string());
-  connection.Execute("DROP TABLE History");
   connection.Execute("DROP TABLE Tasks");
   connection.Execute(R"(CREATE TABLE Tasks (
   TaskID    INTEGER PRIMARY KEY,

@@ -29,10 +29,12 @@ struct TableColumns {
 const std::array<TableColumns, 4>& Schema() {
   static const std::array<TableColumns, 4> schema{{
       {"Config",
-       {"RunMinimized", "ShowAbout", "LoadAtStartup", "Snooze", "DefaultTab", "TNHost", "TNUser", "TNPass", "ModemID"}},
+       {"RunMinimized", "ShowAbout", "LoadAtStartup", "Snooze", "DefaultTab", "TNHost", "TNUser", "TNPass", "ModemID",
+        "PersianDigits"}},
       {"Tasks",
        {"TaskID", "Des", "DueDate", "DueTime", "TaskType", "SchType", "ProgPath", "ProgParam", "Active", "RepeatEvery",
-        "WeekDays", "NthWeek", "NthWeekday", "EndDate", "EndTimes", "RunCount", "WorkDays", "SkipHolidays"}},
+        "WeekDays", "NthWeek", "NthWeekday", "EndDate", "EndTimes", "RunCount", "WorkDays", "SkipHolidays", "CatchUp",
+        "PostponedTo"}},
       {"Modems", {"ModemID", "Des", "Command"}},
       {"History",
        {"EntryID", "Moment", "LocalDate", "LocalTime", "TaskID", "Des", "TaskType", "Result", "Reason"}},

@@ -57,6 +57,11 @@ const std::array<std::vector<std::string_view>, kSchemaVersion>& Upgrades() {
 ))",
           "CREATE INDEX HistoryMoment ON History (Moment)",
       },
+      {
+          "ALTER TABLE Config ADD COLUMN PersianDigits INTEGER NOT NULL DEFAULT 1 CHECK (PersianDigits IN (0, 1))",
+          "ALTER TABLE Tasks ADD COLUMN CatchUp INTEGER NOT NULL DEFAULT 0 CHECK (CatchUp >= 0)",
+          "ALTER TABLE Tasks ADD COLUMN PostponedTo INTEGER",
+      },
   }};
   return upgrades;
 }

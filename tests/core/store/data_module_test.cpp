@@ -665,7 +665,7 @@ TEST_F(DataModuleTest, AMissingOrInvalidFileIsRefusedAndLeftAsItWas) {
       {"no Config row", sql("DELETE FROM Config")},
       // A newer program's file, and a version no program of ours wrote.
       {"no History table", sql("DROP TABLE History")},
-      {"a later schema version", sql("PRAGMA user_version = 3")},
+      {"a later schema version", sql("PRAGMA user_version = 4")},
       {"a negative schema version", sql("PRAGMA user_version = -1")},
       {"damaged rows",
        [](const std::filesystem::path& p) {

@@ -57,6 +57,13 @@ std::vector<std::string> Rows(const fs::path& path, const std::string& table, co
 
 const std::string kOldColumns = "TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active";
 
+// Config's columns in every version; later ones add to them.
+const std::string kOldConfigColumns = "RunMinimized, ShowAbout, LoadAtStartup, Snooze, DefaultTab, TNHost, TNUser, TNPass, ModemID";
+
+// Tasks' columns in versions 1 and 2.
+const std::string kVersion2TaskColumns =
+    kOldColumns + ", RepeatEvery, WeekDays, NthWeek, NthWeekday, EndDate, EndTimes, RunCount, WorkDays, SkipHolidays";
+
 std::vector<std::string> ColumnsOf(const fs::path& path) {
   return Rows(path, "pragma_table_info('Tasks')", "name, type, \"notnull\", dflt_value, pk");
 }
@@ -128,7 +135,7 @@ TEST_F(SchemaUpgradeTest, AnOlderFileKeepsEveryRowAndEachTaskItsRule) {
   test::MakeVersion0Database(old);
   Connection::OpenExisting(old.string()).Execute(kOldRows);
   const auto tasksBefore = Rows(old, "Tasks", kOldColumns);
-  const auto configBefore = Rows(old, "Config", "*");
+  const auto configBefore = Rows(old, "Config", kOldConfigColumns);
   const auto modemsBefore = Rows(old, "Modems", "*");
   // The same rows in a file the delivered schema made.
   const fs::path current = dir / "current.dat";
@@ -155,7 +162,7 @@ TEST_F(SchemaUpgradeTest, AnOlderFileKeepsEveryRowAndEachTaskItsRule) {
   EXPECT_EQ(ColumnsOf(old), ColumnsOf(current));
   EXPECT_EQ(Shape(old), Shape(current));
   for (const char* name : {"History", "HistoryMoment"}) EXPECT_EQ(Definition(old, name), Definition(current, name));
-  EXPECT_EQ(Rows(old, "Config", "*"), configBefore);
+  EXPECT_EQ(Rows(old, "Config", kOldConfigColumns), configBefore);
   EXPECT_EQ(Rows(old, "Modems", "*"), modemsBefore);
   EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
   EXPECT_EQ(Folder(), (std::vector<std::string>{"Zorvat.dat", "current.dat"}));
@@ -262,7 +269,7 @@ TEST_F(SchemaUpgradeTest, AnUpgradeThatFailsLeavesTheFileAtItsVersion) {
       ADD_FAILURE() << "opened";
     } catch (const InvalidDatabaseError& e) {
       EXPECT_EQ(e.what(), kInvalidDatabase);
-      EXPECT_NE(e.Detail().find("from schema version 0 to 2"), std::string::npos) << e.Detail();
+      EXPECT_NE(e.Detail().find("from schema version 0 to 3"), std::string::npos) << e.Detail();
     }
     keep.reset();
     EXPECT_EQ(Contents(old), before);
@@ -291,8 +298,8 @@ TEST_F(SchemaUpgradeTest, AVersion1FileGainsTheHistoryAndKeepsEveryRow) {
     connection.Execute(kOldRows);
     connection.Execute("UPDATE Tasks SET SchType = 5, WeekDays = 42, EndTimes = 3, RunCount = 1 WHERE TaskID = 4");
   }
-  const auto tasksBefore = Rows(old, "Tasks", "*");
-  const auto configBefore = Rows(old, "Config", "*");
+  const auto tasksBefore = Rows(old, "Tasks", kVersion2TaskColumns);
+  const auto configBefore = Rows(old, "Config", kOldConfigColumns);
   const auto modemsBefore = Rows(old, "Modems", "*");
   const fs::path current = dir / "current.dat";
   test::CopyDeliveredDatabase(current);
@@ -306,13 +313,39 @@ TEST_F(SchemaUpgradeTest, AVersion1FileGainsTheHistoryAndKeepsEveryRow) {
     EXPECT_EQ(upgraded->ReadHistory().size(), 1u);
   }
   EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
-  EXPECT_EQ(Rows(old, "Tasks", "*"), tasksBefore);
-  EXPECT_EQ(Rows(old, "Config", "*"), configBefore);
+  EXPECT_EQ(Rows(old, "Tasks", kVersion2TaskColumns), tasksBefore);
+  EXPECT_EQ(Rows(old, "Config", kOldConfigColumns), configBefore);
   EXPECT_EQ(Rows(old, "Modems", "*"), modemsBefore);
   EXPECT_EQ(Shape(old), Shape(current));
   for (const char* name : {"History", "HistoryMoment"}) EXPECT_EQ(Definition(old, name), Definition(current, name));
   EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
   EXPECT_EQ(Folder(), (std::vector<std::string>{"Zorvat.dat", "current.dat"}));
+}
+
+// Existing tasks skip a missed run and are not postponed; numbers are shown in Persian digits
+// from the upgrade on, as in a new file.
+TEST_F(SchemaUpgradeTest, AVersion2FileGainsTheDigitsSettingAndTheCatchUpColumnsAndKeepsEveryRow) {
+  test::MakeVersion2Database(old);
+  {
+    const Connection connection = Connection::OpenExisting(old.string());
+    connection.Execute(kOldRows);
+    connection.Execute("UPDATE Config SET Snooze = 30");
+  }
+  const auto tasksBefore = Rows(old, "Tasks", "*");
+  const fs::path current = dir / "current.dat";
+  test::CopyDeliveredDatabase(current);
+  test::FakeTaskRunnerFactory runners;
+  {
+    auto upgraded = Start(old, runners);
+    EXPECT_EQ(upgraded->TaskList().size(), 10u);
+  }
+  EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
+  EXPECT_EQ(Shape(old), Shape(current));
+  std::vector<std::string> tasksAfter;
+  for (const std::string& row : tasksBefore) tasksAfter.push_back(row + "i:0 null ");
+  EXPECT_EQ(Rows(old, "Tasks", "*"), tasksAfter);
+  EXPECT_EQ(Query(old, "SELECT Snooze || ' ' || PersianDigits FROM Config"), Value("30 1"));
+  EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
 }
 
 TEST_F(SchemaUpgradeTest, AFailedStepFromVersion1LeavesTheFileAtVersion1) {
@@ -337,7 +370,7 @@ TEST_F(SchemaUpgradeTest, AFailedStepFromVersion1LeavesTheFileAtVersion1) {
       ADD_FAILURE() << "opened";
     } catch (const InvalidDatabaseError& e) {
       EXPECT_EQ(e.what(), kInvalidDatabase);
-      EXPECT_NE(e.Detail().find("from schema version 1 to 2"), std::string::npos) << e.Detail();
+      EXPECT_NE(e.Detail().find("from schema version 1 to 3"), std::string::npos) << e.Detail();
     }
     EXPECT_EQ(Contents(old), before);
     EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(1));
