@@ -121,6 +121,8 @@ TaskValues ReadTaskValues(Read read) {
   repeat.runCount = integer("RunCount");
   repeat.workDays = integer("WorkDays");
   repeat.skipHolidays = integer("SkipHolidays") != 0;
+  repeat.catchUpMinutes = integer("CatchUp");
+  if (const Value& postponed = field("PostponedTo"); !postponed.IsNull()) repeat.postponedTo = postponed.AsInteger();
   return values;
 }
 
@@ -158,6 +160,8 @@ bool SameRule(const TaskValues& a, const TaskValues& b) {
   RepeatRule ruleA = a.repeat;
   RepeatRule ruleB = b.repeat;
   ruleA.runCount = ruleB.runCount = 0;
+  ruleA.catchUpMinutes = ruleB.catchUpMinutes = 0;
+  ruleA.postponedTo = ruleB.postponedTo = std::nullopt;
   return a.dueDate == b.dueDate && a.dueTime == b.dueTime && a.taskType == b.taskType && a.schType == b.schType &&
          ruleA == ruleB;
 }

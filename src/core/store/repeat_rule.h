@@ -4,6 +4,7 @@
 // its repeat code says, so rows written before these columns existed keep their moments.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zorvat {
@@ -38,6 +39,9 @@ struct RepeatRule {
   std::int32_t runCount = 0;    // RunCount: the runs performed so far
   std::int32_t workDays = wkAnyDay;  // WorkDays: a WorkDaysCode
   bool skipHolidays = false;    // SkipHolidays: official holidays are not run on
+  // Not how the task repeats, but what becomes of its runs; they travel with the rule.
+  std::int32_t catchUpMinutes = 0;  // CatchUp: a missed run runs when at most this late; 0: it is skipped
+  std::optional<std::int64_t> postponedTo{};  // PostponedTo: one run then (seconds since 1970 UTC); none
 
   bool operator==(const RepeatRule&) const = default;
 };
