@@ -18,6 +18,14 @@ inline constexpr char kProgramNotRun[] = "فقط براي اجراي برنام�
 inline constexpr char kNoProgram[] = "براي اجراي برنامه مسير برنامه لازم است";
 inline constexpr char kUnknownPage[] = "صفحه بايد settings، schedule يا support باشد";
 inline constexpr char kNoSuchTask[] = "برنامه اي با اين شماره وجود ندارد";
+// Reading an export back.
+inline constexpr char kNotAnExport[] = "اين فايل، فايل خروجي برنامه نمي باشد";
+inline constexpr char kLaterExportFormat[] = "اين فايل با نسخه جديدتر برنامه ساخته شده است و خوانده نمي شود";
+inline constexpr char kMalformedExport[] = "محتواي فايل معتبر نمي باشد";
+inline constexpr char kUnknownRepeat[] = "نوع تكرار شناخته نشد";
+inline constexpr char kUnknownWorkDays[] = "روزهاي كاري بايد all، sat-wed يا sat-thu باشد";
+inline constexpr char kFileNotRead[] = "فايل خوانده نشد";
+inline constexpr char kFileNotWritten[] = "فايل نوشته نشد";
 // Commands that need the running program, before it answers them.
 inline constexpr char kNeedsRunningCopy[] = "اين فرمان فقط با برنامه در حال اجرا ممكن است و هنوز پشتيباني نمي شود";
 inline constexpr char kProgramRunning[] = "برنامه در حال اجراست؛ فرمان را از پنجره برنامه انجام دهيد";
