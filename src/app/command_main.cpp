@@ -1,7 +1,11 @@
 #include "app/command_main.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app/single_instance.h"
@@ -9,9 +13,11 @@
 #include "core/control/control_texts.h"
 #include "core/control/describing_runner.h"
 #include "core/control/task_commands.h"
+#include "core/control/task_exchange.h"
 #include "core/settings/paths.h"
 #include "core/store/data_module.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace zorvat {
 namespace {
@@ -30,9 +36,53 @@ bool WorksOnTheDatabase(CommandKind kind) {
     case CommandKind::Remove:
     case CommandKind::Enable:
     case CommandKind::Disable:
+    case CommandKind::Export:
+    case CommandKind::Import:
       return true;
     default:
       return false;
+  }
+}
+
+std::string FileArgument(const std::string& file) { return "FILE \"" + file + "\""; }
+
+// The export goes to the file whole or not at all; it names the modem and its user, so it is
+// the user's alone.
+void Export(TfrmModule& module, const std::string& file, std::string& out) {
+  const std::string json = ExportJson(module);
+  if (file.empty()) {
+    out += json;
+    return;
+  }
+  const std::error_code error = WriteFileAtomically(
+      file, json, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ExistingFile::Replace);
+  if (error) throw CommandError(FileArgument(file), std::string(texts::kFileNotWritten) + ": " + error.message());
+}
+
+int Import(TfrmModule& module, const std::string& file, bool settings) {
+  std::ifstream in(file, std::ios::binary);
+  std::string json(std::istreambuf_iterator<char>(in), {});
+  if (!in.is_open() || in.bad()) {
+    throw CommandError(FileArgument(file), std::string(texts::kFileNotRead) + ": " + std::strerror(errno));
+  }
+  return ImportJson(module, json, settings);
+}
+
+int Exchange(TfrmModule& module, const Command& command, std::string& out, std::string& err) {
+  try {
+    if (command.kind == CommandKind::Export) {
+      Export(module, command.file, out);
+    } else {
+      out += std::to_string(Import(module, command.file, command.settings)) + "\n";
+    }
+    return kExitSuccess;
+  } catch (const CommandError& e) {
+    err += std::string(e.what()) + "\n";
+    return e.Status();
+  } catch (const Error& e) {
+    // The database failed under the command, not its input.
+    err += std::string(e.what()) + "\n";
+    return kExitImpossible;
   }
 }
 
@@ -48,7 +98,8 @@ int RunOnTheDatabase(const Command& command) {
                                        }});
   TaskCommands commands(module, clock, *holidays);
   std::string out, err;
-  const int status = commands.Execute(command, out, err);
+  const bool exchange = command.kind == CommandKind::Export || command.kind == CommandKind::Import;
+  const int status = exchange ? Exchange(module, command, out, err) : commands.Execute(command, out, err);
   Print(stdout, out);
   Print(stderr, err);
   return status;

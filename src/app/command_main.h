@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line. A command that needs no window (list, next, add, remove,
-// enable, disable) works on the database directly while no copy of the program runs on it,
+// enable, disable, export, import) works on the database directly while no copy of the program runs on it,
 // holding the same lock a running copy holds; starting the program is RunZorvat's.
 
 #include <optional>
