@@ -16,6 +16,7 @@ inline constexpr char kConflictingRepeat[] = "با نوع تكرار ديگري 
 inline constexpr char kRepeatOfOnce[] = "براي برنامه يك بار معنا ندارد";
 inline constexpr char kProgramNotRun[] = "فقط براي اجراي برنامه است";
 inline constexpr char kNoProgram[] = "براي اجراي برنامه مسير برنامه لازم است";
+inline constexpr char kUnknownWorkWeek[] = "روزهاي كاري بايد sat-wed يا sat-thu باشد";
 inline constexpr char kUnknownPage[] = "صفحه بايد settings، schedule يا support باشد";
 inline constexpr char kNoSuchTask[] = "برنامه اي با اين شماره وجود ندارد";
 // Reading an export back.
