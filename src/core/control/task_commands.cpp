@@ -237,8 +237,6 @@ std::int32_t TaskCommands::Add(const NewTask& task) {
   if (!task.date && task.time <= TimeToClockStr(now)) dueDate = IncSolarDay(dueDate, 1);
   try {
     return PostNewTask(FModule.tblTasks(), task, dueDate);
-  } catch (const ConvertError&) {
-    throw;
   } catch (const Error& e) {
     throw CommandError(RefusedArgument(e.what()), e.what());
   }
