@@ -2,12 +2,13 @@
 // unless the Settings page says Latin. A program's path keeps the digits it was written with,
 // and what is stored keeps Latin ones whatever the windows show.
 
+#include "ui/forms/shown_digits.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <functional>
 
 #include "ui/forms/about_form.h"
-#include "ui/forms/shown_digits.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/snooze_form.h"
 #include "ui/schedule/task_notices.h"

@@ -88,9 +88,9 @@ void TfrmSnooze::ShowWarning(const std::shared_ptr<TTask>& task, const std::stri
 void TfrmSnooze::Announce() {
   if (FNotifier == nullptr || !Task) return;
   const SolarMoment due = Task->NextRun();
-  const QString body = Text(texts::kSnoozeNotice)
-                           .arg(ShownDescription(FDescription.trimmed()), ShownDigits(due.date),
-                                ShownDigits(due.clock));
+  const QString body =
+      Text(texts::kSnoozeNotice)
+          .arg(ShownDescription(FDescription.trimmed()), ShownDigits(due.date), ShownDigits(due.clock));
   FNotice = FNotifier->Ask(windowTitle(), body, NotificationUrgency::Critical,
                            {{kNoticeContinue, Text(texts::kSnoozeContinue)},
                             {kNoticeCancel, Text(texts::kSnoozeCancel)},
