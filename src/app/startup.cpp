@@ -41,6 +41,7 @@
 #include "ui/forms/explore_form.h"
 #include "ui/forms/form_texts.h"
 #include "ui/forms/help_viewer.h"
+#include "ui/forms/shown_digits.h"
 #include "ui/main/main_form.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/modem_buttons.h"
@@ -53,6 +54,11 @@ namespace zorvat {
 namespace {
 
 void LogError(const std::exception& error) { std::fprintf(stderr, "zorvat: %s\n", error.what()); }
+
+// The digits the windows show numbers in, as Config.PersianDigits chose them.
+bool PersianDigitsAtStart(TfrmModule& module) {
+  return module.ExecuteStatement("SELECT PersianDigits FROM Config LIMIT 1").First().AsBoolean();
+}
 
 // Whether the main window is shown at start: Config.RunMinimized negated.
 bool ShowMainWindowAtStart(TfrmModule& module) {
@@ -209,7 +215,7 @@ std::function<void(TfrmMain&)> UpdateCheckerStarter(std::unique_ptr<TAutoUpdate>
 }
 
 QString MainCaption() {
-  return QString::fromUtf8(texts::kMainCaption) + QString::fromStdString(GetFileVersion(false));
+  return ShownDigits(texts::kMainCaption + GetFileVersion(false));
 }
 
 // The user's configuration folder, where the settings file, the secrets and the outbox lie:
@@ -311,6 +317,8 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
     return 1;
   }
   current = module.get();
+  // Before any window: the warnings and notices of tasks already due show numbers too.
+  SetPersianDigitsShown(PersianDigitsAtStart(*module));
   std::unique_ptr<SecretStore> secrets = OpenSecrets(*module);
   modemSettings = std::make_unique<StoredModemSettings>(module->DatabasePath(), *secrets);
   // --minimized starts in the tray whatever the setting says.

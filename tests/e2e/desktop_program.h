@@ -15,14 +15,16 @@
 #include <vector>
 
 #include "core/store/sqlite.h"
+#include "core/text.h"
 #include "support/child_process.h"
 #include "support/private_bus.h"
 #include "support/zorvat_process.h"
 
 namespace zorvat::test {
 
-// The main window's caption with the version the build gives the program.
-inline const std::string kMainCaption = " زروات - نسخه " ZORVAT_TEST_SHORT_VERSION;
+// The main window's caption with the version the build gives the program, in Persian digits as
+// the windows show numbers unless the user chose Latin ones.
+inline const std::string kMainCaption = " زروات - نسخه " + ToPersianDigits(ZORVAT_TEST_SHORT_VERSION);
 // The about window's caption, as a pattern of the window search.
 inline const std::string kAboutCaption = "درباره \\.\\.\\.";
 

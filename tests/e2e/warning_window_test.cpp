@@ -248,7 +248,7 @@ TEST_F(NotifiedWarning, CancelInTheNotificationCancelsTheLockAndClosesTheWindow)
       << report();
   const test::SentNotification sent = FDaemon.Sent().front();
   EXPECT_EQ(sent.summary, kWarningCaption);
-  EXPECT_NE(sent.body.find(kLockDue.date + " ساعت " + kLockDue.clock), std::string::npos) << sent.body;
+  EXPECT_NE(sent.body.find(ToPersianDigits(kLockDue.date + " ساعت " + kLockDue.clock)), std::string::npos) << sent.body;
   EXPECT_EQ(sent.hints.at("urgency"), "2");
   EXPECT_EQ(sent.actions, (std::vector<std::string>{"continue", "ادامه", "cancel", "لغو", "show", "نمايش", "default",
                                                     "نمايش"}));

@@ -15,6 +15,7 @@
 #include "ui/forms/desktop_open.h"
 #include "ui/forms/fonts.h"
 #include "ui/forms/form_texts.h"
+#include "ui/forms/shown_digits.h"
 
 namespace zorvat {
 namespace {
@@ -198,7 +199,7 @@ void TfrmAbout::Execute(const FormServices& services, bool timed) {
 
 void TfrmAbout::FormShow() {
   TfrmRTL::FormShow();
-  lblTitle->setText(QString::fromStdString(GetAppTitle() + " " + FVersion));
+  lblTitle->setText(ShownDigits(GetAppTitle() + " " + FVersion));
   lblDescription->setText(Text(texts::kAboutDescription));
 }
 

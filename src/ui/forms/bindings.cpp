@@ -259,8 +259,13 @@ void LineEditBinding::ShowField(const Dataset* dataset, const Value& value) {
   const bool open = dataset != nullptr && dataset->Active() && dataset->FindField(FieldName());
   const QString mask = open ? ToInputMask(dataset->EditMask(FieldName())) : QString();
   if (FEdit.inputMask() != mask) FEdit.setInputMask(mask);
-  const QString text = ToQString(value);
+  const QString text = FShown ? FShown(ToQString(value)) : ToQString(value);
   if (FEdit.text() != text) FEdit.setText(text);
+}
+
+void LineEditBinding::SetShown(std::function<QString(const QString&)> shown) {
+  FShown = std::move(shown);
+  Refresh();
 }
 
 CheckBoxBinding::CheckBoxBinding(QCheckBox& box, DataSource* source, std::string field)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,12 +109,15 @@ class LineEditBinding final : public FieldBinding {
 
  public:
   LineEditBinding(QLineEdit& edit, DataSource* source, std::string field);
+  // For a read-only edit: the field's text as the window shows it (its digits, say).
+  void SetShown(std::function<QString(const QString&)> shown);
 
  protected:
   void ShowField(const Dataset* dataset, const Value& value) override;
 
  private:
   QLineEdit& FEdit;
+  std::function<QString(const QString&)> FShown;  // empty: the field's text as it is
 };
 
 class CheckBoxBinding final : public FieldBinding {

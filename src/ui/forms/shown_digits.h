@@ -16,5 +16,10 @@ QString ShownDigits(const QString& text);
 QString ShownDigits(std::string_view utf8);
 // A number as the windows show it now.
 QString ShownNumber(long long number);
+// A task's description as the windows show it now: its dates, times and counts in the chosen
+// digits, but a program's path, which the description holds in double quotes, as written,
+// since it names a file.
+QString ShownDescription(std::string_view utf8);
+QString ShownDescription(const QString& text);
 
 }  // namespace zorvat

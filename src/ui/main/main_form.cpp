@@ -20,9 +20,11 @@
 
 #include "core/error.h"
 #include "core/settings/paths.h"
+#include "core/text.h"
 #include "platform/secret_store.h"
 #include "ui/forms/application.h"
 #include "ui/forms/dialog_service.h"
+#include "ui/forms/shown_digits.h"
 #include "ui/forms/ui_worker.h"
 #include "ui/main/main_texts.h"
 #include "ui/schedule/schedule_texts.h"
@@ -231,6 +233,7 @@ void TfrmMain::mnuN15Click() { FPlugins.rebootModem(); }
 // ---- creation and closing ----
 
 void TfrmMain::FormCreate() {
+  FollowStoredDigits();
   if (FPlugins.startUpdateChecker) FPlugins.startUpdateChecker(*this);
   ShowTrayIconWhenHostAppears();
   Dataset& config = FModule.tblConfig();
@@ -253,8 +256,23 @@ void TfrmMain::WatchStoredModemHost() {
   FPlugins.startConnectivityMonitor(*this, host);
 }
 
+void TfrmMain::FollowStoredDigits() {
+  const Dataset& config = FModule.tblConfig();
+  if (config.State() != DatasetState::Browse || config.RecordCount() == 0) return;
+  const bool persian = IfNull(config.FieldByName("PersianDigits"), Value(true)).AsBoolean();
+  if (persian == PersianDigitsShown()) return;
+  SetPersianDigitsShown(persian);
+  // The caption holds only the version's and the download's numbers, so it can be read back.
+  const auto reshown = [](const QString& text) { return ShownDigits(ToLatinDigits(text.toStdString())); };
+  setWindowTitle(reshown(windowTitle()));
+  if (!FCaptionBeforeUpdate.isNull()) FCaptionBeforeUpdate = reshown(FCaptionBeforeUpdate);
+  dbgTaskList->viewport()->update();
+}
+
 void TfrmMain::DatasetChanged(const Dataset&, DatasetEvent event, std::string_view) {
-  if (event == DatasetEvent::DataChanged) WatchStoredModemHost();
+  if (event != DatasetEvent::DataChanged) return;
+  WatchStoredModemHost();
+  FollowStoredDigits();
 }
 
 void TfrmMain::ReadPersonal() {

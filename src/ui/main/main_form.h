@@ -201,6 +201,7 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   QLineEdit* edtSnooz;
   QCheckBox* chkLoadAtStartup;
   QCheckBox* chkRunMinimized;
+  QCheckBox* chkPersianDigits;
   QPushButton* btnOK;
   QPushButton* btnCancel;
   QPushButton* btnApply;
@@ -234,6 +235,9 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   void ReadPersonal();
   // The stored modem address is the one watched.
   void WatchStoredModemHost();
+  // The windows show numbers in the digits stored in Config; what this window shows already
+  // is shown again in them once they change.
+  void FollowStoredDigits();
   void DatasetChanged(const Dataset& dataset, DatasetEvent event, std::string_view field) override;
   void PageShown(int index);
   void ShowTaskEditor();

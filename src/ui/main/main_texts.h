@@ -72,6 +72,7 @@ inline constexpr char kSnoozeHint[] = "براي عدم نمايش پيغام م�
 // The start-with-session box; the original's text names another operating system.
 inline constexpr char kLoadAtStartup[] = "اجراي همزمان با ورود به سيستم";
 inline constexpr char kRunMinimized[] = "اجرا بصورت مينيمايز";
+inline constexpr char kPersianDigits[] = "نمايش اعداد با ارقام فارسي";
 inline constexpr char kSettingsOK[] = "تائيد";
 inline constexpr char kSettingsCancel[] = "انصراف";
 inline constexpr char kSettingsApply[] = "اعمال";

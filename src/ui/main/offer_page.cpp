@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "ui/forms/ui_worker.h"
 #include "ui/forms/form_texts.h"
+#include "ui/forms/shown_digits.h"
 #include "ui/main/main_form.h"
 #include "ui/main/main_texts.h"
 
@@ -49,7 +50,7 @@ void TfrmMain::ShowOfferSent() { lblSent->setText(Text(texts::kOfferSent)); }
 
 void TfrmMain::ShowUpdateProgress(int percent) {
   if (FCaptionBeforeUpdate.isNull()) FCaptionBeforeUpdate = windowTitle();
-  setWindowTitle(Text(texts::kUpdateProgress) + QString::number(percent) + QLatin1Char('%'));
+  setWindowTitle(Text(texts::kUpdateProgress) + ShownNumber(percent) + QLatin1Char('%'));
 }
 
 void TfrmMain::EndUpdateProgress() {

@@ -113,12 +113,14 @@ QWidget* TfrmMain::CreateConfigPage() {
   snooze->addStretch(1);
   chkLoadAtStartup = new QCheckBox(Text(texts::kLoadAtStartup), pnl5);
   chkRunMinimized = new QCheckBox(Text(texts::kRunMinimized), pnl5);
+  chkPersianDigits = new QCheckBox(Text(texts::kPersianDigits), pnl5);
   other->addWidget(chkShowAbout, 0, 0);
   other->addLayout(snooze, 0, 1);
   other->addWidget(chkLoadAtStartup, 1, 0);
   other->addWidget(chkRunMinimized, 1, 1);
+  other->addWidget(chkPersianDigits, 2, 0);
   other->setColumnStretch(1, 1);
-  other->setRowStretch(2, 1);
+  other->setRowStretch(3, 1);
   column->addWidget(pnl5, 1);
 
   // Seen from the right: OK, Cancel, Apply.
@@ -134,6 +136,7 @@ QWidget* TfrmMain::CreateConfigPage() {
   Bind<LineEditBinding>(*edtSnooz, dsrConfig, "Snooze");
   Bind<CheckBoxBinding>(*chkLoadAtStartup, dsrConfig, "LoadAtStartup");
   Bind<CheckBoxBinding>(*chkRunMinimized, dsrConfig, "RunMinimized");
+  Bind<CheckBoxBinding>(*chkPersianDigits, dsrConfig, "PersianDigits");
   ShowStoredSecret(*edtTNPass, kModemPasswordSecret);
 
   OnClick(btnOK, &TfrmMain::btnOKClick);

@@ -29,6 +29,7 @@
 #include "ui/forms/application.h"
 #include "ui/forms/digit_input.h"
 #include "ui/forms/radio_group.h"
+#include "ui/forms/shown_digits.h"
 #include "ui/schedule/repeat_texts.h"
 #include "ui/schedule/schedule_texts.h"
 
@@ -384,7 +385,9 @@ void TfrmNewTask::CreateRepeatControls() {
 }
 
 void TfrmNewTask::BindControls() {
-  Bind<LineEditBinding>(*edtDes, dsrTasks, "Des").SetReadOnly(true);
+  auto& des = Bind<LineEditBinding>(*edtDes, dsrTasks, "Des");
+  des.SetReadOnly(true);
+  des.SetShown([](const QString& text) { return ShownDescription(text); });
   Bind<RadioGroupBinding>(*chkSchType, dsrTasks, "SchType");
   Bind<SpinBoxBinding>(*edtEvery, dsrTasks, "RepeatEvery");
   Bind<CheckBoxMaskBinding>(*pnlWeekDays, std::vector<QCheckBox*>(chkWeekDays.begin(), chkWeekDays.end()), dsrTasks,
@@ -506,7 +509,7 @@ void TfrmNewTask::edtDesChange() {
 
 void TfrmNewTask::edtDueDateChange() {
   try {
-    edtDueDate->setToolTip(QString::fromStdString(SolarDateHint(edtDueDate->text().toStdString())));
+    edtDueDate->setToolTip(ShownDigits(SolarDateHint(edtDueDate->text().toStdString())));
   } catch (const std::exception&) {
     // A text that is no date leaves the hint as it was.
   }
@@ -592,6 +595,11 @@ void TfrmNewTask::btnCancelClick() {
 
 void TfrmNewTask::FormShow() {
   TfrmRTLNardis::FormShow();
+  // The digits may have been chosen anew since the window was last shown.
+  for (DataBinding* binding : Bindings()) {
+    if (auto* des = dynamic_cast<FieldBinding*>(binding); des != nullptr && &des->Control() == edtDes) des->Refresh();
+  }
+  edtDueDateChange();
   ShowEndChoice(false);
   chkSchTypeChange();
   chkTaskTypeChange();

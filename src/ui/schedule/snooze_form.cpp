@@ -11,6 +11,7 @@
 #include "core/store/data_module.h"
 #include "ui/forms/application.h"
 #include "ui/forms/picture_button.h"
+#include "ui/forms/shown_digits.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/schedule_texts.h"
 
@@ -87,9 +88,9 @@ void TfrmSnooze::ShowWarning(const std::shared_ptr<TTask>& task, const std::stri
 void TfrmSnooze::Announce() {
   if (FNotifier == nullptr || !Task) return;
   const SolarMoment due = Task->NextRun();
-  const QString body = Text(texts::kSnoozeNotice)
-                           .arg(FDescription.trimmed(), QString::fromStdString(due.date),
-                                QString::fromStdString(due.clock));
+  const QString body =
+      Text(texts::kSnoozeNotice)
+          .arg(ShownDescription(FDescription.trimmed()), ShownDigits(due.date), ShownDigits(due.clock));
   FNotice = FNotifier->Ask(windowTitle(), body, NotificationUrgency::Critical,
                            {{kNoticeContinue, Text(texts::kSnoozeContinue)},
                             {kNoticeCancel, Text(texts::kSnoozeCancel)},
@@ -132,8 +133,8 @@ void TfrmSnooze::timTimer() {
   }
   // The seconds go in first, so a description holding "%d" stays as it is.
   lblMessage->setText(Text(texts::kSnoozeMessage)
-                          .replace(QStringLiteral("%d"), QString::number(*seconds))
-                          .replace(QStringLiteral("%s"), FDescription));
+                          .replace(QStringLiteral("%d"), ShownNumber(*seconds))
+                          .replace(QStringLiteral("%s"), ShownDescription(FDescription)));
 }
 
 bool TfrmSnooze::LocateTaskRow() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ui/forms/desktop_notifier.h"
+#include "ui/forms/shown_digits.h"
 #include "ui/schedule/schedule_texts.h"
 
 namespace zorvat {
@@ -43,7 +44,7 @@ void TaskNotices::Add(Batch& batch, const std::string& description) {
 
 void TaskNotices::Tell(Batch& batch) {
   QString text = QString::fromUtf8(batch.heading);
-  for (const std::string& description : batch.tasks) text += "\n" + QString::fromStdString(description).trimmed();
+  for (const std::string& description : batch.tasks) text += "\n" + ShownDescription(description).trimmed();
   batch.tasks.clear();
   const DialogRequest request{batch.type, text, {DialogButton::OK}, DialogButton::OK};
   if (FNotifier != nullptr && FNotifier->Tell(DialogCaption(request), text)) return;

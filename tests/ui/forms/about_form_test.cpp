@@ -75,7 +75,7 @@ TEST_F(AboutFormTest, TheWindowShowsTheTitleWithItsVersionAndTheDescription) {
     std::string version;
     QString title;
   };
-  for (const Case& c : {Case{"1.52", "Zorvat 1.52"}, Case{"", "Zorvat "}}) {
+  for (const Case& c : {Case{"1.52", "Zorvat ۱.۵۲"}, Case{"", "Zorvat "}}) {
     SCOPED_TRACE(c.version);
     TfrmAbout about(services, c.version);
     about.ShowModal({});

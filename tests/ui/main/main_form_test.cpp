@@ -28,6 +28,7 @@
 #include "core/settings/paths.h"
 #include "platform/fake/fake_secret_store.h"
 #include "ui/forms/login_dialog.h"
+#include "ui/forms/shown_digits.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/update_windows.h"
 #include "ui/schedule/new_task_form.h"
@@ -510,6 +511,44 @@ TEST_F(MainFormTest, OnlyTheStartWithSessionBoxChangesTheStartEntryAndAtOnce) {
   EXPECT_EQ(Stored("SELECT LoadAtStartup || ShowAbout || RunMinimized FROM Config"), Value("101"));
 }
 
+// The digits are the whole program's; stored, they apply at once: the caption shows its version
+// in them, and a window made later (as at the next start) follows what is stored.
+TEST_F(MainFormTest, TheDigitsChosenOnTheSettingsPageApplyOnceStored) {
+  struct Restore {
+    ~Restore() { SetPersianDigitsShown(true); }
+  } restore;
+  Show();
+  EXPECT_EQ(Form().chkPersianDigits->text(), Text("نمايش اعداد با ارقام فارسي"));
+  EXPECT_TRUE(Form().chkPersianDigits->isChecked());
+  EXPECT_TRUE(PersianDigitsShown());
+  Form().setWindowTitle(Text(" زروات - نسخه ۱.۲.۰.۳"));
+
+  Click(Form().chkPersianDigits);
+  EXPECT_TRUE(PersianDigitsShown()) << "not before it is stored";
+  Form().btnApply->click();
+  EXPECT_EQ(Stored("SELECT PersianDigits FROM Config"), Value(0));
+  EXPECT_FALSE(PersianDigitsShown());
+  EXPECT_EQ(Form().windowTitle(), Text(" زروات - نسخه 1.2.0.3"));
+
+  Click(Form().chkPersianDigits);
+  QTest::keyClick(Form().chkPersianDigits, Qt::Key_Escape);  // Cancel
+  EXPECT_FALSE(Form().chkPersianDigits->isChecked());
+  EXPECT_EQ(Stored("SELECT PersianDigits FROM Config"), Value(0));
+  EXPECT_FALSE(PersianDigitsShown());
+
+  form->SetTaskEditor(nullptr);
+  form.reset();
+  SetPersianDigitsShown(true);
+  Form();
+  EXPECT_FALSE(PersianDigitsShown()) << "a new window follows what is stored";
+
+  Show();
+  Click(Form().chkPersianDigits);
+  Form().btnOK->click();
+  EXPECT_EQ(Stored("SELECT PersianDigits FROM Config"), Value(1));
+  EXPECT_TRUE(PersianDigitsShown());
+}
+
 TEST_F(MainFormTest, TheProxyFieldsAreFilledOnlyWhenTheSystemSetsAProxy) {
   Settings().WriteString("Proxy", "User", "proxyuser");
   secrets.Store(kProxyPasswordSecret, "stored");
@@ -735,7 +774,7 @@ TEST_F(MainFormTest, TheUpdateShowsItsProgressInTheCaptionAndAsksInItsBoxes) {
   Form().setWindowTitle("caption");
   windows.showProgress(7);
   windows.showProgress(42);
-  EXPECT_EQ(Form().windowTitle(), Text("بروز آوري نرم افزار 42%"));
+  EXPECT_EQ(Form().windowTitle(), Text("بروز آوري نرم افزار ۴۲%"));
   windows.endProgress();
   EXPECT_EQ(Form().windowTitle(), "caption");
 

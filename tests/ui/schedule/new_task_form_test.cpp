@@ -344,10 +344,10 @@ TEST_F(NewTaskFormTest, TheDateHintNamesWeekdayDayMonthAndYear) {
   Open();
   Type(editor.edtDueDate, "1390/01/01");  // a Monday, 2011-03-21
   EXPECT_EQ(editor.edtDueDate->toolTip().toStdString(),
-            std::string(WeekDayNames[2]) + " 1 " + std::string(SolarMonthNames[1]) + " 1390");
+            std::string(WeekDayNames[2]) + " ۱ " + std::string(SolarMonthNames[1]) + " ۱۳۹۰");
   Type(editor.edtDueDate, "1390/13/01");  // no date: the hint stays
   EXPECT_EQ(editor.edtDueDate->toolTip().toStdString(),
-            std::string(WeekDayNames[2]) + " 1 " + std::string(SolarMonthNames[1]) + " 1390");
+            std::string(WeekDayNames[2]) + " ۱ " + std::string(SolarMonthNames[1]) + " ۱۳۹۰");
 }
 
 TEST_F(NewTaskFormTest, ALongDescriptionShowsWholeAsItsHint) {

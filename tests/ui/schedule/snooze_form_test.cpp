@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "core/text.h"
 #include "platform/linux/session_notifications.h"
 #include "support/notification_daemon.h"
 #include "support/private_bus.h"
@@ -46,10 +47,11 @@ class SnoozeFormTest : public test::UiTest {
     Focus(warning, warning.btnContinue);
   }
 
+  // In Persian digits, as the windows show numbers unless the user chose Latin ones.
   QString Countdown(int seconds) const {
     return QString::fromUtf8(texts::kSnoozeMessage)
-        .replace("%d", QString::number(seconds))
-        .replace("%s", QString::fromStdString(task->GetDescription()));
+        .replace("%d", QString::fromStdString(ToPersianDigits(std::to_string(seconds))))
+        .replace("%s", QString::fromStdString(ToPersianDigits(task->GetDescription())));
   }
 
   int ShutdownsAt(int hour, int minute) {
@@ -317,7 +319,7 @@ TEST_F(SnoozeNoticeTest, AWarningIsOneCriticalNotificationWithTheWindowsButtons)
   EXPECT_EQ(n.summary, texts::kSnoozeCaption);
   EXPECT_EQ(QString::fromStdString(n.body),
             QString::fromUtf8(texts::kSnoozeNotice)
-                .arg(QString::fromStdString(task->GetDescription()).trimmed(), "1403/05/10", "22:00"));
+                .arg(QString::fromStdString(ToPersianDigits(task->GetDescription())).trimmed(), "۱۴۰۳/۰۵/۱۰", "۲۲:۰۰"));
   EXPECT_EQ(n.hints.at("urgency"), "2");
   EXPECT_EQ(n.actions, (std::vector<std::string>{"continue", texts::kSnoozeContinue, "cancel", texts::kSnoozeCancel,
                                                  "show", texts::kSnoozeShow, "default", texts::kSnoozeShow}));

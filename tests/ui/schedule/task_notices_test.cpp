@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "core/text.h"
 #include "platform/fake/queued_main_thread.h"
 #include "platform/linux/session_notifications.h"
 #include "support/notification_daemon.h"
@@ -35,12 +36,12 @@ TEST(TaskNotices, TasksThatComeTogetherShareOneBoxOfTheirKind) {
   EXPECT_EQ(failed.caption, "Zorvat");
   EXPECT_EQ(failed.buttons, std::vector{DialogButton::OK});
   EXPECT_EQ(failed.text, QString::fromUtf8(texts::kActionFailed) + QString::fromUtf8(
-                                                                      "\nخاموش كردن سيستم  هرروز  در ساعت 10:00"
-                                                                      "\nقفل كردن سيستم  هرروز  در ساعت 10:00"));
+                                                                      "\nخاموش كردن سيستم  هرروز  در ساعت ۱۰:۰۰"
+                                                                      "\nقفل كردن سيستم  هرروز  در ساعت ۱۰:۰۰"));
   const test::ShownDialog& missed = dialogs.shown[1];
   EXPECT_EQ(missed.type, DialogType::Information);
   EXPECT_EQ(missed.text, QString::fromUtf8(texts::kMissedTasks) +
-                             QString::fromUtf8("\nاجراي برنامه \"a\"  در تاريخ 1405/09/20 در ساعت 10:00"));
+                             QString::fromUtf8("\nاجراي برنامه \"a\"  در تاريخ ۱۴۰۵/۰۹/۲۰ در ساعت ۱۰:۰۰"));
 
   // A later failure gets a box of its own.
   notices.ActionFailed(" قفل كردن سيستم  هرروز  در ساعت 11:00");
@@ -66,12 +67,12 @@ TEST(TaskNotices, TasksAtTheEndOfTheirRepetitionHaveABoxOfTheirOwn) {
   EXPECT_EQ(ended->type, DialogType::Information);
   EXPECT_EQ(ended->buttons, std::vector{DialogButton::OK});
   EXPECT_EQ(ended->text, QString::fromUtf8(texts::kEndedTasks) +
-                             QString::fromUtf8("\nخاموش كردن سيستم  هر شنبه  در ساعت 10:00"
-                                               "\nاجراي برنامه \"a\"  هرروز  در ساعت 10:00"));
+                             QString::fromUtf8("\nخاموش كردن سيستم  هر شنبه  در ساعت ۱۰:۰۰"
+                                               "\nاجراي برنامه \"a\"  هرروز  در ساعت ۱۰:۰۰"));
   EXPECT_NE(std::find_if(dialogs.shown.begin(), dialogs.shown.end(),
                          [](const test::ShownDialog& shown) {
                            return shown.text == QString::fromUtf8(texts::kMissedTasks) +
-                                                    QString::fromUtf8("\nقفل كردن سيستم  در تاريخ 1405/09/20 در ساعت 10:00");
+                                                    QString::fromUtf8("\nقفل كردن سيستم  در تاريخ ۱۴۰۵/۰۹/۲۰ در ساعت ۱۰:۰۰");
                          }),
             dialogs.shown.end());
 }
@@ -93,7 +94,7 @@ TEST(TaskNotices, GoToTheDesktopsNotificationsWhereAServerAnswers) {
   QCoreApplication::processEvents();
   ASSERT_EQ(dialogs.shown.size(), 1u) << "no server: a box";
   EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(texts::kActionFailed) + "\n" +
-                                       QString::fromStdString(failed).trimmed());
+                                       QString::fromStdString(ToPersianDigits(failed)).trimmed());
 
   const test::NotificationDaemon daemon;
   notices.ActionFailed(failed);
@@ -106,7 +107,7 @@ TEST(TaskNotices, GoToTheDesktopsNotificationsWhereAServerAnswers) {
   EXPECT_EQ(QString::fromStdString(sent[0].body), dialogs.shown[0].text);
   EXPECT_EQ(sent[1].summary, DialogCaption(DialogType::Information).toStdString());
   EXPECT_EQ(QString::fromStdString(sent[1].body),
-            QString::fromUtf8(texts::kMissedTasks) + "\n" + QString::fromStdString(missed).trimmed());
+            QString::fromUtf8(texts::kMissedTasks) + "\n" + QString::fromStdString(ToPersianDigits(missed)).trimmed());
   for (const test::SentNotification& n : sent) {
     EXPECT_EQ(n.hints.at("urgency"), "1");
     EXPECT_TRUE(n.actions.empty());
