@@ -1,8 +1,12 @@
 #include "app/command_main.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <thread>
 
 #include "app/single_instance.h"
 #include "core/calendar/holidays.h"
@@ -12,6 +16,7 @@
 #include "core/settings/paths.h"
 #include "core/store/data_module.h"
 #include "platform/clock.h"
+#include "platform/control_service.h"
 
 namespace zorvat {
 namespace {
@@ -20,6 +25,19 @@ void Print(std::FILE* stream, const std::string& text) {
   if (text.empty()) return;
   std::fputs(text.c_str(), stream);
   if (text.back() != '\n') std::fputc('\n', stream);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  return static_cast<bool>(file.flush());
 }
 
 bool WorksOnTheDatabase(CommandKind kind) {
@@ -54,20 +72,68 @@ int RunOnTheDatabase(const Command& command) {
   return status;
 }
 
-int RunWithoutWindow(const Command& command) {
+}  // namespace
+
+int AskTheRunningCopy(const Command& command, const std::vector<std::string>& arguments) {
+  const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+  ControlAnswer answer;
+  switch (command.kind) {
+    case CommandKind::List: answer = CallControl("ListTasks", {command.json}); break;
+    case CommandKind::Next: answer = CallControl("Next", {command.json}); break;
+    case CommandKind::Add: answer = CallControl("AddTask", {rest}); break;
+    case CommandKind::Remove: answer = CallControl("RemoveTask", {command.taskId}); break;
+    case CommandKind::Enable: answer = CallControl("EnableTask", {command.taskId}); break;
+    case CommandKind::Disable: answer = CallControl("DisableTask", {command.taskId}); break;
+    case CommandKind::Now: answer = CallControl("PerformNow", {std::string(ActionWord(command.action))}); break;
+    case CommandKind::History: answer = CallControl("History", {command.limit.value_or(0), command.json}); break;
+    case CommandKind::Export: answer = CallControl("Export", {}); break;
+    case CommandKind::Import: {
+      std::string json;
+      if (!ReadWholeFile(command.file, json)) {
+        Print(stderr, "zorvat: cannot read " + command.file);
+        return kExitImpossible;
+      }
+      answer = CallControl("Import", {json, command.settings});
+      break;
+    }
+    case CommandKind::Show: answer = CallControl("Show", {command.page}); break;
+    case CommandKind::Quit: answer = CallControl("Quit", {}); break;
+    default: return kExitImpossible;
+  }
+  switch (answer.kind) {
+    case ControlAnswer::Kind::Done:
+      if (command.kind == CommandKind::Add || command.kind == CommandKind::Import) {
+        answer.text = std::to_string(answer.number);
+      }
+      if (command.kind == CommandKind::Export && !command.file.empty()) {
+        if (!WriteWholeFile(command.file, answer.text)) {
+          Print(stderr, "zorvat: cannot write " + command.file);
+          return kExitImpossible;
+        }
+        return kExitSuccess;
+      }
+      Print(stdout, answer.text);
+      return kExitSuccess;
+    case ControlAnswer::Kind::Refused:
+      Print(stderr, answer.text);
+      return kExitRefused;
+    case ControlAnswer::Kind::Failed:
+    case ControlAnswer::Kind::Unreachable:
+      break;
+  }
+  Print(stderr, texts::kProgramNotAnswering + answer.text);
+  return kExitImpossible;
+}
+
+namespace {
+
+int RunCommand(const Command& command, const std::vector<std::string>& arguments) {
+  SetAppTitle("Zorvat");
+  const std::optional<int> asked = WhileAnotherCopyHoldsTheData([&] { return AskTheRunningCopy(command, arguments); });
+  if (asked) return *asked;
+  // This process holds the lock now: no copy runs, and none starts until the command ends.
   if (!WorksOnTheDatabase(command.kind)) {
     Print(stderr, texts::kNeedsRunningCopy);
-    return kExitImpossible;
-  }
-  SetAppTitle("Zorvat");
-  const InstanceClaim claim = ClaimSingleInstance();
-  if (claim.instance == Instance::Second) {
-    // The running copy owns the data; talking to it is not possible yet.
-    Print(stderr, texts::kProgramRunning);
-    return kExitImpossible;
-  }
-  if (claim.instance == Instance::Unguarded) {
-    Print(stderr, claim.failure);
     return kExitImpossible;
   }
   try {
@@ -79,6 +145,25 @@ int RunWithoutWindow(const Command& command) {
 }
 
 }  // namespace
+
+std::optional<int> WhileAnotherCopyHoldsTheData(const std::function<int()>& ask) {
+  // A copy that is starting owns the data before its service; a command holds it for a moment.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const InstanceClaim claim = ClaimSingleInstance();
+    if (claim.instance == Instance::First) return std::nullopt;
+    if (claim.instance == Instance::Unguarded) {
+      Print(stderr, claim.failure);
+      return kExitImpossible;
+    }
+    if (ControlServiceRunning()) return ask();
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      Print(stderr, std::string(texts::kProgramNotAnswering) + kControlService + " has no owner on the session bus");
+      return kExitImpossible;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
 
 CommandLineOutcome RunCommandLine(const std::vector<std::string>& arguments) {
   Command command;
@@ -98,7 +183,7 @@ CommandLineOutcome RunCommandLine(const std::vector<std::string>& arguments) {
       Print(stdout, GetFileVersion(true));
       return {kExitSuccess, {}};
     default:
-      return {RunWithoutWindow(command), {}};
+      return {RunCommand(command, arguments), {}};
   }
 }
 

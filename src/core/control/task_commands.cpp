@@ -201,24 +201,41 @@ std::optional<TaskListing> TaskCommands::Next() const {
 
 std::int32_t TaskCommands::Add(const NewTask& task) {
   Dataset& tasks = FModule.tblTasks();
+  tasks.Append();
+  SetTaskFields(task);
+  PostTask(tasks, {});
+  return tasks.FieldByName("TaskID").AsInt32();
+}
+
+void TaskCommands::Change(std::int32_t taskId, const NewTask& task) {
+  LocateTask(taskId);
+  Dataset& tasks = FModule.tblTasks();
+  tasks.Edit();
+  SetTaskFields(task);
+  PostTask(tasks, {});
+}
+
+void TaskCommands::SetTaskFields(const NewTask& task) {
+  Dataset& tasks = FModule.tblTasks();
   const auto now = FClock.Now();
   std::string dueDate = task.date.value_or(DateToSolarStr(now));
   if (!task.date && task.time <= TimeToClockStr(now)) dueDate = IncSolarDay(dueDate, 1);
-
-  tasks.Append();
   try {
     tasks.SetFieldValue("TaskType", task.taskType);
     tasks.SetFieldValue("SchType", task.schType);
     tasks.SetFieldValue("DueDate", dueDate);
     tasks.SetFieldValue("DueTime", task.time);
-    if (!task.progPath.empty()) tasks.SetFieldValue("ProgPath", task.progPath);
-    if (!task.progParam.empty()) tasks.SetFieldValue("ProgParam", task.progParam);
+    // A change replaces every field, so what the new values leave out is cleared.
+    task.progPath.empty() ? tasks.SetFieldValue("ProgPath", Value()) : tasks.SetFieldValue("ProgPath", task.progPath);
+    task.progParam.empty() ? tasks.SetFieldValue("ProgParam", Value())
+                           : tasks.SetFieldValue("ProgParam", task.progParam);
     tasks.SetFieldValue("Active", task.active);
     tasks.SetFieldValue("RepeatEvery", task.repeat.every);
     tasks.SetFieldValue("WeekDays", task.repeat.weekDays);
     tasks.SetFieldValue("NthWeek", task.repeat.nthWeek);
     tasks.SetFieldValue("NthWeekday", task.repeat.nthWeekday);
-    if (!task.repeat.endDate.empty()) tasks.SetFieldValue("EndDate", task.repeat.endDate);
+    task.repeat.endDate.empty() ? tasks.SetFieldValue("EndDate", Value())
+                                : tasks.SetFieldValue("EndDate", task.repeat.endDate);
     tasks.SetFieldValue("EndTimes", task.repeat.endTimes);
     tasks.SetFieldValue("WorkDays", task.repeat.workDays);
     tasks.SetFieldValue("SkipHolidays", task.repeat.skipHolidays);
@@ -226,8 +243,6 @@ std::int32_t TaskCommands::Add(const NewTask& task) {
     tasks.Cancel();
     throw;
   }
-  PostTask(tasks, {});
-  return tasks.FieldByName("TaskID").AsInt32();
 }
 
 void TaskCommands::LocateTask(std::int32_t taskId) {

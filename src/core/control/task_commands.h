@@ -53,7 +53,9 @@ class TaskCommands {
   // Appends and posts the task as the task editor does; returns its number. Throws
   // CommandError naming the argument the data module refused.
   std::int32_t Add(const NewTask& task);
-  // Throw CommandError when there is no such task or the data module refuses.
+  // Replaces every field of the task as `add` would set them. Throw CommandError when there is
+  // no such task or the data module refuses.
+  void Change(std::int32_t taskId, const NewTask& task);
   void Remove(std::int32_t taskId);
   void SetActive(std::int32_t taskId, bool active);
 
@@ -63,6 +65,8 @@ class TaskCommands {
 
  private:
   void LocateTask(std::int32_t taskId);
+  // Into the row being appended or edited; cancels it when a value is refused.
+  void SetTaskFields(const NewTask& task);
 
   TfrmModule& FModule;
   const Clock& FClock;
