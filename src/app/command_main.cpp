@@ -75,7 +75,9 @@ int RunOnTheDatabase(const Command& command) {
 }  // namespace
 
 int AskTheRunningCopy(const Command& command, const std::vector<std::string>& arguments) {
-  const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+  // What follows the command's name.
+  const std::vector<std::string> rest =
+      arguments.empty() ? arguments : std::vector<std::string>(arguments.begin() + 1, arguments.end());
   ControlAnswer answer;
   switch (command.kind) {
     case CommandKind::List: answer = CallControl("ListTasks", {command.json}); break;

@@ -1,6 +1,8 @@
 #include "app/control_handlers.h"
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/control/command_line.h"
@@ -64,7 +66,27 @@ TfrmMain::Page PageNamed(const std::string& page) {
   return TfrmMain::pgSchedule;
 }
 
+// The window's tray handlers, which exist once it is made.
+TfrmMain& MadeForm(const MainFormSlot& slot) {
+  if (slot.Form() == nullptr) throw std::runtime_error("the main window is not ready yet");
+  return *slot.Form();
+}
+
 }  // namespace
+
+void MainFormSlot::Show(const std::string& page) {
+  if (FForm == nullptr) {
+    FPendingPage = page;
+    return;
+  }
+  FForm->ShowMainForm();
+  if (!page.empty()) FForm->SelectPage(PageNamed(page));
+}
+
+void MainFormSlot::Made(TfrmMain* form) {
+  FForm = form;
+  if (FForm != nullptr && FPendingPage) Show(*std::exchange(FPendingPage, std::nullopt));
+}
 
 ControlHandlers MakeControlHandlers(const ControlParts& parts) {
   const auto commands = [parts] { return TaskCommands(parts.module, parts.clock, parts.holidays); };
@@ -99,14 +121,12 @@ ControlHandlers MakeControlHandlers(const ControlParts& parts) {
   handlers.performNow = [parts](const std::string& word) {
     const Command command = Parse(CommandKind::Now, {"now", word});
     if (!TrayPerforms(command.action)) throw ControlRefused("ACTION \"" + word + "\": " + texts::kNotATrayAction);
-    Refusing([&] {
-      command.action == ttModemReboot ? parts.mainForm.mnuN15Click() : parts.mainForm.mnuActionClick(command.action);
-    });
+    TfrmMain& form = MadeForm(parts.mainForm);
+    Refusing([&] { command.action == ttModemReboot ? form.mnuN15Click() : form.mnuActionClick(command.action); });
   };
   handlers.show = [parts](const std::string& page) {
     Parse(CommandKind::Show, page.empty() ? std::vector<std::string>{"show"} : std::vector<std::string>{"show", page});
-    parts.mainForm.ShowMainForm();
-    if (!page.empty()) parts.mainForm.SelectPage(PageNamed(page));
+    parts.mainForm.Show(page);
   };
   // As a signal ends the program: what the windows remember is written on the way out.
   handlers.quit = [parts] { parts.loop.Quit(); };

@@ -4,6 +4,8 @@
 // handlers for performing an action at once, showing the window and ending.
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "app/main_loop.h"
 #include "core/calendar/holidays.h"
@@ -14,11 +16,26 @@
 
 namespace zorvat {
 
+// The main window, which the service may be asked to show before it is made: the tasks, and
+// the service, run while the about window shown at start holds its making up.
+class MainFormSlot {
+ public:
+  TfrmMain* Form() const { return FForm; }
+  // Shows the window on `page` ("" for the page it has), now or once it is made.
+  void Show(const std::string& page);
+  // The window is made: a Show asked for before is done now. Null: it is gone.
+  void Made(TfrmMain* form);
+
+ private:
+  TfrmMain* FForm = nullptr;
+  std::optional<std::string> FPendingPage;
+};
+
 struct ControlParts {
   TfrmModule& module;
   const Clock& clock;
   const Holidays& holidays;
-  TfrmMain& mainForm;
+  MainFormSlot& mainForm;
   MainLoop& loop;
 };
 

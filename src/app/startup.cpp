@@ -339,6 +339,12 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   scheduler.SetWarning(warning.get());
   scheduler.Start();
   std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread, loop);
+  // Commands reach the program through the session bus from here on, as the tasks run.
+  MainFormSlot controlledForm;
+  std::string noService;
+  std::unique_ptr<ControlService> control =
+      OfferControlService(MakeControlHandlers({*module, clock, *holidays, controlledForm, loop}), mainThread, noService);
+  if (!control) std::fprintf(stderr, "zorvat: commands cannot reach this copy: %s\n", noService.c_str());
   MainFormPlugins plugins;
   plugins.showAbout = [&forms](bool timed) { TfrmAbout::Execute(forms, timed); };
   auto modemButtons = std::make_unique<ModemButtons>(
@@ -368,15 +374,11 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
                    [form = mainForm.get()] { RunGuarded([form] { form->SaveState(); }); });
   // Started minimised on a desktop without a tray, the program would be out of reach.
   if (!loop.Ending() && (showMainWindow || !mainForm->TrayAvailable())) mainForm->ShowMainForm();
-
-  // Commands reach the program through the session bus once everything they use is there.
-  std::string noService;
-  std::unique_ptr<ControlService> control =
-      OfferControlService(MakeControlHandlers({*module, clock, *holidays, *mainForm, loop}), mainThread, noService);
-  if (!control) std::fprintf(stderr, "zorvat: commands cannot reach this copy: %s\n", noService.c_str());
+  controlledForm.Made(mainForm.get());
 
   const int code = loop.Run();
   control.reset();
+  controlledForm.Made(nullptr);
   application.SetHelpViewer({});
   if (helpViewer) helpViewer->CloseAll();
   // Ended by a signal or the session's end rather than the window: what it remembers is
