@@ -150,7 +150,8 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
 
 std::optional<int> WhileAnotherCopyHoldsTheData(const std::function<int()>& ask) {
   // A copy that is starting owns the data before its service; a command holds it for a moment.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Without a session bus no service can come, and only a command's hold is worth waiting for.
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
     const InstanceClaim claim = ClaimSingleInstance();
     if (claim.instance == Instance::First) return std::nullopt;
@@ -158,9 +159,13 @@ std::optional<int> WhileAnotherCopyHoldsTheData(const std::function<int()>& ask)
       Print(stderr, claim.failure);
       return kExitImpossible;
     }
-    if (ControlServiceRunning()) return ask();
-    if (std::chrono::steady_clock::now() >= giveUp) {
-      Print(stderr, std::string(texts::kProgramNotAnswering) + kControlService + " has no owner on the session bus");
+    const ControlPresence presence = FindControlService();
+    if (presence == ControlPresence::Owned) return ask();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= (presence == ControlPresence::NoBus ? std::chrono::seconds(2) : std::chrono::seconds(10))) {
+      Print(stderr, std::string(texts::kProgramNotAnswering) + kControlService +
+                        (presence == ControlPresence::NoBus ? " cannot be reached: no session bus"
+                                                            : " has no owner on the session bus"));
       return kExitImpossible;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -81,8 +81,12 @@ struct ControlAnswer {
   std::int32_t number = 0;
 };
 
-// Whether the service has an owner on the session bus.
-bool ControlServiceRunning();
+enum class ControlPresence {
+  Owned,     // the service has an owner
+  NotOwned,  // not yet, or no more
+  NoBus,     // there is no session bus: the service cannot appear
+};
+ControlPresence FindControlService();
 // Calls `method` of the running program with `arguments` and waits for its answer (at most
 // `timeoutSeconds`).
 ControlAnswer CallControl(const std::string& method, const std::vector<ControlArgument>& arguments,

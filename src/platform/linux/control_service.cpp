@@ -296,10 +296,11 @@ std::unique_ptr<ControlService> OfferControlService(ControlHandlers handlers, Ma
   return service;
 }
 
-bool ControlServiceRunning() {
+ControlPresence FindControlService() {
   std::string why;
   const BusPtr bus = linux_backend::OpenSessionBus(why);
-  return bus && linux_backend::HasOwner(bus.get(), kControlService);
+  if (!bus) return ControlPresence::NoBus;
+  return linux_backend::HasOwner(bus.get(), kControlService) ? ControlPresence::Owned : ControlPresence::NotOwned;
 }
 
 namespace {
