@@ -35,6 +35,9 @@ add_custom_command(OUTPUT ${manpage}
   DEPENDS packaging/zorvat.1 VERBATIM)
 add_custom_target(zorvat_manpage ALL DEPENDS ${manpage})
 install(FILES ${manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Loaded by bash when the command is first completed.
+install(FILES packaging/zorvat.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME zorvat)
 
 # Debian wants the changelog compressed, without a time stamp, so the package is reproducible;
 # with a revision in its version (0.1.0-1) the package is not native, so it is the Debian one.

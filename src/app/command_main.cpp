@@ -1,7 +1,9 @@
 #include "app/command_main.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -13,10 +15,12 @@
 #include "core/control/control_texts.h"
 #include "core/control/describing_runner.h"
 #include "core/control/task_commands.h"
+#include "core/control/task_exchange.h"
 #include "core/settings/paths.h"
 #include "core/store/data_module.h"
 #include "platform/clock.h"
 #include "platform/control_service.h"
+#include "platform/files.h"
 
 namespace zorvat {
 namespace {
@@ -27,19 +31,6 @@ void Print(std::FILE* stream, const std::string& text) {
   if (text.back() != '\n') std::fputc('\n', stream);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  return static_cast<bool>(file.flush());
-}
-
 bool WorksOnTheDatabase(CommandKind kind) {
   switch (kind) {
     case CommandKind::List:
@@ -48,9 +39,52 @@ bool WorksOnTheDatabase(CommandKind kind) {
     case CommandKind::Remove:
     case CommandKind::Enable:
     case CommandKind::Disable:
+    case CommandKind::Export:
+    case CommandKind::Import:
       return true;
     default:
       return false;
+  }
+}
+
+std::string FileArgument(const std::string& file) { return "FILE \"" + file + "\""; }
+
+// The export goes to the file whole or not at all; it names the modem and its user, so it is
+// the user's alone.
+void WriteExport(const std::string& json, const std::string& file, std::string& out) {
+  if (file.empty()) {
+    out += json;
+    return;
+  }
+  const std::error_code error = WriteFileAtomically(
+      file, json, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ExistingFile::Replace);
+  if (error) throw CommandError(FileArgument(file), std::string(texts::kFileNotWritten) + ": " + error.message());
+}
+
+std::string ReadExport(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string json(std::istreambuf_iterator<char>(in), {});
+  if (!in.is_open() || in.bad()) {
+    throw CommandError(FileArgument(file), std::string(texts::kFileNotRead) + ": " + std::strerror(errno));
+  }
+  return json;
+}
+
+int Exchange(TfrmModule& module, const Command& command, std::string& out, std::string& err) {
+  try {
+    if (command.kind == CommandKind::Export) {
+      WriteExport(ExportJson(module), command.file, out);
+    } else {
+      out += std::to_string(ImportJson(module, ReadExport(command.file), command.settings)) + "\n";
+    }
+    return kExitSuccess;
+  } catch (const CommandError& e) {
+    err += std::string(e.what()) + "\n";
+    return e.Status();
+  } catch (const Error& e) {
+    // The database failed under the command, not its input.
+    err += std::string(e.what()) + "\n";
+    return kExitImpossible;
   }
 }
 
@@ -66,10 +100,46 @@ int RunOnTheDatabase(const Command& command) {
                                        }});
   TaskCommands commands(module, clock, *holidays);
   std::string out, err;
-  const int status = commands.Execute(command, out, err);
+  const bool exchange = command.kind == CommandKind::Export || command.kind == CommandKind::Import;
+  const int status = exchange ? Exchange(module, command, out, err) : commands.Execute(command, out, err);
   Print(stdout, out);
   Print(stderr, err);
   return status;
+}
+
+}  // namespace
+
+namespace {
+
+ControlAnswer Call(const Command& command, const std::vector<std::string>& rest) {
+  switch (command.kind) {
+    case CommandKind::List: return CallControl("ListTasks", {command.json});
+    case CommandKind::Next: return CallControl("Next", {command.json});
+    case CommandKind::Add: return CallControl("AddTask", {rest});
+    case CommandKind::Remove: return CallControl("RemoveTask", {command.taskId});
+    case CommandKind::Enable: return CallControl("EnableTask", {command.taskId});
+    case CommandKind::Disable: return CallControl("DisableTask", {command.taskId});
+    case CommandKind::Now: return CallControl("PerformNow", {std::string(ActionWord(command.action))});
+    case CommandKind::History: return CallControl("History", {command.limit.value_or(0), command.json});
+    case CommandKind::Export: return CallControl("Export", {});
+    case CommandKind::Import: return CallControl("Import", {ReadExport(command.file), command.settings});
+    case CommandKind::Show: return CallControl("Show", {command.page});
+    case CommandKind::Quit: return CallControl("Quit", {});
+    default: return {ControlAnswer::Kind::Failed, "no such call", 0};
+  }
+}
+
+// What a call answered, where the command puts it.
+void Deliver(const Command& command, const ControlAnswer& answer) {
+  std::string out;
+  if (command.kind == CommandKind::Add || command.kind == CommandKind::Import) {
+    out = std::to_string(answer.number);
+  } else if (command.kind == CommandKind::Export) {
+    WriteExport(answer.text, command.file, out);
+  } else {
+    out = answer.text;
+  }
+  Print(stdout, out);
 }
 
 }  // namespace
@@ -78,52 +148,26 @@ int AskTheRunningCopy(const Command& command, const std::vector<std::string>& ar
   // What follows the command's name.
   const std::vector<std::string> rest =
       arguments.empty() ? arguments : std::vector<std::string>(arguments.begin() + 1, arguments.end());
-  ControlAnswer answer;
-  switch (command.kind) {
-    case CommandKind::List: answer = CallControl("ListTasks", {command.json}); break;
-    case CommandKind::Next: answer = CallControl("Next", {command.json}); break;
-    case CommandKind::Add: answer = CallControl("AddTask", {rest}); break;
-    case CommandKind::Remove: answer = CallControl("RemoveTask", {command.taskId}); break;
-    case CommandKind::Enable: answer = CallControl("EnableTask", {command.taskId}); break;
-    case CommandKind::Disable: answer = CallControl("DisableTask", {command.taskId}); break;
-    case CommandKind::Now: answer = CallControl("PerformNow", {std::string(ActionWord(command.action))}); break;
-    case CommandKind::History: answer = CallControl("History", {command.limit.value_or(0), command.json}); break;
-    case CommandKind::Export: answer = CallControl("Export", {}); break;
-    case CommandKind::Import: {
-      std::string json;
-      if (!ReadWholeFile(command.file, json)) {
-        Print(stderr, "zorvat: cannot read " + command.file);
-        return kExitImpossible;
-      }
-      answer = CallControl("Import", {json, command.settings});
-      break;
-    }
-    case CommandKind::Show: answer = CallControl("Show", {command.page}); break;
-    case CommandKind::Quit: answer = CallControl("Quit", {}); break;
-    default: return kExitImpossible;
-  }
-  switch (answer.kind) {
-    case ControlAnswer::Kind::Done:
-      if (command.kind == CommandKind::Add || command.kind == CommandKind::Import) {
-        answer.text = std::to_string(answer.number);
-      }
-      if (command.kind == CommandKind::Export && !command.file.empty()) {
-        if (!WriteWholeFile(command.file, answer.text)) {
-          Print(stderr, "zorvat: cannot write " + command.file);
-          return kExitImpossible;
-        }
+  try {
+    const ControlAnswer answer = Call(command, rest);
+    switch (answer.kind) {
+      case ControlAnswer::Kind::Done:
+        Deliver(command, answer);
         return kExitSuccess;
-      }
-      Print(stdout, answer.text);
-      return kExitSuccess;
-    case ControlAnswer::Kind::Refused:
-      Print(stderr, answer.text);
-      return kExitRefused;
-    case ControlAnswer::Kind::Failed:
-    case ControlAnswer::Kind::Unreachable:
-      break;
+      case ControlAnswer::Kind::Refused:
+        Print(stderr, answer.text);
+        return kExitRefused;
+      case ControlAnswer::Kind::Failed:  // it answered: what failed there
+        Print(stderr, answer.text);
+        return kExitImpossible;
+      case ControlAnswer::Kind::Unreachable:
+        Print(stderr, texts::kProgramNotAnswering + answer.text);
+        return kExitImpossible;
+    }
+  } catch (const CommandError& e) {
+    Print(stderr, e.what());
+    return e.Status();
   }
-  Print(stderr, texts::kProgramNotAnswering + answer.text);
   return kExitImpossible;
 }
 

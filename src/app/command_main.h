@@ -1,8 +1,8 @@
 #pragma once
 // The program's command line. While a copy of the program runs, a command goes to it over the
 // session bus. Without one, a command that needs no window (list, next, add, remove, enable,
-// disable) works on the database directly, holding the same lock a running copy holds, so a
-// copy starting meanwhile waits for it; starting the program is RunZorvat's.
+// disable, export, import) works on the database directly, holding the same lock a running copy
+// holds, so a copy starting meanwhile waits for it; starting the program is RunZorvat's.
 
 #include <functional>
 #include <optional>

@@ -8,6 +8,7 @@
 #include "core/control/command_line.h"
 #include "core/control/control_texts.h"
 #include "core/control/task_commands.h"
+#include "core/control/task_exchange.h"
 #include "core/error.h"
 #include "core/store/task_runner_interface.h"
 
@@ -42,6 +43,22 @@ std::vector<std::string> Prefixed(const char* word, const std::vector<std::strin
 // The window may hold a task row half changed; a change from outside would post it, or lose it.
 void CheckTasksAtRest(TfrmModule& module) {
   if (module.tblTasks().State() != DatasetState::Browse) throw ControlRefused(texts::kTasksBeingEdited);
+}
+
+void CheckSettingsAtRest(TfrmModule& module) {
+  if (module.tblConfig().State() != DatasetState::Browse) throw ControlRefused(texts::kSettingsBeingEdited);
+}
+
+// One line an entry, newest first: when (solar, where it was recorded), task, action, result,
+// reason.
+std::string HistoryText(const std::vector<HistoryRecord>& records) {
+  std::string text;
+  for (const HistoryRecord& record : records) {
+    text += record.localDate + " " + record.localTime + "\t" + std::to_string(record.taskId) + "\t" +
+            std::string(ActionWord(record.taskType)) + "\t" + std::string(HistoryResultCode(record.result)) + "\t" +
+            record.reason + "\n";
+  }
+  return text;
 }
 
 bool TrayPerforms(std::int32_t action) {
@@ -117,6 +134,22 @@ ControlHandlers MakeControlHandlers(const ControlParts& parts) {
   handlers.setActive = [parts, commands](std::int32_t id, bool active) {
     CheckTasksAtRest(parts.module);
     Refusing([&] { commands().SetActive(id, active); });
+  };
+  handlers.history = [parts](std::int32_t limit, bool json) {
+    HistoryFilter filter;
+    if (limit > 0) filter.limit = limit;
+    const std::vector<HistoryRecord> records = parts.module.ReadHistory(filter);
+    return json ? HistoryJson(records) : HistoryText(records);
+  };
+  handlers.exportAll = [parts] { return ExportJson(parts.module); };
+  handlers.import = [parts](const std::string& json, bool settings) {
+    CheckTasksAtRest(parts.module);
+    if (settings) CheckSettingsAtRest(parts.module);
+    try {
+      return ImportJson(parts.module, json, settings);
+    } catch (const CommandError& e) {
+      throw ControlRefused(e.what());
+    }
   };
   handlers.performNow = [parts](const std::string& word) {
     const Command command = Parse(CommandKind::Now, {"now", word});

@@ -107,6 +107,60 @@ TEST_F(CommandLine, InputTheRulesRefuseEndsWithOneAndSaysWhyAndAnImpossibleComma
             Value(0));
 }
 
+TEST_F(CommandLine, ExportAndImportCarryTheTasksAndOnAskingTheSettingsToAnotherDatabase) {
+  const fs::path from = Install("from");
+  ASSERT_EQ(Run(from, {"add", "lock", "--date", "1405/09/22", "--time", "10:30", "--weekly", "sat,mon"}).status, 0);
+  ASSERT_EQ(Run(from, {"add", "run", "--date", "1405/10/01", "--time", "08:00", "--daily", "--workdays", "sat-thu",
+                       "--program", "/usr/bin/tool", "--args", "-x 'y'"})
+                .status,
+            0);
+  Connection::OpenExisting((from.parent_path() / "Zorvat.dat").string())
+      .Execute("UPDATE Config SET Snooze = 90, TNUser = 'operator', TNPass = 'p4ss-word'");
+
+  const Outcome printed = Run(from, {"export"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out.rfind(R"({"format":1,"program":"Zorvat","tasks":[{"id":1,)", 0), 0u) << printed.out;
+  EXPECT_EQ(printed.out.find("p4ss-word"), std::string::npos);
+  const fs::path file = dir / "tasks.json";
+  const Outcome written = Run(from, {"export", file.string()});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(test::ReadFile(file), printed.out);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  const fs::path to = Install("to");
+  const fs::path database = to.parent_path() / "Zorvat.dat";
+  const Outcome imported = Run(to, {"import", file.string()});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "2\n");
+  EXPECT_EQ(Run(to, {"list", "--json"}).out, Run(from, {"list", "--json"}).out);
+  EXPECT_EQ(Stored(database, "SELECT Snooze || ' ' || ifnull(TNUser, '-') FROM Config"), Value("60 admin"));
+
+  ASSERT_EQ(Run(to, {"import", file.string(), "--settings"}).status, 0);
+  EXPECT_EQ(Stored(database, "SELECT Snooze || ' ' || ifnull(TNUser, '-') FROM Config"), Value("90 operator"));
+  EXPECT_EQ(Stored(database, "SELECT count(*) FROM Tasks"), Value(4));
+
+  // What cannot be imported ends with 1, says why and adds nothing.
+  test::WriteFile(dir / "later.json", R"({"format":2,"program":"Zorvat","tasks":[]})");
+  test::WriteFile(dir / "broken.json", printed.out.substr(0, printed.out.size() / 2));
+  struct Case {
+    std::string file;
+    std::string said;
+  };
+  const Case cases[] = {
+      {(dir / "missing.json").string(), "FILE \"" + (dir / "missing.json").string() + "\": فايل خوانده نشد"},
+      {(dir / "later.json").string(), "format 2: اين فايل با نسخه جديدتر برنامه ساخته شده است"},
+      {(dir / "broken.json").string(), "import: محتواي فايل معتبر نمي باشد: line 1, column "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Outcome refused = Run(to, {"import", c.file, "--settings"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(c.said), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(Stored(database, "SELECT count(*) FROM Tasks"), Value(4));
+}
+
 // The running copy owns the data: a command never writes beside it.
 TEST_F(CommandLine, WhileACopyRunsACommandWritesNothing) {
   const fs::path program = Install("running");

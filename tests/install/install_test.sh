@@ -21,9 +21,14 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 for file in usr/bin/zorvat usr/share/zorvat/Zorvat.dat usr/share/zorvat/Zorvat.qch usr/share/zorvat/holidays.txt usr/share/applications/org.zorvat.Zorvat.desktop \
   usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml usr/share/icons/hicolor/scalable/apps/org.zorvat.Zorvat.svg \
   usr/share/icons/hicolor/16x16/apps/org.zorvat.Zorvat.png usr/share/icons/hicolor/256x256/apps/org.zorvat.Zorvat.png \
-  usr/share/doc/zorvat/copyright usr/share/doc/zorvat/changelog.Debian.gz; do
+  usr/share/doc/zorvat/copyright usr/share/doc/zorvat/changelog.Debian.gz usr/share/man/man1/zorvat.1.gz \
+  usr/share/bash-completion/completions/zorvat; do
   [ -f "$root/$file" ] || fail "$file is not installed"
 done
+# bash reads the completion file without complaint and completes a command from it.
+completed=$(bash --norc -c 'source "$1"; COMP_WORDS=(zorvat li); COMP_CWORD=1; _zorvat; echo "${COMPREPLY[*]}"' _ \
+  "$root/usr/share/bash-completion/completions/zorvat" 2>&1) || fail "bash cannot load the completion: $completed"
+[ "$completed" = list ] || fail "zorvat li completes to \"$completed\", not list"
 [ "$(stat -c %a "$root/usr/share/zorvat/Zorvat.dat")" = 644 ] || fail "the delivered database is not readable by every user"
 desktop-file-validate "$root/usr/share/applications/org.zorvat.Zorvat.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml" >/dev/null || fail "metainfo"

@@ -36,7 +36,8 @@ dpkg-deb -c "$deb" | tee "$work/contents"
 for file in ./usr/bin/zorvat ./usr/share/zorvat/Zorvat.dat ./usr/share/zorvat/Zorvat.qch ./usr/share/zorvat/holidays.txt \
   ./usr/share/applications/org.zorvat.Zorvat.desktop ./usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/org.zorvat.Zorvat.svg ./usr/share/icons/hicolor/48x48/apps/org.zorvat.Zorvat.png \
-  ./usr/share/doc/zorvat/copyright ./usr/share/doc/zorvat/changelog.Debian.gz ./usr/share/man/man1/zorvat.1.gz; do
+  ./usr/share/doc/zorvat/copyright ./usr/share/doc/zorvat/changelog.Debian.gz ./usr/share/man/man1/zorvat.1.gz \
+  ./usr/share/bash-completion/completions/zorvat; do
   grep -q " $file\$" "$work/contents" || fail "$file is not in the package"
 done
 dpkg-deb -x "$deb" "$work/tree"

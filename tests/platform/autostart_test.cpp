@@ -35,7 +35,7 @@ class AutostartTest : public ::testing::Test {
     return FUser / "autostart" / (GetAppTitle() + suffix + ".desktop");
   }
   std::string Entry(const std::string& program) const {
-    return "[Desktop Entry]\nType=Application\nName=" + GetAppTitle() + "\nExec=" + program + "\n";
+    return "[Desktop Entry]\nType=Application\nName=" + GetAppTitle() + "\nExec=" + program + " --minimized\n";
   }
   ino_t Inode() const {
     struct stat st {};
@@ -70,6 +70,16 @@ TEST_F(AutostartTest, RegistersForEveryUserInTheFirstMachineFolderWhereItMayWrit
   const ino_t before = Inode();
   SetStartupEntry(FProgram.string(), false, false);
   EXPECT_EQ(Inode(), before);
+}
+
+TEST_F(AutostartTest, AnEntryOfAnOlderCopyIsBroughtUpToDate) {
+  test::WriteFile(FProgram, "");
+  fs::create_directories(MachineEntry().parent_path());
+  // as copies wrote it before the session's start went to the tray
+  test::WriteFile(MachineEntry(), "[Desktop Entry]\nType=Application\nName=" + GetAppTitle() + "\nExec=" +
+                                      FProgram.string() + "\n");
+  SetStartupEntry(FProgram.string(), false, false);
+  EXPECT_EQ(test::ReadFile(MachineEntry()), Entry(FProgram.string()));
 }
 
 TEST_F(AutostartTest, RegistersForThisUserWhenTheMachineFolderCannotBeWritten) {
@@ -157,7 +167,7 @@ TEST_F(LaunchedAutostartTest, ALauncherStartsTheRegisteredProgramWhateverItsPath
   Launch(MachineEntry());
   const test::Started started = FRecord.Wait();
   EXPECT_EQ(started.program, FOddProgramWithoutPercent.string());
-  EXPECT_TRUE(started.arguments.empty());
+  EXPECT_EQ(started.arguments, std::vector<std::string>{"--minimized"});
   EXPECT_TRUE(fs::exists(MachineEntry())) << "the lasting entry stays";
 }
 
@@ -167,7 +177,7 @@ TEST_F(LaunchedAutostartTest, TheRunOnceEntryRemovesItselfAndStartsTheProgram) {
   Launch(MachineEntry("-once"));
   const test::Started started = FRecord.Wait();
   EXPECT_EQ(started.program, FOddProgram.string());
-  EXPECT_TRUE(started.arguments.empty());
+  EXPECT_EQ(started.arguments, std::vector<std::string>{"--minimized"});
   EXPECT_FALSE(fs::exists(MachineEntry("-once")));
 }
 

@@ -47,6 +47,8 @@ class ArgumentReader {
   // The next argument as it was typed.
   const std::string& Take() { return FArguments[FNext++]; }
   bool NextIsOption() const { return !AtEnd() && FArguments[FNext].starts_with("--"); }
+  // The next argument, left to be taken; not at the end.
+  const std::string& Next() const { return FArguments[FNext]; }
 
   // The value of `option`, which was given without "=". A following option is no value.
   std::string TakeValue(std::string_view option) {
@@ -102,6 +104,14 @@ class CommandReader {
     return FReader.Take();
   }
   bool HasValue() const { return FOption.value.has_value() || !(FReader.AtEnd() || FReader.NextIsOption()); }
+  // The value of an option that may go without one: the text after "=", or the next argument
+  // unless it is an option or `isCommands` says it is an argument of the command itself.
+  template <typename IsCommands>
+  std::optional<std::string> OptionalValue(IsCommands isCommands) {
+    if (FOption.value) return *std::exchange(FOption.value, std::nullopt);
+    if (FReader.AtEnd() || FReader.NextIsOption() || isCommands(FReader.Next())) return std::nullopt;
+    return FReader.Take();
+  }
 
  private:
   ArgumentReader& FReader;
@@ -154,6 +164,12 @@ class RepeatReader {
   std::optional<std::pair<std::string, std::int32_t>> FKind;
   std::optional<std::string> FRepeatOnly;
 };
+
+std::int32_t WorkWeekCode(std::string_view option, const std::string& word) {
+  if (word == "sat-wed") return wkSaturdayToWednesday;
+  if (word == "sat-thu") return wkSaturdayToThursday;
+  throw CommandError(Quoted(option, word), texts::kUnknownWorkWeek);
+}
 
 std::int32_t ReadWeekDays(std::string_view option, const std::string& list) {
   std::int32_t days = 0;
@@ -242,7 +258,10 @@ Command ReadAdd(ArgumentReader& arguments) {
           task.repeat.endTimes = *times;
           repeat.RepeatOnly(option);
         } else if (option == "--workdays") {
-          task.repeat.workDays = wkSaturdayToWednesday;
+          // An ACTION after it is the command's, not the working week.
+          const std::optional<std::string> week =
+              reader.OptionalValue([](const std::string& next) { return ActionCode(next) != 0; });
+          task.repeat.workDays = WorkWeekCode(option, week.value_or("sat-wed"));
           repeat.RepeatOnly(option);
         } else if (option == "--skip-holidays") {
           task.repeat.skipHolidays = true;
@@ -410,7 +429,7 @@ const char kUsage[] =
     "      RULE:   --once (default) --daily --monthly --yearly\n"
     "              --weekly sat,sun,mon,tue,wed,thu,fri   --every N days|weeks|months|years\n"
     "              --last-day   --nth 1|2|3|4|last DAY   --until yyyy/mm/dd   --times N\n"
-    "              --workdays (Saturday to Wednesday)   --skip-holidays\n"
+    "              --workdays [sat-wed|sat-thu] (sat-wed when not given)   --skip-holidays\n"
     "  zorvat remove ID | enable ID | disable ID\n"
     "  zorvat now ACTION               perform at once, no warning\n"
     "  zorvat history [--json] [--limit N]\n"

@@ -16,14 +16,24 @@ inline constexpr char kConflictingRepeat[] = "با نوع تكرار ديگري 
 inline constexpr char kRepeatOfOnce[] = "براي برنامه يك بار معنا ندارد";
 inline constexpr char kProgramNotRun[] = "فقط براي اجراي برنامه است";
 inline constexpr char kNoProgram[] = "براي اجراي برنامه مسير برنامه لازم است";
+inline constexpr char kUnknownWorkWeek[] = "روزهاي كاري بايد sat-wed يا sat-thu باشد";
 inline constexpr char kUnknownPage[] = "صفحه بايد settings، schedule يا support باشد";
 inline constexpr char kNoSuchTask[] = "برنامه اي با اين شماره وجود ندارد";
+// Reading an export back.
+inline constexpr char kNotAnExport[] = "اين فايل، فايل خروجي برنامه نمي باشد";
+inline constexpr char kLaterExportFormat[] = "اين فايل با نسخه جديدتر برنامه ساخته شده است و خوانده نمي شود";
+inline constexpr char kMalformedExport[] = "محتواي فايل معتبر نمي باشد";
+inline constexpr char kUnknownRepeat[] = "نوع تكرار شناخته نشد";
+inline constexpr char kUnknownWorkDays[] = "روزهاي كاري بايد all، sat-wed يا sat-thu باشد";
+inline constexpr char kFileNotRead[] = "فايل خوانده نشد";
+inline constexpr char kFileNotWritten[] = "فايل نوشته نشد";
 // Commands that need the running program when none runs.
 inline constexpr char kNeedsRunningCopy[] = "اين فرمان فقط با برنامه در حال اجرا ممكن است";
 // A copy holds the data but does not answer on the session bus; what the bus said follows.
 inline constexpr char kProgramNotAnswering[] = "برنامه در حال اجراست ولي به فرمان پاسخ نمي دهد: ";
 // The running program refuses a change while its own window is changing the tasks.
 inline constexpr char kTasksBeingEdited[] = "برنامه ها در پنجره برنامه در حال ويرايش است؛ ابتدا آن را ذخيره يا لغو كنيد";
+inline constexpr char kSettingsBeingEdited[] = "تنظيمات در پنجره برنامه در حال ويرايش است؛ ابتدا آن را ذخيره يا لغو كنيد";
 // `now` does what the tray's actions do, and the tray has no such action.
 inline constexpr char kNotATrayAction[] = "اين نوع برنامه را نمي توان بي درنگ انجام داد";
 

@@ -12,9 +12,6 @@
 #include "core/store/store_texts.h"
 
 namespace zorvat {
-namespace {
-
-constexpr std::array<std::string_view, 7> kWeekdayWords{"sat", "sun", "mon", "tue", "wed", "thu", "fri"};
 
 std::string_view RepeatWord(std::int32_t schType) {
   switch (schType) {
@@ -37,33 +34,35 @@ std::string_view WorkDaysWord(std::int32_t workDays) {
   }
 }
 
-void WriteRule(JsonWriter& json, const TaskListing& task) {
-  const RepeatRule& repeat = task.repeat;
-  json.BeginObject().Key("repeat").String(RepeatWord(task.schType));
+void WriteRuleJson(JsonWriter& json, std::int32_t schType, const RepeatRule& repeat, RuleForm form) {
+  json.BeginObject().Key("repeat").String(RepeatWord(schType));
   json.Key("every").Number(repeat.every);
-  if (task.schType == stWeekly) {
+  if (schType == stWeekly) {
     json.Key("weekdays").BeginArray();
-    for (std::size_t day = 0; day < kWeekdayWords.size(); ++day) {
+    for (std::size_t day = 0; day < std::size(kWeekdayWords); ++day) {
       if ((repeat.weekDays & (1 << day)) != 0) json.String(kWeekdayWords[day]);
     }
     json.EndArray();
   }
-  if (task.schType == stMonthNthWeekday) {
+  if (schType == stMonthNthWeekday) {
     if (repeat.nthWeek == kLastNthWeek) {
       json.Key("nth").String("last");
     } else {
       json.Key("nth").Number(repeat.nthWeek);
     }
     const auto weekday = static_cast<std::size_t>(repeat.nthWeekday);
-    json.Key("weekday").String(weekday < kWeekdayWords.size() ? kWeekdayWords[weekday] : "");
+    json.Key("weekday").String(weekday < std::size(kWeekdayWords) ? kWeekdayWords[weekday] : "");
   }
   repeat.endDate.empty() ? json.Key("until").Null() : json.Key("until").String(repeat.endDate);
   json.Key("times").Number(repeat.endTimes);
-  json.Key("runs").Number(repeat.runCount);
+  if (form == RuleForm::Listing) json.Key("runs").Number(repeat.runCount);
   json.Key("workdays").String(WorkDaysWord(repeat.workDays));
   json.Key("skip_holidays").Bool(repeat.skipHolidays);
+  if (form == RuleForm::Exchange) json.Key("catch_up").Number(repeat.catchUpMinutes);
   json.EndObject();
 }
+
+namespace {
 
 void WriteTask(JsonWriter& json, const TaskListing& task) {
   json.BeginObject();
@@ -71,7 +70,7 @@ void WriteTask(JsonWriter& json, const TaskListing& task) {
   json.Key("active").Bool(task.active);
   json.Key("action").String(ActionWord(task.taskType));
   json.Key("rule");
-  WriteRule(json, task);
+  WriteRuleJson(json, task.schType, task.repeat, RuleForm::Listing);
   json.Key("date").String(task.dueDate);
   json.Key("time").String(task.dueTime);
   task.next ? json.Key("next").String(IsoLocalTime(*task.next)) : json.Key("next").Null();
@@ -148,9 +147,7 @@ std::string TasksText(const std::vector<TaskListing>& tasks) {
   return text;
 }
 
-std::vector<TaskListing> TaskCommands::List() const {
-  Dataset& tasks = FModule.tblTasks();
-  const auto now = FClock.Now();
+std::vector<TaskListing> ReadTasks(const Dataset& tasks) {
   std::vector<TaskListing> listing;
   listing.reserve(tasks.RecordCount());
   for (std::size_t row = 0; row < tasks.RecordCount(); ++row) {
@@ -170,24 +167,32 @@ std::vector<TaskListing> TaskCommands::List() const {
                    .endTimes = field("EndTimes").AsInt32(),
                    .runCount = field("RunCount").AsInt32(),
                    .workDays = field("WorkDays").AsInt32(),
-                   .skipHolidays = field("SkipHolidays").AsBoolean()},
+                   .skipHolidays = field("SkipHolidays").AsBoolean(),
+                   .catchUpMinutes = field("CatchUp").AsInt32()},
         .progPath = field("ProgPath").AsString(),
         .progParam = field("ProgParam").AsString(),
         .description = field("Des").AsString(),
         .next = std::nullopt,
         .nextSolar = {},
     };
-    if (task.active) {
-      const NextOccurrence occurrence = NextRunDate(task.dueDate, task.dueTime, static_cast<std::uint8_t>(task.schType),
-                                                    task.repeat, FHolidays, now);
-      if (occurrence.date) {
-        task.next = FromSolarMoment({*occurrence.date, task.dueTime});
-        if (task.next) task.nextSolar = *occurrence.date + " " + task.dueTime;
-      }
-    }
     listing.push_back(std::move(task));
   }
   std::ranges::sort(listing, {}, &TaskListing::taskId);
+  return listing;
+}
+
+std::vector<TaskListing> TaskCommands::List() const {
+  const auto now = FClock.Now();
+  std::vector<TaskListing> listing = ReadTasks(FModule.tblTasks());
+  for (TaskListing& task : listing) {
+    if (!task.active) continue;
+    const NextOccurrence occurrence = NextRunDate(task.dueDate, task.dueTime, static_cast<std::uint8_t>(task.schType),
+                                                  task.repeat, FHolidays, now);
+    if (occurrence.date) {
+      task.next = FromSolarMoment({*occurrence.date, task.dueTime});
+      if (task.next) task.nextSolar = *occurrence.date + " " + task.dueTime;
+    }
+  }
   return listing;
 }
 
@@ -199,49 +204,76 @@ std::optional<TaskListing> TaskCommands::Next() const {
   return first;
 }
 
-std::int32_t TaskCommands::Add(const NewTask& task) {
-  Dataset& tasks = FModule.tblTasks();
+namespace {
+
+// Every field of the row being appended or edited; a value the task leaves out is cleared, so a
+// change replaces the whole task.
+void WriteTaskFields(Dataset& tasks, const NewTask& task, const std::string& dueDate) {
+  const auto text = [](const std::string& value) { return value.empty() ? Value() : Value(value); };
+  tasks.SetFieldValue("TaskType", task.taskType);
+  tasks.SetFieldValue("SchType", task.schType);
+  tasks.SetFieldValue("DueDate", dueDate);
+  tasks.SetFieldValue("DueTime", task.time);
+  tasks.SetFieldValue("ProgPath", text(task.progPath));
+  tasks.SetFieldValue("ProgParam", text(task.progParam));
+  tasks.SetFieldValue("Active", task.active);
+  tasks.SetFieldValue("RepeatEvery", task.repeat.every);
+  tasks.SetFieldValue("WeekDays", task.repeat.weekDays);
+  tasks.SetFieldValue("NthWeek", task.repeat.nthWeek);
+  tasks.SetFieldValue("NthWeekday", task.repeat.nthWeekday);
+  tasks.SetFieldValue("EndDate", text(task.repeat.endDate));
+  tasks.SetFieldValue("EndTimes", task.repeat.endTimes);
+  tasks.SetFieldValue("WorkDays", task.repeat.workDays);
+  tasks.SetFieldValue("SkipHolidays", task.repeat.skipHolidays);
+  tasks.SetFieldValue("CatchUp", task.repeat.catchUpMinutes);
+}
+
+// Posts what WriteTaskFields wrote; any refusal leaves the row as stored.
+void PostTaskFields(Dataset& tasks, const NewTask& task, const std::string& dueDate) {
+  try {
+    WriteTaskFields(tasks, task, dueDate);
+    tasks.Post();
+  } catch (...) {
+    tasks.Cancel();
+    throw;
+  }
+}
+
+}  // namespace
+
+std::int32_t PostNewTask(Dataset& tasks, const NewTask& task, const std::string& dueDate) {
   tasks.Append();
-  SetTaskFields(task);
-  PostTask(tasks, {});
+  PostTaskFields(tasks, task, dueDate);
   return tasks.FieldByName("TaskID").AsInt32();
+}
+
+std::string TaskCommands::DueDate(const NewTask& task) const {
+  const auto now = FClock.Now();
+  std::string dueDate = task.date.value_or(DateToSolarStr(now));
+  if (!task.date && task.time <= TimeToClockStr(now)) dueDate = IncSolarDay(dueDate, 1);
+  return dueDate;
+}
+
+std::int32_t TaskCommands::Add(const NewTask& task) {
+  try {
+    return PostNewTask(FModule.tblTasks(), task, DueDate(task));
+  } catch (const ConvertError&) {
+    throw;
+  } catch (const Error& e) {
+    throw CommandError(RefusedArgument(e.what()), e.what());
+  }
 }
 
 void TaskCommands::Change(std::int32_t taskId, const NewTask& task) {
   LocateTask(taskId);
   Dataset& tasks = FModule.tblTasks();
   tasks.Edit();
-  SetTaskFields(task);
-  PostTask(tasks, {});
-}
-
-void TaskCommands::SetTaskFields(const NewTask& task) {
-  Dataset& tasks = FModule.tblTasks();
-  const auto now = FClock.Now();
-  std::string dueDate = task.date.value_or(DateToSolarStr(now));
-  if (!task.date && task.time <= TimeToClockStr(now)) dueDate = IncSolarDay(dueDate, 1);
   try {
-    tasks.SetFieldValue("TaskType", task.taskType);
-    tasks.SetFieldValue("SchType", task.schType);
-    tasks.SetFieldValue("DueDate", dueDate);
-    tasks.SetFieldValue("DueTime", task.time);
-    // A change replaces every field, so what the new values leave out is cleared.
-    task.progPath.empty() ? tasks.SetFieldValue("ProgPath", Value()) : tasks.SetFieldValue("ProgPath", task.progPath);
-    task.progParam.empty() ? tasks.SetFieldValue("ProgParam", Value())
-                           : tasks.SetFieldValue("ProgParam", task.progParam);
-    tasks.SetFieldValue("Active", task.active);
-    tasks.SetFieldValue("RepeatEvery", task.repeat.every);
-    tasks.SetFieldValue("WeekDays", task.repeat.weekDays);
-    tasks.SetFieldValue("NthWeek", task.repeat.nthWeek);
-    tasks.SetFieldValue("NthWeekday", task.repeat.nthWeekday);
-    task.repeat.endDate.empty() ? tasks.SetFieldValue("EndDate", Value())
-                                : tasks.SetFieldValue("EndDate", task.repeat.endDate);
-    tasks.SetFieldValue("EndTimes", task.repeat.endTimes);
-    tasks.SetFieldValue("WorkDays", task.repeat.workDays);
-    tasks.SetFieldValue("SkipHolidays", task.repeat.skipHolidays);
-  } catch (...) {
-    tasks.Cancel();
+    PostTaskFields(tasks, task, DueDate(task));
+  } catch (const ConvertError&) {
     throw;
+  } catch (const Error& e) {
+    throw CommandError(RefusedArgument(e.what()), e.what());
   }
 }
 

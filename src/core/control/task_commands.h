@@ -10,6 +10,7 @@
 
 #include "core/calendar/holidays.h"
 #include "core/control/command_line.h"
+#include "core/control/json_writer.h"
 #include "core/store/data_module.h"
 #include "platform/clock.h"
 
@@ -38,6 +39,23 @@ std::string TaskJson(const std::optional<TaskListing>& task);
 // One line a task: id, on or off, action, next run, description.
 std::string TasksText(const std::vector<TaskListing>& tasks);
 
+// The rows of the tasks, by number, without their next runs.
+std::vector<TaskListing> ReadTasks(const Dataset& tasks);
+
+// Appends and posts the task as the task editor does, due on `dueDate`; returns its number.
+// The data module's refusal is thrown as it came, with the row left as stored.
+std::int32_t PostNewTask(Dataset& tasks, const NewTask& task, const std::string& dueDate);
+
+// The words of a rule's codes in JSON, and back through them: "weekly", "sat-wed", "fri".
+std::string_view RepeatWord(std::int32_t schType);
+std::string_view WorkDaysWord(std::int32_t workDays);
+inline constexpr std::string_view kWeekdayWords[] = {"sat", "sun", "mon", "tue", "wed", "thu", "fri"};
+
+// What a rule object carries besides the rule: `list` shows the runs counted so far; an export
+// keeps what becomes of a missed run, and no count, which belongs to the copy that ran it.
+enum class RuleForm { Listing, Exchange };
+void WriteRuleJson(JsonWriter& json, std::int32_t schType, const RepeatRule& repeat, RuleForm form);
+
 // "yyyy-mm-ddThh:mm:ss+hh:mm", local time (TZ applies) with its offset from UTC.
 std::string IsoLocalTime(std::chrono::system_clock::time_point moment);
 
@@ -65,8 +83,8 @@ class TaskCommands {
 
  private:
   void LocateTask(std::int32_t taskId);
-  // Into the row being appended or edited; cancels it when a value is refused.
-  void SetTaskFields(const NewTask& task);
+  // The task's date, or its default: today, or tomorrow when the time has passed.
+  std::string DueDate(const NewTask& task) const;
 
   TfrmModule& FModule;
   const Clock& FClock;

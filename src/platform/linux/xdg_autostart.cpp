@@ -42,12 +42,13 @@ std::string UserFolder() {
 
 std::string FileName(const std::string& name, bool once) { return name + (once ? "-once" : "") + ".desktop"; }
 
+// A start with the session goes to the tray, not in front of whatever the user opens first.
 // A run-once entry removes itself before it starts the program, so it runs at the next
 // log-in only. The paths travel as arguments of the fixed script, never inside it.
 std::string Content(const std::string& name, const std::string& program, bool once, const std::string& entryPath) {
   const std::vector<std::string> argv =
-      once ? std::vector<std::string>{"/bin/sh", "-c", "rm -f -- \"$0\"; exec \"$@\"", entryPath, program}
-           : std::vector<std::string>{program};
+      once ? std::vector<std::string>{"/bin/sh", "-c", "rm -f -- \"$0\"; exec \"$@\"", entryPath, program, "--minimized"}
+           : std::vector<std::string>{program, "--minimized"};
   return "[Desktop Entry]\nType=Application\nName=" + EscapeStringValue(name) + "\nExec=" + ExecValue(argv) + "\n";
 }
 

@@ -100,6 +100,20 @@ TEST(CommandLineTest, EachCommandLineReadsAsItsCommand) {
          t.repeat.workDays = wkSaturdayToWednesday;
          t.repeat.skipHolidays = true;
        })},
+      // the working week: Saturday to Wednesday unless told Saturday to Thursday; an ACTION
+      // after the option stays the command's
+      {{"add", "lock", "--time", "08:00", "--daily", "--workdays", "sat-thu"}, Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stDaily;
+         t.repeat.workDays = wkSaturdayToThursday;
+       })},
+      {{"add", "--time", "08:00", "--daily", "--workdays=sat-wed", "lock"}, Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stDaily;
+         t.repeat.workDays = wkSaturdayToWednesday;
+       })},
+      {{"add", "--time", "08:00", "--daily", "--workdays", "lock"}, Adding(ttLock, "08:00", [](NewTask& t) {
+         t.schType = stDaily;
+         t.repeat.workDays = wkSaturdayToWednesday;
+       })},
       {{"add", "lock", "--time", "08:00", "--every", "2", "years"}, Adding(ttLock, "08:00", [](NewTask& t) {
          t.schType = stYearly;
          t.repeat.every = 2;
@@ -180,6 +194,10 @@ TEST(CommandLineTest, RefusedInputNamesTheArgumentAndWhyWithStatusOne) {
       {{"add", "lock", "--time", "10:00", "--daily", "--times", "-1"}, "--times \"-1\": "s + texts::kNotANumber},
       {{"add", "lock", "--time", "10:00", "--daily", "--times", "0"}, "--times \"0\": "s + texts::kNotANumber},
       {{"add", "lock", "--time", "10:00", "--until", "1404/01/01"}, "--until: "s + texts::kRepeatOfOnce},
+      {{"add", "lock", "--time", "10:00", "--daily", "--workdays", "sat-fri"},
+       "--workdays \"sat-fri\": "s + texts::kUnknownWorkWeek},
+      {{"add", "lock", "--time", "10:00", "--daily", "--workdays=all"}, "--workdays \"all\": "s + texts::kUnknownWorkWeek},
+      {{"add", "lock", "--time", "10:00", "--workdays", "sat-thu"}, "--workdays: "s + texts::kRepeatOfOnce},
       {{"add", "lock", "--time", "10:00", "--once", "--skip-holidays"}, "--skip-holidays: "s + texts::kRepeatOfOnce},
       {{"add", "run", "--time", "10:00"}, "--program: "s + texts::kNoProgram},
       {{"add", "lock", "--time", "10:00", "--program", "/bin/true"}, "--program: "s + texts::kProgramNotRun},

@@ -1,0 +1,272 @@
+#include "core/control/json_reader.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zorvat {
+namespace {
+
+// Deeper nesting than any file of ours has; it keeps a hostile file from exhausting the stack.
+constexpr int kMaxDepth = 64;
+
+JsonValue Of(JsonValue::Kind kind) {
+  JsonValue value;
+  value.kind = kind;
+  return value;
+}
+
+JsonValue Boolean(bool b) {
+  JsonValue value = Of(JsonValue::Kind::Bool);
+  value.boolean = b;
+  return value;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : FText(text) {}
+
+  JsonValue Document() {
+    SkipSpace();
+    JsonValue value = Value(0);
+    SkipSpace();
+    if (FPos != FText.size()) Fail("more text after the end of the value");
+    return value;
+  }
+
+ private:
+  [[noreturn]] void Fail(std::string_view what) const {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < FPos && i < FText.size(); ++i) {
+      // A column counts characters, not the bytes of their UTF-8 forms.
+      if (FText[i] == '\n') {
+        ++line;
+        column = 1;
+      } else if ((static_cast<unsigned char>(FText[i]) & 0xC0) != 0x80) {
+        ++column;
+      }
+    }
+    throw JsonError("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + std::string(what));
+  }
+
+  bool AtEnd() const { return FPos >= FText.size(); }
+  char Peek() const { return AtEnd() ? '\0' : FText[FPos]; }
+
+  void SkipSpace() {
+    while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r')) ++FPos;
+  }
+
+  void Expect(char c, std::string_view what) {
+    if (Peek() != c) Fail(what);
+    ++FPos;
+  }
+
+  JsonValue Value(int depth) {
+    if (AtEnd()) Fail("the text ends where a value should be");
+    switch (Peek()) {
+      case '{': return Object(depth + 1);
+      case '[': return Array(depth + 1);
+      case '"': {
+        JsonValue value = Of(JsonValue::Kind::String);
+        value.text = String();
+        return value;
+      }
+      case 't': Word("true"); return Boolean(true);
+      case 'f': Word("false"); return Boolean(false);
+      case 'n': Word("null"); return JsonValue{};
+      default:
+        if (Peek() == '-' || (Peek() >= '0' && Peek() <= '9')) return Number();
+        Fail("a value cannot start with '" + std::string(1, Peek()) + "'");
+    }
+  }
+
+  void Word(std::string_view word) {
+    if (FText.substr(FPos, word.size()) != word) Fail("unknown word; expected " + std::string(word));
+    FPos += word.size();
+  }
+
+  JsonValue Number() {
+    const std::size_t start = FPos;
+    const bool negative = Peek() == '-';
+    if (negative) ++FPos;
+    if (!(Peek() >= '0' && Peek() <= '9')) Fail("a digit must follow '-'");
+    if (Peek() == '0' && FPos + 1 < FText.size() && FText[FPos + 1] >= '0' && FText[FPos + 1] <= '9') {
+      Fail("a number cannot start with 0");
+    }
+    // Gathered as a negative value: its range reaches one further than the positive one.
+    std::int64_t value = 0;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    while (Peek() >= '0' && Peek() <= '9') {
+      const int digit = Peek() - '0';
+      if (value < (kMin + digit) / 10) {
+        FPos = start;
+        Fail("the number is too large");
+      }
+      value = value * 10 - digit;
+      ++FPos;
+    }
+    if (Peek() == '.' || Peek() == 'e' || Peek() == 'E') Fail("only whole numbers are read here");
+    if (!negative && value == kMin) {
+      FPos = start;
+      Fail("the number is too large");
+    }
+    JsonValue number = Of(JsonValue::Kind::Number);
+    number.number = negative ? value : -value;
+    return number;
+  }
+
+  static void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  std::uint32_t Hex4() {
+    std::uint32_t code = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = Peek();
+      int digit = -1;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (digit < 0) Fail("\\u must be followed by four hexadecimal digits");
+      code = code * 16 + static_cast<std::uint32_t>(digit);
+      ++FPos;
+    }
+    return code;
+  }
+
+  void Escape(std::string& out) {
+    ++FPos;  // the backslash
+    const char c = Peek();
+    constexpr std::pair<char, char> kSimple[] = {{'"', '"'}, {'\\', '\\'}, {'/', '/'}, {'b', '\b'},
+                                                 {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'}};
+    for (const auto& [name, meaning] : kSimple) {
+      if (c == name) {
+        out += meaning;
+        ++FPos;
+        return;
+      }
+    }
+    if (c != 'u') Fail("unknown escape in a string");
+    ++FPos;
+    std::uint32_t code = Hex4();
+    if (code >= 0xDC00 && code <= 0xDFFF) Fail("a low surrogate without its high one");
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (FText.substr(FPos, 2) != "\\u") Fail("a high surrogate without its low one");
+      FPos += 2;
+      const std::uint32_t low = Hex4();
+      if (low < 0xDC00 || low > 0xDFFF) Fail("a high surrogate without its low one");
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    AppendUtf8(out, code);
+  }
+
+  std::string String() {
+    ++FPos;  // the opening quotation mark
+    std::string out;
+    while (true) {
+      if (AtEnd()) Fail("a string is not closed");
+      const char c = Peek();
+      if (c == '"') break;
+      if (static_cast<unsigned char>(c) < 0x20) Fail("a control character inside a string");
+      if (c == '\\') {
+        Escape(out);
+      } else {
+        out += c;
+        ++FPos;
+      }
+    }
+    ++FPos;
+    return out;
+  }
+
+  JsonValue Array(int depth) {
+    if (depth > kMaxDepth) Fail("nested too deeply");
+    ++FPos;
+    JsonValue array = Of(JsonValue::Kind::Array);
+    SkipSpace();
+    if (Peek() == ']') {
+      ++FPos;
+      return array;
+    }
+    while (true) {
+      SkipSpace();
+      array.items.push_back(Value(depth));
+      SkipSpace();
+      if (Peek() == ']') break;
+      Expect(',', "expected ',' or ']' in an array");
+    }
+    ++FPos;
+    return array;
+  }
+
+  JsonValue Object(int depth) {
+    if (depth > kMaxDepth) Fail("nested too deeply");
+    ++FPos;
+    JsonValue object = Of(JsonValue::Kind::Object);
+    SkipSpace();
+    if (Peek() == '}') {
+      ++FPos;
+      return object;
+    }
+    while (true) {
+      SkipSpace();
+      if (Peek() != '"') Fail("expected a member's name in quotation marks");
+      const std::size_t nameAt = FPos;
+      std::string name = String();
+      if (object.Find(name) != nullptr) {
+        FPos = nameAt;
+        Fail("the name \"" + name + "\" appears twice in one object");
+      }
+      SkipSpace();
+      Expect(':', "expected ':' after a member's name");
+      SkipSpace();
+      JsonValue value = Value(depth);
+      object.members.emplace_back(std::move(name), std::move(value));
+      SkipSpace();
+      if (Peek() == '}') break;
+      Expect(',', "expected ',' or '}' in an object");
+    }
+    ++FPos;
+    return object;
+  }
+
+  std::string_view FText;
+  std::size_t FPos = 0;
+};
+
+}  // namespace
+
+const JsonValue* JsonValue::Find(std::string_view name) const {
+  const auto found = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name; });
+  return found == members.end() ? nullptr : &found->second;
+}
+
+JsonValue ParseJson(std::string_view text) { return Reader(text).Document(); }
+
+std::string_view JsonKindName(JsonValue::Kind kind) {
+  switch (kind) {
+    case JsonValue::Kind::Null: return "null";
+    case JsonValue::Kind::Bool: return "true or false";
+    case JsonValue::Kind::Number: return "a number";
+    case JsonValue::Kind::String: return "a string";
+    case JsonValue::Kind::Array: return "an array";
+    case JsonValue::Kind::Object: return "an object";
+  }
+  return "a value";
+}
+
+}  // namespace zorvat

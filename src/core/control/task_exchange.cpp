@@ -1,0 +1,323 @@
+#include "core/control/task_exchange.h"
+
+#include <limits>
+#include <optional>
+
+#include "core/control/command_line.h"
+#include "core/control/control_texts.h"
+#include "core/control/json_reader.h"
+#include "core/control/json_writer.h"
+#include "core/control/task_commands.h"
+
+namespace zorvat {
+namespace {
+
+constexpr char kProgramName[] = "Zorvat";
+
+enum class SettingKind { Flag, Number, Text, Modem };
+
+struct SettingColumn {
+  std::string_view key;
+  std::string_view column;
+  SettingKind kind;
+};
+
+// Every column of Config but the modem's password.
+constexpr SettingColumn kSettings[] = {
+    {"run_minimized", "RunMinimized", SettingKind::Flag},
+    {"show_about", "ShowAbout", SettingKind::Flag},
+    {"load_at_startup", "LoadAtStartup", SettingKind::Flag},
+    {"warning_seconds", "Snooze", SettingKind::Number},
+    {"default_tab", "DefaultTab", SettingKind::Number},
+    {"modem_host", "TNHost", SettingKind::Text},
+    {"modem_user", "TNUser", SettingKind::Text},
+    {"modem", "ModemID", SettingKind::Modem},
+    {"persian_digits", "PersianDigits", SettingKind::Flag},
+};
+
+void WriteSetting(JsonWriter& json, const SettingColumn& setting, const Value& value) {
+  json.Key(setting.key);
+  if (value.IsNull()) {
+    setting.kind == SettingKind::Flag ? json.Bool(false) : json.Null();
+    return;
+  }
+  switch (setting.kind) {
+    case SettingKind::Flag: json.Bool(value.AsBoolean()); break;
+    case SettingKind::Number:
+    case SettingKind::Modem: json.Number(value.AsInteger()); break;
+    case SettingKind::Text: json.String(value.AsString()); break;
+  }
+}
+
+void WriteTask(JsonWriter& json, const TaskListing& task) {
+  json.BeginObject();
+  json.Key("id").Number(task.taskId);
+  json.Key("active").Bool(task.active);
+  json.Key("action").String(ActionWord(task.taskType));
+  json.Key("date").String(task.dueDate);
+  json.Key("time").String(task.dueTime);
+  json.Key("rule");
+  WriteRuleJson(json, task.schType, task.repeat, RuleForm::Exchange);
+  json.Key("program").String(task.progPath);
+  json.Key("args").String(task.progParam);
+  json.Key("description").String(task.description);
+  json.EndObject();
+}
+
+// Reading: each value is named by its path in the file ("tasks[2].rule.every"), so a refusal
+// says where to look.
+[[noreturn]] void Malformed(const std::string& path, std::string_view what) {
+  throw CommandError(path, std::string(texts::kMalformedExport) + ": " + std::string(what));
+}
+
+std::string Join(const std::string& path, std::string_view name) {
+  return path.empty() ? std::string(name) : path + "." + std::string(name);
+}
+
+const JsonValue* Member(const JsonValue& object, std::string_view name, JsonValue::Kind kind, const std::string& path,
+                        bool required) {
+  const JsonValue* value = object.Find(name);
+  if (value == nullptr) {
+    if (required) Malformed(Join(path, name), "missing");
+    return nullptr;
+  }
+  if (value->kind != kind) Malformed(Join(path, name), "expected " + std::string(JsonKindName(kind)));
+  return value;
+}
+
+std::int32_t Int32(const JsonValue& value, const std::string& path) {
+  if (value.number < std::numeric_limits<std::int32_t>::min() || value.number > std::numeric_limits<std::int32_t>::max()) {
+    Malformed(path, "the number is out of range");
+  }
+  return static_cast<std::int32_t>(value.number);
+}
+
+std::optional<std::int32_t> OptionalInt32(const JsonValue& object, std::string_view name, const std::string& path) {
+  const JsonValue* value = Member(object, name, JsonValue::Kind::Number, path, false);
+  if (value == nullptr) return std::nullopt;
+  return Int32(*value, Join(path, name));
+}
+
+std::string Quoted(const std::string& path, std::string_view word) { return path + " \"" + std::string(word) + "\""; }
+
+std::int32_t WeekdayCode(const JsonValue& value, const std::string& path) {
+  if (value.kind != JsonValue::Kind::String) Malformed(path, "expected a string");
+  for (std::size_t day = 0; day < std::size(kWeekdayWords); ++day) {
+    if (value.text == kWeekdayWords[day]) return static_cast<std::int32_t>(day);
+  }
+  throw CommandError(Quoted(path, value.text), texts::kUnknownWeekday);
+}
+
+void ReadRule(const JsonValue& rule, const std::string& path, NewTask& task) {
+  const std::string& repeatWord = Member(rule, "repeat", JsonValue::Kind::String, path, true)->text;
+  task.schType = 0;
+  for (std::int32_t code = stOnce; code <= kLastSchType; ++code) {
+    if (RepeatWord(code) == repeatWord) task.schType = code;
+  }
+  if (task.schType == 0) throw CommandError(Quoted(path + ".repeat", repeatWord), texts::kUnknownRepeat);
+
+  RepeatRule& repeat = task.repeat;
+  repeat.every = OptionalInt32(rule, "every", path).value_or(1);
+  if (const JsonValue* days = Member(rule, "weekdays", JsonValue::Kind::Array, path, false)) {
+    for (std::size_t i = 0; i < days->items.size(); ++i) {
+      repeat.weekDays |= 1 << WeekdayCode(days->items[i], path + ".weekdays[" + std::to_string(i) + "]");
+    }
+  }
+  if (const JsonValue* nth = rule.Find("nth")) {
+    if (nth->kind == JsonValue::Kind::String && nth->text == "last") {
+      repeat.nthWeek = kLastNthWeek;
+    } else if (nth->kind == JsonValue::Kind::Number) {
+      repeat.nthWeek = Int32(*nth, path + ".nth");
+    } else {
+      Malformed(path + ".nth", "expected a number or \"last\"");
+    }
+  }
+  if (const JsonValue* weekday = rule.Find("weekday")) repeat.nthWeekday = WeekdayCode(*weekday, path + ".weekday");
+  if (const JsonValue* until = rule.Find("until"); until != nullptr && until->kind != JsonValue::Kind::Null) {
+    if (until->kind != JsonValue::Kind::String) Malformed(path + ".until", "expected a string or null");
+    repeat.endDate = until->text;
+  }
+  repeat.endTimes = OptionalInt32(rule, "times", path).value_or(0);
+  if (const JsonValue* workdays = Member(rule, "workdays", JsonValue::Kind::String, path, false)) {
+    repeat.workDays = -1;
+    for (const std::int32_t code : {wkAnyDay, wkSaturdayToWednesday, wkSaturdayToThursday}) {
+      if (WorkDaysWord(code) == workdays->text) repeat.workDays = code;
+    }
+    if (repeat.workDays < 0) throw CommandError(Quoted(path + ".workdays", workdays->text), texts::kUnknownWorkDays);
+  }
+  if (const JsonValue* skip = Member(rule, "skip_holidays", JsonValue::Kind::Bool, path, false)) {
+    repeat.skipHolidays = skip->boolean;
+  }
+  repeat.catchUpMinutes = OptionalInt32(rule, "catch_up", path).value_or(0);
+}
+
+struct ImportedTask {
+  NewTask task;
+  std::string dueDate;
+  std::string name;  // where it is in the file, and its number there
+};
+
+ImportedTask ReadTask(const JsonValue& object, const std::string& path) {
+  if (object.kind != JsonValue::Kind::Object) Malformed(path, "expected an object");
+  ImportedTask imported;
+  imported.name = path;
+  if (const std::optional<std::int32_t> id = OptionalInt32(object, "id", path)) {
+    imported.name += " (id " + std::to_string(*id) + ")";
+  }
+  NewTask& task = imported.task;
+  const std::string& action = Member(object, "action", JsonValue::Kind::String, path, true)->text;
+  task.taskType = ActionCode(action);
+  if (task.taskType == 0) throw CommandError(Quoted(path + ".action", action), texts::kUnknownAction);
+  imported.dueDate = Member(object, "date", JsonValue::Kind::String, path, true)->text;
+  task.time = Member(object, "time", JsonValue::Kind::String, path, true)->text;
+  if (const JsonValue* active = Member(object, "active", JsonValue::Kind::Bool, path, false)) task.active = active->boolean;
+  ReadRule(*Member(object, "rule", JsonValue::Kind::Object, path, true), path + ".rule", task);
+  if (const JsonValue* program = Member(object, "program", JsonValue::Kind::String, path, false)) {
+    task.progPath = program->text;
+  }
+  if (const JsonValue* args = Member(object, "args", JsonValue::Kind::String, path, false)) task.progParam = args->text;
+  return imported;
+}
+
+// A setting of the file as the value its column stores; nothing for a modem this database
+// does not know, which leaves the setting as it is.
+std::optional<Value> SettingValue(TfrmModule& module, const SettingColumn& setting, const JsonValue& value,
+                                  const std::string& path) {
+  const bool null = value.kind == JsonValue::Kind::Null;
+  switch (setting.kind) {
+    case SettingKind::Flag:
+      if (value.kind != JsonValue::Kind::Bool) Malformed(path, "expected true or false");
+      return Value(value.boolean ? 1 : 0);
+    case SettingKind::Number:
+      if (value.kind != JsonValue::Kind::Number) Malformed(path, "expected a number");
+      return Value(value.number);
+    case SettingKind::Text:
+      if (null) return Value();
+      if (value.kind != JsonValue::Kind::String) Malformed(path, "expected a string or null");
+      return Value(value.text);
+    case SettingKind::Modem: {
+      if (null) return Value();
+      if (value.kind != JsonValue::Kind::Number) Malformed(path, "expected a number or null");
+      const ResultSet known = module.ExecuteStatement("SELECT ModemID FROM Modems WHERE ModemID = ?", {value.number});
+      if (known.Rows.empty()) return std::nullopt;
+      return Value(value.number);
+    }
+  }
+  return std::nullopt;
+}
+
+void ImportSettings(TfrmModule& module, const JsonValue& settings) {
+  Dataset& config = module.tblConfig();
+  config.Edit();
+  std::string path = "settings";
+  try {
+    for (const SettingColumn& setting : kSettings) {
+      const JsonValue* value = settings.Find(setting.key);
+      if (value == nullptr) continue;
+      path = "settings." + std::string(setting.key);
+      if (const std::optional<Value> stored = SettingValue(module, setting, *value, path)) {
+        config.SetFieldValue(setting.column, *stored);
+      }
+    }
+    path = "settings";
+    config.Post();
+  } catch (const CommandError&) {
+    config.Cancel();
+    throw;
+  } catch (const Error& e) {
+    config.Cancel();
+    throw CommandError(path, e.what());
+  }
+}
+
+// Takes the tasks added so far out again.
+void RemoveTasks(Dataset& tasks, const std::vector<std::int32_t>& added) noexcept {
+  for (const std::int32_t taskId : added) {
+    try {
+      if (tasks.Locate("TaskID", taskId)) tasks.Delete();
+    } catch (const std::exception&) {
+      // What cannot be removed stays a task the user can remove as any other.
+    }
+  }
+}
+
+}  // namespace
+
+std::string ExportJson(TfrmModule& module) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("format").Number(kExportFormat);
+  json.Key("program").String(kProgramName);
+  json.Key("tasks").BeginArray();
+  for (const TaskListing& task : ReadTasks(module.tblTasks())) WriteTask(json, task);
+  json.EndArray();
+  json.Key("settings").BeginObject();
+  const Dataset& config = module.tblConfig();
+  for (const SettingColumn& setting : kSettings) WriteSetting(json, setting, config.FieldByName(setting.column));
+  json.EndObject();
+  json.EndObject();
+  return json.Text() + "\n";
+}
+
+int ImportJson(TfrmModule& module, std::string_view json, bool settings) {
+  JsonValue document;
+  try {
+    document = ParseJson(json);
+  } catch (const JsonError& e) {
+    Malformed("import", e.what());
+  }
+  const JsonValue* program = document.Find("program");
+  const JsonValue* format = document.Find("format");
+  if (program == nullptr || program->kind != JsonValue::Kind::String || program->text != kProgramName ||
+      format == nullptr || format->kind != JsonValue::Kind::Number) {
+    throw CommandError("import", texts::kNotAnExport);
+  }
+  if (format->number > kExportFormat) {
+    throw CommandError("format " + std::to_string(format->number), texts::kLaterExportFormat);
+  }
+  if (format->number < 1) Malformed("format", "no such format");
+
+  std::vector<ImportedTask> imported;
+  if (const JsonValue* tasks = Member(document, "tasks", JsonValue::Kind::Array, "", false)) {
+    for (std::size_t i = 0; i < tasks->items.size(); ++i) {
+      imported.push_back(ReadTask(tasks->items[i], "tasks[" + std::to_string(i) + "]"));
+    }
+  }
+  const JsonValue* settingsObject = settings ? Member(document, "settings", JsonValue::Kind::Object, "", false) : nullptr;
+
+  Dataset& tasks = module.tblTasks();
+  std::vector<std::int32_t> added;
+  try {
+    for (const ImportedTask& task : imported) {
+      try {
+        added.push_back(PostNewTask(tasks, task.task, task.dueDate));
+      } catch (const Error& e) {
+        throw CommandError(task.name, e.what());
+      }
+    }
+    if (settingsObject != nullptr) ImportSettings(module, *settingsObject);
+  } catch (...) {
+    RemoveTasks(tasks, added);
+    throw;
+  }
+  return static_cast<int>(added.size());
+}
+
+std::string HistoryJson(const std::vector<HistoryRecord>& records) {
+  JsonWriter json;
+  json.BeginArray();
+  for (const HistoryRecord& record : records) {
+    json.BeginObject();
+    json.Key("moment").String(IsoLocalTime(record.moment));
+    json.Key("task").Number(record.taskId);
+    json.Key("action").String(ActionWord(record.taskType));
+    json.Key("result").String(HistoryResultCode(record.result));
+    json.Key("reason").String(record.reason);
+    json.Key("description").String(record.description);
+    json.EndObject();
+  }
+  json.EndArray();
+  return json.Text() + "\n";
+}
+
+}  // namespace zorvat

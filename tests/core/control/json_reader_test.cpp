@@ -1,0 +1,98 @@
+#include "core/control/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/control/json_writer.h"
+
+namespace zorvat {
+namespace {
+
+// A value written back in one canonical form, to compare what was read.
+void Write(JsonWriter& json, const JsonValue& value) {
+  switch (value.kind) {
+    case JsonValue::Kind::Null: json.Null(); break;
+    case JsonValue::Kind::Bool: json.Bool(value.boolean); break;
+    case JsonValue::Kind::Number: json.Number(value.number); break;
+    case JsonValue::Kind::String: json.String(value.text); break;
+    case JsonValue::Kind::Array:
+      json.BeginArray();
+      for (const JsonValue& item : value.items) Write(json, item);
+      json.EndArray();
+      break;
+    case JsonValue::Kind::Object:
+      json.BeginObject();
+      for (const auto& [name, member] : value.members) Write(json.Key(name), member);
+      json.EndObject();
+      break;
+  }
+}
+
+std::string Canonical(std::string_view text) {
+  JsonWriter json;
+  Write(json, ParseJson(text));
+  return json.Text();
+}
+
+TEST(JsonReaderTest, ReadsWhatTheWriterWritesAndWhatPeopleType) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"null", "null"},
+      {" \t\r\n true \n", "true"},
+      {"[false, -0, 0, 17, -9223372036854775808, 9223372036854775807]",
+       "[false,0,0,17,-9223372036854775808,9223372036854775807]"},
+      {R"({ "b" : [ ] , "a" : { } , "c": [{"d": null}] })", R"({"b":[],"a":{},"c":[{"d":null}]})"},
+      // Persian text as it is, and every escape; \u forms and surrogate pairs become UTF-8
+      {R"("خاموش \"x\" \\ \/ \b\f\n\r\t \u0041\u06F1\uD83D\uDE00")", "\"خاموش \\\"x\\\" \\\\ / \\b\\f\\n\\r\\t A۱😀\""},
+  };
+  for (const auto& [text, canonical] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Canonical(text), canonical);
+  }
+  const JsonValue object = ParseJson(R"({"a": 1, "b": "x"})");
+  ASSERT_NE(object.Find("b"), nullptr);
+  EXPECT_EQ(object.Find("b")->text, "x");
+  EXPECT_EQ(object.Find("c"), nullptr);
+  EXPECT_EQ(ParseJson("[1]").Find("a"), nullptr);
+}
+
+TEST(JsonReaderTest, RefusesWhatIsNotJsonSayingWhatAndWhere) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "line 1, column 1: the text ends where a value should be"},
+      {"[1,]", "line 1, column 4: a value cannot start with ']'"},
+      {"[1 2]", "line 1, column 4: expected ',' or ']' in an array"},
+      {"{\"a\":1,}", "line 1, column 8: expected a member's name in quotation marks"},
+      {"{\"a\" 1}", "line 1, column 6: expected ':' after a member's name"},
+      {"{\"a\":1 \"b\":2}", "line 1, column 8: expected ',' or '}' in an object"},
+      {"{\"a\":1,\n\"a\":2}", "line 2, column 1: the name \"a\" appears twice in one object"},
+      {"tru", "line 1, column 1: unknown word; expected true"},
+      {"\"خاموش", "line 1, column 7: a string is not closed"},
+      {"\"a\nb\"", "line 1, column 3: a control character inside a string"},
+      {R"("\x")", "line 1, column 3: unknown escape in a string"},
+      {R"("\u12G4")", "line 1, column 6: \\u must be followed by four hexadecimal digits"},
+      {R"("\uD83D")", "line 1, column 8: a high surrogate without its low one"},
+      {R"("\uDE00")", "line 1, column 8: a low surrogate without its high one"},
+      {"01", "line 1, column 1: a number cannot start with 0"},
+      {"-", "line 1, column 2: a digit must follow '-'"},
+      {"1.5", "line 1, column 2: only whole numbers are read here"},
+      {"1e3", "line 1, column 2: only whole numbers are read here"},
+      {"9223372036854775808", "line 1, column 1: the number is too large"},
+      {"-92233720368547758090", "line 1, column 1: the number is too large"},
+      {"[] []", "line 1, column 4: more text after the end of the value"},
+      {std::string(65, '[') + std::string(65, ']'), "line 1, column 65: nested too deeply"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    try {
+      ParseJson(text);
+      ADD_FAILURE() << "read";
+    } catch (const JsonError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+  // 64 levels are read.
+  EXPECT_EQ(Canonical(std::string(64, '[') + std::string(64, ']')), std::string(64, '[') + std::string(64, ']'));
+}
+
+}  // namespace
+}  // namespace zorvat

@@ -1,0 +1,235 @@
+#include "core/control/task_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <regex>
+
+#include "core/control/control_texts.h"
+#include "core/control/describing_runner.h"
+#include "core/control/task_commands.h"
+#include "core/store/store_texts.h"
+#include "support/delivered_database.h"
+#include "support/temp_dir.h"
+
+namespace zorvat {
+namespace {
+
+using namespace std::string_literals;
+
+// One database of the program, with its data module and commands.
+struct Copy {
+  Copy(const std::filesystem::path& file, const Clock& clock, TaskRunnerFactory& runners, const Holidays& holidays)
+      : path(file) {
+    test::CopyDeliveredDatabase(path);
+    module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
+    commands = std::make_unique<TaskCommands>(*module, clock, holidays);
+  }
+  void Sql(const std::string& sql) const { Connection::OpenExisting(path.string()).Execute(sql); }
+  Value Stored(const std::string& sql) const { return Connection::OpenExisting(path.string()).QueryValue(sql); }
+  void Add(const std::vector<std::string>& arguments) const { commands->Add(ParseCommandLine(arguments).task); }
+
+  // `list --json` without the task numbers, which an import chooses anew.
+  std::string ListingWithoutIds() const {
+    std::vector<TaskListing> tasks = commands->List();
+    for (TaskListing& task : tasks) task.taskId = 0;
+    return TasksJson(tasks);
+  }
+
+  std::filesystem::path path;
+  std::unique_ptr<TfrmModule> module;
+  std::unique_ptr<TaskCommands> commands;
+};
+
+std::string WithoutIds(const std::string& json) { return std::regex_replace(json, std::regex(R"("id":\d+,)"), ""); }
+
+// Tehran keeps +03:30 all year, so the expected moments hold whatever zone the machine has.
+class TaskExchangeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::tzset();
+    clock.Set(test::LocalTime(2024, 7, 31, 10, 15, 30));  // Wednesday 1403/05/10
+  }
+
+  std::unique_ptr<Copy> MakeCopy(const std::string& name) {
+    return std::make_unique<Copy>(dir / name, clock, runners, holidays);
+  }
+
+  // A copy with tasks of every kind of rule, made as the command line makes them, a gap in
+  // their numbers, and settings changed from the delivered ones.
+  std::unique_ptr<Copy> MakeSource() {
+    std::unique_ptr<Copy> source = MakeCopy("source.dat");
+    source->Add({"add", "lock", "--time", "11:00"});
+    source->Add({"add", "shutdown", "--date", "1403/06/01", "--time", "09:05", "--daily", "--inactive"});
+    source->Add({"add", "run", "--time", "08:00", "--weekly", "sat,fri", "--every", "2", "weeks", "--until",
+                 "1404/01/01", "--times", "4", "--workdays", "--skip-holidays", "--program", "/usr/bin/tool", "--args",
+                 "-x 'y z' \"q\""});
+    source->Add({"add", "modem-reboot", "--time", "03:00", "--nth", "last", "thu"});
+    source->Add({"add", "standby", "--time", "23:00", "--last-day", "--every", "3", "months"});
+    source->Add({"add", "restart", "--date", "1403/05/12", "--time", "07:30", "--yearly"});
+    source->commands->Remove(5);
+    source->Sql("UPDATE Tasks SET CatchUp = 45 WHERE TaskID = 4");
+    source->Sql("UPDATE Config SET Snooze = 90, TNHost = '192.168.1.1', TNUser = 'admin', TNPass = 'p4ss-word', "
+                "PersianDigits = 0, RunMinimized = 1, ShowAbout = 0, DefaultTab = 1");
+    source->module->tblTasks().Refresh();
+    source->module->tblConfig().Refresh();
+    return source;
+  }
+
+  // Declared before the zone, so the C library reads the restored TZ once the zone is gone.
+  struct ZoneReload {
+    ~ZoneReload() { ::tzset(); }
+  } zoneReload;
+  test::ScopedEnv zone{"TZ", "Asia/Tehran"};
+  test::TempDir dir;
+  ManualClock clock{Clock::time_point{}};
+  DescribingRunnerFactory runners;
+  Holidays holidays;
+};
+
+const char kStoredTasks[] =
+    "SELECT ifnull(group_concat(TaskID || ' ' || DueDate || ' ' || DueTime || ' ' || TaskType || ' ' || SchType || ' ' "
+    "|| Active || ' ' || RepeatEvery || ' ' || WeekDays || ' ' || EndTimes || ' ' || CatchUp, '; '), '') FROM Tasks";
+const char kStoredConfig[] =
+    "SELECT Snooze || ' ' || ifnull(TNHost, '-') || ' ' || ifnull(TNUser, '-') || ' ' || PersianDigits || ' ' || "
+    "RunMinimized || ' ' || ShowAbout || ' ' || DefaultTab FROM Config";
+
+TEST_F(TaskExchangeTest, AnImportIntoAFreshDatabaseGivesTheSameTasksWithTheSameNextRuns) {
+  const std::unique_ptr<Copy> source = MakeSource();
+  const std::string exported = ExportJson(*source->module);
+  EXPECT_NE(exported.find(R"({"format":1,"program":"Zorvat","tasks":[)"), std::string::npos) << exported;
+
+  const std::unique_ptr<Copy> target = MakeCopy("target.dat");
+  EXPECT_EQ(ImportJson(*target->module, exported, false), 5);
+  EXPECT_EQ(target->ListingWithoutIds(), source->ListingWithoutIds());
+  EXPECT_EQ(target->Stored(kStoredTasks).AsString(),
+            "1 1403/05/10 11:00 4 1 1 1 0 0 0; 2 1403/06/01 09:05 3 2 0 1 0 0 0; 3 1403/05/11 08:00 9 5 1 2 65 4 0; "
+            "4 1403/05/11 03:00 10 7 1 1 0 0 45; 5 1403/05/12 07:30 2 4 1 1 0 0 0");
+  // The rows in memory, the file and a new start agree, and the runners were made.
+  EXPECT_EQ(target->module->TaskList().size(), 5u);
+  const std::string reexported = ExportJson(*target->module);
+  EXPECT_EQ(WithoutIds(reexported.substr(0, reexported.find("\"settings\""))),
+            WithoutIds(exported.substr(0, exported.find("\"settings\""))));
+
+  // An import adds to what is there: the same file twice gives every task twice.
+  EXPECT_EQ(ImportJson(*target->module, exported, false), 5);
+  EXPECT_EQ(target->commands->List().size(), 10u);
+}
+
+TEST_F(TaskExchangeTest, SettingsComeOnlyWhenAskedForAndThePasswordNeverLeaves) {
+  const std::unique_ptr<Copy> source = MakeSource();
+  const std::string exported = ExportJson(*source->module);
+  EXPECT_EQ(exported.find("p4ss-word"), std::string::npos);
+  EXPECT_NE(exported.find(R"("settings":{"run_minimized":true,"show_about":false,"load_at_startup":true,)"
+                          R"("warning_seconds":90,"default_tab":1,"modem_host":"192.168.1.1","modem_user":"admin",)"),
+            std::string::npos)
+      << exported;
+  EXPECT_NE(exported.find(R"("persian_digits":false})"), std::string::npos) << exported;
+
+  const std::unique_ptr<Copy> target = MakeCopy("target.dat");
+  const Value delivered = target->Stored(kStoredConfig);
+  const Value password = target->Stored("SELECT TNPass FROM Config");
+  ImportJson(*target->module, exported, false);
+  EXPECT_EQ(target->Stored(kStoredConfig), delivered);
+
+  ImportJson(*target->module, exported, true);
+  EXPECT_EQ(target->Stored(kStoredConfig), source->Stored(kStoredConfig));
+  EXPECT_EQ(target->Stored("SELECT TNPass FROM Config"), password);
+  EXPECT_EQ(SnoozeSeconds.load(), 90);
+}
+
+TEST_F(TaskExchangeTest, ARefusedImportSaysWhatAndWritesNothing) {
+  const std::string good = R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily"}})";
+  const auto file = [](const std::string& tasks, const std::string& rest = "") {
+    return R"({"format":1,"program":"Zorvat","tasks":[)" + tasks + "]" + rest + "}";
+  };
+  struct Case {
+    std::string json;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "import: "s + texts::kMalformedExport + ": line 1, column 1: the text ends where a value should be"},
+      {"{\"format\":1,\n \"program\" \"Zorvat\"}",
+       "import: "s + texts::kMalformedExport + ": line 2, column 12: expected ':' after a member's name"},
+      {file(good) + " x", "import: "s + texts::kMalformedExport + ": line 1, column 122: more text after the end of the value"},
+      {"[]", "import: "s + texts::kNotAnExport},
+      {R"({"format":1,"program":"another"})", "import: "s + texts::kNotAnExport},
+      {R"({"format":2,"program":"Zorvat","tasks":[{"something":"new"}]})", "format 2: "s + texts::kLaterExportFormat},
+      {file(good + R"(,{"id":7,"action":"lock","date":"1403/05/20","time":"25:00","rule":{"repeat":"once"}})"),
+       "tasks[1] (id 7): "s + texts::kInvalidDateTime},
+      {file(good + R"(,{"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"weekly"}})"),
+       "tasks[1]: "s + texts::kNoWeekDay},
+      {file(good + R"(,{"action":"fly","date":"1403/05/20","time":"10:00","rule":{"repeat":"once"}})"),
+       "tasks[1].action \"fly\": "s + texts::kUnknownAction},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"hourly"}})"),
+       "tasks[0].rule.repeat \"hourly\": "s + texts::kUnknownRepeat},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"weekly","weekdays":["sat","xyz"]}})"),
+       "tasks[0].rule.weekdays[1] \"xyz\": "s + texts::kUnknownWeekday},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","workdays":"sun-thu"}})"),
+       "tasks[0].rule.workdays \"sun-thu\": "s + texts::kUnknownWorkDays},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00"})"),
+       "tasks[0].rule: "s + texts::kMalformedExport + ": missing"},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","every":"2"}})"),
+       "tasks[0].rule.every: "s + texts::kMalformedExport + ": expected a number"},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","every":2.5}})"),
+       "import: "s + texts::kMalformedExport + ": line 1, column 127: only whole numbers are read here"},
+      // the tasks are posted before the settings are refused, and taken out again
+      {file(good + "," + good, R"(,"settings":{"warning_seconds":-5})"), "settings: "s + texts::kInvalidSnooze},
+      {file(good, R"(,"settings":{"persian_digits":"yes"})"),
+       "settings.persian_digits: "s + texts::kMalformedExport + ": expected true or false"},
+  };
+  const std::unique_ptr<Copy> target = MakeCopy("target.dat");
+  target->Add({"add", "lock", "--time", "12:00"});
+  const Value tasks = target->Stored(kStoredTasks);
+  const Value config = target->Stored(kStoredConfig);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    try {
+      ImportJson(*target->module, c.json, true);
+      ADD_FAILURE() << "imported";
+    } catch (const CommandError& e) {
+      EXPECT_EQ(e.what(), c.message);
+      EXPECT_EQ(e.Status(), kExitRefused);
+    }
+    EXPECT_EQ(target->Stored(kStoredTasks), tasks);
+    EXPECT_EQ(target->Stored(kStoredConfig), config);
+    // the runners of tasks taken out again are ending
+    EXPECT_EQ(std::ranges::count_if(target->module->TaskList(), [](const auto& r) { return !r->Terminated(); }), 1);
+    EXPECT_EQ(target->module->tblTasks().State(), DatasetState::Browse);
+    EXPECT_EQ(target->module->tblConfig().State(), DatasetState::Browse);
+  }
+}
+
+TEST_F(TaskExchangeTest, HistoryJsonGivesEachEntryWithItsLocalMomentInLatinDigits) {
+  const std::vector<HistoryRecord> records = {
+      {.entryId = 2,
+       .moment = std::chrono::sys_seconds{std::chrono::seconds{1722411000}},  // 2024-07-31 07:30:00 UTC
+       .localDate = "1403/05/10",
+       .localTime = "11:00:00",
+       .taskId = 12,
+       .description = "قفل \"صفحه\"",
+       .taskType = ttRunProgram,
+       .result = HistoryResult::Failed,
+       .reason = "no such file"},
+      {.entryId = 1,
+       .moment = std::chrono::sys_seconds{std::chrono::seconds{1711000000}},  // 2024-03-21 05:46:40 UTC
+       .localDate = "1403/01/02",
+       .localTime = "09:16:40",
+       .taskId = 3,
+       .description = "",
+       .taskType = 3,
+       .result = HistoryResult::Missed,
+       .reason = ""},
+  };
+  EXPECT_EQ(HistoryJson(records),
+            R"([{"moment":"2024-07-31T11:00:00+03:30","task":12,"action":"run","result":"failed",)"
+            R"("reason":"no such file","description":"قفل \"صفحه\""},)"
+            R"({"moment":"2024-03-21T09:16:40+03:30","task":3,"action":"shutdown","result":"missed","reason":"",)"
+            R"("description":""}])"
+            "\n");
+  EXPECT_EQ(HistoryJson({}), "[]\n");
+}
+
+}  // namespace
+}  // namespace zorvat
