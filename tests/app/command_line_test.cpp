@@ -235,6 +235,52 @@ TEST_F(CommandLine, WhileACopyRunsItCarriesTheCommandsOutUnderItsRulesAndEndsOnQ
   EXPECT_FALSE(after.err.empty());
 }
 
+// The running copy exports what an export on its database gives, imports under the same rules,
+// reads its history, and changes a task as a whole.
+TEST_F(CommandLine, ExportImportHistoryAndChangesGoThroughTheRunningCopy) {
+  const test::PrivateSessionBus bus;
+  const fs::path program = Install("exchange");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  ASSERT_EQ(Run(program, {"add", "lock", "--date", "1405/09/22", "--time", "10:30", "--weekly", "sat,mon"}).status, 0);
+  ASSERT_EQ(Run(program, {"add", "shutdown", "--date", "1405/10/01", "--time", "08:00", "--daily"}).status, 0);
+  const Outcome onTheDatabase = Run(program, {"export"});
+  ASSERT_EQ(onTheDatabase.status, 0) << onTheDatabase.err;
+
+  const std::unique_ptr<test::Child> running = Start(program);
+  ASSERT_TRUE(WaitUntilRunning(program, *running));
+  EXPECT_EQ(Run(program, {"export"}).out, onTheDatabase.out);
+  const fs::path file = dir / "tasks.json";
+  ASSERT_EQ(Run(program, {"export", file.string()}).status, 0);
+  EXPECT_EQ(test::ReadFile(file), onTheDatabase.out);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  const Outcome imported = Run(program, {"import", file.string()});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "2\n");
+  test::WriteFile(dir / "later.json", R"({"format":2,"program":"Zorvat","tasks":[]})");
+  const Outcome later = Run(program, {"import", (dir / "later.json").string()});
+  EXPECT_EQ(later.status, 1);
+  EXPECT_NE(later.err.find("format 2: اين فايل با نسخه جديدتر برنامه ساخته شده است"), std::string::npos) << later.err;
+  EXPECT_EQ(Stored(database, "SELECT count(*) FROM Tasks"), Value(4));
+
+  const Outcome history = Run(program, {"history", "--json", "--limit", "۵"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_EQ(history.out.rfind("[", 0), 0u) << history.out;
+
+  const std::vector<std::string> changed{"restart", "--time", "22:15", "--monthly", "--inactive"};
+  EXPECT_EQ(CallControl("ChangeTask", {std::int32_t{1}, changed}).kind, ControlAnswer::Kind::Done);
+  EXPECT_EQ(Stored(database, "SELECT TaskType || ' ' || SchType || ' ' || DueTime || ' ' || Active || ' ' || WeekDays "
+                             "FROM Tasks WHERE TaskID = 1"),
+            Value(std::string("2 3 22:15 0 0")));
+  const ControlAnswer badTime = CallControl("ChangeTask", {std::int32_t{1}, std::vector<std::string>{"lock", "--time", "25:00"}});
+  EXPECT_EQ(badTime.kind, ControlAnswer::Kind::Refused);
+  EXPECT_EQ(badTime.text, "--time \"25:00\": تاريخ يا ساعت وارد شده معتبر نمي باشد");
+  EXPECT_EQ(CallControl("ChangeTask", {std::int32_t{99}, changed}).kind, ControlAnswer::Kind::Refused);
+
+  EXPECT_EQ(Run(program, {"quit"}).status, 0);
+  EXPECT_EQ(running->Exit(test::kTimeout), 0);
+}
+
 // One writer at a time: a copy that starts while a command holds the data waits for it, then
 // runs and offers its service.
 TEST_F(CommandLine, ACopyStartingWhileACommandHoldsTheDataWaitsForIt) {
