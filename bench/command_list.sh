@@ -54,7 +54,6 @@ pid=$!
 # Ready once the copy answers.
 for _ in $(seq 200); do "$dir/zorvat" next >/dev/null 2>&1 && break; sleep 0.1; done
 through=$(median "$dir/zorvat" list --json)
-[ -n "${PROFILE:-}" ] && { time busctl --user call org.zorvat.Zorvat /org/zorvat/Zorvat org.zorvat.Zorvat1 ListTasks b true >/dev/null; time "$dir/zorvat" next; time "$dir/zorvat" --version; }
 served=$("$dir/zorvat" list --json | grep -o '"id":' | wc -l)
 
 echo "list --json, $count tasks on the database (no copy running): $direct ms (median of $runs)"

@@ -155,7 +155,12 @@ ControlHandlers MakeControlHandlers(const ControlParts& parts) {
     const Command command = Parse(CommandKind::Now, {"now", word});
     if (!TrayPerforms(command.action)) throw ControlRefused("ACTION \"" + word + "\": " + texts::kNotATrayAction);
     TfrmMain& form = MadeForm(parts.mainForm);
-    Refusing([&] { command.action == ttModemReboot ? form.mnuN15Click() : form.mnuActionClick(command.action); });
+    // The system's refusal makes the action impossible; the input was right.
+    try {
+      command.action == ttModemReboot ? form.mnuN15Click() : form.mnuActionClick(command.action);
+    } catch (const Error& e) {
+      throw std::runtime_error(e.what());
+    }
   };
   handlers.show = [parts](const std::string& page) {
     Parse(CommandKind::Show, page.empty() ? std::vector<std::string>{"show"} : std::vector<std::string>{"show", page});

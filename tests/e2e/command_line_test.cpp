@@ -75,9 +75,12 @@ TEST_F(CommandLineDesktop, ATaskAddedFromTheCommandLineIsTheRunningCopysAtOnceAn
   EXPECT_TRUE(FLogind.Calls("LockSession").empty());
   SetProgramClock(*FromSolarMoment({kStart.date, "09:59"}));
   EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << Report();
+  // At once, as the tray does it.
+  EXPECT_EQ(RunCommand(program, "now lock"), 0) << Said(program);
+  EXPECT_EQ(FLogind.Calls("LockSession").size(), 2u);
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
-  EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
+  EXPECT_EQ(FLogind.Calls("LockSession").size(), 2u);
 }
 
 }  // namespace
