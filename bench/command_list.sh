@@ -54,8 +54,12 @@ pid=$!
 # Ready once the copy answers.
 for _ in $(seq 200); do "$dir/zorvat" next >/dev/null 2>&1 && break; sleep 0.1; done
 through=$(median "$dir/zorvat" list --json)
+call=$(median busctl --user call org.zorvat.Zorvat /org/zorvat/Zorvat org.zorvat.Zorvat1 ListTasks b true)
+version=$(median "$dir/zorvat" --version)
 served=$("$dir/zorvat" list --json | grep -o '"id":' | wc -l)
 
 echo "list --json, $count tasks on the database (no copy running): $direct ms (median of $runs)"
 echo "list --json, $served tasks through the running copy:          $through ms (median of $runs)"
+echo "the ListTasks call alone (busctl):                           $call ms (median of $runs)"
+echo "zorvat --version (the start of the executable):               $version ms (median of $runs)"
 echo "true:                                                         $idle ms (median of $runs)"

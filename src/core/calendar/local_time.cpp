@@ -29,8 +29,9 @@ std::int64_t OffsetAt(std::time_t t) {
 }  // namespace
 
 // A wall time is read with each offset the zone has within a day of it, and the earliest instant
-// that gives it back wins, as for a repeated hour. Not mktime: it reads the zone's file state
-// anew on every call, which made a list of ten thousand tasks take a second.
+// that gives it back wins, as for a repeated hour. Not mktime: it reads the zone anew on every
+// call, which made a list of ten thousand tasks take a second; the zone is the one tzset last
+// read, as for every other conversion (the scheduler calls it again when the zone changes).
 std::optional<std::chrono::system_clock::time_point> LocalToInstant(int year, int month, int day, int hour,
                                                                     int minute, int second) {
   using namespace std::chrono;
@@ -38,8 +39,6 @@ std::optional<std::chrono::system_clock::time_point> LocalToInstant(int year, in
       minute < 0 || minute > 59 || second < 0 || second > 59) {
     return std::nullopt;
   }
-  // As mktime would: a change of TZ, or of the system's zone, counts from the next call.
-  tzset();
   const std::int64_t wall = WallSeconds(year, month, day, hour, minute, second);
   std::optional<std::time_t> first;
   for (const std::int64_t near : {wall - 86400, wall, wall + 86400}) {
