@@ -1,12 +1,14 @@
 #include "app/command_main.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "app/single_instance.h"
 #include "core/calendar/holidays.h"
@@ -17,6 +19,7 @@
 #include "core/settings/paths.h"
 #include "core/store/data_module.h"
 #include "platform/clock.h"
+#include "platform/control_service.h"
 #include "platform/files.h"
 
 namespace zorvat {
@@ -48,8 +51,7 @@ std::string FileArgument(const std::string& file) { return "FILE \"" + file + "\
 
 // The export goes to the file whole or not at all; it names the modem and its user, so it is
 // the user's alone.
-void Export(TfrmModule& module, const std::string& file, std::string& out) {
-  const std::string json = ExportJson(module);
+void WriteExport(const std::string& json, const std::string& file, std::string& out) {
   if (file.empty()) {
     out += json;
     return;
@@ -59,21 +61,21 @@ void Export(TfrmModule& module, const std::string& file, std::string& out) {
   if (error) throw CommandError(FileArgument(file), std::string(texts::kFileNotWritten) + ": " + error.message());
 }
 
-int Import(TfrmModule& module, const std::string& file, bool settings) {
+std::string ReadExport(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   std::string json(std::istreambuf_iterator<char>(in), {});
   if (!in.is_open() || in.bad()) {
     throw CommandError(FileArgument(file), std::string(texts::kFileNotRead) + ": " + std::strerror(errno));
   }
-  return ImportJson(module, json, settings);
+  return json;
 }
 
 int Exchange(TfrmModule& module, const Command& command, std::string& out, std::string& err) {
   try {
     if (command.kind == CommandKind::Export) {
-      Export(module, command.file, out);
+      WriteExport(ExportJson(module), command.file, out);
     } else {
-      out += std::to_string(Import(module, command.file, command.settings)) + "\n";
+      out += std::to_string(ImportJson(module, ReadExport(command.file), command.settings)) + "\n";
     }
     return kExitSuccess;
   } catch (const CommandError& e) {
@@ -105,20 +107,79 @@ int RunOnTheDatabase(const Command& command) {
   return status;
 }
 
-int RunWithoutWindow(const Command& command) {
+}  // namespace
+
+namespace {
+
+ControlAnswer Call(const Command& command, const std::vector<std::string>& rest) {
+  switch (command.kind) {
+    case CommandKind::List: return CallControl("ListTasks", {command.json});
+    case CommandKind::Next: return CallControl("Next", {command.json});
+    case CommandKind::Add: return CallControl("AddTask", {rest});
+    case CommandKind::Remove: return CallControl("RemoveTask", {command.taskId});
+    case CommandKind::Enable: return CallControl("EnableTask", {command.taskId});
+    case CommandKind::Disable: return CallControl("DisableTask", {command.taskId});
+    case CommandKind::Now: return CallControl("PerformNow", {std::string(ActionWord(command.action))});
+    case CommandKind::History: return CallControl("History", {command.limit.value_or(0), command.json});
+    case CommandKind::Export: return CallControl("Export", {});
+    case CommandKind::Import: return CallControl("Import", {ReadExport(command.file), command.settings});
+    case CommandKind::Show: return CallControl("Show", {command.page});
+    case CommandKind::Quit: return CallControl("Quit", {});
+    default: return {ControlAnswer::Kind::Failed, "no such call", 0};
+  }
+}
+
+// What a call answered, where the command puts it.
+void Deliver(const Command& command, const ControlAnswer& answer) {
+  std::string out;
+  if (command.kind == CommandKind::Add || command.kind == CommandKind::Import) {
+    out = std::to_string(answer.number);
+  } else if (command.kind == CommandKind::Export) {
+    WriteExport(answer.text, command.file, out);
+  } else {
+    out = answer.text;
+  }
+  Print(stdout, out);
+}
+
+}  // namespace
+
+int AskTheRunningCopy(const Command& command, const std::vector<std::string>& arguments) {
+  // What follows the command's name.
+  const std::vector<std::string> rest =
+      arguments.empty() ? arguments : std::vector<std::string>(arguments.begin() + 1, arguments.end());
+  try {
+    const ControlAnswer answer = Call(command, rest);
+    switch (answer.kind) {
+      case ControlAnswer::Kind::Done:
+        Deliver(command, answer);
+        return kExitSuccess;
+      case ControlAnswer::Kind::Refused:
+        Print(stderr, answer.text);
+        return kExitRefused;
+      case ControlAnswer::Kind::Failed:  // it answered: what failed there
+        Print(stderr, answer.text);
+        return kExitImpossible;
+      case ControlAnswer::Kind::Unreachable:
+        Print(stderr, texts::kProgramNotAnswering + answer.text);
+        return kExitImpossible;
+    }
+  } catch (const CommandError& e) {
+    Print(stderr, e.what());
+    return e.Status();
+  }
+  return kExitImpossible;
+}
+
+namespace {
+
+int RunCommand(const Command& command, const std::vector<std::string>& arguments) {
+  SetAppTitle("Zorvat");
+  const std::optional<int> asked = WhileAnotherCopyHoldsTheData([&] { return AskTheRunningCopy(command, arguments); });
+  if (asked) return *asked;
+  // This process holds the lock now: no copy runs, and none starts until the command ends.
   if (!WorksOnTheDatabase(command.kind)) {
     Print(stderr, texts::kNeedsRunningCopy);
-    return kExitImpossible;
-  }
-  SetAppTitle("Zorvat");
-  const InstanceClaim claim = ClaimSingleInstance();
-  if (claim.instance == Instance::Second) {
-    // The running copy owns the data; talking to it is not possible yet.
-    Print(stderr, texts::kProgramRunning);
-    return kExitImpossible;
-  }
-  if (claim.instance == Instance::Unguarded) {
-    Print(stderr, claim.failure);
     return kExitImpossible;
   }
   try {
@@ -130,6 +191,30 @@ int RunWithoutWindow(const Command& command) {
 }
 
 }  // namespace
+
+std::optional<int> WhileAnotherCopyHoldsTheData(const std::function<int()>& ask) {
+  // A copy that is starting owns the data before its service; a command holds it for a moment.
+  // Without a session bus no service can come, and only a command's hold is worth waiting for.
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const InstanceClaim claim = ClaimSingleInstance();
+    if (claim.instance == Instance::First) return std::nullopt;
+    if (claim.instance == Instance::Unguarded) {
+      Print(stderr, claim.failure);
+      return kExitImpossible;
+    }
+    const ControlPresence presence = FindControlService();
+    if (presence == ControlPresence::Owned) return ask();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= (presence == ControlPresence::NoBus ? std::chrono::seconds(2) : std::chrono::seconds(10))) {
+      Print(stderr, std::string(texts::kProgramNotAnswering) + kControlService +
+                        (presence == ControlPresence::NoBus ? " cannot be reached: no session bus"
+                                                            : " has no owner on the session bus"));
+      return kExitImpossible;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
 
 CommandLineOutcome RunCommandLine(const std::vector<std::string>& arguments) {
   Command command;
@@ -149,7 +234,7 @@ CommandLineOutcome RunCommandLine(const std::vector<std::string>& arguments) {
       Print(stdout, GetFileVersion(true));
       return {kExitSuccess, {}};
     default:
-      return {RunWithoutWindow(command), {}};
+      return {RunCommand(command, arguments), {}};
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_main.h"
+#include "app/control_handlers.h"
 #include "app/main_loop.h"
 #include "app/qt_main_thread.h"
 #include "app/single_instance.h"
@@ -249,9 +251,17 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
 int RunZorvat(int argc, char* argv[], bool minimized) {
   // Every file the copies share is named after the title, the database they lock among them.
   SetAppTitle("Zorvat");
-  // Before anything else: a second copy for the same data ends here, silently.
-  const InstanceClaim claim = ClaimSingleInstance();
-  if (claim.instance == Instance::Second) return 0;
+  // Before anything else: a second copy for the same data brings the first one's main window
+  // to the screen and ends.
+  InstanceClaim claim = ClaimSingleInstance();
+  if (claim.instance == Instance::Second) {
+    Command show;
+    show.kind = CommandKind::Show;
+    if (const std::optional<int> status = WhileAnotherCopyHoldsTheData([&show] { return AskTheRunningCopy(show, {}); })) {
+      return *status;
+    }
+    claim = {Instance::First, {}};
+  }
 
   const bool display = HasDisplay();
   // Without a display Qt would stop the process; it draws off screen instead.
@@ -305,8 +315,10 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   TfrmModule* current = nullptr;  // the module the runners' ends go to, while it exists
   QObject endings;                // the context of row deletions tried again later
   std::unique_ptr<StoredModemSettings> modemSettings;
-  Scheduler scheduler(clock, mainThread, SnoozeSeconds,
-                      WithModemReboot(MakeSchedulerServices(current, endings, notices), modemSettings));
+  SchedulerServices schedulerServices =
+      WithModemReboot(MakeSchedulerServices(current, endings, notices), modemSettings);
+  const std::shared_ptr<const Holidays> holidays = schedulerServices.holidays;
+  Scheduler scheduler(clock, mainThread, SnoozeSeconds, std::move(schedulerServices));
   ScheduledTaskFactory runners(scheduler);
   std::unique_ptr<TfrmModule> module;
   try {
@@ -335,6 +347,12 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   scheduler.SetWarning(warning.get());
   scheduler.Start();
   std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread, loop);
+  // Commands reach the program through the session bus from here on, as the tasks run.
+  MainFormSlot controlledForm;
+  std::string noService;
+  std::unique_ptr<ControlService> control =
+      OfferControlService(MakeControlHandlers({*module, clock, *holidays, controlledForm, loop}), mainThread, noService);
+  if (!control) std::fprintf(stderr, "zorvat: commands cannot reach this copy: %s\n", noService.c_str());
   MainFormPlugins plugins;
   plugins.showAbout = [&forms](bool timed) { TfrmAbout::Execute(forms, timed); };
   auto modemButtons = std::make_unique<ModemButtons>(
@@ -364,8 +382,11 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
                    [form = mainForm.get()] { RunGuarded([form] { form->SaveState(); }); });
   // Started minimised on a desktop without a tray, the program would be out of reach.
   if (!loop.Ending() && (showMainWindow || !mainForm->TrayAvailable())) mainForm->ShowMainForm();
+  controlledForm.Made(mainForm.get());
 
   const int code = loop.Run();
+  control.reset();
+  controlledForm.Made(nullptr);
   application.SetHelpViewer({});
   if (helpViewer) helpViewer->CloseAll();
   // Ended by a signal or the session's end rather than the window: what it remembers is

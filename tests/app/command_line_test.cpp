@@ -1,5 +1,6 @@
 // The real program's command line without a running copy: commands on the database, their
-// output, exit statuses and messages; and a command while a copy runs.
+// output, exit statuses and messages; and while a copy runs: commands it carries out, through
+// its service on a private session bus, and the single-instance lock between them.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "core/store/sqlite.h"
+#include "platform/control_service.h"
+#include "platform/files.h"
+#include "support/private_bus.h"
+#include "support/session_bus.h"
 #include "support/zorvat_process.h"
 
 namespace zorvat {
@@ -18,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ZorvatProcess;
+using namespace std::chrono_literals;
 
 struct Outcome {
   int status = -1;
@@ -168,6 +174,133 @@ TEST_F(CommandLine, WhileACopyRunsACommandWritesNothing) {
   EXPECT_EQ(Connection::OpenExisting((program.parent_path() / "Zorvat.dat").string())
                 .QueryValue("SELECT count(*) FROM Tasks"),
             Value(0));
+}
+
+TEST_F(CommandLine, WhileACopyRunsItCarriesTheCommandsOutUnderItsRulesAndEndsOnQuit) {
+  const test::PrivateSessionBus bus;
+  const fs::path program = Install("served");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  const std::unique_ptr<test::Child> running = Start(program);
+
+  // At once: the command waits for the starting copy's service.
+  const Outcome added = Run(program, {"add", "lock", "--time", "۲۳:۵۰", "--daily"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string id = std::to_string(Stored(database, "SELECT TaskID FROM Tasks").AsInt32());
+  EXPECT_EQ(added.out, id + "\n");
+  EXPECT_EQ(Stored(database, "SELECT DueTime || ' ' || TaskType || ' ' || SchType FROM Tasks"),
+            Value(std::string("23:50 4 2")));
+
+  const Outcome listed = Run(program, {"list", "--json"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  for (const std::string& field : {"\"id\":" + id, std::string("\"action\":\"lock\""), std::string("\"repeat\":\"daily\""),
+                                  std::string("\"time\":\"23:50\""), std::string("\"next_solar\":\"")}) {
+    EXPECT_NE(listed.out.find(field), std::string::npos) << field << " in " << listed.out;
+  }
+  const Outcome next = Run(program, {"next", "--json"});
+  EXPECT_NE(next.out.find("\"id\":" + id), std::string::npos) << next.out;
+
+  EXPECT_EQ(Run(program, {"disable", id}).status, 0);
+  EXPECT_EQ(Stored(database, "SELECT Active FROM Tasks"), Value(0));
+  EXPECT_EQ(Run(program, {"list"}).out.find(id + "\toff\tlock"), 0u);
+
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;
+  };
+  const std::vector<Case> cases{
+      {{"disable", "99"}, 1, "ID \"99\": برنامه اي با اين شماره وجود ندارد"},
+      {{"add", "lock", "--time", "25:00"}, 1, "تاريخ يا ساعت وارد شده معتبر نمي باشد"},
+      {{"now", "wake"}, 1, "ACTION \"wake\": اين نوع برنامه را نمي توان بي درنگ انجام داد"},
+      {{"show", "settings"}, 0, ""},
+      {{}, 0, ""},  // a second start: the first copy's window comes to the screen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(start)" : c.arguments.front() + " " + c.arguments.back());
+    const Outcome outcome = Run(program, c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+  }
+  // A refusal reaches any caller on the bus as the service's own error, in the program's words.
+  const ControlAnswer refused = CallControl("EnableTask", {std::int32_t{99}});
+  EXPECT_EQ(refused.kind, ControlAnswer::Kind::Refused);
+  EXPECT_EQ(refused.text, "ID \"99\": برنامه اي با اين شماره وجود ندارد");
+
+  EXPECT_EQ(Run(program, {"remove", id}).status, 0);
+  EXPECT_EQ(Stored(database, "SELECT count(*) FROM Tasks"), Value(0));
+  EXPECT_EQ(Run(program, {"quit"}).status, 0);
+  EXPECT_EQ(running->Exit(test::kTimeout), 0);
+  const Outcome after = Run(program, {"show"});
+  EXPECT_EQ(after.status, 2);
+  EXPECT_FALSE(after.err.empty());
+}
+
+// The running copy exports what an export on its database gives, imports under the same rules,
+// reads its history, and changes a task as a whole.
+TEST_F(CommandLine, ExportImportHistoryAndChangesGoThroughTheRunningCopy) {
+  const test::PrivateSessionBus bus;
+  const fs::path program = Install("exchange");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  ASSERT_EQ(Run(program, {"add", "lock", "--date", "1405/09/22", "--time", "10:30", "--weekly", "sat,mon"}).status, 0);
+  ASSERT_EQ(Run(program, {"add", "shutdown", "--date", "1405/10/01", "--time", "08:00", "--daily"}).status, 0);
+  const Outcome onTheDatabase = Run(program, {"export"});
+  ASSERT_EQ(onTheDatabase.status, 0) << onTheDatabase.err;
+
+  const std::unique_ptr<test::Child> running = Start(program);
+  ASSERT_TRUE(WaitUntilRunning(program, *running));
+  EXPECT_EQ(Run(program, {"export"}).out, onTheDatabase.out);
+  const fs::path file = dir / "tasks.json";
+  ASSERT_EQ(Run(program, {"export", file.string()}).status, 0);
+  EXPECT_EQ(test::ReadFile(file), onTheDatabase.out);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  const Outcome imported = Run(program, {"import", file.string()});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "2\n");
+  test::WriteFile(dir / "later.json", R"({"format":2,"program":"Zorvat","tasks":[]})");
+  const Outcome later = Run(program, {"import", (dir / "later.json").string()});
+  EXPECT_EQ(later.status, 1);
+  EXPECT_NE(later.err.find("format 2: اين فايل با نسخه جديدتر برنامه ساخته شده است"), std::string::npos) << later.err;
+  EXPECT_EQ(Stored(database, "SELECT count(*) FROM Tasks"), Value(4));
+
+  const Outcome history = Run(program, {"history", "--json", "--limit", "۵"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_EQ(history.out.rfind("[", 0), 0u) << history.out;
+
+  const std::vector<std::string> changed{"restart", "--time", "22:15", "--monthly", "--inactive"};
+  EXPECT_EQ(CallControl("ChangeTask", {std::int32_t{1}, changed}).kind, ControlAnswer::Kind::Done);
+  EXPECT_EQ(Stored(database, "SELECT TaskType || ' ' || SchType || ' ' || DueTime || ' ' || Active || ' ' || WeekDays "
+                             "FROM Tasks WHERE TaskID = 1"),
+            Value(std::string("2 3 22:15 0 0")));
+  const ControlAnswer badTime = CallControl("ChangeTask", {std::int32_t{1}, std::vector<std::string>{"lock", "--time", "25:00"}});
+  EXPECT_EQ(badTime.kind, ControlAnswer::Kind::Refused);
+  EXPECT_EQ(badTime.text, "--time \"25:00\": تاريخ يا ساعت وارد شده معتبر نمي باشد");
+  EXPECT_EQ(CallControl("ChangeTask", {std::int32_t{99}, changed}).kind, ControlAnswer::Kind::Refused);
+
+  EXPECT_EQ(Run(program, {"quit"}).status, 0);
+  EXPECT_EQ(running->Exit(test::kTimeout), 0);
+}
+
+// One writer at a time: a copy that starts while a command holds the data waits for it, then
+// runs and offers its service.
+TEST_F(CommandLine, ACopyStartingWhileACommandHoldsTheDataWaitsForIt) {
+  const test::PrivateSessionBus bus;
+  const fs::path program = Install("waiting");
+  FileLock command;
+  std::error_code error;
+  ASSERT_EQ(command.Acquire(program.parent_path() / "Zorvat.dat", error), FileLock::Result::Held) << error.message();
+  const std::unique_ptr<test::Child> running = Start(program);
+  const linux_backend::BusPtr peer = test::OpenPrivateSessionBus();
+  // Not while the lock is held: the copy neither opened the database nor went away.
+  EXPECT_FALSE(test::WaitForOwner(peer.get(), kControlService, true, 1s));
+  EXPECT_FALSE(fs::exists(program.parent_path() / "Zorvat.dat-wal"));
+  EXPECT_FALSE(running->Exit(0ms));
+
+  command.Release();
+  ASSERT_TRUE(WaitUntilRunning(program, *running));
+  EXPECT_TRUE(test::WaitForOwner(peer.get(), kControlService, true, test::kTimeout));
+  EXPECT_EQ(Run(program, {"quit"}).status, 0);
+  EXPECT_EQ(running->Exit(test::kTimeout), 0);
 }
 
 TEST_F(CommandLine, HelpAndVersionPrintAndEndWithZero) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "core/store/sqlite.h"
+#include "support/private_bus.h"
 
 namespace zorvat {
 namespace {
@@ -55,8 +56,10 @@ std::vector<std::string> AsOrdinaryUser(const fs::path& testDir, const std::vect
 
 // Every copy for the same data meets one lock, whatever its environment or file name: a copy
 // started from a shell without the session's runtime folder (su, ssh, a cron job) ends like any
-// second copy. A copy with a database of its own is another program's data and runs beside.
+// second copy, having asked the first over the session bus to show its window. A copy with a
+// database of its own is another program's data and runs beside.
 TEST_F(ZorvatProcess, ASecondCopyForTheSameDataEndsAtOnceWithZeroWhileTheFirstRuns) {
+  const test::PrivateSessionBus bus;
   struct Case {
     bool firstRuntimeDir;
     bool secondRuntimeDir;
@@ -93,10 +96,26 @@ TEST_F(ZorvatProcess, ASecondCopyForTheSameDataEndsAtOnceWithZeroWhileTheFirstRu
   }
 }
 
+// Where the first copy cannot be reached, the second says so and ends with 2, leaving the
+// first as it was.
+TEST_F(ZorvatProcess, ASecondCopyThatCannotReachTheFirstSaysSoAndEndsWithTwo) {
+  const test::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  const fs::path first = Install("unreachable");
+  auto running = Start(first);
+  ASSERT_TRUE(WaitUntilRunning(first, *running)) << test::ReadFile(first.string() + ".stderr");
+  const fs::path errors = first.string() + ".second.stderr";
+  EXPECT_EQ(Child(first, Environment(), errors).Exit(kTimeout), 2);
+  EXPECT_NE(test::ReadFile(errors).find("org.zorvat.Zorvat"), std::string::npos) << test::ReadFile(errors);
+  EXPECT_EQ(running->Exit(0ms), std::nullopt);
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0);
+}
+
 // Installed copies (the executable in bin/, the delivered database in share/zorvat/) keep the
 // user's database in the data folder, whoever may write beside the executable; the session's
 // copy and one started without its runtime folder meet the same lock there.
 TEST_F(ZorvatProcess, InstalledCopiesShareTheUsersDatabaseAndItsLock) {
+  const test::PrivateSessionBus bus;
   const fs::path program = dir / "prefix" / "bin" / "zorvat";
   fs::create_directories(program.parent_path());
   fs::create_directories(dir / "prefix" / "share" / "zorvat");

@@ -19,10 +19,19 @@ std::int64_t WallOf(std::time_t t) {
   return WallSeconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
+// Seconds east of UTC at `t`.
+std::int64_t OffsetAt(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local.tm_gmtoff;
+}
+
 }  // namespace
 
-// mktime alone resolves a repeated or skipped time by what it was asked last, so both readings
-// are tried and the wall time they give back decides.
+// A wall time is read with each offset the zone has within a day of it, and the earliest instant
+// that gives it back wins, as for a repeated hour. Not mktime: it reads the zone anew on every
+// call, which made a list of ten thousand tasks take a second; the zone is the one tzset last
+// read, as for every other conversion (the scheduler calls it again when the zone changes).
 std::optional<std::chrono::system_clock::time_point> LocalToInstant(int year, int month, int day, int hour,
                                                                     int minute, int second) {
   using namespace std::chrono;
@@ -31,26 +40,15 @@ std::optional<std::chrono::system_clock::time_point> LocalToInstant(int year, in
     return std::nullopt;
   }
   const std::int64_t wall = WallSeconds(year, month, day, hour, minute, second);
-  const auto make = [&](int dst) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = dst;
-    return std::mktime(&fields);
-  };
   std::optional<std::time_t> first;
-  for (const int dst : {0, 1}) {
-    const std::time_t t = make(dst);
+  for (const std::int64_t near : {wall - 86400, wall, wall + 86400}) {
+    const auto t = static_cast<std::time_t>(wall - OffsetAt(static_cast<std::time_t>(near)));
     if (WallOf(t) == wall && (!first || t < *first)) first = t;
   }
   if (first) return system_clock::from_time_t(*first);
   // In a gap: the earliest instant whose wall time lies beyond it. No zone moves its clock by
   // a day, so the answer lies within a day of any guess.
-  const std::time_t guess = make(-1);
+  const auto guess = static_cast<std::time_t>(wall - OffsetAt(static_cast<std::time_t>(wall)));
   std::time_t low = guess - 86400, high = guess + 86400;
   if (WallOf(low) >= wall || WallOf(high) <= wall) return std::nullopt;
   while (high - low > 1) {

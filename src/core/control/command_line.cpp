@@ -438,6 +438,7 @@ const char kUsage[] =
     "  zorvat show [settings|schedule|support]\n"
     "  zorvat quit\n"
     "  zorvat --help | --version\n"
+    "While the program runs, every command goes to it over the session bus.\n"
     "Exit status: 0 success, 1 input refused, 2 not possible.\n";
 
 }  // namespace zorvat

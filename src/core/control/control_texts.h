@@ -27,8 +27,14 @@ inline constexpr char kUnknownRepeat[] = "نوع تكرار شناخته نشد"
 inline constexpr char kUnknownWorkDays[] = "روزهاي كاري بايد all، sat-wed يا sat-thu باشد";
 inline constexpr char kFileNotRead[] = "فايل خوانده نشد";
 inline constexpr char kFileNotWritten[] = "فايل نوشته نشد";
-// Commands that need the running program, before it answers them.
-inline constexpr char kNeedsRunningCopy[] = "اين فرمان فقط با برنامه در حال اجرا ممكن است و هنوز پشتيباني نمي شود";
-inline constexpr char kProgramRunning[] = "برنامه در حال اجراست؛ فرمان را از پنجره برنامه انجام دهيد";
+// Commands that need the running program when none runs.
+inline constexpr char kNeedsRunningCopy[] = "اين فرمان فقط با برنامه در حال اجرا ممكن است";
+// A copy holds the data but does not answer on the session bus; what the bus said follows.
+inline constexpr char kProgramNotAnswering[] = "برنامه در حال اجراست ولي به فرمان پاسخ نمي دهد: ";
+// The running program refuses a change while its own window is changing the tasks.
+inline constexpr char kTasksBeingEdited[] = "برنامه ها در پنجره برنامه در حال ويرايش است؛ ابتدا آن را ذخيره يا لغو كنيد";
+inline constexpr char kSettingsBeingEdited[] = "تنظيمات در پنجره برنامه در حال ويرايش است؛ ابتدا آن را ذخيره يا لغو كنيد";
+// `now` does what the tray's actions do, and the tray has no such action.
+inline constexpr char kNotATrayAction[] = "اين نوع برنامه را نمي توان بي درنگ انجام داد";
 
 }  // namespace zorvat::texts

@@ -204,39 +204,70 @@ std::optional<TaskListing> TaskCommands::Next() const {
   return first;
 }
 
-std::int32_t PostNewTask(Dataset& tasks, const NewTask& task, const std::string& dueDate) {
-  tasks.Append();
+namespace {
+
+// Every field of the row being appended or edited; a value the task leaves out is cleared, so a
+// change replaces the whole task.
+void WriteTaskFields(Dataset& tasks, const NewTask& task, const std::string& dueDate) {
+  const auto text = [](const std::string& value) { return value.empty() ? Value() : Value(value); };
+  tasks.SetFieldValue("TaskType", task.taskType);
+  tasks.SetFieldValue("SchType", task.schType);
+  tasks.SetFieldValue("DueDate", dueDate);
+  tasks.SetFieldValue("DueTime", task.time);
+  tasks.SetFieldValue("ProgPath", text(task.progPath));
+  tasks.SetFieldValue("ProgParam", text(task.progParam));
+  tasks.SetFieldValue("Active", task.active);
+  tasks.SetFieldValue("RepeatEvery", task.repeat.every);
+  tasks.SetFieldValue("WeekDays", task.repeat.weekDays);
+  tasks.SetFieldValue("NthWeek", task.repeat.nthWeek);
+  tasks.SetFieldValue("NthWeekday", task.repeat.nthWeekday);
+  tasks.SetFieldValue("EndDate", text(task.repeat.endDate));
+  tasks.SetFieldValue("EndTimes", task.repeat.endTimes);
+  tasks.SetFieldValue("WorkDays", task.repeat.workDays);
+  tasks.SetFieldValue("SkipHolidays", task.repeat.skipHolidays);
+  tasks.SetFieldValue("CatchUp", task.repeat.catchUpMinutes);
+}
+
+// Posts what WriteTaskFields wrote; any refusal leaves the row as stored.
+void PostTaskFields(Dataset& tasks, const NewTask& task, const std::string& dueDate) {
   try {
-    tasks.SetFieldValue("TaskType", task.taskType);
-    tasks.SetFieldValue("SchType", task.schType);
-    tasks.SetFieldValue("DueDate", dueDate);
-    tasks.SetFieldValue("DueTime", task.time);
-    if (!task.progPath.empty()) tasks.SetFieldValue("ProgPath", task.progPath);
-    if (!task.progParam.empty()) tasks.SetFieldValue("ProgParam", task.progParam);
-    tasks.SetFieldValue("Active", task.active);
-    tasks.SetFieldValue("RepeatEvery", task.repeat.every);
-    tasks.SetFieldValue("WeekDays", task.repeat.weekDays);
-    tasks.SetFieldValue("NthWeek", task.repeat.nthWeek);
-    tasks.SetFieldValue("NthWeekday", task.repeat.nthWeekday);
-    if (!task.repeat.endDate.empty()) tasks.SetFieldValue("EndDate", task.repeat.endDate);
-    tasks.SetFieldValue("EndTimes", task.repeat.endTimes);
-    tasks.SetFieldValue("WorkDays", task.repeat.workDays);
-    tasks.SetFieldValue("SkipHolidays", task.repeat.skipHolidays);
-    tasks.SetFieldValue("CatchUp", task.repeat.catchUpMinutes);
+    WriteTaskFields(tasks, task, dueDate);
     tasks.Post();
   } catch (...) {
     tasks.Cancel();
     throw;
   }
+}
+
+}  // namespace
+
+std::int32_t PostNewTask(Dataset& tasks, const NewTask& task, const std::string& dueDate) {
+  tasks.Append();
+  PostTaskFields(tasks, task, dueDate);
   return tasks.FieldByName("TaskID").AsInt32();
 }
 
-std::int32_t TaskCommands::Add(const NewTask& task) {
+std::string TaskCommands::DueDate(const NewTask& task) const {
   const auto now = FClock.Now();
   std::string dueDate = task.date.value_or(DateToSolarStr(now));
   if (!task.date && task.time <= TimeToClockStr(now)) dueDate = IncSolarDay(dueDate, 1);
+  return dueDate;
+}
+
+std::int32_t TaskCommands::Add(const NewTask& task) {
   try {
-    return PostNewTask(FModule.tblTasks(), task, dueDate);
+    return PostNewTask(FModule.tblTasks(), task, DueDate(task));
+  } catch (const Error& e) {
+    throw CommandError(RefusedArgument(e.what()), e.what());
+  }
+}
+
+void TaskCommands::Change(std::int32_t taskId, const NewTask& task) {
+  LocateTask(taskId);
+  Dataset& tasks = FModule.tblTasks();
+  tasks.Edit();
+  try {
+    PostTaskFields(tasks, task, DueDate(task));
   } catch (const Error& e) {
     throw CommandError(RefusedArgument(e.what()), e.what());
   }

@@ -71,7 +71,9 @@ class TaskCommands {
   // Appends and posts the task as the task editor does; returns its number. Throws
   // CommandError naming the argument the data module refused.
   std::int32_t Add(const NewTask& task);
-  // Throw CommandError when there is no such task or the data module refuses.
+  // Replaces every field of the task as `add` would set them. Throw CommandError when there is
+  // no such task or the data module refuses.
+  void Change(std::int32_t taskId, const NewTask& task);
   void Remove(std::int32_t taskId);
   void SetActive(std::int32_t taskId, bool active);
 
@@ -81,6 +83,8 @@ class TaskCommands {
 
  private:
   void LocateTask(std::int32_t taskId);
+  // The task's date, or its default: today, or tomorrow when the time has passed.
+  std::string DueDate(const NewTask& task) const;
 
   TfrmModule& FModule;
   const Clock& FClock;

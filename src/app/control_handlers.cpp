@@ -1,0 +1,174 @@
+#include "app/control_handlers.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/control/command_line.h"
+#include "core/control/control_texts.h"
+#include "core/control/task_commands.h"
+#include "core/control/task_exchange.h"
+#include "core/error.h"
+#include "core/store/task_runner_interface.h"
+
+namespace zorvat {
+namespace {
+
+// Runs `work`, turning the rules' refusals into the service's.
+template <typename Work>
+auto Refusing(Work&& work) {
+  try {
+    return work();
+  } catch (const Error& e) {
+    throw ControlRefused(e.what());
+  }
+}
+
+// A command as the command line reads it, of the kind `kind` only.
+Command Parse(CommandKind kind, std::vector<std::string> arguments) {
+  return Refusing([&] {
+    Command command = ParseCommandLine(arguments);
+    if (command.kind != kind) throw CommandError(arguments.front(), texts::kUnknownCommand);
+    return command;
+  });
+}
+
+std::vector<std::string> Prefixed(const char* word, const std::vector<std::string>& arguments) {
+  std::vector<std::string> all{word};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return all;
+}
+
+// The window may hold a task row half changed; a change from outside would post it, or lose it.
+void CheckTasksAtRest(TfrmModule& module) {
+  if (module.tblTasks().State() != DatasetState::Browse) throw ControlRefused(texts::kTasksBeingEdited);
+}
+
+void CheckSettingsAtRest(TfrmModule& module) {
+  if (module.tblConfig().State() != DatasetState::Browse) throw ControlRefused(texts::kSettingsBeingEdited);
+}
+
+// One line an entry, newest first: when (solar, where it was recorded), task, action, result,
+// reason.
+std::string HistoryText(const std::vector<HistoryRecord>& records) {
+  std::string text;
+  for (const HistoryRecord& record : records) {
+    text += record.localDate + " " + record.localTime + "\t" + std::to_string(record.taskId) + "\t" +
+            std::string(ActionWord(record.taskType)) + "\t" + std::string(HistoryResultCode(record.result)) + "\t" +
+            record.reason + "\n";
+  }
+  return text;
+}
+
+bool TrayPerforms(std::int32_t action) {
+  switch (action) {
+    case ttShutdown:
+    case ttRestart:
+    case ttLock:
+    case ttStandby:
+    case ttHibernate:
+    case ttLogOff:
+    case ttMonitorOff:
+    case ttModemReboot:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TfrmMain::Page PageNamed(const std::string& page) {
+  if (page == "settings") return TfrmMain::pgConfig;
+  if (page == "support") return TfrmMain::pgOffer;
+  return TfrmMain::pgSchedule;
+}
+
+// The window's tray handlers, which exist once it is made.
+TfrmMain& MadeForm(const MainFormSlot& slot) {
+  if (slot.Form() == nullptr) throw std::runtime_error("the main window is not ready yet");
+  return *slot.Form();
+}
+
+}  // namespace
+
+void MainFormSlot::Show(const std::string& page) {
+  if (FForm == nullptr) {
+    FPendingPage = page;
+    return;
+  }
+  FForm->ShowMainForm();
+  if (!page.empty()) FForm->SelectPage(PageNamed(page));
+}
+
+void MainFormSlot::Made(TfrmMain* form) {
+  FForm = form;
+  if (FForm != nullptr && FPendingPage) Show(*std::exchange(FPendingPage, std::nullopt));
+}
+
+ControlHandlers MakeControlHandlers(const ControlParts& parts) {
+  const auto commands = [parts] { return TaskCommands(parts.module, parts.clock, parts.holidays); };
+  ControlHandlers handlers;
+  handlers.listTasks = [commands](bool json) {
+    const std::vector<TaskListing> tasks = commands().List();
+    return json ? TasksJson(tasks) : TasksText(tasks);
+  };
+  handlers.next = [commands](bool json) {
+    const std::optional<TaskListing> task = commands().Next();
+    if (json) return TaskJson(task);
+    return task ? TasksText({*task}) : std::string();
+  };
+  handlers.addTask = [parts, commands](const std::vector<std::string>& arguments) {
+    const Command command = Parse(CommandKind::Add, Prefixed("add", arguments));
+    CheckTasksAtRest(parts.module);
+    return Refusing([&] { return commands().Add(command.task); });
+  };
+  handlers.changeTask = [parts, commands](std::int32_t id, const std::vector<std::string>& arguments) {
+    const Command command = Parse(CommandKind::Add, Prefixed("add", arguments));
+    CheckTasksAtRest(parts.module);
+    Refusing([&] { commands().Change(id, command.task); });
+  };
+  handlers.removeTask = [parts, commands](std::int32_t id) {
+    CheckTasksAtRest(parts.module);
+    Refusing([&] { commands().Remove(id); });
+  };
+  handlers.setActive = [parts, commands](std::int32_t id, bool active) {
+    CheckTasksAtRest(parts.module);
+    Refusing([&] { commands().SetActive(id, active); });
+  };
+  handlers.history = [parts](std::int32_t limit, bool json) {
+    HistoryFilter filter;
+    if (limit > 0) filter.limit = limit;
+    const std::vector<HistoryRecord> records = parts.module.ReadHistory(filter);
+    return json ? HistoryJson(records) : HistoryText(records);
+  };
+  handlers.exportAll = [parts] { return ExportJson(parts.module); };
+  handlers.import = [parts](const std::string& json, bool settings) {
+    CheckTasksAtRest(parts.module);
+    if (settings) CheckSettingsAtRest(parts.module);
+    try {
+      return ImportJson(parts.module, json, settings);
+    } catch (const CommandError& e) {
+      throw ControlRefused(e.what());
+    }
+  };
+  handlers.performNow = [parts](const std::string& word) {
+    const Command command = Parse(CommandKind::Now, {"now", word});
+    if (!TrayPerforms(command.action)) throw ControlRefused("ACTION \"" + word + "\": " + texts::kNotATrayAction);
+    TfrmMain& form = MadeForm(parts.mainForm);
+    // The system's refusal makes the action impossible; the input was right.
+    try {
+      command.action == ttModemReboot ? form.mnuN15Click() : form.mnuActionClick(command.action);
+    } catch (const Error& e) {
+      throw std::runtime_error(e.what());
+    }
+  };
+  handlers.show = [parts](const std::string& page) {
+    Parse(CommandKind::Show, page.empty() ? std::vector<std::string>{"show"} : std::vector<std::string>{"show", page});
+    parts.mainForm.Show(page);
+  };
+  // As a signal ends the program: what the windows remember is written on the way out.
+  handlers.quit = [parts] { parts.loop.Quit(); };
+  return handlers;
+}
+
+}  // namespace zorvat

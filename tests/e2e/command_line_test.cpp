@@ -1,0 +1,87 @@
+// The command line against the real program on a desktop: a second start brings the hidden main
+// window to the screen, and a task added from the command line is the running copy's at once
+// and runs in its minute (the program's clock shifted with libfaketime, logind on a private
+// system bus).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/scheduler/occurrence.h"
+#include "e2e/tray_program.h"
+
+namespace zorvat {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::kTimeout;
+
+const SolarMoment kStart{"1405/09/21", "09:58"};
+
+class CommandLineDesktop : public test::TrayDesktopProgram {
+ protected:
+  // `zorvat` with `arguments` beside the running copy, in its environment and on its clock; its
+  // exit status.
+  std::optional<int> RunCommand(const fs::path& program, const std::string& arguments) {
+    std::vector<std::string> env = ProgramEnvironment();
+    std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSessionBus.Address());
+    // The shell passes the program its arguments; "$0" is the program.
+    test::Child command(program, env, program.string() + ".command.stderr",
+                        {"/bin/sh", "-c", "exec \"$0\" " + arguments + " >\"$0.out\""});
+    return command.Exit(kTimeout);
+  }
+
+  static std::string Printed(const fs::path& program) { return test::ReadFile(program.string() + ".out"); }
+  static std::string Said(const fs::path& program) { return test::ReadFile(program.string() + ".command.stderr"); }
+};
+
+TEST_F(CommandLineDesktop, ASecondStartBringsTheHiddenMainWindowOfTheFirstToTheScreen) {
+  const fs::path program = Install("second");
+  SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, RunMinimized = 1");
+  const std::unique_ptr<test::Child> running = StartAt(program, *FromSolarMoment(kStart));
+  Item();  // in the tray, where the window waits hidden
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(Windows(test::kMainCaption).empty()) << Report();
+
+  EXPECT_EQ(RunCommand(program, ""), 0) << Said(program);
+  EXPECT_TRUE(WaitFor(*running, [] { return !Windows(test::kMainCaption).empty(); })) << Report();
+  EXPECT_EQ(Said(program), "");
+
+  EXPECT_EQ(RunCommand(program, "quit"), 0) << Said(program);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+TEST_F(CommandLineDesktop, ATaskAddedFromTheCommandLineIsTheRunningCopysAtOnceAndRunsInItsMinute) {
+  const fs::path program = Install("added");
+  SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, Snooze = 0");
+  const std::unique_ptr<test::Child> running = StartAt(program, *FromSolarMoment(kStart) + 30s);
+  ASSERT_TRUE(WaitFor(*running, [] { return !Windows(test::kMainCaption).empty(); })) << Report();
+
+  ASSERT_EQ(RunCommand(program, "add lock --time ۰۹:۵۹"), 0) << Said(program);
+  const std::string id = Printed(program);
+  ASSERT_EQ(RunCommand(program, "list --json"), 0) << Said(program);
+  EXPECT_NE(Printed(program).find("\"id\":" + id.substr(0, id.find('\n')) + ",\"active\":true,\"action\":\"lock\""),
+            std::string::npos)
+      << Printed(program);
+  EXPECT_NE(Printed(program).find("\"next_solar\":\"" + kStart.date + " 09:59\""), std::string::npos)
+      << Printed(program);
+
+  EXPECT_TRUE(FLogind.Calls("LockSession").empty());
+  SetProgramClock(*FromSolarMoment({kStart.date, "09:59"}));
+  EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << Report();
+  // At once, as the tray does it.
+  EXPECT_EQ(RunCommand(program, "now lock"), 0) << Said(program);
+  EXPECT_EQ(FLogind.Calls("LockSession").size(), 2u);
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+  EXPECT_EQ(FLogind.Calls("LockSession").size(), 2u);
+}
+
+}  // namespace
+}  // namespace zorvat
