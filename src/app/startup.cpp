@@ -103,6 +103,15 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
       LogError(e);
     }
   };
+  // Written at once too, so a run made at its postponed moment is not made again after a restart.
+  services.postponeEnded = [&module](std::int32_t taskId) {
+    if (module == nullptr) return;
+    try {
+      module->PostponeTask(taskId, std::nullopt);
+    } catch (const std::exception& e) {
+      LogError(e);
+    }
+  };
   services.log = [](const std::string& message) { std::fprintf(stderr, "zorvat: %s\n", message.c_str()); };
   // A holidays file with a bad line still counts with its other lines; the lines are told in the log.
   std::vector<std::string> problems;

@@ -120,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PostponedAtStart, testing::ValuesIn(kStartRows),
 // The wake timer is armed for a power-on task's postponed moment, and for its rule after it.
 TEST_F(PostponedRunners, TheWakeTimerFollowsThePostponedMoment) {
   FClock.Set(At("1405/09/21", "09:00"));
-  Add(1, ttPowerOn, stDaily, "1405/01/01", "10:00",
-      RepeatRule{.postponedTo = Seconds(At("1405/09/21", "10:30"))});
+  Add(1, ttPowerOn, stDaily, "1405/01/01", "10:00", RepeatRule{.postponedTo = Seconds(At("1405/09/21", "10:30"))});
   ASSERT_FALSE(FArmed.empty());
   EXPECT_EQ(FArmed.back(), At("1405/09/21", "10:30"));
   Run(At("1405/09/21", "10:30"), At("1405/09/21", "10:30"));
