@@ -3,6 +3,7 @@
 // for a person to look at.
 
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -81,7 +82,12 @@ TEST_F(RenderTest, TheWarningWindowCountingDown) {
   clock.Set(test::LocalTime(2024, 7, 31, 21, 59, 32));
   warning.timTimer();
   Focus(warning, warning.btnContinue);
-  Save(warning, "warning", {warning.lblMessage, warning.btnContinue, warning.btnEdit, warning.btnCancel});
+  Save(warning, "warning",
+       {warning.lblMessage, warning.btnContinue, warning.btnLater, warning.btnEdit, warning.btnCancel});
+  warning.mnuLater->popup(warning.btnLater->mapToGlobal(QPoint(0, warning.btnLater->height())));
+  QCoreApplication::processEvents();
+  Save(*warning.mnuLater, "warning_later", {});
+  warning.mnuLater->close();
   warning.CloseWith(mrIgnore);
   scheduler.SetWarning(nullptr);
 }
