@@ -77,9 +77,10 @@ TfrmSnooze::TfrmSnooze(TfrmModule& module, TfrmNewTask& editor, const FormServic
   for (QPushButton* button : {btnContinue, btnLater, btnEdit, btnCancel}) buttons->addWidget(button);
   buttons->addStretch(1);
   column->addLayout(buttons);
-  setTabOrder(btnContinue, btnLater);
-  setTabOrder(btnLater, btnCancel);
+  // Later comes last: the keys that reached Cancel and Edit still do.
+  setTabOrder(btnContinue, btnCancel);
   setTabOrder(btnCancel, btnEdit);
+  setTabOrder(btnEdit, btnLater);
   // Enter with no button focused lets the action go ahead.
   SetDefaultButton(btnContinue);
   SetCancelButton(btnCancel);
