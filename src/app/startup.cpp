@@ -103,7 +103,8 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
       LogError(e);
     }
   };
-  // Written at once too, so a run made at its postponed moment is not made again after a restart.
+  // Cleared at once too: a moment left in the row would come again after a restart with the clock
+  // set back before it, and the row would go on telling of a run that is over.
   services.postponeEnded = [&module](std::int32_t taskId) {
     if (module == nullptr) return;
     try {
