@@ -111,6 +111,16 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
       LogError(e);
     }
   };
+  // Cleared at once too: a moment left in the row would come again after a restart with the clock
+  // set back before it, and the row would go on telling of a run that is over.
+  services.postponeEnded = [&module](std::int32_t taskId) {
+    if (module == nullptr) return;
+    try {
+      module->PostponeTask(taskId, std::nullopt);
+    } catch (const std::exception& e) {
+      LogError(e);
+    }
+  };
   services.log = [](const std::string& message) { std::fprintf(stderr, "zorvat: %s\n", message.c_str()); };
   // A holidays file with a bad line still counts with its other lines; the lines are told in the log.
   std::vector<std::string> problems;

@@ -141,6 +141,73 @@ TEST_P(TasksRun, AnOlderDatabasesTaskRunsAfterTheUpgrade) {
   EXPECT_EQ(stored.QueryValue("SELECT TaskID || ' ' || SchType || ' ' || RepeatEvery FROM Tasks"), Value("3 2 1"));
 }
 
+// Tasks whose rows hold a postponed moment, as a run put off before the program last ended left
+// them: each runs once in that minute, though its own minute has gone by; the daily row stays
+// without the moment and the one-time row goes.
+class PostponedRun : public test::ZorvatProcess {
+ protected:
+  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
+  void SetUp() override {
+    ZorvatProcess::SetUp();
+    tzset();
+  }
+  void TearDown() override { tzset(); }
+};
+
+TEST_F(PostponedRun, AStoredPostponementRunsAtItsMinuteAfterAStart) {
+  ASSERT_TRUE(fs::exists(kFakeTimeLibrary));
+  const fs::path program = Install("postponed");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  const fs::path recorder = program.parent_path() / "record";
+  const fs::path log = program.parent_path() / "ran.log";
+  test::WriteFile(recorder, "#!/bin/sh\necho \"$2 $(date +%s)\" >> \"$1\"\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+  const auto minute = *FromSolarMoment({"1405/09/21", "10:00"});
+  const std::string logged = "'" + log.string() + "'";
+  test::InsertTasks(database, {{1, "1405/09/21", "09:50", ttRunProgram, stDaily, recorder.string(), logged + " daily"},
+                               {2, "1405/09/21", "09:50", ttRunProgram, stOnce, recorder.string(), logged + " once"}});
+  {
+    const Connection connection = Connection::OpenExisting(database.string());
+    Statement postpone = connection.Prepare("UPDATE Tasks SET PostponedTo = ?");
+    postpone.Bind(1, Value(std::chrono::duration_cast<std::chrono::seconds>(minute.time_since_epoch()).count()));
+    postpone.Step();
+  }
+  const auto offset = std::chrono::duration_cast<std::chrono::seconds>(minute - 12s - std::chrono::system_clock::now());
+  test::Child running(program, FakedTimeEnvironment({"FAKETIME=" + std::to_string(offset.count())}),
+                      program.string() + ".stderr");
+  const auto report = [&] { return test::ReadFile(program.string() + ".stderr"); };
+  const auto lines = [&] {
+    std::istringstream in(test::ReadFile(log));
+    std::vector<std::pair<std::string, long>> entries;
+    std::string label;
+    long at = 0;
+    while (in >> label >> at) entries.emplace_back(label, at);
+    return entries;
+  };
+  WaitFor(running, [&] { return lines().size() >= 2; });
+  const auto cleared = [&] {
+    return Connection::OpenExisting(database.string())
+        .QueryValue("SELECT count(*) FROM Tasks WHERE PostponedTo IS NOT NULL");
+  };
+  EXPECT_TRUE(WaitFor(running, [&] { return cleared() == Value(0); })) << report();
+  std::this_thread::sleep_for(2s);
+  running.Signal(SIGTERM);
+  EXPECT_EQ(running.Exit(kTimeout), 0) << report();
+
+  auto entries = lines();
+  std::sort(entries.begin(), entries.end());
+  ASSERT_EQ(entries.size(), 2u) << test::ReadFile(log) << report();
+  const long first = std::chrono::system_clock::to_time_t(minute);
+  for (const auto& [label, at] : entries) {
+    EXPECT_GE(at, first) << label;
+    EXPECT_LT(at, first + 60) << label;
+  }
+  EXPECT_EQ(entries[0].first, "daily");
+  EXPECT_EQ(entries[1].first, "once");
+  EXPECT_EQ(test::StoredTaskIds(database), std::vector<std::int64_t>{1});
+  EXPECT_EQ(cleared(), Value(0));
+}
+
 INSTANTIATE_TEST_SUITE_P(Clocks, TasksRun, testing::Values(ClockCase{"Faked", true}, ClockCase{"Real", false}),
                          [](const testing::TestParamInfo<ClockCase>& param) { return param.param.name; });
 

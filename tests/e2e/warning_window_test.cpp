@@ -211,6 +211,55 @@ TEST_F(WarningEdit, CancelledTheTaskStaysInactiveAndTheWarningWaits) {
   EXPECT_EQ(Active(run), Value(0));
 }
 
+// Later, ten minutes, chosen with the keyboard in the warning window (Later is three tabs on from
+// Continue; Down picks the first item of its menu): the lock's minute passes without a lock, the
+// history says so, and at the new moment the warning comes again and the lock with it.
+TEST_F(WarningEdit, LaterMovesTheActionTenMinutesOn) {
+  ASSERT_TRUE(fs::exists(kFakeTimeLibrary));
+  const fs::path program = Install("later");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  const fs::path recorder = program.parent_path() / "record";
+  const fs::path log = program.parent_path() / "ran.log";
+  test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+  AddTasks(database, recorder, log, kLongSnooze);
+  const fs::path errors = program.string() + ".stderr";
+  const auto report = [&] { return test::ReadFile(errors); };
+  const auto stored = [&](const std::string& sql) { return Connection::OpenExisting(database.string()).QueryValue(sql); };
+
+  const time_point lockMinute = *FromSolarMoment(kLockDue);
+  const time_point later = lockMinute + 10min;
+  SetProgramClock(lockMinute - std::chrono::seconds(kLongSnooze + 3));
+  test::Child running(program, ProgramEnvironment(), errors);
+  std::vector<std::string> shown;
+  ASSERT_TRUE(WaitFor(running, [&] { return (shown = ShownWarnings()).size() == 1; })) << report();
+  Keys(shown.front(), {"Tab", "Tab", "Tab", "space", "Down", "Return"});
+  ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();
+  EXPECT_EQ(stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1"),
+            Value(std::chrono::duration_cast<std::chrono::seconds>(later.time_since_epoch()).count()));
+  EXPECT_EQ(stored("SELECT Result || ' ' || Reason FROM History WHERE TaskID = 1"), Value("postponed 1405/09/21 10:10"));
+  // On to the lock's last seconds rather than waiting the lead out, and past its minute.
+  SetProgramClock(lockMinute - 2s);
+  std::this_thread::sleep_until(RealTime(lockMinute) + 1500ms);
+  EXPECT_TRUE(FLogind.Calls("LockSession").empty());
+  EXPECT_TRUE(ShownWarnings().empty());
+
+  SetProgramClock(later - std::chrono::seconds(kLongSnooze + 3));
+  ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().size() == 1; })) << report();
+  SetProgramClock(later - 2s);
+  ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();
+  EXPECT_GE(std::chrono::system_clock::now(), RealTime(later) - 1s);
+  EXPECT_TRUE(WaitFor(running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << report();
+  // Done with, the postponement leaves the row; the rule holds again.
+  EXPECT_TRUE(WaitFor(running, [&] { return stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1").IsNull(); }))
+      << report();
+  EXPECT_EQ(running.Exit(0ms), std::nullopt) << report();
+  running.Signal(SIGTERM);
+  EXPECT_EQ(running.Exit(kTimeout), 0) << report();
+  EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
+  EXPECT_EQ(stored("SELECT Active FROM Tasks WHERE TaskID = 1"), Value(1));
+}
+
 // A desktop whose session bus has a notification server: the warning is one notification,
 // and its Cancel does what the window's does.
 class NotifiedWarning : public WarningDesktop {
@@ -250,8 +299,10 @@ TEST_F(NotifiedWarning, CancelInTheNotificationCancelsTheLockAndClosesTheWindow)
   EXPECT_EQ(sent.summary, kWarningCaption);
   EXPECT_NE(sent.body.find(ToPersianDigits(kLockDue.date + " ساعت " + kLockDue.clock)), std::string::npos) << sent.body;
   EXPECT_EQ(sent.hints.at("urgency"), "2");
-  EXPECT_EQ(sent.actions, (std::vector<std::string>{"continue", "ادامه", "cancel", "لغو", "show", "نمايش", "default",
-                                                    "نمايش"}));
+  EXPECT_EQ(sent.actions,
+            (std::vector<std::string>{"continue", "ادامه", "cancel", "لغو", "later-10", "۱۰ دقيقه ديگر", "later-30",
+                                      "۳۰ دقيقه ديگر", "later-60", "يك ساعت ديگر", "show", "نمايش", "default",
+                                      "نمايش"}));
 
   FDaemon.Choose(1, "cancel");
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();

@@ -3,6 +3,9 @@
 // for a person to look at.
 
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -81,7 +84,29 @@ TEST_F(RenderTest, TheWarningWindowCountingDown) {
   clock.Set(test::LocalTime(2024, 7, 31, 21, 59, 32));
   warning.timTimer();
   Focus(warning, warning.btnContinue);
-  Save(warning, "warning", {warning.lblMessage, warning.btnContinue, warning.btnEdit, warning.btnCancel});
+  Save(warning, "warning",
+       {warning.lblMessage, warning.btnContinue, warning.btnLater, warning.btnEdit, warning.btnCancel});
+  // The window with Later's menu open under its button, right edges together as a right-to-left
+  // desktop opens it, in one picture.
+  QMenu& menu = *warning.mnuLater;
+  menu.popup(warning.btnLater->mapToGlobal(QPoint(0, warning.btnLater->height())));
+  QCoreApplication::processEvents();
+  const QPixmap window = warning.grab();
+  const QPixmap items = menu.grab();
+  const QPoint at = warning.btnLater->mapTo(&warning, QPoint(warning.btnLater->width() - items.width(),
+                                                             warning.btnLater->height()));
+  QPixmap both(window.width(), std::max(window.height(), at.y() + items.height()));
+  both.fill(Qt::white);
+  {
+    QPainter painter(&both);
+    painter.drawPixmap(0, 0, window);
+    painter.drawPixmap(at, items);
+  }
+  const QString file = QString::fromStdString(
+      (std::filesystem::path(GetExeDir()).parent_path() / "screens" / "warning_later.png").string());
+  ASSERT_TRUE(both.save(file)) << file.toStdString();
+  EXPECT_TRUE(test::ShowsSomething(QImage(file), QRect(at, items.size())));
+  menu.close();
   warning.CloseWith(mrIgnore);
   scheduler.SetWarning(nullptr);
 }

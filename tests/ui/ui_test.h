@@ -166,6 +166,8 @@ class UiTest : public testing::Test {
       FPerformed.push_back({rule.taskType, clock.Now()});
       return true;
     };
+    // As the program does: the row no longer holds a postponement its runner is done with.
+    actions.postponeEnded = [this](std::int32_t taskId) { module->PostponeTask(taskId, std::nullopt); };
     // Permitted; the queries made on the UI thread are counted, as each would wait on D-Bus.
     actions.permissions.shutdown = [this, ui = std::this_thread::get_id()] {
       if (std::this_thread::get_id() == ui) ++permissionQueriesOnUiThread;

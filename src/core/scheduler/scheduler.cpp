@@ -16,6 +16,7 @@ Scheduler::~Scheduler() { Stop(); }
 
 std::shared_ptr<TTask> Scheduler::CreateTask(std::int32_t taskId, TaskRule rule, bool paused) {
   auto task = std::make_shared<TTask>(*this, taskId, std::move(rule), paused);
+  PostponeDropped(task);
   if (task->Ended()) {
     Ended(task);
     return task;
@@ -123,6 +124,7 @@ void Scheduler::Pass(time_point now, bool zoneChanged) {
       case TTask::Step::None:
         break;
     }
+    PostponeDropped(task);
     wakeChanged = wakeChanged || task->TaskType() == ttPowerOn;
   }
   if (!warnings.empty()) Warn(std::move(warnings));
@@ -177,6 +179,7 @@ void Scheduler::Act(const std::shared_ptr<TTask>& task) {
     }
     const bool ended = task->ActionDone(!done);
     Counted(task);
+    PostponeDropped(task);
     if (ended) Ended(task);
     if (!done) {
       FMainThread.Post([this, alive = FAlive, task] {
@@ -198,6 +201,13 @@ void Scheduler::Ended(const std::shared_ptr<TTask>& task) {
 void Scheduler::Counted(const std::shared_ptr<TTask>& task) {
   FMainThread.Post([this, alive = FAlive, id = task->TaskID(), count = task->RunCount()] {
     if (alive->load() && FServices.runCounted) FServices.runCounted(id, count);
+  });
+}
+
+void Scheduler::PostponeDropped(const std::shared_ptr<TTask>& task) {
+  if (!task->TakePostponeDropped()) return;
+  FMainThread.Post([this, alive = FAlive, id = task->TaskID()] {
+    if (alive->load() && FServices.postponeEnded) FServices.postponeEnded(id);
   });
 }
 

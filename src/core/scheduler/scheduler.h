@@ -66,6 +66,9 @@ struct SchedulerServices {
   // On the UI thread, after each run a runner performed (the action ran, whatever its result),
   // with the runs it has performed so far; before taskEnded when that run was its last.
   std::function<void(std::int32_t taskId, std::int32_t runCount)> runCounted;
+  // On the UI thread, once a runner has let its postponed moment go (it ran then, or the
+  // moment went by unseen): the row's PostponedTo is cleared, and the rule holds again.
+  std::function<void(std::int32_t taskId)> postponeEnded;
   // The official holidays the rules that skip them go by; empty: the built-in days only.
   std::shared_ptr<const Holidays> holidays;
   // Errors inside a pass or an action: they are reported and the runner goes on.
@@ -128,6 +131,7 @@ class Scheduler {
   void Act(const std::shared_ptr<TTask>& task);
   void Ended(const std::shared_ptr<TTask>& task);
   void Counted(const std::shared_ptr<TTask>& task);
+  void PostponeDropped(const std::shared_ptr<TTask>& task);
   // The wake timer follows the earliest pending power-on moment. `added`: the moment of a task
   // just added, the only change since the last call.
   void WakeChanged(std::optional<time_point> added = std::nullopt);

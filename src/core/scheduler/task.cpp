@@ -11,6 +11,7 @@ constexpr int kModemAttempts = 11;
 
 bool SameRepeat(RepeatRule a, RepeatRule b) {
   a.runCount = b.runCount = 0;
+  a.postponedTo = b.postponedTo = std::nullopt;
   return a == b;
 }
 }  // namespace
@@ -39,6 +40,7 @@ void TTask::UpdateTask(TaskRule rule) {
     ended = SetNextRunLocked(FScheduler.GetClock().Now());
   }
   if (ended) FScheduler.Ended(shared_from_this());
+  FScheduler.PostponeDropped(shared_from_this());
   FScheduler.TaskChanged();
 }
 
@@ -59,7 +61,41 @@ void TTask::SetNextRun() {
     ended = SetNextRunLocked(FScheduler.GetClock().Now());
   }
   if (ended) FScheduler.Ended(shared_from_this());
+  FScheduler.PostponeDropped(shared_from_this());
   FScheduler.TaskChanged();
+}
+
+void TTask::Postpone(time_point moment) {
+  bool ended = false;
+  {
+    const std::lock_guard lock(FMutex);
+    if (FEnded) return;
+    FRule.repeat.postponedTo = std::chrono::floor<std::chrono::seconds>(moment).time_since_epoch().count();
+    ended = SetNextRunLocked(FScheduler.GetClock().Now());
+  }
+  if (ended) FScheduler.Ended(shared_from_this());
+  FScheduler.PostponeDropped(shared_from_this());
+  FScheduler.TaskChanged();
+}
+
+bool TTask::PostponedRunLocked(time_point from) {
+  if (!FRule.repeat.postponedTo) return false;
+  // An occurrence begins with its minute, as the warning's minute and the task list count:
+  // a moment within one is the next.
+  const time_point moment =
+      std::chrono::ceil<std::chrono::minutes>(time_point{std::chrono::seconds(*FRule.repeat.postponedTo)});
+  if (moment <= from) {
+    // Run already, or gone by while the program or the machine was not running: a missed run
+    // like any other, and the rule takes over again.
+    FRule.repeat.postponedTo.reset();
+    FPostponeDropped = true;
+    return false;
+  }
+  const SolarMoment local = ToSolarMoment(moment);
+  FRunDate = local.date;
+  FRunTime = local.clock;
+  FRunMoment = moment;
+  return true;
 }
 
 bool TTask::SetNextRunLocked(time_point now) {
@@ -69,6 +105,7 @@ bool TTask::SetNextRunLocked(time_point now) {
   FWarned = false;
   FNoOccurrence = false;
   const time_point from = FPerformed ? std::max(now, *FPerformed) : now;
+  if (PostponedRunLocked(from)) return false;
   const NextOccurrence next =
       NextRunDate(FRule.dueDate, FRule.dueTime, FRule.schType, FRule.repeat, FScheduler.HolidayCalendar(), from);
   if (next.ended) {
@@ -181,6 +218,11 @@ TaskRule TTask::Rule() const {
   return FRule;
 }
 
+bool TTask::TakePostponeDropped() {
+  const std::lock_guard lock(FMutex);
+  return std::exchange(FPostponeDropped, false);
+}
+
 bool TTask::PerformAction() {
   const TaskRule rule = Rule();
   const SchedulerServices& services = FScheduler.Services();
@@ -240,6 +282,11 @@ bool TTask::ActionDone(bool failed) {
   FPerformed = FActing;
   // Whatever its result, the action ran: the run counts towards the rule's end.
   if (FRule.repeat.runCount < std::numeric_limits<std::int32_t>::max()) ++FRule.repeat.runCount;
+  // A postponement is for one run, this one, whatever its result.
+  if (FRule.repeat.postponedTo) {
+    FRule.repeat.postponedTo.reset();
+    FPostponeDropped = true;
+  }
   if (FEnded) return false;
   if (failed && FRule.schType == stOnce) {
     // The row of a one-time task stays after a failure; the user sees it and decides.

@@ -65,6 +65,11 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // Whole seconds between now and the next occurrence, as an absolute value; nullopt when the
   // occurrence names no moment.
   std::optional<std::int64_t> SecondsToRun() const;
+  // The occurrence at hand comes at `moment` instead: the task warns and acts once then, and
+  // follows its rule after that. The rule keeps it (repeat.postponedTo), so NextRun() and the
+  // wake timer show it; a one-time task ends after it. A moment within a minute means the start
+  // of the next. Nothing for a moment already gone.
+  void Postpone(time_point moment);
 
   void Pause();
   void Resume();
@@ -109,7 +114,13 @@ class TTask : public std::enable_shared_from_this<TTask> {
   void WarningTaken(bool shown);
   void WarningClosed();
   TaskRule Rule() const;
+  // Whether the runner has let its postponed moment go (run it, or seen it pass) since the
+  // last call: the row's PostponedTo is then out of date.
+  bool TakePostponeDropped();
 
+  // The postponed moment made the next occurrence, when it lies after `from`; one that does
+  // not is dropped.
+  bool PostponedRunLocked(time_point from);
   // Returns true when a one-time task ended. Never an occurrence already performed, even when
   // the clock has been set back before it.
   bool SetNextRunLocked(time_point now);
@@ -131,6 +142,7 @@ class TTask : public std::enable_shared_from_this<TTask> {
   bool FBusy = false;     // an action is running on a worker
   bool FWaiting = false;  // its warning is on screen, or on its way there
   bool FNoOccurrence = false;  // the rule names no further moment: the runner idles
+  bool FPostponeDropped = false;
 };
 
 }  // namespace zorvat

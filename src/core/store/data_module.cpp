@@ -365,15 +365,26 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   auto pending = std::make_unique<PendingEdit>();
   if (editing) {
     pending->stored = StoredTaskValues(tasks);
-    // The runner may have counted a run while the row was being changed: the file has it.
-    pending->stored.repeat.runCount = StoredRunCount(pending->stored);
+    // The runner may have counted a run, or ended its postponement, while the row was being
+    // changed: the file has it.
+    ReadRunnerFields(pending->stored);
   }
+  const bool sameRule = editing && SameRule(values, pending->stored);
   // Runs counted under another rule count towards nothing now.
-  values.repeat.runCount = editing && SameRule(values, pending->stored) ? pending->stored.repeat.runCount : 0;
+  values.repeat.runCount = sameRule ? pending->stored.repeat.runCount : 0;
+  // A postponement is of an occurrence of the rule it was made under. The file's stands unless
+  // this change sets one itself.
+  const bool postponing = editing && tasks.FieldByName("PostponedTo") != tasks.OldValue("PostponedTo");
+  if (!sameRule) {
+    if (editing) values.repeat.postponedTo.reset();
+  } else if (!postponing) {
+    values.repeat.postponedTo = pending->stored.repeat.postponedTo;
+  }
   tasks.SetFieldValue("DueTime", values.dueTime);
   tasks.SetFieldValue("DueDate", values.dueDate);
   tasks.SetFieldValue("EndDate", values.repeat.endDate.empty() ? Value() : Value(values.repeat.endDate));
   tasks.SetFieldValue("RunCount", values.repeat.runCount);
+  tasks.SetFieldValue("PostponedTo", values.repeat.postponedTo ? Value(*values.repeat.postponedTo) : Value());
 
   // An edited row's runner is the one of the row as stored.
   TaskRunner* runner = editing ? FindTask(pending->stored.taskId) : nullptr;
@@ -397,15 +408,25 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   FPending = std::move(pending);
 }
 
-std::int32_t TfrmModule::StoredRunCount(const TaskValues& stored) {
-  const Value count = ExecuteStatement("SELECT RunCount FROM Tasks WHERE TaskID = ?", {stored.taskId}).First();
-  return count.IsNull() ? stored.repeat.runCount : count.AsInt32();
+void TfrmModule::ReadRunnerFields(TaskValues& stored) {
+  const ResultSet row = ExecuteStatement("SELECT RunCount, PostponedTo FROM Tasks WHERE TaskID = ?", {stored.taskId});
+  if (row.Rows.empty()) return;
+  const Value& count = row.Rows[0][0];
+  const Value& postponed = row.Rows[0][1];
+  if (!count.IsNull()) stored.repeat.runCount = count.AsInt32();
+  stored.repeat.postponedTo = postponed.IsNull() ? std::nullopt : std::optional<std::int64_t>(postponed.AsInteger());
 }
 
 void TfrmModule::RunCounted(std::int32_t taskId, std::int32_t runCount) {
   ExecuteStatement("UPDATE Tasks SET RunCount = ? WHERE TaskID = ?", {runCount, taskId});
   // The rows in memory follow, except under a change the user is making, which a refresh
   // would post; its post reads the count from the file.
+  if (FTasks && FTasks->State() == DatasetState::Browse) FTasks->Refresh();
+}
+
+void TfrmModule::PostponeTask(std::int32_t taskId, std::optional<std::int64_t> postponedTo) {
+  ExecuteStatement("UPDATE Tasks SET PostponedTo = ? WHERE TaskID = ?",
+                   {postponedTo ? Value(*postponedTo) : Value(), Value(taskId)});
   if (FTasks && FTasks->State() == DatasetState::Browse) FTasks->Refresh();
 }
 

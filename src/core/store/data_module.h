@@ -110,6 +110,9 @@ class TfrmModule {
   // The runner of the task has performed its runCount-th run: the count goes into the row at
   // once, the runner is left as it is, and a change of the row under way is kept.
   void RunCounted(std::int32_t taskId, std::int32_t runCount);
+  // The task runs once at `postponedTo` (seconds since 1970 UTC), or, with nothing, by its rule
+  // again: the row's PostponedTo at once, as RunCounted writes, the runner left as it is.
+  void PostponeTask(std::int32_t taskId, std::optional<std::int64_t> postponedTo);
 
  private:
   struct PendingEdit;
@@ -121,8 +124,9 @@ class TfrmModule {
   void AttachHooks();
   void CreateStoredRunners();
   std::unique_ptr<TaskRunner> CreateRunner(const TaskValues& values);
-  // The task's RunCount in the file, which may be newer than the row in memory.
-  std::int32_t StoredRunCount(const TaskValues& stored);
+  // What the runner writes into the row by itself, RunCount and PostponedTo, as the file has
+  // them: they may be newer than the row in memory.
+  void ReadRunnerFields(TaskValues& stored);
   void Report(const std::exception& error) const noexcept;
   void RegisterStartup() noexcept;
   static void Compact(const std::string& path) noexcept;

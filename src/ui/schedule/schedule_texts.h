@@ -16,6 +16,12 @@ inline constexpr char kSnoozeMessage[] = "\"%s\" بعد از %d ثانيه اج�
 // the clock of the action; and the button that brings the window forward.
 inline constexpr char kSnoozeNotice[] = "\"%1\" در تاريخ %2 ساعت %3 اجرا خواهد شد";
 inline constexpr char kSnoozeShow[] = "نمايش";
+// The button that puts the action off, and its menu: how much later it comes. The numbers
+// are shown in the digits the windows use.
+inline constexpr char kSnoozeLater[] = "بعدا";
+inline constexpr char kSnoozeLater10[] = "10 دقيقه ديگر";
+inline constexpr char kSnoozeLater30[] = "30 دقيقه ديگر";
+inline constexpr char kSnoozeLaterHour[] = "يك ساعت ديگر";
 
 // Messages of the runners: an action that did not take place (in a plain box captioned with
 // the program's title), a wake timer the system refuses, one-time tasks whose moment went by.

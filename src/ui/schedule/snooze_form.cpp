@@ -1,7 +1,9 @@
 #include "ui/schedule/snooze_form.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -21,7 +23,19 @@ namespace zorvat {
 namespace {
 
 constexpr int kTickMilliseconds = 1000;
-constexpr QSize kWindowSize(360, 130);
+constexpr QSize kWindowSize(460, 130);
+
+// What Later offers, in the order of its menu and of the notification's actions.
+struct LaterChoice {
+  const char* noticeKey;
+  std::chrono::minutes delay;
+  const char* caption;
+};
+constexpr LaterChoice kLaterChoices[] = {
+    {TfrmSnooze::kNoticeLater10, std::chrono::minutes(10), texts::kSnoozeLater10},
+    {TfrmSnooze::kNoticeLater30, std::chrono::minutes(30), texts::kSnoozeLater30},
+    {TfrmSnooze::kNoticeLater60, std::chrono::hours(1), texts::kSnoozeLaterHour},
+};
 
 QPushButton* MakeButton(const char* caption, QStyle::StandardPixmap picture, QWidget* parent) {
   auto* button = new PictureButton(parent->style()->standardIcon(picture), Text(caption), parent);
@@ -44,18 +58,29 @@ TfrmSnooze::TfrmSnooze(TfrmModule& module, TfrmNewTask& editor, const FormServic
   btnContinue = MakeButton(texts::kSnoozeContinue, QStyle::SP_DialogApplyButton, this);
   btnEdit = MakeButton(texts::kSnoozeEdit, QStyle::SP_FileDialogDetailedView, this);
   btnCancel = MakeButton(texts::kSnoozeCancel, QStyle::SP_DialogCancelButton, this);
+  btnLater = MakeButton(texts::kSnoozeLater, QStyle::SP_MediaSeekForward, this);
+  mnuLater = new QMenu(btnLater);
+  for (const LaterChoice& choice : kLaterChoices) {
+    const QAction* item = mnuLater->addAction(QString());
+    connect(item, &QAction::triggered, this,
+            [this, delay = choice.delay] { RunGuarded([this, delay] { Postpone(delay); }); });
+  }
+  btnLater->setMenu(mnuLater);
+  ShowLaterTexts();
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(lblMessage, 1);
-  // Seen from the right: Continue, Edit, Cancel.
+  // Seen from the right: Continue, Later, Edit, Cancel.
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  for (QPushButton* button : {btnContinue, btnEdit, btnCancel}) buttons->addWidget(button);
+  for (QPushButton* button : {btnContinue, btnLater, btnEdit, btnCancel}) buttons->addWidget(button);
   buttons->addStretch(1);
   column->addLayout(buttons);
+  // Later comes last: the keys that reached Cancel and Edit still do.
   setTabOrder(btnContinue, btnCancel);
   setTabOrder(btnCancel, btnEdit);
+  setTabOrder(btnEdit, btnLater);
   // Enter with no button focused lets the action go ahead.
   SetDefaultButton(btnContinue);
   SetCancelButton(btnCancel);
@@ -63,7 +88,7 @@ TfrmSnooze::TfrmSnooze(TfrmModule& module, TfrmNewTask& editor, const FormServic
   tim = new QTimer(this);
   tim->setInterval(kTickMilliseconds);
   connect(tim, &QTimer::timeout, this, [this] { RunGuarded([this] { timTimer(); }); });
-  connect(btnContinue, &QPushButton::clicked, this, [this] { CloseWith(mrIgnore); });
+  connect(btnContinue, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnContinueClick(); }); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
   connect(btnEdit, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnEditClick(); }); });
 }
@@ -91,11 +116,14 @@ void TfrmSnooze::Announce() {
   const QString body =
       Text(texts::kSnoozeNotice)
           .arg(ShownDescription(FDescription.trimmed()), ShownDigits(due.date), ShownDigits(due.clock));
-  FNotice = FNotifier->Ask(windowTitle(), body, NotificationUrgency::Critical,
-                           {{kNoticeContinue, Text(texts::kSnoozeContinue)},
-                            {kNoticeCancel, Text(texts::kSnoozeCancel)},
-                            {kNoticeShow, Text(texts::kSnoozeShow)},
-                            {kNoticeClick, Text(texts::kSnoozeShow)}},
+  std::vector<DesktopNotifier::Action> actions{{kNoticeContinue, Text(texts::kSnoozeContinue)},
+                                               {kNoticeCancel, Text(texts::kSnoozeCancel)}};
+  for (const LaterChoice& choice : kLaterChoices) {
+    actions.push_back({choice.noticeKey, ShownDigits(Text(choice.caption))});
+  }
+  actions.push_back({kNoticeShow, Text(texts::kSnoozeShow)});
+  actions.push_back({kNoticeClick, Text(texts::kSnoozeShow)});
+  FNotice = FNotifier->Ask(windowTitle(), body, NotificationUrgency::Critical, actions,
                            [this](const QString& key) { RunGuarded([this, &key] { NoticeChosen(key); }); });
 }
 
@@ -103,16 +131,25 @@ void TfrmSnooze::NoticeChosen(const QString& key) {
   // The window may have ended the warning while the answer was on its way.
   if (!FNotice || !isVisible()) return;
   if (key == kNoticeContinue) {
-    CloseWith(mrIgnore);
+    btnContinueClick();
   } else if (key == kNoticeCancel) {
     btnCancelClick();
   } else if (key == kNoticeShow || key == kNoticeClick) {
     BringToForeground();
   }
+  for (const LaterChoice& choice : kLaterChoices) {
+    if (key == choice.noticeKey) Postpone(choice.delay);
+  }
+}
+
+void TfrmSnooze::ShowLaterTexts() {
+  const QList<QAction*> items = mnuLater->actions();
+  for (qsizetype i = 0; i < items.size(); ++i) items[i]->setText(ShownDigits(Text(kLaterChoices[i].caption)));
 }
 
 void TfrmSnooze::FormShow() {
   TfrmRTL::FormShow();
+  ShowLaterTexts();  // the digits may have been switched since the last warning
   lblMessage->clear();
   tim->start();
 }
@@ -143,10 +180,32 @@ bool TfrmSnooze::LocateTaskRow() {
   return tasks.Locate("TaskID", Value(Task->TaskID()));
 }
 
+std::exception_ptr TfrmSnooze::RecordAnswer(HistoryResult result, const std::string& reason) noexcept {
+  if (!Task) return nullptr;
+  try {
+    HistoryEntry entry;
+    entry.taskId = Task->TaskID();
+    entry.description = FDescription.toStdString();
+    entry.taskType = Task->TaskType();
+    entry.result = result;
+    entry.reason = reason;
+    FModule.RecordHistory(entry);
+    return nullptr;
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
+void TfrmSnooze::btnContinueClick() {
+  CloseWith(mrIgnore);
+  if (isVisible()) return;
+  if (const std::exception_ptr error = RecordAnswer(HistoryResult::Continued)) std::rethrow_exception(error);
+}
+
 void TfrmSnooze::btnCancelClick() {
   std::exception_ptr error;
   try {
-    if (LocateTaskRow()) SaveInactive();
+    if (LocateTaskRow()) SaveInactive(true);
   } catch (...) {
     error = std::current_exception();
   }
@@ -155,13 +214,38 @@ void TfrmSnooze::btnCancelClick() {
   // action all the same, so the runner stays paused for this run whatever the file holds.
   if (Task) Task->Pause();
   CloseWith(mrCancel);
+  // The first failure is the one the user hears of; a history that the file refused as well
+  // has the same cause.
+  const std::exception_ptr recorded = RecordAnswer(HistoryResult::Cancelled);
   if (error) std::rethrow_exception(error);
+  if (recorded) std::rethrow_exception(recorded);
 }
 
-void TfrmSnooze::SaveInactive() {
+void TfrmSnooze::Postpone(std::chrono::minutes delay) {
+  if (!Task || !isVisible()) return;
+  // At least the delay, to the start of a minute: tasks come at whole minutes.
+  const auto moment = std::chrono::ceil<std::chrono::minutes>(GetClock().Now() + delay);
+  std::exception_ptr error;
+  try {
+    FModule.PostponeTask(Task->TaskID(), std::chrono::seconds(moment.time_since_epoch()).count());
+  } catch (...) {
+    error = std::current_exception();
+  }
+  // Stored or not, the user has said "not now": this run, the runner waits for the new moment.
+  Task->Postpone(moment);
+  CloseWith(mrRetry);
+  const SolarMoment at = ToSolarMoment(moment);
+  const std::exception_ptr recorded = RecordAnswer(HistoryResult::Postponed, at.date + " " + at.clock);
+  if (error) std::rethrow_exception(error);
+  if (recorded) std::rethrow_exception(recorded);
+}
+
+void TfrmSnooze::SaveInactive(bool dropPostponement) {
   Dataset& tasks = FModule.tblTasks();
   tasks.Edit();
   tasks.SetFieldValue("Active", false);
+  // Cancelled, the postponed run is over like any other; an edit keeps it.
+  if (dropPostponement) tasks.SetFieldValue("PostponedTo", Value());
   try {
     tasks.Post();
   } catch (...) {
@@ -179,12 +263,15 @@ void TfrmSnooze::btnEditClick() {
   // editor then opens on the pending change back to active. When the row cannot be saved the
   // editor could save nothing either: the runner waits paused, as after Cancel, and the
   // countdown stands still.
+  std::exception_ptr error;
   try {
-    SaveInactive();
+    SaveInactive(false);
   } catch (...) {
     Task->Pause();
-    throw;
+    error = std::current_exception();
   }
+  const std::exception_ptr recorded = RecordAnswer(HistoryResult::Edited);
+  if (error) std::rethrow_exception(error);
   tasks.Edit();
   tasks.SetFieldValue("Active", true);
   tim->stop();
@@ -194,6 +281,7 @@ void TfrmSnooze::btnEditClick() {
   FEditor.winId();
   if (QWindow* editor = FEditor.windowHandle()) editor->setTransientParent(windowHandle());
   FEditor.ShowModal([this](int) { EditorClosed(); });
+  if (recorded) std::rethrow_exception(recorded);
 }
 
 void TfrmSnooze::EditorClosed() {

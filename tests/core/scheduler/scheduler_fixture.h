@@ -104,6 +104,7 @@ class SchedulerTest : public testing::Test {
     services.actionFailed = [this](const std::shared_ptr<TTask>& task) { FFailed.push_back(task->TaskID()); };
     services.taskEnded = [this](const std::shared_ptr<TTask>& task) { FEnded.push_back(task->TaskID()); };
     services.runCounted = [this](std::int32_t taskId, std::int32_t runCount) { FCounted.emplace_back(taskId, runCount); };
+    services.postponeEnded = [this](std::int32_t taskId) { FPostponeEnded.push_back(taskId); };
     services.holidays = FHolidays;
     services.log = [this](const std::string& message) {
       const std::lock_guard lock(FMutex);
@@ -195,6 +196,7 @@ class SchedulerTest : public testing::Test {
   std::vector<std::optional<time_point>> FArmed;
   std::vector<std::int32_t> FEnded;
   std::vector<std::pair<std::int32_t, std::int32_t>> FCounted;  // task id, runs so far
+  std::vector<std::int32_t> FPostponeEnded;  // task ids
   // The scheduler's holidays: the built-in days and what a test reads into it before adding tasks.
   std::shared_ptr<Holidays> FHolidays = std::make_shared<Holidays>();
   std::vector<std::string> FLog;

@@ -397,6 +397,57 @@ TEST_F(DataModuleTest, ASavedChangeOfTheRuleStartsTheRunCountAgain) {
   }
 }
 
+// A postponement is written into the row at once, like a run counted, and a post keeps the
+// file's, whatever the row in memory holds, unless the rule changes or the post sets one itself.
+TEST_F(DataModuleTest, APostponementLastsThroughEditsOfTheSameRuleOnly) {
+  struct Case {
+    const char* field;
+    Value value;
+    bool clears;
+  };
+  const Case cases[] = {
+      {"ProgParam", "--now", false},
+      {"Active", false, false},
+      {"Des", "written by hand", false},
+      {"PostponedTo", 1722430000, false},  // the post's own moment stands
+      {"PostponedTo", Value(), true},      // and so does its own clearing
+      {"DueTime", "11:00", true},
+      {"SchType", stMonthly, true},
+      {"EndTimes", 5, true},
+  };
+  auto module = Start();
+  AddTask(*module, ttShutdown, stDaily);
+  Dataset& tasks = module->tblTasks();
+  const auto stored = [&] { return Stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1"); };
+  EXPECT_EQ(stored(), Value());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + (c.value.IsNull() ? "null" : c.value.AsString()));
+    module->PostponeTask(1, 1722429000);
+    EXPECT_EQ(tasks.FieldByName("PostponedTo"), Value(1722429000));
+    tasks.Edit();
+    tasks.SetFieldValue(c.field, c.value);
+    tasks.Post();
+    Value expected(1722429000);
+    if (std::string_view(c.field) == "PostponedTo") expected = c.value;
+    if (c.clears) expected = Value();
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(tasks.FieldByName("PostponedTo"), expected);
+  }
+  // Written while the row is being changed: the change stays under way, and its post keeps the
+  // moment; ended meanwhile, the post does not bring it back.
+  using Moment = std::optional<std::int64_t>;
+  for (const Moment moment : {Moment(1722429000), Moment()}) {
+    module->PostponeTask(1, moment ? Moment() : Moment(1722429000));
+    tasks.Edit();
+    tasks.SetFieldValue("ProgParam", "typed");
+    module->PostponeTask(1, moment);
+    EXPECT_EQ(tasks.State(), DatasetState::Edit);
+    EXPECT_EQ(tasks.FieldByName("ProgParam"), Value("typed"));
+    tasks.Post();
+    EXPECT_EQ(stored(), moment ? Value(*moment) : Value());
+  }
+}
+
 TEST_F(DataModuleTest, ARowStoredInAnotherFormRunsInItsFixedFormAndIsStoredSoWhenEdited) {
   Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, Active) VALUES "
       "(1, '1403/6/1', '9:5', 3, 2, 1), (2, '1403/06/1 ', '07:30:15', 4, 1, 1)");

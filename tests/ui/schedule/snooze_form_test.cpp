@@ -1,8 +1,10 @@
 #include "ui/schedule/snooze_form.h"
 
+#include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -11,6 +13,7 @@
 #include "support/notification_daemon.h"
 #include "support/private_bus.h"
 #include "ui/forms/desktop_notifier.h"
+#include "ui/forms/shown_digits.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/schedule_texts.h"
 #include "ui_test.h"
@@ -30,7 +33,10 @@ class SnoozeFormTest : public test::UiTest {
     AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
     task = Runner();
   }
-  ~SnoozeFormTest() override { scheduler.SetWarning(nullptr); }
+  ~SnoozeFormTest() override {
+    scheduler.SetWarning(nullptr);
+    SetPersianDigitsShown(true);  // the program's default, whatever a test chose
+  }
 
   std::shared_ptr<TTask> Runner() const {
     auto* runner = dynamic_cast<ScheduledTaskRunner*>(module->FindTask(1));
@@ -63,6 +69,23 @@ class SnoozeFormTest : public test::UiTest {
   }
 
   Value Stored(const std::string& sql) { return module->ExecuteStatement(sql).First(); }
+
+  // The history's entries, oldest first, as "result reason".
+  std::vector<std::string> Answers() {
+    std::vector<std::string> answers;
+    for (const HistoryRecord& r : module->ReadHistory()) {
+      EXPECT_EQ(r.taskId, 1);
+      EXPECT_EQ(r.taskType, ttShutdown);
+      EXPECT_EQ(r.description, task->GetDescription());
+      const std::string result(HistoryResultCode(r.result));
+      answers.insert(answers.begin(), r.reason.empty() ? result : result + " " + r.reason);
+    }
+    return answers;
+  }
+
+  static std::int64_t Seconds(Clock::time_point moment) {
+    return std::chrono::floor<std::chrono::seconds>(moment).time_since_epoch().count();
+  }
 
   // Cancel while the task row cannot be written. The write fails after the data module's rules
   // have paused the runner, and their undo of the failed write makes it active again.
@@ -172,6 +195,112 @@ TEST_F(SnoozeFormTest, EditStopsTheActionWhenTheFileRefusesTheChange) {
   At(22, 0, 0);
   Pass();
   EXPECT_EQ(ShutdownsAt(22, 0), 0);
+}
+
+// Later, half an hour: the row holds the new moment (the next whole minute half an hour on), the
+// action does not come at 22:00, and the task warns and acts once then, and is back on its rule.
+TEST_F(SnoozeFormTest, LaterPutsTheActionOffOnceAndTheRuleHoldsAfter) {
+  Warn();
+  At(21, 59, 40);
+  ASSERT_EQ(warning.mnuLater->actions().size(), 3);
+  warning.mnuLater->actions()[1]->trigger();
+  EXPECT_FALSE(warning.isVisible());
+  EXPECT_EQ(warning.result(), mrRetry);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(Stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1"),
+            Value(Seconds(test::LocalTime(2024, 7, 31, 22, 30, 0))));
+  EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE TaskID = 1"), Value(1));
+  EXPECT_EQ(task->NextRun(), (SolarMoment{"1403/05/10", "22:30"}));
+  EXPECT_EQ(Answers(), std::vector<std::string>{"postponed 1403/05/10 22:30"});
+
+  At(22, 0, 0);
+  Pass();
+  EXPECT_EQ(ShutdownsAt(22, 0), 0);
+  At(22, 29, 30);
+  Pass();
+  ASSERT_TRUE(warning.isVisible());
+  QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
+  At(22, 30, 0);
+  Pass();
+  EXPECT_EQ(ShutdownsAt(22, 30), 1);
+  mainThread.RunPending();
+  EXPECT_EQ(Stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1"), Value());
+  EXPECT_EQ(task->NextRun(), (SolarMoment{"1403/05/11", "22:00"}));
+  EXPECT_EQ(Answers(), (std::vector<std::string>{"postponed 1403/05/10 22:30", "continued"}));
+}
+
+// Each way of answering goes into the history once, with the task it answered for.
+TEST_F(SnoozeFormTest, EveryAnswerIsRecorded) {
+  const std::vector<std::tuple<const char*, std::function<void()>, const char*>> answers{
+      {"Continue", [&] { QTest::mouseClick(warning.btnContinue, Qt::LeftButton); }, "continued"},
+      {"Enter", [&] { QTest::keyClick(warning.btnContinue, Qt::Key_Return); }, "continued"},
+      {"Cancel", [&] { QTest::mouseClick(warning.btnCancel, Qt::LeftButton); }, "cancelled"},
+      {"Esc", [&] { QTest::keyClick(warning.btnContinue, Qt::Key_Escape); }, "cancelled"},
+      {"Edit", [&] {
+         QTest::mouseClick(warning.btnEdit, Qt::LeftButton);
+         QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
+         warning.CloseWith(mrIgnore);
+       }, "edited"},
+      {"AnHourLater", [&] { warning.mnuLater->actions()[2]->trigger(); }, "postponed 1403/05/10 23:00"},
+      {"TenMinutesLater", [&] { warning.mnuLater->actions()[0]->trigger(); }, "postponed 1403/05/10 22:10"},
+  };
+  for (const auto& [name, answer, recorded] : answers) {
+    SCOPED_TRACE(name);
+    module->ExecuteStatement("DELETE FROM History");
+    module->ExecuteStatement("UPDATE Tasks SET Active = 1, PostponedTo = NULL");
+    module->tblTasks().Refresh();
+    task->UpdateTask(TaskRule{"1403/05/10", "22:00", ttShutdown, stDaily, "", ""});
+    task->Resume();
+    Warn();
+    answer();
+    EXPECT_FALSE(warning.isVisible());
+    EXPECT_EQ(Answers(), std::vector<std::string>{recorded});
+  }
+}
+
+// The window's closing when the moment comes answers nothing.
+TEST_F(SnoozeFormTest, TheCountdownEndingIsNoAnswer) {
+  Warn();
+  At(22, 0, 0);
+  warning.timTimer();
+  EXPECT_FALSE(warning.isVisible());
+  EXPECT_TRUE(Answers().empty());
+}
+
+// The menu's numbers in the digits the windows show, as they are when the warning comes.
+TEST_F(SnoozeFormTest, LatersTextsFollowTheDigitsSetting) {
+  const auto texts = [&] {
+    std::vector<std::string> shown;
+    for (const QAction* item : warning.mnuLater->actions()) shown.push_back(item->text().toStdString());
+    return shown;
+  };
+  Warn();
+  EXPECT_EQ(warning.btnLater->text().toStdString(), texts::kSnoozeLater);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"۱۰ دقيقه ديگر", "۳۰ دقيقه ديگر", "يك ساعت ديگر"}));
+  QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
+  At(22, 0, 0);
+  Pass();
+  SetPersianDigitsShown(false);
+  clock.Set(test::LocalTime(2024, 8, 1, 21, 59, 30));
+  Pass();
+  ASSERT_TRUE(warning.isVisible());
+  EXPECT_EQ(texts(), (std::vector<std::string>{"10 دقيقه ديگر", "30 دقيقه ديگر", "يك ساعت ديگر"}));
+}
+
+// A postponement the file refuses still puts the action off for this run; the user is told.
+TEST_F(SnoozeFormTest, LaterPutsTheActionOffWhenTheFileRefusesTheChange) {
+  module->ExecuteStatement(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON Tasks BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+  Warn();
+  warning.mnuLater->actions()[0]->trigger();
+  EXPECT_FALSE(warning.isVisible());
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_NE(dialogs.shown[0].text.indexOf("refused by the test"), -1);
+  EXPECT_EQ(Stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1"), Value());
+  At(22, 0, 0);
+  Pass();
+  EXPECT_EQ(ShutdownsAt(22, 0), 0);
+  EXPECT_EQ(Answers(), std::vector<std::string>{"postponed 1403/05/10 22:10"});
 }
 
 // Where a button's label is drawn: the columns of its picture and of its caption's letters.
@@ -322,7 +451,9 @@ TEST_F(SnoozeNoticeTest, AWarningIsOneCriticalNotificationWithTheWindowsButtons)
                 .arg(QString::fromStdString(ToPersianDigits(task->GetDescription())).trimmed(), "۱۴۰۳/۰۵/۱۰", "۲۲:۰۰"));
   EXPECT_EQ(n.hints.at("urgency"), "2");
   EXPECT_EQ(n.actions, (std::vector<std::string>{"continue", texts::kSnoozeContinue, "cancel", texts::kSnoozeCancel,
-                                                 "show", texts::kSnoozeShow, "default", texts::kSnoozeShow}));
+                                                 "later-10", "۱۰ دقيقه ديگر", "later-30", "۳۰ دقيقه ديگر",
+                                                 "later-60", "يك ساعت ديگر", "show", texts::kSnoozeShow,
+                                                 "default", texts::kSnoozeShow}));
   EXPECT_TRUE(daemon.Closed().empty());
 }
 
@@ -332,6 +463,7 @@ struct NoticeAnswer {
   bool windowOpen;      // the window afterwards
   std::int64_t active;  // the task row's Active afterwards
   int shutdowns;        // at 22:00
+  std::vector<std::string> recorded;  // the history's entries afterwards
 };
 
 void PrintTo(const NoticeAnswer& c, std::ostream* out) { *out << c.name; }
@@ -348,6 +480,7 @@ TEST_P(SnoozeNoticeAnswer, DoesWhatTheWindowsButtonDoes) {
   // Ended by the answer, the warning takes its notification with it; shown, it stays.
   EXPECT_EQ(daemon.ClosedWhen(c.windowOpen ? 0 : 1),
             c.windowOpen ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{1});
+  EXPECT_EQ(Answers(), c.recorded);
   if (c.windowOpen) QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
   At(22, 0, 0);
   Pass();
@@ -356,11 +489,30 @@ TEST_P(SnoozeNoticeAnswer, DoesWhatTheWindowsButtonDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, SnoozeNoticeAnswer,
-                         testing::Values(NoticeAnswer{"Continue", TfrmSnooze::kNoticeContinue, false, 1, 1},
-                                         NoticeAnswer{"Cancel", TfrmSnooze::kNoticeCancel, false, 0, 0},
-                                         NoticeAnswer{"Show", TfrmSnooze::kNoticeShow, true, 1, 1},
-                                         NoticeAnswer{"ClickOnIt", TfrmSnooze::kNoticeClick, true, 1, 1}),
+                         testing::Values(NoticeAnswer{"Continue", TfrmSnooze::kNoticeContinue, false, 1, 1, {"continued"}},
+                                         NoticeAnswer{"Cancel", TfrmSnooze::kNoticeCancel, false, 0, 0, {"cancelled"}},
+                                         NoticeAnswer{"Show", TfrmSnooze::kNoticeShow, true, 1, 1, {}},
+                                         NoticeAnswer{"ClickOnIt", TfrmSnooze::kNoticeClick, true, 1, 1, {}}),
                          [](const testing::TestParamInfo<NoticeAnswer>& param) { return param.param.name; });
+
+// Later from the notification: the window closes, the row holds the moment ten minutes on and the
+// history says so; the notification goes.
+TEST_F(SnoozeNoticeTest, LaterFromTheNotificationPutsTheActionOff) {
+  Warn();
+  daemon.Choose(1, TfrmSnooze::kNoticeLater10);
+  Answer();
+  EXPECT_FALSE(warning.isVisible());
+  EXPECT_EQ(daemon.ClosedWhen(1), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(Stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1"),
+            Value(Seconds(test::LocalTime(2024, 7, 31, 22, 10, 0))));
+  EXPECT_EQ(Answers(), std::vector<std::string>{"postponed 1403/05/10 22:10"});
+  At(22, 0, 0);
+  Pass();
+  EXPECT_EQ(ShutdownsAt(22, 0), 0);
+  At(22, 9, 30);
+  Pass();
+  EXPECT_TRUE(warning.isVisible());
+}
 
 // However the warning ends, its notification goes with it.
 TEST_F(SnoozeNoticeTest, TheNotificationGoesWhenTheWarningEndsByTheWindow) {

@@ -1,0 +1,149 @@
+// A run put off from its warning: the runner warns and acts once at the new moment, then follows
+// its rule again; the moment travels in the rule, so it outlives a restart.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/scheduler/scheduler_fixture.h"
+
+namespace zorvat {
+namespace {
+
+using namespace std::chrono_literals;
+using test::At;
+using time_point = std::chrono::system_clock::time_point;
+
+std::int64_t Seconds(time_point moment) {
+  return std::chrono::floor<std::chrono::seconds>(moment).time_since_epoch().count();
+}
+
+using PostponedRunners = test::SchedulerTest;
+
+// Warned at 09:59 for 10:00 and put off by ten minutes 20 seconds later: nothing at 10:00, the
+// warning and the action in the minute after 10:09:20, and the next day by the rule.
+TEST_F(PostponedRunners, ADailyTaskRunsOnceAtTheNewMomentThenByItsRule) {
+  FSnooze = 60;
+  FClock.Set(At("1405/09/21", "09:00"));
+  const auto task = Add(1, ttLock, stDaily, "1405/01/01", "10:00");
+  Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59", 20));
+  ASSERT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
+  task->Postpone(At("1405/09/21", "10:09", 20));
+  FWarning.Close();
+  EXPECT_EQ(task->NextRun(), (SolarMoment{"1405/09/21", "10:10"}));
+  EXPECT_TRUE(FPostponeEnded.empty());
+
+  EXPECT_EQ(Wakes(At("1405/09/21", "09:59", 20), 4),
+            (std::vector<std::string>{"1405/09/21 10:09:00 warns", "1405/09/21 10:10:00 acts",
+                                      "1405/09/22 09:59:00 warns", "1405/09/22 10:00:00 acts"}));
+  EXPECT_EQ(PerformedAt(1), (std::vector{At("1405/09/21", "10:10"), At("1405/09/22", "10:00")}));
+  EXPECT_EQ(FPostponeEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(FCounted.size(), 2u);
+}
+
+// A one-time task put off runs at the new moment and then ends as having run.
+TEST_F(PostponedRunners, AOneTimeTaskRunsAtTheNewMomentAndEnds) {
+  FSnooze = 30;
+  FClock.Set(At("1405/09/21", "09:00"));
+  const auto task = Add(1, ttShutdown, stOnce, "1405/09/21", "10:00");
+  Run(At("1405/09/21", "09:59", 30), At("1405/09/21", "09:59", 30));
+  task->Postpone(At("1405/09/21", "10:30"));
+  FWarning.Close();
+  EXPECT_EQ(Wakes(At("1405/09/21", "09:59", 30), 3),
+            (std::vector<std::string>{"1405/09/21 10:29:30 warns", "1405/09/21 10:30:00 acts", "nothing"}));
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  EXPECT_FALSE(task->Missed());
+  EXPECT_EQ(FPostponeEnded, std::vector<std::int32_t>{1});
+}
+
+// Refused or failed, the postponed run has had its turn: the postponement ends all the same.
+// A one-time task keeps its row, as after any failure.
+TEST_F(PostponedRunners, AFailedRunEndsThePostponement) {
+  FClock.Set(At("1405/09/21", "09:00"));
+  const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  const auto once = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
+  daily->Postpone(At("1405/09/21", "11:00"));
+  once->Postpone(At("1405/09/21", "11:00"));
+  FActionTakesPlace = false;
+  Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:00"));
+  EXPECT_TRUE(FPerformed.empty());
+  Run(At("1405/09/21", "11:00"), At("1405/09/21", "11:00"));
+  // Each action on a worker of its own: their reports come in either order.
+  std::sort(FFailed.begin(), FFailed.end());
+  std::sort(FPostponeEnded.begin(), FPostponeEnded.end());
+  EXPECT_EQ(FFailed, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(FPostponeEnded, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
+  EXPECT_FALSE(once->Ended());
+}
+
+// The moment as the row keeps it, read at a start: still ahead, it is the next occurrence; gone
+// by, it is a missed run (not caught up here) and the task follows its rule, or a one-time task
+// ends as missed.
+struct StartRow {
+  const char* name;
+  std::uint8_t sch;
+  const char* dueDate;
+  const char* postponedClock;  // on 1405/09/21
+  std::vector<std::string> wakes;
+  bool postponeEnded;
+  bool missed;
+};
+
+void PrintTo(const StartRow& row, std::ostream* out) { *out << row.name; }
+
+const StartRow kStartRows[] = {
+    {"DailyAhead", stDaily, "1405/01/01", "10:20", {"1405/09/21 10:20:00 acts", "1405/09/22 10:00:00 acts"}, false,
+     false},
+    {"DailyGoneBy", stDaily, "1405/01/01", "10:05", {"1405/09/22 10:00:00 acts"}, true, false},
+    {"OnceAhead", stOnce, "1405/09/21", "10:20", {"1405/09/21 10:20:00 acts", "nothing"}, false, false},
+    {"OnceGoneBy", stOnce, "1405/09/21", "10:05", {"nothing"}, true, true},
+};
+
+class PostponedAtStart : public test::SchedulerTest, public testing::WithParamInterface<StartRow> {};
+
+TEST_P(PostponedAtStart, IsTheNextRunOnlyWhileAhead) {
+  const StartRow& row = GetParam();
+  const time_point start = At("1405/09/21", "10:10");
+  FClock.Set(start);
+  const auto task = Add(1, ttRunProgram, row.sch, row.dueDate, "10:00",
+                        RepeatRule{.postponedTo = Seconds(At("1405/09/21", row.postponedClock))});
+  FMain.RunPending();
+  EXPECT_EQ(FPostponeEnded, row.postponeEnded ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
+  EXPECT_EQ(task->Missed(), row.missed);
+  EXPECT_EQ(Wakes(start, row.wakes.size()), row.wakes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PostponedAtStart, testing::ValuesIn(kStartRows),
+                         [](const testing::TestParamInfo<StartRow>& param) { return param.param.name; });
+
+// The wake timer is armed for a power-on task's postponed moment, and for its rule after it.
+TEST_F(PostponedRunners, TheWakeTimerFollowsThePostponedMoment) {
+  FClock.Set(At("1405/09/21", "09:00"));
+  Add(1, ttPowerOn, stDaily, "1405/01/01", "10:00", RepeatRule{.postponedTo = Seconds(At("1405/09/21", "10:30"))});
+  ASSERT_FALSE(FArmed.empty());
+  EXPECT_EQ(FArmed.back(), At("1405/09/21", "10:30"));
+  Run(At("1405/09/21", "10:30"), At("1405/09/21", "10:30"));
+  EXPECT_EQ(FArmed.back(), At("1405/09/22", "10:00"));
+}
+
+// An edit of the same rule (the row read before the postponement ended) neither brings an
+// acted-on moment back nor loses a run counted; the moment of a new rule's row stands.
+TEST_F(PostponedRunners, AnEditWithAStaleMomentDoesNotRunItAgain) {
+  FClock.Set(At("1405/09/21", "09:00"));
+  const RepeatRule postponed{.endTimes = 5, .postponedTo = Seconds(At("1405/09/21", "10:30"))};
+  const auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", postponed);
+  Run(At("1405/09/21", "10:30"), At("1405/09/21", "10:30"));
+  FMain.RunPending();
+  FPostponeEnded.clear();
+  FClock.Set(At("1405/09/21", "10:20"));  // set back before the moment it has run at
+  task->UpdateTask(TaskRule{"1405/01/01", "10:00", ttRunProgram, stDaily, "task1", "", postponed});
+  FMain.RunPending();
+  EXPECT_EQ(task->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
+  EXPECT_EQ(task->RunCount(), 1);
+  EXPECT_EQ(FPostponeEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:30")});
+}
+
+}  // namespace
+}  // namespace zorvat
