@@ -153,7 +153,7 @@ MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets, 
                           [](std::int32_t taskType) {
                             TaskRule rule;
                             rule.taskType = static_cast<std::uint8_t>(taskType);
-                            return PerformSystemAction(rule);
+                            return PerformSystemAction(rule).done;
                           },
                           SystemProxy,
                           [&loop] { loop.Quit(); },

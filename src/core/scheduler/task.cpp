@@ -4,10 +4,15 @@
 #include <limits>
 
 #include "core/scheduler/scheduler.h"
+#include "core/system/system_texts.h"
 
 namespace zorvat {
 namespace {
 constexpr int kModemAttempts = 11;
+// Where warnings are off (SnoozeSeconds 0), a caught-up run still warns this long ahead.
+constexpr int kCatchUpLeadSeconds = 60;
+// How many occurrences a look back steps through at most: a year of a daily rule, and more.
+constexpr int kMostPassed = 1000;
 
 bool SameRepeat(RepeatRule a, RepeatRule b) {
   a.runCount = b.runCount = 0;
@@ -68,6 +73,7 @@ bool TTask::SetNextRunLocked(time_point now) {
   FRunMoment.reset();
   FWarned = false;
   FNoOccurrence = false;
+  FCatchUpLead.reset();
   const time_point from = FPerformed ? std::max(now, *FPerformed) : now;
   const NextOccurrence next =
       NextRunDate(FRule.dueDate, FRule.dueTime, FRule.schType, FRule.repeat, FScheduler.HolidayCalendar(), from);
@@ -123,6 +129,12 @@ void TTask::Resume() {
   {
     const std::lock_guard lock(FMutex);
     FPaused = false;
+    FFresh = false;
+    // A moment that went by while the task was paused was not missed: the user held it back.
+    const time_point now = FScheduler.GetClock().Now();
+    if (!FEnded && !FBusy && !FWaiting && FRunMoment && now >= *FRunMoment + std::chrono::minutes(1)) {
+      SetNextRunLocked(now);
+    }
   }
   FScheduler.TaskChanged();
 }
@@ -181,7 +193,7 @@ TaskRule TTask::Rule() const {
   return FRule;
 }
 
-bool TTask::PerformAction() {
+ActionResult TTask::PerformAction() {
   const TaskRule rule = Rule();
   const SchedulerServices& services = FScheduler.Services();
   switch (rule.taskType) {
@@ -191,21 +203,26 @@ bool TTask::PerformAction() {
       // A modem that is still starting up refuses the first tries. The program's end stops them.
       for (int attempt = 0; attempt < kModemAttempts; ++attempt) {
         const std::stop_token stop = FScheduler.StopToken();
-        if (stop.stop_requested() || !services.rebootModem) return false;
+        if (stop.stop_requested() || !services.rebootModem) break;
         if (services.rebootModem(stop)) return true;
       }
-      return false;
+      return {false, texts::kModemNoAnswer};
     default:
-      return rule.taskType >= ttRestart && rule.taskType <= ttRunProgram && services.systemAction &&
-             services.systemAction(rule);
+      if (rule.taskType < ttRestart || rule.taskType > ttRunProgram || !services.systemAction) return false;
+      return services.systemAction(rule);
   }
 }
 
-TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute) {
+TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute, std::optional<time_point>& missed) {
   using std::chrono::minutes;
   const std::lock_guard lock(FMutex);
   if (FEnded) return Step::None;
   bool moved = false;
+  if (std::exchange(FFresh, false) && !FPaused && !FBusy && !FWaiting && !FNoOccurrence) {
+    const Step step = LookBack(now, FScheduler.LastRecorded(FTaskID), snoozeSeconds, missed);
+    if (step == Step::Ended) return step;
+    moved = step == Step::Moved;
+  }
   if (recompute && !FBusy && !FWaiting) {
     const std::optional<time_point> before = FRunMoment;
     const bool warned = FWarned;
@@ -214,10 +231,20 @@ TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute) {
     if (FRunMoment == before) FWarned = warned;
     moved = true;
   }
+  if (FBusy || FWaiting || FPaused || FNoOccurrence || !FRunMoment) return moved ? Step::Moved : Step::None;
+  if (now >= *FRunMoment + minutes(1)) {
+    // A caught-up run whose minute passed all the same (its warning stayed open) is over; a
+    // minute of the rule that went by unseen (asleep, the clock set forward) is missed.
+    if (FCatchUpLead) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
+    const Step step = Overdue(PassedOccurrences(*FRunMoment - std::chrono::seconds(1), now), now, false,
+                              snoozeSeconds, missed);
+    if (step != Step::None) return step;
+    moved = true;
+  }
   const Step idle = moved ? Step::Moved : Step::None;
-  if (FBusy || FWaiting || FPaused || FNoOccurrence || !FRunMoment) return idle;
   const time_point occurrence = *FRunMoment;
-  if (!FWarned && TaskTypeWarns(FRule.taskType) && WarningDue(occurrence, now, snoozeSeconds)) {
+  if (!FWarned && TaskTypeWarns(FRule.taskType) &&
+      (FCatchUpLead || WarningDue(occurrence, now, snoozeSeconds))) {
     FWaiting = true;
     return Step::Warn;
   }
@@ -226,10 +253,92 @@ TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute) {
     FActing = occurrence;
     return Step::Act;
   }
-  // A minute that went by unseen (asleep, or the program closed): not caught up, but the
-  // runner moves on at once instead of waiting for a date that never comes again.
-  if (now >= occurrence + minutes(1)) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
   return idle;
+}
+
+TTask::Step TTask::LookBack(time_point now, std::optional<time_point> lastRecorded, int snoozeSeconds,
+                            std::optional<time_point>& missed) {
+  using std::chrono::minutes;
+  using std::chrono::seconds;
+  std::optional<time_point> after = lastRecorded;
+  if (FRule.repeat.catchUpMinutes > 0) {
+    // An occurrence exactly as late as the rule allows is still caught up.
+    const time_point reach = now - minutes(FRule.repeat.catchUpMinutes) - seconds(1);
+    if (!after || *after < reach) after = reach;
+  }
+  // No entry and no catch-up: nothing tells whether the program ran at the last occurrence.
+  if (!after) return Step::None;
+  const Passed passed = PassedOccurrences(*after, now);
+  if (!passed.latest && FRule.schType != stOnce) return Step::None;
+  return Overdue(passed, now, true, snoozeSeconds, missed);
+}
+
+TTask::Step TTask::Overdue(const Passed& passed, time_point now, bool seenLate, int snoozeSeconds,
+                           std::optional<time_point>& missed) {
+  using std::chrono::minutes;
+  const bool once = FRule.schType == stOnce;
+  if (!passed.latest) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
+  const time_point latest = *passed.latest;
+  if (!seenLate && now < latest + minutes(1)) {
+    if (passed.before && !once) missed = passed.before;
+    FRunDate = ToSolarMoment(latest).date;
+    FRunTime = FRule.dueTime;
+    FRunMoment = latest;
+    FWarned = false;
+    return Step::None;
+  }
+  const int catchUp = FRule.repeat.catchUpMinutes;
+  // Waking the computer is over once it is awake.
+  if (catchUp > 0 && FRule.taskType != ttPowerOn && now - latest <= minutes(catchUp)) {
+    CatchUp(now, snoozeSeconds);
+    return Step::None;
+  }
+  // A one-time task is recorded as missed when it ends.
+  if (!once) missed = latest;
+  return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
+}
+
+TTask::Passed TTask::PassedOccurrences(time_point after, time_point now) const {
+  Passed passed;
+  for (int step = 0; step < kMostPassed; ++step) {
+    const NextOccurrence next =
+        NextRunDate(FRule.dueDate, FRule.dueTime, FRule.schType, FRule.repeat, FScheduler.HolidayCalendar(), after);
+    if (!next.date) break;
+    const std::optional<time_point> moment = FromSolarMoment({*next.date, FRule.dueTime});
+    if (!moment || *moment > now || *moment <= after) break;
+    passed.before = passed.latest;
+    passed.latest = moment;
+    after = *moment;
+  }
+  return passed;
+}
+
+void TTask::CatchUp(time_point now, int snoozeSeconds) {
+  using std::chrono::seconds;
+  // Nobody saw this run coming while the computer slept or the program was closed: a type that
+  // warns always warns first, with time to answer, even where warnings are off, so no computer
+  // shuts down the moment it is back.
+  const int lead = !TaskTypeWarns(FRule.taskType) ? 0 : snoozeSeconds > 0 ? snoozeSeconds : kCatchUpLeadSeconds;
+  const time_point at = std::chrono::floor<seconds>(now) + seconds(lead);
+  const SolarMoment solar = ToSolarMoment(at);
+  FRunDate = solar.date;
+  FRunTime = solar.clock;
+  FRunMoment = at;
+  FWarned = false;
+  FCatchUpLead = lead;
+}
+
+void TTask::AtStart() {
+  using std::chrono::minutes;
+  const std::lock_guard lock(FMutex);
+  FFresh = true;
+  if (!FMissed || FPaused || FRule.schType != stOnce || FRule.repeat.catchUpMinutes <= 0) return;
+  const std::optional<time_point> due = FromSolarMoment({FRule.dueDate, FRule.dueTime});
+  if (!due || FScheduler.GetClock().Now() - *due > minutes(FRule.repeat.catchUpMinutes)) return;
+  // Its first pass catches it up.
+  FEnded = false;
+  FMissed = false;
+  FRunMoment = due;
 }
 
 bool TTask::ActionDone(bool failed) {
@@ -281,10 +390,10 @@ std::optional<TTask::time_point> TTask::NextEvent(time_point now, int snoozeSeco
   const auto consider = [&](time_point moment) {
     if (moment > now && (!next || moment < *next)) next = moment;
   };
-  if (!FWarned && TaskTypeWarns(FRule.taskType) && snoozeSeconds > 0) {
+  if (!FWarned && TaskTypeWarns(FRule.taskType) && (snoozeSeconds > 0 || FCatchUpLead)) {
     // Due, yet the window was showing another task's warning: tried again each second while
-    // its warning time lasts.
-    if (WarningDue(occurrence, now, snoozeSeconds)) {
+    // its warning time lasts (a caught-up run's, until it is shown).
+    if (FCatchUpLead || WarningDue(occurrence, now, snoozeSeconds)) {
       consider(std::chrono::floor<seconds>(now) + seconds(1));
     } else {
       consider(occurrence - seconds(snoozeSeconds));

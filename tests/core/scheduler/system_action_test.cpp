@@ -29,7 +29,7 @@ TEST(PerformSystemAction, EachTypeReachesItsAction) {
     const ScopedBackend<DisplayPower> d(display);
     const ScopedBackend<ProgramOpener> o(opener);
 
-    const bool done = PerformSystemAction(TaskRule{"1405/09/21", "10:00", type, stDaily, "https://example.org/", ""});
+    const bool done = PerformSystemAction(TaskRule{"1405/09/21", "10:00", type, stDaily, "https://example.org/", ""}).done;
     EXPECT_EQ(done, type >= ttRestart && type <= ttRunProgram);
     EXPECT_EQ(session.Performed(), power ? std::vector{*power} : std::vector<PowerAction>{});
     EXPECT_EQ(display.LowPowerCalls(), type == ttMonitorOff ? 1 : 0);
