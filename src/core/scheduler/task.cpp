@@ -245,6 +245,9 @@ TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute, std::
   const time_point occurrence = *FRunMoment;
   if (!FWarned && TaskTypeWarns(FRule.taskType) &&
       (FCatchUpLead || WarningDue(occurrence, now, snoozeSeconds))) {
+    // A caught-up run's warning held back (the window busy with another) still gives its
+    // whole lead once it is shown.
+    if (FCatchUpLead && occurrence - now < std::chrono::seconds(*FCatchUpLead)) CatchUp(now, snoozeSeconds);
     FWaiting = true;
     return Step::Warn;
   }
@@ -261,12 +264,9 @@ TTask::Step TTask::LookBack(time_point now, std::optional<time_point> lastRecord
   using std::chrono::minutes;
   using std::chrono::seconds;
   std::optional<time_point> after = lastRecorded;
-  if (FRule.repeat.catchUpMinutes > 0) {
-    // An occurrence exactly as late as the rule allows is still caught up.
-    const time_point reach = now - minutes(FRule.repeat.catchUpMinutes) - seconds(1);
-    if (!after || *after < reach) after = reach;
-  }
-  // No entry and no catch-up: nothing tells whether the program ran at the last occurrence.
+  // Without an entry nothing tells whether the program ran at an earlier occurrence: only those
+  // it would catch up count. An occurrence exactly as late as the rule allows is still caught up.
+  if (!after && FRule.repeat.catchUpMinutes > 0) after = now - minutes(FRule.repeat.catchUpMinutes) - seconds(1);
   if (!after) return Step::None;
   const Passed passed = PassedOccurrences(*after, now);
   if (!passed.latest && FRule.schType != stOnce) return Step::None;
