@@ -126,16 +126,19 @@ void TTask::Pause() {
 }
 
 void TTask::Resume() {
+  bool ended = false;
   {
     const std::lock_guard lock(FMutex);
     FPaused = false;
     FFresh = false;
-    // A moment that went by while the task was paused was not missed: the user held it back.
+    // A repeating task's moment that went by while it was paused is not caught up: the user held
+    // it back. A one-time task's is over, as it always was.
     const time_point now = FScheduler.GetClock().Now();
     if (!FEnded && !FBusy && !FWaiting && FRunMoment && now >= *FRunMoment + std::chrono::minutes(1)) {
-      SetNextRunLocked(now);
+      ended = SetNextRunLocked(now);
     }
   }
+  if (ended) FScheduler.Ended(shared_from_this());
   FScheduler.TaskChanged();
 }
 

@@ -213,6 +213,19 @@ TEST_F(CatchUpTest, ARunMissedWhilePausedIsNeitherCaughtUpNorRecorded) {
   EXPECT_TRUE(FRecorded.empty());
 }
 
+TEST_F(CatchUpTest, AOneTimeTaskResumedAfterItsMomentEndsAsMissed) {
+  FClock.Set(At("1405/09/21", "09:59"));
+  auto task = Add(1, ttRunProgram, stOnce, "1405/09/21", "10:00", CatchingUp(10));
+  Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59"));
+  task->Pause();
+  Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:02"));
+  task->Resume();
+  FMain.RunPending();
+  EXPECT_TRUE(FPerformed.empty());
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(Recorded(1), std::vector<std::string>{"missed 1405/09/21 10:00:00"});
+}
+
 TEST_F(CatchUpTest, EachRunIsRecordedWithWhatBecameOfIt) {
   struct Case {
     const char* name;
