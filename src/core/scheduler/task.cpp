@@ -11,7 +11,7 @@ namespace {
 constexpr int kModemAttempts = 11;
 // Where warnings are off (SnoozeSeconds 0), a caught-up run still warns this long ahead.
 constexpr int kCatchUpLeadSeconds = 60;
-// How many occurrences a look back steps through at most: a year of a daily rule, and more.
+// How many occurrences one span of a look back steps through at most.
 constexpr int kMostPassed = 1000;
 
 bool SameRepeat(RepeatRule a, RepeatRule b) {
@@ -301,17 +301,37 @@ TTask::Step TTask::Overdue(const Passed& passed, time_point now, bool seenLate, 
   return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
 }
 
-TTask::Passed TTask::PassedOccurrences(time_point after, time_point now) const {
-  Passed passed;
+std::optional<TTask::time_point> TTask::LastOccurrenceIn(time_point after, time_point now) const {
+  std::optional<time_point> latest;
   for (int step = 0; step < kMostPassed; ++step) {
     const NextOccurrence next =
         NextRunDate(FRule.dueDate, FRule.dueTime, FRule.schType, FRule.repeat, FScheduler.HolidayCalendar(), after);
     if (!next.date) break;
     const std::optional<time_point> moment = FromSolarMoment({*next.date, FRule.dueTime});
     if (!moment || *moment > now || *moment <= after) break;
-    passed.before = passed.latest;
-    passed.latest = moment;
+    latest = moment;
     after = *moment;
+  }
+  return latest;
+}
+
+std::optional<TTask::time_point> TTask::LatestOccurrence(time_point after, time_point now) const {
+  // Looked for in ever wider spans back from now: every rule occurs within a few days or within
+  // a year, so a long absence, or a clock set forward by years, takes a few steps, not one for
+  // every occurrence since.
+  for (auto span = std::chrono::days(2);; span *= 4) {
+    const time_point from = now - after <= span ? after : now - span;
+    if (const auto latest = LastOccurrenceIn(from, now)) return latest;
+    if (from == after) return std::nullopt;
+  }
+}
+
+TTask::Passed TTask::PassedOccurrences(time_point after, time_point now) const {
+  Passed passed;
+  passed.latest = LatestOccurrence(after, now);
+  // The one before matters only while the latest one's minute is running.
+  if (passed.latest && now < *passed.latest + std::chrono::minutes(1)) {
+    passed.before = LatestOccurrence(after, *passed.latest - std::chrono::seconds(1));
   }
   return passed;
 }

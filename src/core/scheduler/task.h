@@ -118,12 +118,16 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // (`lastRecorded`), or within its catch-up time, were missed.
   Step LookBack(time_point now, std::optional<time_point> lastRecorded, int snoozeSeconds,
                 std::optional<time_point>& missed);
-  // The latest occurrence after `after` that has begun by `now`, and the one before it.
+  // The latest occurrence after `after` that has begun by `now`, and, while its minute is
+  // running, the one before it.
   struct Passed {
     std::optional<time_point> latest;
     std::optional<time_point> before;
   };
   Passed PassedOccurrences(time_point after, time_point now) const;
+  std::optional<time_point> LatestOccurrence(time_point after, time_point now) const;
+  // The same, stepping through every occurrence from `after`.
+  std::optional<time_point> LastOccurrenceIn(time_point after, time_point now) const;
   // The occurrences `passed` went by unseen: the latest runs now when the rule catches it up,
   // else it is skipped (`missed`) and the runner moves on. One whose minute is still running
   // runs as usual, unless `seenLate` (the program was not running when it began). None: the

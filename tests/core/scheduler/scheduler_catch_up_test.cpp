@@ -80,6 +80,9 @@ const ResumeRow kResumeRows[] = {
     {"SeveralMissedRunOnce", ttLock, 0, 10, "1405/09/18", "10:05", true, {"1405/09/21 10:06:00"}, {"performed"}},
     {"SeveralMissedOneEntryForTheLatest", ttLock, 0, 0, "1405/09/18", "10:05", false, {},
      {"missed 1405/09/21 10:00:00"}},
+    // The clock set forward by years: the latest occurrence is found without stepping through them all.
+    {"YearsMissedOneEntryForTheLatest", ttLock, 0, 10, "1399/01/01", "10:30", false, {},
+     {"missed 1405/09/21 10:00:00"}},
     {"AProgramRunsAtOnce", ttRunProgram, 60, 10, "1405/09/21", "10:05", false, {"1405/09/21 10:05:00"},
      {"performed"}},
     {"WakingIsNeverCaughtUp", ttPowerOn, 60, 10, "1405/09/21", "10:05", false, {}, {"missed 1405/09/21 10:00:00"}},
