@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "app/command_main.h"
 #include "app/control_handlers.h"
@@ -121,12 +122,36 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
       LogError(e);
     }
   };
+  // A run the history cannot take is told in the log; the runner goes on all the same.
+  services.record = [&module](const HistoryEntry& entry) {
+    if (module == nullptr) return;
+    try {
+      module->RecordHistory(entry);
+    } catch (const std::exception& e) {
+      LogError(e);
+    }
+  };
   services.log = [](const std::string& message) { std::fprintf(stderr, "zorvat: %s\n", message.c_str()); };
   // A holidays file with a bad line still counts with its other lines; the lines are told in the log.
   std::vector<std::string> problems;
   services.holidays = LoadHolidays(GetHolidayFiles(), &problems);
   for (const std::string& problem : problems) services.log(problem);
   return services;
+}
+
+// The moment of each task's latest entry in the history: what the program missed while it was
+// not running lies after it. An unreadable history leaves only the catching up to go by.
+std::map<std::int32_t, Clock::time_point> LastRecorded(TfrmModule& module) {
+  std::map<std::int32_t, Clock::time_point> latest;
+  try {
+    for (const HistoryRecord& record : module.ReadHistory()) {
+      auto& moment = latest[record.taskId];
+      moment = std::max(moment, Clock::time_point(record.moment));
+    }
+  } catch (const std::exception& e) {
+    LogError(e);
+  }
+  return latest;
 }
 
 // A modem-reboot task reads the stored modem settings, which exist once the data module does.
@@ -171,7 +196,7 @@ MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets, 
                           [](std::int32_t taskType) {
                             TaskRule rule;
                             rule.taskType = static_cast<std::uint8_t>(taskType);
-                            return PerformSystemAction(rule);
+                            return PerformSystemAction(rule).done;
                           },
                           SystemProxy,
                           [&loop] { loop.Quit(); },
@@ -355,6 +380,7 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   auto warning = std::make_unique<TfrmSnooze>(*module, *editor, forms);
   warning->SetNotifier(&notifier);
   scheduler.SetWarning(warning.get());
+  scheduler.SetLastRecorded(LastRecorded(*module));
   scheduler.Start();
   std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread, loop);
   // Commands reach the program through the session bus from here on, as the tasks run.

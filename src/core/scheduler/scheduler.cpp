@@ -17,6 +17,12 @@ Scheduler::~Scheduler() { Stop(); }
 std::shared_ptr<TTask> Scheduler::CreateTask(std::int32_t taskId, TaskRule rule, bool paused) {
   auto task = std::make_shared<TTask>(*this, taskId, std::move(rule), paused);
   PostponeDropped(task);
+  bool atStart = false;
+  {
+    const std::lock_guard lock(FTasksMutex);
+    atStart = !FLastPass.has_value();
+  }
+  if (atStart) task->AtStart();
   if (task->Ended()) {
     Ended(task);
     return task;
@@ -33,6 +39,18 @@ std::shared_ptr<TTask> Scheduler::CreateTask(std::int32_t taskId, TaskRule rule,
 }
 
 void Scheduler::SetWarning(TaskWarning* warning) { FWarning.store(warning); }
+
+void Scheduler::SetLastRecorded(std::map<std::int32_t, time_point> lastRecorded) {
+  const std::lock_guard lock(FTasksMutex);
+  FLastRecorded = std::move(lastRecorded);
+}
+
+// Called by a runner's pass, with FTasksMutex held.
+std::optional<Scheduler::time_point> Scheduler::LastRecorded(std::int32_t taskId) {
+  const auto found = FLastRecorded.find(taskId);
+  if (found == FLastRecorded.end()) return std::nullopt;
+  return found->second;
+}
 
 void Scheduler::Start() {
   const std::lock_guard lock(FLoopMutex);
@@ -91,6 +109,7 @@ void Scheduler::Pass(time_point now, bool zoneChanged) {
   ReapWorkers();
   const int snooze = SnoozeSeconds();
   std::vector<std::pair<std::shared_ptr<TTask>, TTask::Step>> steps;
+  std::vector<std::pair<std::shared_ptr<TTask>, time_point>> missedRuns;
   {
     const std::lock_guard lock(FTasksMutex);
     // The wall clock set back, or local times moved to other instants: every runner looks for
@@ -100,13 +119,16 @@ void Scheduler::Pass(time_point now, bool zoneChanged) {
     std::erase_if(FTasks, [](const std::shared_ptr<TTask>& task) { return task->Ended(); });
     for (const auto& task : FTasks) {
       try {
-        const TTask::Step step = task->Pass(now, snooze, recompute);
+        std::optional<time_point> missed;
+        const TTask::Step step = task->Pass(now, snooze, recompute, missed);
+        if (missed) missedRuns.emplace_back(task, *missed);
         if (step != TTask::Step::None) steps.emplace_back(task, step);
       } catch (const std::exception& e) {
         Log("task " + std::to_string(task->TaskID()) + ": " + e.what());
       }
     }
   }
+  for (const auto& [task, moment] : missedRuns) Record(task, HistoryResult::Missed, {}, moment);
   bool wakeChanged = false;
   std::vector<std::shared_ptr<TTask>> warnings;
   for (const auto& [task, step] : steps) {
@@ -170,14 +192,19 @@ void Scheduler::Warn(std::vector<std::shared_ptr<TTask>> tasks) {
 
 void Scheduler::Act(const std::shared_ptr<TTask>& task) {
   OnWorker([this, task] {
-    bool done = false;
+    ActionResult result;
     try {
-      done = task->PerformAction();
-      if (!done) Log("task " + std::to_string(task->TaskID()) + ": the action did not take place");
+      result = task->PerformAction();
+      if (!result.done) {
+        Log("task " + std::to_string(task->TaskID()) + ": the action did not take place: " + result.reason);
+      }
     } catch (const std::exception& e) {
+      result = {false, e.what()};
       Log("task " + std::to_string(task->TaskID()) + ": the action failed: " + e.what());
     }
+    const bool done = result.done;
     const bool ended = task->ActionDone(!done);
+    Record(task, done ? HistoryResult::Performed : HistoryResult::Failed, std::move(result.reason));
     Counted(task);
     PostponeDropped(task);
     if (ended) Ended(task);
@@ -192,9 +219,33 @@ void Scheduler::Act(const std::shared_ptr<TTask>& task) {
 }
 
 void Scheduler::Ended(const std::shared_ptr<TTask>& task) {
+  if (task->Missed()) {
+    const TaskRule rule = task->Rule();
+    Record(task, HistoryResult::Missed, {}, FromSolarMoment({rule.dueDate, rule.dueTime}));
+  }
   FMainThread.Post([this, alive = FAlive, task] {
     // At exit the runners stop and every row stays.
     if (alive->load() && FServices.taskEnded) FServices.taskEnded(task);
+  });
+}
+
+void Scheduler::Record(const std::shared_ptr<TTask>& task, HistoryResult result, std::string reason,
+                       std::optional<time_point> moment) {
+  if (!FServices.record) return;
+  HistoryEntry entry;
+  entry.taskId = task->TaskID();
+  entry.taskType = task->TaskType();
+  entry.result = result;
+  entry.reason = std::move(reason);
+  entry.moment = moment;
+  try {
+    // As the row describes it, without asking the system anything.
+    entry.description = task->GetDescription(PowerPermissions{});
+  } catch (const std::exception& e) {
+    Log("task " + std::to_string(entry.taskId) + ": " + e.what());
+  }
+  FMainThread.Post([this, alive = FAlive, entry = std::move(entry)] {
+    if (alive->load()) FServices.record(entry);
   });
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,8 @@
 
 #include "core/calendar/holidays.h"
 #include "core/scheduler/task.h"
+#include "core/store/history.h"
+#include "core/system/action_result.h"
 #include "platform/clock.h"
 #include "platform/main_thread.h"
 
@@ -41,9 +44,9 @@ class TaskWarning {
 // What the runners need of the world around them. Every member may be left empty.
 struct SchedulerServices {
   // The actions, on a worker thread; true when they took place. `systemAction` performs the
-  // power, session and program actions (types 2 to 9), `rebootModem` one try at the modem,
-  // which gives up at once when the scheduler stops.
-  std::function<bool(const TaskRule& rule)> systemAction;
+  // power, session and program actions (types 2 to 9) and says why one did not take place,
+  // `rebootModem` one try at the modem, which gives up at once when the scheduler stops.
+  std::function<ActionResult(const TaskRule& rule)> systemAction;
   std::function<bool(std::stop_token stop)> rebootModem;
   // Arms the wake timer for a moment, or clears it (nullopt). Returns why the system would not
   // arm it, empty when it did.
@@ -69,6 +72,9 @@ struct SchedulerServices {
   // On the UI thread, once a runner has let its postponed moment go (it ran then, or the
   // moment went by unseen): the row's PostponedTo is cleared, and the rule holds again.
   std::function<void(std::int32_t taskId)> postponeEnded;
+  // On the UI thread, what became of a run: performed, failed (with the reason), missed (with
+  // the occurrence's moment). It must not throw.
+  std::function<void(const HistoryEntry& entry)> record;
   // The official holidays the rules that skip them go by; empty: the built-in days only.
   std::shared_ptr<const Holidays> holidays;
   // Errors inside a pass or an action: they are reported and the runner goes on.
@@ -88,6 +94,10 @@ class Scheduler {
   // UI thread. A paused runner does nothing until it is resumed.
   std::shared_ptr<TTask> CreateTask(std::int32_t taskId, TaskRule rule, bool paused);
   void SetWarning(TaskWarning* warning);
+  // UI thread, before the first pass: the moment of each task's latest entry in the history.
+  // What a task's first pass finds missed since then is recorded, and caught up when its rule
+  // says so; a task without an entry looks back only as far as its rule catches up.
+  void SetLastRecorded(std::map<std::int32_t, time_point> lastRecorded);
 
   // The thread that runs the passes, sleeping on a timer of the clock. Stop ends it, asks the
   // running actions that can end early (the modem's tries) to end, waits for them and lets no
@@ -132,6 +142,10 @@ class Scheduler {
   void Ended(const std::shared_ptr<TTask>& task);
   void Counted(const std::shared_ptr<TTask>& task);
   void PostponeDropped(const std::shared_ptr<TTask>& task);
+  // What became of a run, for the history; `moment` empty: now.
+  void Record(const std::shared_ptr<TTask>& task, HistoryResult result, std::string reason = {},
+              std::optional<time_point> moment = std::nullopt);
+  std::optional<time_point> LastRecorded(std::int32_t taskId);
   // The wake timer follows the earliest pending power-on moment. `added`: the moment of a task
   // just added, the only change since the last call.
   void WakeChanged(std::optional<time_point> added = std::nullopt);
@@ -148,6 +162,7 @@ class Scheduler {
   std::mutex FTasksMutex;
   std::vector<std::shared_ptr<TTask>> FTasks;
   std::optional<time_point> FLastPass;  // the time of the last pass, to notice a clock set back
+  std::map<std::int32_t, time_point> FLastRecorded;  // read by the first pass only
   std::atomic<TaskWarning*> FWarning{nullptr};
 
   std::mutex FWakeMutex;

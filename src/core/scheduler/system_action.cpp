@@ -2,27 +2,29 @@
 
 #include "core/system/power_actions.h"
 #include "core/system/program_launch.h"
+#include "core/system/system_texts.h"
 
 namespace zorvat {
 
-bool PerformSystemAction(const TaskRule& rule) {
+ActionResult PerformSystemAction(const TaskRule& rule) {
   switch (rule.taskType) {
     case ttRestart:
-      return RestartSystem();
+      return PerformPowerAction(PowerAction::Reboot);
     case ttShutdown:
-      return ShutdownSystem();
+      return PerformPowerAction(PowerAction::PowerOff);
     case ttLock:
-      return LockSystem();
+      return PerformPowerAction(PowerAction::LockSession);
     case ttStandby:
-      return StandbySystem();
+      return PerformPowerAction(PowerAction::Suspend);
     case ttHibernate:
-      return HibernateSystem();
+      return PerformPowerAction(PowerAction::Hibernate);
     case ttLogOff:
-      return LogOffUser();
+      return PerformPowerAction(PowerAction::TerminateSession);
     case ttMonitorOff:
-      return MonitorOff();
+      return MonitorOff() ? ActionResult(true) : ActionResult(false, texts::kNoDisplayPower);
     case ttRunProgram:
-      return RunProgram(rule.progPath, rule.progParam);
+      return RunProgram(rule.progPath, rule.progParam) ? ActionResult(true)
+                                                       : ActionResult(false, texts::kProgramNotStarted + rule.progPath);
     default:
       return false;
   }

@@ -4,10 +4,15 @@
 #include <limits>
 
 #include "core/scheduler/scheduler.h"
+#include "core/system/system_texts.h"
 
 namespace zorvat {
 namespace {
 constexpr int kModemAttempts = 11;
+// Where warnings are off (SnoozeSeconds 0), a caught-up run still warns this long ahead.
+constexpr int kCatchUpLeadSeconds = 60;
+// How many occurrences one span of a look back steps through at most.
+constexpr int kMostPassed = 1000;
 
 bool SameRepeat(RepeatRule a, RepeatRule b) {
   a.runCount = b.runCount = 0;
@@ -78,12 +83,17 @@ void TTask::Postpone(time_point moment) {
   FScheduler.TaskChanged();
 }
 
-bool TTask::PostponedRunLocked(time_point from) {
-  if (!FRule.repeat.postponedTo) return false;
+std::optional<TTask::time_point> TTask::PostponedMomentLocked() const {
+  if (!FRule.repeat.postponedTo) return std::nullopt;
   // An occurrence begins with its minute, as the warning's minute and the task list count:
   // a moment within one is the next.
-  const time_point moment =
-      std::chrono::ceil<std::chrono::minutes>(time_point{std::chrono::seconds(*FRule.repeat.postponedTo)});
+  return std::chrono::ceil<std::chrono::minutes>(time_point{std::chrono::seconds(*FRule.repeat.postponedTo)});
+}
+
+bool TTask::PostponedRunLocked(time_point from) {
+  const std::optional<time_point> postponed = PostponedMomentLocked();
+  if (!postponed) return false;
+  const time_point moment = *postponed;
   if (moment <= from) {
     // Run already, or gone by while the program or the machine was not running: a missed run
     // like any other, and the rule takes over again.
@@ -104,6 +114,7 @@ bool TTask::SetNextRunLocked(time_point now) {
   FRunMoment.reset();
   FWarned = false;
   FNoOccurrence = false;
+  FCatchUpLead.reset();
   const time_point from = FPerformed ? std::max(now, *FPerformed) : now;
   if (PostponedRunLocked(from)) return false;
   const NextOccurrence next =
@@ -157,10 +168,19 @@ void TTask::Pause() {
 }
 
 void TTask::Resume() {
+  bool ended = false;
   {
     const std::lock_guard lock(FMutex);
     FPaused = false;
+    FFresh = false;
+    // A repeating task's moment that went by while it was paused is not caught up: the user held
+    // it back. A one-time task's is over, as it always was.
+    const time_point now = FScheduler.GetClock().Now();
+    if (!FEnded && !FBusy && !FWaiting && FRunMoment && now >= *FRunMoment + std::chrono::minutes(1)) {
+      ended = SetNextRunLocked(now);
+    }
   }
+  if (ended) FScheduler.Ended(shared_from_this());
   FScheduler.TaskChanged();
 }
 
@@ -223,7 +243,7 @@ bool TTask::TakePostponeDropped() {
   return std::exchange(FPostponeDropped, false);
 }
 
-bool TTask::PerformAction() {
+ActionResult TTask::PerformAction() {
   const TaskRule rule = Rule();
   const SchedulerServices& services = FScheduler.Services();
   switch (rule.taskType) {
@@ -233,21 +253,26 @@ bool TTask::PerformAction() {
       // A modem that is still starting up refuses the first tries. The program's end stops them.
       for (int attempt = 0; attempt < kModemAttempts; ++attempt) {
         const std::stop_token stop = FScheduler.StopToken();
-        if (stop.stop_requested() || !services.rebootModem) return false;
+        if (stop.stop_requested() || !services.rebootModem) break;
         if (services.rebootModem(stop)) return true;
       }
-      return false;
+      return {false, texts::kModemNoAnswer};
     default:
-      return rule.taskType >= ttRestart && rule.taskType <= ttRunProgram && services.systemAction &&
-             services.systemAction(rule);
+      if (rule.taskType < ttRestart || rule.taskType > ttRunProgram || !services.systemAction) return false;
+      return services.systemAction(rule);
   }
 }
 
-TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute) {
+TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute, std::optional<time_point>& missed) {
   using std::chrono::minutes;
   const std::lock_guard lock(FMutex);
   if (FEnded) return Step::None;
   bool moved = false;
+  if (std::exchange(FFresh, false) && !FPaused && !FBusy && !FWaiting && !FNoOccurrence) {
+    const Step step = LookBack(now, FScheduler.LastRecorded(FTaskID), snoozeSeconds, missed);
+    if (step == Step::Ended) return step;
+    moved = step == Step::Moved;
+  }
   if (recompute && !FBusy && !FWaiting) {
     const std::optional<time_point> before = FRunMoment;
     const bool warned = FWarned;
@@ -256,10 +281,29 @@ TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute) {
     if (FRunMoment == before) FWarned = warned;
     moved = true;
   }
+  if (FBusy || FWaiting || FPaused || FNoOccurrence || !FRunMoment) return moved ? Step::Moved : Step::None;
+  if (now >= *FRunMoment + minutes(1)) {
+    // A caught-up run whose minute passed all the same (its warning stayed open) is over; a
+    // minute of the rule that went by unseen (asleep, the clock set forward) is missed.
+    if (FCatchUpLead) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
+    // A postponed run is no occurrence of the rule: gone by unseen, it is missed (a one-time
+    // task's when it ends), and the rule holds again.
+    if (PostponedMomentLocked() == FRunMoment) {
+      if (FRule.schType != stOnce) missed = FRunMoment;
+      return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
+    }
+    const Step step = Overdue(PassedOccurrences(*FRunMoment - std::chrono::seconds(1), now), now, false,
+                              snoozeSeconds, missed);
+    if (step != Step::None) return step;
+    moved = true;
+  }
   const Step idle = moved ? Step::Moved : Step::None;
-  if (FBusy || FWaiting || FPaused || FNoOccurrence || !FRunMoment) return idle;
   const time_point occurrence = *FRunMoment;
-  if (!FWarned && TaskTypeWarns(FRule.taskType) && WarningDue(occurrence, now, snoozeSeconds)) {
+  if (!FWarned && TaskTypeWarns(FRule.taskType) &&
+      (FCatchUpLead || WarningDue(occurrence, now, snoozeSeconds))) {
+    // A caught-up run's warning held back (the window busy with another) still gives its
+    // whole lead once it is shown.
+    if (FCatchUpLead && occurrence - now < std::chrono::seconds(*FCatchUpLead)) CatchUp(now, snoozeSeconds);
     FWaiting = true;
     return Step::Warn;
   }
@@ -268,10 +312,109 @@ TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute) {
     FActing = occurrence;
     return Step::Act;
   }
-  // A minute that went by unseen (asleep, or the program closed): not caught up, but the
-  // runner moves on at once instead of waiting for a date that never comes again.
-  if (now >= occurrence + minutes(1)) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
   return idle;
+}
+
+TTask::Step TTask::LookBack(time_point now, std::optional<time_point> lastRecorded, int snoozeSeconds,
+                            std::optional<time_point>& missed) {
+  using std::chrono::minutes;
+  using std::chrono::seconds;
+  std::optional<time_point> after = lastRecorded;
+  // Without an entry nothing tells whether the program ran at an earlier occurrence: only those
+  // it would catch up count. An occurrence exactly as late as the rule allows is still caught up.
+  if (!after && FRule.repeat.catchUpMinutes > 0) after = now - minutes(FRule.repeat.catchUpMinutes) - seconds(1);
+  if (!after) return Step::None;
+  const Passed passed = PassedOccurrences(*after, now);
+  if (!passed.latest && FRule.schType != stOnce) return Step::None;
+  return Overdue(passed, now, true, snoozeSeconds, missed);
+}
+
+TTask::Step TTask::Overdue(const Passed& passed, time_point now, bool seenLate, int snoozeSeconds,
+                           std::optional<time_point>& missed) {
+  using std::chrono::minutes;
+  const bool once = FRule.schType == stOnce;
+  if (!passed.latest) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
+  const time_point latest = *passed.latest;
+  if (!seenLate && now < latest + minutes(1)) {
+    if (passed.before && !once) missed = passed.before;
+    FRunDate = ToSolarMoment(latest).date;
+    FRunTime = FRule.dueTime;
+    FRunMoment = latest;
+    FWarned = false;
+    return Step::None;
+  }
+  const int catchUp = FRule.repeat.catchUpMinutes;
+  // Waking the computer is over once it is awake.
+  if (catchUp > 0 && FRule.taskType != ttPowerOn && now - latest <= minutes(catchUp)) {
+    CatchUp(now, snoozeSeconds);
+    return Step::None;
+  }
+  // A one-time task is recorded as missed when it ends.
+  if (!once) missed = latest;
+  return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
+}
+
+std::optional<TTask::time_point> TTask::LastOccurrenceIn(time_point after, time_point now) const {
+  std::optional<time_point> latest;
+  for (int step = 0; step < kMostPassed; ++step) {
+    const NextOccurrence next =
+        NextRunDate(FRule.dueDate, FRule.dueTime, FRule.schType, FRule.repeat, FScheduler.HolidayCalendar(), after);
+    if (!next.date) break;
+    const std::optional<time_point> moment = FromSolarMoment({*next.date, FRule.dueTime});
+    if (!moment || *moment > now || *moment <= after) break;
+    latest = moment;
+    after = *moment;
+  }
+  return latest;
+}
+
+std::optional<TTask::time_point> TTask::LatestOccurrence(time_point after, time_point now) const {
+  // Looked for in ever wider spans back from now: every rule occurs within a few days or within
+  // a year, so a long absence, or a clock set forward by years, takes a few steps, not one for
+  // every occurrence since.
+  for (auto span = std::chrono::days(2);; span *= 4) {
+    const time_point from = now - after <= span ? after : now - span;
+    if (const auto latest = LastOccurrenceIn(from, now)) return latest;
+    if (from == after) return std::nullopt;
+  }
+}
+
+TTask::Passed TTask::PassedOccurrences(time_point after, time_point now) const {
+  Passed passed;
+  passed.latest = LatestOccurrence(after, now);
+  // The one before matters only while the latest one's minute is running.
+  if (passed.latest && now < *passed.latest + std::chrono::minutes(1)) {
+    passed.before = LatestOccurrence(after, *passed.latest - std::chrono::seconds(1));
+  }
+  return passed;
+}
+
+void TTask::CatchUp(time_point now, int snoozeSeconds) {
+  using std::chrono::seconds;
+  // Nobody saw this run coming while the computer slept or the program was closed: a type that
+  // warns always warns first, with time to answer, even where warnings are off, so no computer
+  // shuts down the moment it is back.
+  const int lead = !TaskTypeWarns(FRule.taskType) ? 0 : snoozeSeconds > 0 ? snoozeSeconds : kCatchUpLeadSeconds;
+  const time_point at = std::chrono::floor<seconds>(now) + seconds(lead);
+  const SolarMoment solar = ToSolarMoment(at);
+  FRunDate = solar.date;
+  FRunTime = solar.clock;
+  FRunMoment = at;
+  FWarned = false;
+  FCatchUpLead = lead;
+}
+
+void TTask::AtStart() {
+  using std::chrono::minutes;
+  const std::lock_guard lock(FMutex);
+  FFresh = true;
+  if (!FMissed || FPaused || FRule.schType != stOnce || FRule.repeat.catchUpMinutes <= 0) return;
+  const std::optional<time_point> due = FromSolarMoment({FRule.dueDate, FRule.dueTime});
+  if (!due || FScheduler.GetClock().Now() - *due > minutes(FRule.repeat.catchUpMinutes)) return;
+  // Its first pass catches it up.
+  FEnded = false;
+  FMissed = false;
+  FRunMoment = due;
 }
 
 bool TTask::ActionDone(bool failed) {
@@ -328,10 +471,10 @@ std::optional<TTask::time_point> TTask::NextEvent(time_point now, int snoozeSeco
   const auto consider = [&](time_point moment) {
     if (moment > now && (!next || moment < *next)) next = moment;
   };
-  if (!FWarned && TaskTypeWarns(FRule.taskType) && snoozeSeconds > 0) {
+  if (!FWarned && TaskTypeWarns(FRule.taskType) && (snoozeSeconds > 0 || FCatchUpLead)) {
     // Due, yet the window was showing another task's warning: tried again each second while
-    // its warning time lasts.
-    if (WarningDue(occurrence, now, snoozeSeconds)) {
+    // its warning time lasts (a caught-up run's, until it is shown).
+    if (FCatchUpLead || WarningDue(occurrence, now, snoozeSeconds)) {
       consider(std::chrono::floor<seconds>(now) + seconds(1));
     } else {
       consider(occurrence - seconds(snoozeSeconds));

@@ -14,6 +14,7 @@
 #include "core/scheduler/occurrence.h"
 #include "core/scheduler/task_description.h"
 #include "core/store/task_runner_interface.h"
+#include "core/system/action_result.h"
 
 namespace zorvat {
 
@@ -97,15 +98,16 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // What one pass asks of the scheduler.
   enum class Step { None, Warn, Act, Moved, Ended };
   // One pass at `now`, on the scheduler's thread. With `recompute` (the wall clock set back,
-  // the time zone changed) the occurrence is computed again from `now` first.
-  Step Pass(time_point now, int snoozeSeconds, bool recompute);
+  // the time zone changed) the occurrence is computed again from `now` first. `missed`: an
+  // occurrence that went by unseen and was skipped, for the history.
+  Step Pass(time_point now, int snoozeSeconds, bool recompute, std::optional<time_point>& missed);
   // The first moment after `now` at which a pass could do something: its warning's first
   // second, its occurrence's minute, that minute's end. Nothing while it is paused, acting,
   // waiting for its warning window or without an occurrence.
   std::optional<time_point> NextEvent(time_point now, int snoozeSeconds) const;
-  // Runs the action on a worker; true when it took place, false when the system refused it or
-  // it failed. Throws what the action throws.
-  bool PerformAction();
+  // Runs the action on a worker; done, or why the system refused it or it failed. Throws what
+  // the action throws.
+  ActionResult PerformAction();
   // After the action, or after it failed: the run counts, and the runner moves on (a one-time
   // task that failed keeps its row and idles). Returns whether it ended.
   bool ActionDone(bool failed);
@@ -117,7 +119,34 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // Whether the runner has let its postponed moment go (run it, or seen it pass) since the
   // last call: the row's PostponedTo is then out of date.
   bool TakePostponeDropped();
+  // Created before the scheduler's first pass: that pass looks back for what the program, not
+  // running, missed. A one-time task missed no longer ago than its rule catches up stays.
+  void AtStart();
+  // The first pass after a start: the occurrences since the task's last entry in the history
+  // (`lastRecorded`), or within its catch-up time, were missed.
+  Step LookBack(time_point now, std::optional<time_point> lastRecorded, int snoozeSeconds,
+                std::optional<time_point>& missed);
+  // The latest occurrence after `after` that has begun by `now`, and, while its minute is
+  // running, the one before it.
+  struct Passed {
+    std::optional<time_point> latest;
+    std::optional<time_point> before;
+  };
+  Passed PassedOccurrences(time_point after, time_point now) const;
+  std::optional<time_point> LatestOccurrence(time_point after, time_point now) const;
+  // The same, stepping through every occurrence from `after`.
+  std::optional<time_point> LastOccurrenceIn(time_point after, time_point now) const;
+  // The occurrences `passed` went by unseen: the latest runs now when the rule catches it up,
+  // else it is skipped (`missed`) and the runner moves on. One whose minute is still running
+  // runs as usual, unless `seenLate` (the program was not running when it began). None: the
+  // pass goes on with the pending moment.
+  Step Overdue(const Passed& passed, time_point now, bool seenLate, int snoozeSeconds,
+               std::optional<time_point>& missed);
+  // The latest missed run runs once now, its warning first where its type warns.
+  void CatchUp(time_point now, int snoozeSeconds);
 
+  // The moment of a pending postponed run, at the start of its minute; none.
+  std::optional<time_point> PostponedMomentLocked() const;
   // The postponed moment made the next occurrence, when it lies after `from`; one that does
   // not is dropped.
   bool PostponedRunLocked(time_point from);
@@ -143,6 +172,10 @@ class TTask : public std::enable_shared_from_this<TTask> {
   bool FWaiting = false;  // its warning is on screen, or on its way there
   bool FNoOccurrence = false;  // the rule names no further moment: the runner idles
   bool FPostponeDropped = false;
+  bool FFresh = false;         // no pass yet since the program started
+  // The pending moment is a missed run caught up, not one of the rule's occurrences; with the
+  // lead its warning is shown with.
+  std::optional<int> FCatchUpLead;
 };
 
 }  // namespace zorvat

@@ -5,6 +5,7 @@
 #include "core/calendar/local_time.h"
 #include "core/error.h"
 #include "core/settings/paths.h"
+#include "core/system/system_texts.h"
 #include "platform/backends.h"
 #include "platform/display_power.h"
 #include "platform/session_power.h"
@@ -30,28 +31,49 @@ PowerResult PerformAsPermitted(PowerAction action, PowerPermission permission) {
   return Power().Perform(action, permission == PowerPermission::Challenge);
 }
 
+ActionResult Outcome(const PowerResult& result) {
+  if (result.Done()) return true;
+  return {false, result.message.empty() ? std::string(texts::kActionFailed) : result.message};
+}
+
 // The system checks the caller's authorisation when the action is asked for, so a refusal
 // then is the failed privilege step, and is raised the same way.
-bool PerformPrivileged(PowerAction action) {
+ActionResult PerformPrivileged(PowerAction action) {
   EnablePrivilege(kShutdownPrivilege, true);
   const PowerResult result = PerformAsPermitted(action, Power().Ask(action));
   if (result.outcome == PowerResult::Outcome::Denied) throw Error(result.message);
-  return result.Done();
+  return Outcome(result);
 }
 
-bool PerformIfAllowed(PowerAction action) {
+ActionResult PerformIfAllowed(PowerAction action) {
   const PowerPermission permission = Power().Ask(action);
-  return IsAllowed(permission) && PerformAsPermitted(action, permission).Done();
+  if (!IsAllowed(permission)) return {false, texts::kActionNotPermitted};
+  return Outcome(PerformAsPermitted(action, permission));
 }
 
 }  // namespace
 
-bool ShutdownSystem() { return PerformPrivileged(PowerAction::PowerOff); }
-bool RestartSystem() { return PerformPrivileged(PowerAction::Reboot); }
-bool LogOffUser() { return PerformPrivileged(PowerAction::TerminateSession); }
-bool LockSystem() { return Power().Perform(PowerAction::LockSession, false).Done(); }
-bool StandbySystem() { return PerformIfAllowed(PowerAction::Suspend); }
-bool HibernateSystem() { return PerformIfAllowed(PowerAction::Hibernate); }
+ActionResult PerformPowerAction(PowerAction action) {
+  switch (action) {
+    case PowerAction::PowerOff:
+    case PowerAction::Reboot:
+    case PowerAction::TerminateSession:
+      return PerformPrivileged(action);
+    case PowerAction::LockSession:
+      return Outcome(Power().Perform(action, false));
+    case PowerAction::Suspend:
+    case PowerAction::Hibernate:
+      return PerformIfAllowed(action);
+  }
+  return {false, texts::kActionFailed};
+}
+
+bool ShutdownSystem() { return PerformPowerAction(PowerAction::PowerOff).done; }
+bool RestartSystem() { return PerformPowerAction(PowerAction::Reboot).done; }
+bool LogOffUser() { return PerformPowerAction(PowerAction::TerminateSession).done; }
+bool LockSystem() { return PerformPowerAction(PowerAction::LockSession).done; }
+bool StandbySystem() { return PerformPowerAction(PowerAction::Suspend).done; }
+bool HibernateSystem() { return PerformPowerAction(PowerAction::Hibernate).done; }
 
 bool MonitorOff() { return InEffect<DisplayPower>().LowPower(); }
 bool DisplayOn() { return InEffect<DisplayPower>().On(); }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/system/action_result.h"
+#include "platform/session_power.h"
 #include "platform/sleep_watch.h"
 
 namespace zorvat {
@@ -21,6 +23,10 @@ bool LockSystem();
 // False without asking for it when the system does not permit suspend (hibernation).
 bool StandbySystem();
 bool HibernateSystem();
+// The session action as the functions above perform it, with the system's reason (or ours, when
+// it gave none) when it did not take place. The privileged ones still raise Error when the system
+// refuses the caller.
+ActionResult PerformPowerAction(PowerAction action);
 // Puts the monitor into its low-power state; false where the display has no power control.
 bool MonitorOff();
 // Switches the monitor on again, as after a resume.

@@ -30,6 +30,7 @@
 #include "ui/forms/digit_input.h"
 #include "ui/forms/radio_group.h"
 #include "ui/forms/shown_digits.h"
+#include "ui/schedule/catch_up_texts.h"
 #include "ui/schedule/repeat_texts.h"
 #include "ui/schedule/schedule_texts.h"
 
@@ -42,6 +43,9 @@ constexpr int kHelpContext = 1003;
 constexpr int kMinutesPerDay = 24 * 60;
 constexpr int kMaxEvery = 999;
 constexpr int kMaxEndTimes = 9999;
+// Catching up: a day at most, and a quarter of an hour when first chosen.
+constexpr int kMaxCatchUpMinutes = 24 * 60;
+constexpr int kFirstCatchUpMinutes = 15;
 
 // The captions with the values first, first + 1, ...
 std::vector<RadioItem> Items(const auto& captions, int first = 1) {
@@ -198,9 +202,12 @@ class TfrmNewTask::RepeatObserver final : public DatasetObserver {
   void DatasetChanged(const Dataset&, DatasetEvent event, std::string_view field) override {
     if (event != DatasetEvent::FieldChanged) {
       FForm.ShowEndChoice(false);
+      FForm.ShowCatchUp();
     } else if (field == "EndDate" || field == "EndTimes") {
       // While the user edits the end, an emptied field does not take the choice away.
       FForm.ShowEndChoice(true);
+    } else if (field == "CatchUp") {
+      FForm.ShowCatchUp();
     }
   }
 
@@ -219,6 +226,7 @@ TfrmNewTask::TfrmNewTask(TfrmModule& module, const FormServices& services, QWidg
   BindControls();
   module.tblTasks().AddObserver(*FRepeatObserver);
   ShowEndChoice(false);
+  ShowCatchUp();
   chkSchTypeChange();
   chkTaskTypeChange();
 }
@@ -283,6 +291,18 @@ void TfrmNewTask::CreateControls() {
   program->setColumnStretch(1, 1);
   column->addWidget(pnlProgram);
 
+  chkCatchUp = new QCheckBox(Text(texts::kCatchUpLabel), client);
+  edtCatchUp = new DigitSpinBox(client);
+  edtCatchUp->setObjectName(QStringLiteral("edtCatchUp"));
+  edtCatchUp->setRange(1, kMaxCatchUpMinutes);
+  lblCatchUpUnit = new QLabel(Text(texts::kCatchUpUnit), client);
+  auto* catchUpRow = new QHBoxLayout;
+  catchUpRow->addWidget(chkCatchUp);
+  catchUpRow->addWidget(edtCatchUp);
+  catchUpRow->addWidget(lblCatchUpUnit);
+  catchUpRow->addStretch(1);
+  column->addLayout(catchUpRow);
+
   // Seen from the right: OK, Cancel, Apply.
   btnOK = new QPushButton(Text(texts::kEditorOK), client);
   btnCancel = new QPushButton(Text(texts::kEditorCancel), client);
@@ -307,6 +327,7 @@ void TfrmNewTask::CreateControls() {
   connect(btnApply, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnApplyClick(); }); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
   connect(btnBrowse, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnBrowseClick(); }); });
+  connect(chkCatchUp, &QCheckBox::clicked, this, [this](bool on) { RunGuarded([this, on] { CatchUpChosen(on); }); });
 }
 
 void TfrmNewTask::CreateRepeatControls() {
@@ -403,6 +424,7 @@ void TfrmNewTask::BindControls() {
   Bind<RadioGroupBinding>(*chkTaskType, dsrTasks, "TaskType");
   Bind<LineEditBinding>(*edtProgPath, dsrTasks, "ProgPath");
   Bind<LineEditBinding>(*edtProgParam, dsrTasks, "ProgParam");
+  Bind<SpinBoxBinding>(*edtCatchUp, dsrTasks, "CatchUp");
   // The handlers come after the bindings, so they see the field already changed.
   connect(edtDes, &QLineEdit::textChanged, this, &TfrmNewTask::edtDesChange);
   connect(edtDueDate, &QLineEdit::textChanged, this, &TfrmNewTask::edtDueDateChange);
@@ -486,6 +508,22 @@ void TfrmNewTask::EndChosen(EndChoice choice) {
   ShowEndChoice(false);
   if (choice == EndChoice::Until) edtEndDate->setFocus(Qt::OtherFocusReason);
   if (choice == EndChoice::After) edtEndTimes->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmNewTask::ShowCatchUp() {
+  const Dataset& tasks = FModule.tblTasks();
+  const bool on = tasks.Active() && tasks.FindField("CatchUp") && IntegerOr(tasks.FieldByName("CatchUp"), 0) > 0;
+  chkCatchUp->setChecked(on);
+  edtCatchUp->setEnabled(on);
+}
+
+void TfrmNewTask::CatchUpChosen(bool on) {
+  Dataset& tasks = FModule.tblTasks();
+  if (!tasks.Active()) return;
+  if (tasks.State() == DatasetState::Browse) tasks.Edit();
+  tasks.SetFieldValue("CatchUp", on ? kFirstCatchUpMinutes : 0);
+  ShowCatchUp();
+  if (on) edtCatchUp->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmNewTask::chkTaskTypeChange() {
@@ -601,6 +639,7 @@ void TfrmNewTask::FormShow() {
   }
   edtDueDateChange();
   ShowEndChoice(false);
+  ShowCatchUp();
   chkSchTypeChange();
   chkTaskTypeChange();
   adjustSize();

@@ -90,6 +90,10 @@ class TfrmNewTask final : public TfrmRTLNardis {
   QPushButton* btnBrowse;
   QLabel* lblProgParam;
   QLineEdit* edtProgParam;
+  // A run missed while the computer was off or asleep: caught up when no later than this.
+  QCheckBox* chkCatchUp;
+  DigitSpinBox* edtCatchUp;
+  QLabel* lblCatchUpUnit;
   QPushButton* btnOK;
   QPushButton* btnApply;
   QPushButton* btnCancel;
@@ -112,6 +116,9 @@ class TfrmNewTask final : public TfrmRTLNardis {
   // The end as the row holds it; `keepNone` leaves a chosen end that has no value yet alone.
   void ShowEndChoice(bool keepNone);
   void EndChosen(EndChoice choice);
+  // The catch-up choice as the row holds it: checked when its minutes are above 0.
+  void ShowCatchUp();
+  void CatchUpChosen(bool on);
   void FitToPanels();
   void SaveAndClose();
   // Puts the Tasks row into edit state for a key in the date or time edit.

@@ -83,7 +83,7 @@ class SchedulerTest : public testing::Test {
       const std::lock_guard lock(FMutex);
       if (FActionThrows) throw std::runtime_error("no such program");
       FPerformed.push_back({FRuleIds.at(rule.progPath), rule.taskType, FClock.Now()});
-      return FActionTakesPlace;
+      return ActionResult(FActionTakesPlace, FActionTakesPlace ? "" : FRefusal);
     };
     services.rebootModem = [this](std::stop_token stop) {
       std::unique_lock lock(FMutex);
@@ -105,6 +105,7 @@ class SchedulerTest : public testing::Test {
     services.taskEnded = [this](const std::shared_ptr<TTask>& task) { FEnded.push_back(task->TaskID()); };
     services.runCounted = [this](std::int32_t taskId, std::int32_t runCount) { FCounted.emplace_back(taskId, runCount); };
     services.postponeEnded = [this](std::int32_t taskId) { FPostponeEnded.push_back(taskId); };
+    services.record = [this](const HistoryEntry& entry) { FRecorded.push_back(entry); };
     services.holidays = FHolidays;
     services.log = [this](const std::string& message) {
       const std::lock_guard lock(FMutex);
@@ -186,6 +187,7 @@ class SchedulerTest : public testing::Test {
   std::vector<Performed> FPerformed;
   bool FActionThrows = false;
   bool FActionTakesPlace = true;
+  std::string FRefusal = "refused by the system";
   std::string FWakeRefusal;
   std::vector<std::string> FWakeRefusals;
   std::vector<std::int32_t> FFailed;
@@ -197,6 +199,7 @@ class SchedulerTest : public testing::Test {
   std::vector<std::int32_t> FEnded;
   std::vector<std::pair<std::int32_t, std::int32_t>> FCounted;  // task id, runs so far
   std::vector<std::int32_t> FPostponeEnded;  // task ids
+  std::vector<HistoryEntry> FRecorded;  // what reached the UI thread for the history
   // The scheduler's holidays: the built-in days and what a test reads into it before adding tasks.
   std::shared_ptr<Holidays> FHolidays = std::make_shared<Holidays>();
   std::vector<std::string> FLog;

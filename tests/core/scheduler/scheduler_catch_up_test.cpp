@@ -1,0 +1,279 @@
+// A run missed while the machine slept or the program was closed: skipped and recorded by
+// default, caught up once (its warning first) when no later than the task's rule allows. And what
+// the runners tell the history of every run: performed, failed with the reason, missed.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/scheduler/scheduler_fixture.h"
+
+namespace zorvat {
+namespace {
+
+using namespace std::chrono_literals;
+using test::At;
+using test::Local;
+using time_point = std::chrono::system_clock::time_point;
+
+RepeatRule CatchingUp(int minutes) {
+  RepeatRule repeat;
+  repeat.catchUpMinutes = minutes;
+  return repeat;
+}
+
+class CatchUpTest : public test::SchedulerTest {
+ protected:
+  // Passes each second from `from` to `to`, every warning answered with Continue at once.
+  void RunContinuing(time_point from, time_point to) {
+    Run(from, to, [this](time_point) {
+      if (FWarning.IsWarningShown()) FWarning.Close();
+    });
+  }
+
+  // "missed 1405/09/21 10:00:00" for each entry of `id`, in the order recorded; performed and
+  // failed entries carry their reason instead of a moment (theirs is now).
+  std::vector<std::string> Recorded(std::int32_t id) const {
+    std::vector<std::string> entries;
+    for (const HistoryEntry& entry : FRecorded) {
+      if (entry.taskId != id) continue;
+      std::string text(HistoryResultCode(entry.result));
+      if (entry.moment) text += " " + Local(*entry.moment);
+      if (!entry.reason.empty()) text += " (" + entry.reason + ")";
+      entries.push_back(text);
+    }
+    return entries;
+  }
+
+  std::vector<std::string> PerformedTimes(std::int32_t id) const {
+    std::vector<std::string> times;
+    for (const time_point at : PerformedAt(id)) times.push_back(Local(at));
+    return times;
+  }
+};
+
+struct ResumeRow {
+  const char* name;
+  std::uint8_t type;
+  int snooze;
+  int catchUp;
+  const char* asleepOn;  // the day it fell asleep, at 09:00; the task is daily at 10:00
+  const char* wokeAt;    // on 1405/09/21
+  bool warned;
+  std::vector<std::string> performed;
+  std::vector<std::string> recorded;
+};
+
+void PrintTo(const ResumeRow& row, std::ostream* out) { *out << row.name; }
+
+// clang-format off
+const ResumeRow kResumeRows[] = {
+    {"SkippedByDefault", ttLock, 60, 0, "1405/09/21", "10:05", false, {}, {"missed 1405/09/21 10:00:00"}},
+    {"WithinItsMinutesWarnsThenRuns", ttLock, 60, 10, "1405/09/21", "10:05", true,
+     {"1405/09/21 10:06:00"}, {"performed"}},
+    {"WarnsEvenWithWarningsOff", ttShutdown, 0, 10, "1405/09/21", "10:05", true,
+     {"1405/09/21 10:06:00"}, {"performed"}},
+    {"ExactlyAsLateAsAllowed", ttLock, 30, 10, "1405/09/21", "10:10", true, {"1405/09/21 10:10:30"}, {"performed"}},
+    {"LaterThanAllowedIsSkipped", ttLock, 60, 10, "1405/09/21", "10:11", false, {}, {"missed 1405/09/21 10:00:00"}},
+    {"SeveralMissedRunOnce", ttLock, 0, 10, "1405/09/18", "10:05", true, {"1405/09/21 10:06:00"}, {"performed"}},
+    {"SeveralMissedOneEntryForTheLatest", ttLock, 0, 0, "1405/09/18", "10:05", false, {},
+     {"missed 1405/09/21 10:00:00"}},
+    // The clock set forward by years: the latest occurrence is found without stepping through them all.
+    {"YearsMissedOneEntryForTheLatest", ttLock, 0, 10, "1399/01/01", "10:30", false, {},
+     {"missed 1405/09/21 10:00:00"}},
+    {"AProgramRunsAtOnce", ttRunProgram, 60, 10, "1405/09/21", "10:05", false, {"1405/09/21 10:05:00"},
+     {"performed"}},
+    {"WakingIsNeverCaughtUp", ttPowerOn, 60, 10, "1405/09/21", "10:05", false, {}, {"missed 1405/09/21 10:00:00"}},
+};
+// clang-format on
+
+class CatchUpAfterResume : public CatchUpTest, public testing::WithParamInterface<ResumeRow> {};
+
+TEST_P(CatchUpAfterResume, OnceWithItsWarningWhenNoLaterThanItsRuleAllows) {
+  const ResumeRow& row = GetParam();
+  FSnooze = row.snooze;
+  FClock.Set(At(row.asleepOn, "09:00"));
+  Add(1, row.type, stDaily, "1405/01/01", "10:00", CatchingUp(row.catchUp));
+  Run(At(row.asleepOn, "09:00"), At(row.asleepOn, "09:00"));
+  const time_point woke = At("1405/09/21", row.wokeAt);
+  RunContinuing(woke, woke + 3min);
+
+  EXPECT_EQ(!FWarning.shown.empty(), row.warned);
+  EXPECT_EQ(PerformedTimes(1), row.performed);
+  EXPECT_EQ(Recorded(1), row.recorded);
+  // Then it follows its rule: tomorrow's run is as usual.
+  const time_point tomorrow = At("1405/09/22", "10:00");
+  RunContinuing(tomorrow - 2min, tomorrow + 1s);
+  EXPECT_EQ(PerformedTimes(1).size(), row.performed.size() + (row.type == ttPowerOn ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CatchUpAfterResume, testing::ValuesIn(kResumeRows),
+                         [](const testing::TestParamInfo<ResumeRow>& row) { return row.param.name; });
+
+TEST_F(CatchUpTest, ACaughtUpRunNeverActsBeforeItsWarningIsShown) {
+  FSnooze = 0;
+  FClock.Set(At("1405/09/21", "09:00"));
+  Add(1, ttShutdown, stDaily, "1405/01/01", "10:00", CatchingUp(10));
+  Run(At("1405/09/21", "09:00"), At("1405/09/21", "09:00"));
+  // The window is busy with something else past the caught-up run's moment.
+  FWarning.ShowWarning(FScheduler.CreateTask(2, TaskRule{"1405/09/21", "11:00", ttLock, stOnce, "", ""}, true), "",
+                       [] {});
+  Run(At("1405/09/21", "10:05"), At("1405/09/21", "10:08"));
+  EXPECT_TRUE(FPerformed.empty());
+  FWarning.Close();
+  RunContinuing(At("1405/09/21", "10:08", 1), At("1405/09/21", "10:12"));
+  EXPECT_EQ(FWarning.shown, (std::vector<std::int32_t>{2, 1}));
+  // Shown late, its warning still gives its whole lead.
+  EXPECT_EQ(PerformedTimes(1), std::vector<std::string>{"1405/09/21 10:09:01"});
+}
+
+TEST_F(CatchUpTest, ThePassAfterTheMachineResumesCatchesUp) {
+  FSnooze = 60;
+  FClock.Set(At("1405/09/21", "09:00"));
+  Add(1, ttLock, stDaily, "1405/01/01", "10:00", CatchingUp(10));
+  FScheduler.Start();
+  EXPECT_EQ(Settle(), At("1405/09/21", "09:59"));
+  FClock.Set(At("1405/09/21", "10:04"));  // asleep from here to there
+  FScheduler.Reschedule();
+  EXPECT_EQ(Settle(), std::nullopt);  // until its warning is answered
+  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
+  FWarning.Close();
+  EXPECT_EQ(Settle(), At("1405/09/21", "10:05"));
+}
+
+struct StartRow {
+  const char* name;
+  std::uint8_t sch;
+  const char* dueDate;
+  int catchUp;
+  std::optional<const char*> lastRecorded;  // the task's latest history entry, on 1405/09/21
+  const char* startAt;                      // on 1405/09/21; due at 10:00
+  std::vector<std::string> performed;
+  std::vector<std::string> recorded;
+  bool ended;
+};
+
+void PrintTo(const StartRow& row, std::ostream* out) { *out << row.name; }
+
+// clang-format off
+const StartRow kStartRows[] = {
+    {"NothingKnownSkippedAsEver", stDaily, "1405/01/01", 0, std::nullopt, "10:05", {}, {}, false},
+    {"MissedSinceItsLastEntry", stDaily, "1405/01/01", 0, "09:30", "10:05", {}, {"missed 1405/09/21 10:00:00"}, false},
+    {"PerformedBeforeTheStartIsNotRunAgain", stDaily, "1405/01/01", 10, "10:00", "10:05", {}, {}, false},
+    {"WithinItsMinutes", stDaily, "1405/01/01", 10, std::nullopt, "10:05", {"1405/09/21 10:06:00"}, {"performed"},
+     false},
+    {"StartedInItsMinute", stDaily, "1405/01/01", 10, std::nullopt, "10:00", {"1405/09/21 10:01:00"}, {"performed"},
+     false},
+    {"LaterThanItsMinutes", stDaily, "1405/01/01", 10, "09:00", "10:30", {}, {"missed 1405/09/21 10:00:00"}, false},
+    {"OneTimeWithinItsMinutes", stOnce, "1405/09/21", 10, std::nullopt, "10:05", {"1405/09/21 10:06:00"},
+     {"performed"}, true},
+    {"OneTimeLaterThanItsMinutes", stOnce, "1405/09/21", 10, std::nullopt, "10:11", {},
+     {"missed 1405/09/21 10:00:00"}, true},
+    {"OneTimeSkippedByDefault", stOnce, "1405/09/21", 0, std::nullopt, "10:05", {}, {"missed 1405/09/21 10:00:00"},
+     true},
+};
+// clang-format on
+
+class CatchUpAfterStart : public CatchUpTest, public testing::WithParamInterface<StartRow> {};
+
+TEST_P(CatchUpAfterStart, TheFirstPassLooksBack) {
+  const StartRow& row = GetParam();
+  FSnooze = 60;
+  const time_point start = At("1405/09/21", row.startAt);
+  FClock.Set(start);
+  if (row.lastRecorded) FScheduler.SetLastRecorded({{1, At("1405/09/21", *row.lastRecorded)}});
+  Add(1, ttLock, row.sch, row.dueDate, "10:00", CatchingUp(row.catchUp));
+  RunContinuing(start, start + 3min);
+
+  EXPECT_EQ(PerformedTimes(1), row.performed);
+  EXPECT_EQ(Recorded(1), row.recorded);
+  EXPECT_EQ(!FEnded.empty(), row.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CatchUpAfterStart, testing::ValuesIn(kStartRows),
+                         [](const testing::TestParamInfo<StartRow>& row) { return row.param.name; });
+
+TEST_F(CatchUpTest, ATaskAddedWhileRunningDoesNotLookBack) {
+  Run(At("1405/09/21", "09:00"), At("1405/09/21", "09:00"));
+  FClock.Set(At("1405/09/21", "10:05"));
+  Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", CatchingUp(10));
+  Run(At("1405/09/21", "10:05"), At("1405/09/21", "10:06"));
+  EXPECT_TRUE(FPerformed.empty());
+  EXPECT_TRUE(FRecorded.empty());
+}
+
+TEST_F(CatchUpTest, ARunMissedWhilePausedIsNeitherCaughtUpNorRecorded) {
+  FClock.Set(At("1405/09/21", "09:59"));
+  auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", CatchingUp(10));
+  Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59"));
+  task->Pause();
+  Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:02"));
+  task->Resume();
+  Run(At("1405/09/21", "10:03"), At("1405/09/21", "10:04"));
+  EXPECT_TRUE(FPerformed.empty());
+  EXPECT_TRUE(FRecorded.empty());
+}
+
+TEST_F(CatchUpTest, AOneTimeTaskResumedAfterItsMomentEndsAsMissed) {
+  FClock.Set(At("1405/09/21", "09:59"));
+  auto task = Add(1, ttRunProgram, stOnce, "1405/09/21", "10:00", CatchingUp(10));
+  Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59"));
+  task->Pause();
+  Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:02"));
+  task->Resume();
+  FMain.RunPending();
+  EXPECT_TRUE(FPerformed.empty());
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(Recorded(1), std::vector<std::string>{"missed 1405/09/21 10:00:00"});
+}
+
+TEST_F(CatchUpTest, EachRunIsRecordedWithWhatBecameOfIt) {
+  struct Case {
+    const char* name;
+    bool takesPlace;
+    bool throws;
+    std::vector<std::string> recorded;
+  };
+  const Case cases[] = {
+      {"performed", true, false, {"performed"}},
+      {"refused", false, false, {"failed (refused by the system)"}},
+      {"raised", false, true, {"failed (no such program)"}},
+  };
+  std::int32_t id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FActionTakesPlace = c.takesPlace;
+    FActionThrows = c.throws;
+    ++id;
+    const std::string clock = "10:0" + std::to_string(id);
+    Add(id, ttRunProgram, stOnce, "1405/09/21", clock.c_str());
+    Run(At("1405/09/21", clock.c_str()), At("1405/09/21", clock.c_str()));
+    EXPECT_EQ(Recorded(id), c.recorded);
+    FRecorded.clear();
+  }
+}
+
+TEST_F(CatchUpTest, AMissedOccurrenceIsDescribedAsItsTask) {
+  FClock.Set(At("1405/09/21", "09:00"));
+  const auto task = Add(1, ttLock, stDaily, "1405/01/01", "10:00");
+  Run(At("1405/09/21", "09:00"), At("1405/09/21", "09:00"));
+  Run(At("1405/09/21", "10:30"), At("1405/09/21", "10:30"));
+  ASSERT_EQ(FRecorded.size(), 1u);
+  EXPECT_EQ(FRecorded[0].taskType, ttLock);
+  EXPECT_FALSE(FRecorded[0].description.empty());
+  EXPECT_EQ(FRecorded[0].description, task->GetDescription(PowerPermissions{}));
+}
+
+TEST_F(CatchUpTest, TheModemThatNeverAnswersIsAFailureWithAReason) {
+  FModemAnswersAt = 100;
+  Add(1, ttModemReboot, stOnce, "1405/09/21", "10:00");
+  Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:00"));
+  ASSERT_EQ(FRecorded.size(), 1u);
+  EXPECT_EQ(FRecorded[0].result, HistoryResult::Failed);
+  EXPECT_FALSE(FRecorded[0].reason.empty());
+}
+
+}  // namespace
+}  // namespace zorvat
