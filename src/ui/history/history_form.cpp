@@ -114,6 +114,7 @@ TfrmHistory::TfrmHistory(TfrmModule& module, const FormServices& services, QWidg
   dbgHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dbgHistory->verticalHeader()->hide();
   dbgHistory->setWordWrap(false);
+  dbgHistory->setTabKeyNavigation(false);  // Tab leaves the list for the buttons
   QHeaderView* header = dbgHistory->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::ResizeToContents);
   header->setSectionResizeMode(HistoryTableModel::colDescription, QHeaderView::Interactive);

@@ -510,6 +510,9 @@ TEST_F(ScheduleListTest, TheLastResultIsTheNewestHistoryRowOfTheTask) {
   record(2, HistoryResult::Performed, "", test::LocalTime(2024, 7, 31, 10, 14));
   Form().RefreshTaskList();
   EXPECT_EQ(Column(3)[1], Text("انجام شد - ۱۴۰۳/۰۵/۱۰ ۱۰:۱۴"));
+
+  Form().SelectPage(TfrmMain::pgSchedule);
+  test::SaveScreen(Form(), "schedule-list", {Form().dbgTaskList});
 }
 
 // ---- the history window ----
@@ -538,6 +541,7 @@ TEST_F(ScheduleListTest, TheHistoryWindowListsNewestFirstFiltersAndSavesWhatItSh
   EXPECT_EQ(shown(HistoryTableModel::colTime), (std::vector<QString>{"۱۱:۰۰:۰۰", "۰۹:۰۵:۰۰", "۱۱:۰۰:۰۰"}));
   EXPECT_EQ(shown(HistoryTableModel::colResult),
             (std::vector<QString>{Text("لغو شد"), Text("ناموفق"), Text("انجام شد")}));
+  test::SaveScreen(*history, "history", {history->dbgHistory, history->btnExport});
 
   // The task filter offers each task once.
   ASSERT_EQ(history->cmbTask->count(), 3);
