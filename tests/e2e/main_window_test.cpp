@@ -96,8 +96,8 @@ TEST_F(MainWindow, TheTrayAsADesktopShellSeesIt) {
 
   test::DbusMenuClient menu(item.Address().busName, item.Menu());
   const test::MenuItem root = menu.Layout();
-  EXPECT_EQ(root.Labels(), (std::vector<std::string>{"تنظیمات", "زمان بندی جدید", "لیست زمان بندیها", "اجرای عملیات",
-                                                     "-", "درباره ...", "خروج"}));
+  EXPECT_EQ(root.Labels(), (std::vector<std::string>{"تنظیمات", "زمان بندی جدید", "لیست زمان بندیها", "تاريخچه",
+                                                     "اجرای عملیات", "-", "درباره ...", "خروج"}));
   EXPECT_EQ(menu.TextDirection(), "rtl");
   const test::MenuItem* actions = root.Find({"اجرای عملیات"});
   ASSERT_NE(actions, nullptr);
