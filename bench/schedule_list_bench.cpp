@@ -106,6 +106,12 @@ BENCHMARK(Reorder)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  {
+    // Fonts and styles are loaded by the first view drawn; no figure should carry that.
+    QTableView first;
+    first.show();
+    QApplication::processEvents();
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
