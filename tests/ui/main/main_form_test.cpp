@@ -491,6 +491,27 @@ TEST_F(ScheduleListTest, TasksAreListedByTheirNextRunWithTheInactiveOnesLast) {
   EXPECT_EQ(CurrentTask(), 1);
 }
 
+TEST_F(ScheduleListTest, ARowBeingChangedIsNeverSavedByTheListWhichFollowsOnceItIs) {
+  AddTask("1403/05/10", "11:00", ttLock, stDaily);
+  AddTask("1403/05/10", "12:00", ttLock, stDaily);
+  Show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(ShownTasks(), (std::vector<std::int32_t>{1, 2}));
+  ASSERT_TRUE(Tasks().Locate("TaskID", 1));
+  Tasks().Edit();
+  Tasks().SetFieldValue("DueTime", "13:00");
+  Form().RefreshTaskList();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Tasks().State(), DatasetState::Edit);
+  EXPECT_EQ(Stored("SELECT DueTime FROM Tasks WHERE TaskID = 1"), Value("11:00"));
+
+  Tasks().Post();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ShownTasks(), (std::vector<std::int32_t>{2, 1}));
+  EXPECT_EQ(Column(2)[1], Weekday(4) + " ۱۴۰۳/۰۵/۱۰ ۱۳:۰۰");
+  EXPECT_EQ(CurrentTask(), 1);
+}
+
 TEST_F(ScheduleListTest, TheLastResultIsTheNewestHistoryRowOfTheTask) {
   AddTask("1403/05/10", "11:00", ttLock, stDaily);
   AddTask("1403/05/10", "12:00", ttShutdown, stDaily);
