@@ -11,7 +11,10 @@
 
 #include "core/scheduler/occurrence.h"
 #include "core/settings/ini_file.h"
+#include "core/store/history.h"
 #include "core/store/sqlite.h"
+#include "core/store/task_runner_interface.h"
+#include "platform/clock.h"
 #include "e2e/tray_program.h"
 #include "support/dbus_menu_client.h"
 #include "support/status_notifier.h"
@@ -93,8 +96,8 @@ TEST_F(MainWindow, TheTrayAsADesktopShellSeesIt) {
 
   test::DbusMenuClient menu(item.Address().busName, item.Menu());
   const test::MenuItem root = menu.Layout();
-  EXPECT_EQ(root.Labels(), (std::vector<std::string>{"تنظیمات", "زمان بندی جدید", "لیست زمان بندیها", "اجرای عملیات",
-                                                     "-", "درباره ...", "خروج"}));
+  EXPECT_EQ(root.Labels(), (std::vector<std::string>{"تنظیمات", "زمان بندی جدید", "لیست زمان بندیها", "تاريخچه",
+                                                     "اجرای عملیات", "-", "درباره ...", "خروج"}));
   EXPECT_EQ(menu.TextDirection(), "rtl");
   const test::MenuItem* actions = root.Find({"اجرای عملیات"});
   ASSERT_NE(actions, nullptr);
@@ -303,6 +306,49 @@ TEST_F(MainWindow, TheTraysAboutItemShowsTheAboutWindowUntilTheUserClosesIt) {
   EXPECT_TRUE(WaitFor(*running, [] { return Windows("راهنمای زروات").empty(); })) << Report();
   Keys(about.front(), {"Escape"});
   EXPECT_TRUE(WaitFor(*running, [] { return Windows(test::kAboutCaption).empty(); })) << Report();
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+TEST_F(MainWindow, TheTraysHistoryItemShowsTheRecordedRowsAndSavesThem) {
+  const fs::path program = Install("history");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  SetConfig(database, "ShowAbout = 0, RunMinimized = 1");
+  const auto start = *FromSolarMoment(kStart);
+  {
+    const Connection connection = Connection::OpenExisting(database.string());
+    ManualClock clock{start};
+    History history(connection, clock);
+    history.Record({1, "قفل كردن سيستم", ttLock, HistoryResult::Performed, "", start - 48h});
+    history.Record({2, "خاموش كردن سيستم", ttShutdown, HistoryResult::Failed, "Access denied", start - 24h});
+    history.Record({1, "قفل كردن سيستم", ttLock, HistoryResult::Cancelled, "", start - 1h});
+  }
+  const std::unique_ptr<test::Child> running = Start(program);
+  test::StatusNotifierItemClient item = Item();
+  test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"تاريخچه"});
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows("تاريخچه")).empty(); })) << Report();
+
+  // From the task filter past the result filter and the list to "save", then the file's name.
+  Keys(window.front(), {"Tab", "Tab", "Tab", "space"});
+  std::vector<std::string> save;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(save = Windows("ذخيره تاريخچه")).empty(); })) << Report();
+  const fs::path saved = dir / "saved-history.csv";
+  Keys(save.front(), {"ctrl+a"});
+  TypeText(saved.string());
+  Keys(save.front(), {"Return"});
+  ASSERT_TRUE(WaitFor(*running, [&] { return fs::exists(saved); })) << Report();
+
+  // Every row, newest first, as the table holds them.
+  const Connection connection = Connection::OpenExisting(database.string());
+  ManualClock clock{start};
+  const std::vector<HistoryRecord> stored = History(connection, clock).Read();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored.front().result, HistoryResult::Cancelled);
+  EXPECT_EQ(test::ReadFile(saved), HistoryCsv(stored));
+
+  Keys(window.front(), {"Escape"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows("تاريخچه").empty(); })) << Report();
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }

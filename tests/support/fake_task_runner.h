@@ -39,6 +39,12 @@ class FakeTaskRunner final : public TaskRunner {
   std::int32_t TaskID() const override { return FTaskID; }
   std::int32_t TaskType() const override { return FTaskType; }
   std::string GetDescription() const override { return "task " + FValues; }
+  std::optional<std::chrono::system_clock::time_point> NextRun() const override {
+    return FPaused || FTerminated ? std::nullopt : nextRun;
+  }
+
+  // What NextRun gives while the runner runs; a test sets it.
+  std::optional<std::chrono::system_clock::time_point> nextRun;
 
   bool Paused() const { return FPaused; }
 

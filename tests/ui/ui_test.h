@@ -135,8 +135,22 @@ class RecordingDialogs final : public DialogService {
     return true;
   }
 
+  // Save boxes: each takes the next queued file (nothing: Cancel), else it is cancelled.
+  bool SaveFileName(QWidget*, const QString& caption, const QString&, QString& path) override {
+    saveCaptions.push_back(caption);
+    if (saveNames.empty() || !saveNames.front()) {
+      if (!saveNames.empty()) saveNames.pop_front();
+      return false;
+    }
+    path = *saveNames.front();
+    saveNames.pop_front();
+    return true;
+  }
+
   std::vector<ShownDialog> shown;
   std::deque<DialogButton> answers;
+  std::vector<QString> saveCaptions;
+  std::deque<std::optional<QString>> saveNames;
   std::vector<std::pair<QString, QString>> prompts;  // caption, prompt
   std::deque<std::optional<QString>> inputs;
 };

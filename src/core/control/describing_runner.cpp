@@ -23,6 +23,8 @@ class DescribingRunner final : public TaskRunner {
   // The session's permissions are the running program's to ask; a command describes the task
   // as it would run where every action is allowed.
   std::string GetDescription() const override { return DescribeTask(FTask, PowerPermissions{}); }
+  // A command's runner never runs; the running program's list has the moments.
+  std::optional<std::chrono::system_clock::time_point> NextRun() const override { return std::nullopt; }
 
  private:
   std::int32_t FTaskID;

@@ -1,5 +1,7 @@
 #include "core/scheduler/scheduled_runner.h"
 
+#include "core/scheduler/occurrence.h"
+
 namespace zorvat {
 namespace {
 
@@ -15,6 +17,12 @@ TaskRule MakeRule(const std::string& dueDate, const std::string& dueTime, std::i
 }  // namespace
 
 ScheduledTaskRunner::~ScheduledTaskRunner() { FTask->Terminate(); }
+
+std::optional<std::chrono::system_clock::time_point> ScheduledTaskRunner::NextRun() const {
+  // SecondsToRun is empty exactly when the runner holds no moment to wait for.
+  if (FTask->Paused() || FTask->Ended() || !FTask->SecondsToRun()) return std::nullopt;
+  return FromSolarMoment(FTask->NextRun());
+}
 
 void ScheduledTaskRunner::UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
                                      std::int32_t schType, const std::string& progPath, const std::string& progParam,

@@ -27,6 +27,7 @@ class ScheduledTaskRunner final : public TaskRunner {
   std::int32_t TaskID() const override { return FTask->TaskID(); }
   std::int32_t TaskType() const override { return FTask->TaskType(); }
   std::string GetDescription() const override { return FTask->GetDescription(); }
+  std::optional<std::chrono::system_clock::time_point> NextRun() const override;
 
   const std::shared_ptr<TTask>& Task() const { return FTask; }
 

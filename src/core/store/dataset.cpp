@@ -172,11 +172,24 @@ void Dataset::Refresh() {
 void Dataset::Rebuild(std::optional<std::int64_t> keepRowid) {
   std::vector<std::size_t> visible;
   visible.reserve(FRows.size());
-  std::optional<std::size_t> kept;
   for (std::size_t i = 0; i < FRows.size(); ++i) {
     if (FFilter && !FFilter(RowView(*this, i))) continue;
-    if (keepRowid && FRows[i].rowid == *keepRowid) kept = visible.size();
     visible.push_back(i);
+  }
+  if (FOrder) {
+    // Each rank once: a rank may cost more than a comparison.
+    std::vector<std::pair<std::int64_t, std::size_t>> ranked;
+    ranked.reserve(visible.size());
+    for (const std::size_t i : visible) ranked.emplace_back(FOrder(RowView(*this, i)), i);
+    std::sort(ranked.begin(), ranked.end());
+    for (std::size_t n = 0; n < ranked.size(); ++n) visible[n] = ranked[n].second;
+  }
+  std::optional<std::size_t> kept;
+  for (std::size_t n = 0; keepRowid && n < visible.size(); ++n) {
+    if (FRows[visible[n]].rowid == *keepRowid) {
+      kept = n;
+      break;
+    }
   }
   FVisible = std::move(visible);
   if (kept) {
@@ -250,6 +263,21 @@ void Dataset::SetFilter(RowFilter filter) {
   } catch (...) {
     // A filter that cannot be applied leaves the one before in force.
     FFilter = std::move(previous);
+    Rebuild(keep);
+    throw;
+  }
+  Notify(DatasetEvent::DataChanged);
+}
+
+void Dataset::SetOrder(RowRank rank) {
+  if (Active()) CheckBrowseMode();
+  const std::optional<std::int64_t> keep =
+      !Active() || IsEmpty() ? std::nullopt : std::optional(FRows[StoredIndex()].rowid);
+  RowRank previous = std::exchange(FOrder, std::move(rank));
+  try {
+    Rebuild(keep);
+  } catch (...) {
+    FOrder = std::move(previous);
     Rebuild(keep);
     throw;
   }

@@ -56,6 +56,8 @@ class RowView {
   std::size_t FRow;
 };
 using RowFilter = std::function<bool(const RowView&)>;
+// Where a row stands: rows of a lower rank come first, rows of one rank in their stored order.
+using RowRank = std::function<std::int64_t(const RowView&)>;
 
 // A row is kept when any of the fields holds the text, compared the way SQL's LIKE '%text%'
 // compares (ASCII letters without regard to case). An empty text keeps every row.
@@ -120,6 +122,10 @@ class Dataset {
   void SetFilter(RowFilter filter);
   bool Filtered() const { return static_cast<bool>(FFilter); }
   const RowFilter& Filter() const { return FFilter; }
+  // The order of the rows the filter keeps, kept through posts and refreshes as the filter is
+  // (the current row stays current); an empty function: the stored order. A rank that reads
+  // something other than the row is applied again by calling this again.
+  void SetOrder(RowRank rank);
 
   // Fields of the current record: in edit and insert state the buffer being changed.
   const std::vector<std::string>& FieldNames() const { return FNames; }
@@ -200,6 +206,7 @@ class Dataset {
   std::size_t FCurrent = 0;           // index into FVisible
   Row FBuffer;                        // the record being edited or inserted
   RowFilter FFilter;
+  RowRank FOrder;
   std::vector<DatasetObserver*> FObservers;
   Statement FInsert;
   Statement FUpdate;

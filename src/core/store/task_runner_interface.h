@@ -2,8 +2,10 @@
 // What the data module needs of a task's runner. The scheduler implements it; the data module
 // creates, updates, pauses, resumes and stops runners through it, always on the UI thread.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/store/repeat_rule.h"
@@ -57,6 +59,10 @@ class TaskRunner {
   virtual std::int32_t TaskType() const = 0;
   // The task's description (UTF-8), stored in Tasks.Des on every post.
   virtual std::string GetDescription() const = 0;
+  // The moment of the run it waits for, as it stands now: it moves on after each run and with
+  // every change of the task. Nothing while it is paused, has ended or its rule names no
+  // further moment.
+  virtual std::optional<std::chrono::system_clock::time_point> NextRun() const = 0;
 };
 
 class TaskRunnerFactory {

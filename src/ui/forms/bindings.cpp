@@ -71,6 +71,9 @@ class DatasetTableModel final : public QAbstractTableModel {
       return QApplication::palette().color(QPalette::Button);
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    if (column.shown) {
+      return column.shown([&](std::string_view field) -> const Value& { return FieldAt(index.row(), field); });
+    }
     const Value& value = ValueAt(index);
     const std::string format = FGrid.DataSet()->DisplayFormat(column.field);
     if (role == Qt::DisplayRole && format == ",0" && value.IsInteger()) {
@@ -81,7 +84,8 @@ class DatasetTableModel final : public QAbstractTableModel {
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!FGrid.ReadOnly() && !Column(index.column()).readOnly) flags |= Qt::ItemIsEditable;
+    const GridColumn& column = Column(index.column());
+    if (!FGrid.ReadOnly() && !column.readOnly && !column.shown) flags |= Qt::ItemIsEditable;
     return flags;
   }
 
@@ -111,11 +115,12 @@ class DatasetTableModel final : public QAbstractTableModel {
  private:
   const GridColumn& Column(int column) const { return FGrid.Columns().at(static_cast<std::size_t>(column)); }
 
-  const Value& ValueAt(const QModelIndex& index) const {
+  const Value& ValueAt(const QModelIndex& index) const { return FieldAt(index.row(), Column(index.column()).field); }
+
+  const Value& FieldAt(int shownRow, std::string_view field) const {
     const Dataset* dataset = FGrid.DataSet();
-    const std::string& field = Column(index.column()).field;
     if (!dataset->FindField(field)) return kNull;
-    const auto row = static_cast<std::size_t>(index.row());
+    const auto row = static_cast<std::size_t>(shownRow);
     // The record being inserted is the row after the stored ones.
     if (row >= dataset->RecordCount() || (dataset->State() == DatasetState::Edit && row == dataset->RecNo())) {
       return dataset->FieldByName(field);

@@ -225,6 +225,9 @@ class LookupComboBinding final : public FieldBinding {
   std::unique_ptr<ListObserver> FListObserver;
 };
 
+// The fields of one row as a grid shows it: for the row being changed, its pending values.
+using RowFields = std::function<const Value&(std::string_view field)>;
+
 struct GridColumn {
   std::string field;
   QString title;
@@ -238,6 +241,9 @@ struct GridColumn {
   std::string lookupKeyField{};
   std::string dropDownFields{};
   std::string lookupLinkField{};
+  // A column that shows a text made from the row rather than a field's value; `field` may
+  // then be empty. Such a column is never edited.
+  std::function<QString(const RowFields& row)> shown{};
 };
 
 // A grid of the dataset's rows; its current row is the dataset's current record.

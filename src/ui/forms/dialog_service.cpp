@@ -1,5 +1,6 @@
 #include "ui/forms/dialog_service.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -143,6 +144,18 @@ bool DialogService::InputQuery(QWidget* parent, const QString& caption, const QS
   box.setCancelButtonText(DialogButtonText(DialogButton::Cancel));
   if (box.exec() != QDialog::Accepted) return false;
   value = box.textValue();
+  return true;
+}
+
+bool DialogService::SaveFileName(QWidget* parent, const QString& caption, const QString& filter, QString& path) {
+  QFileDialog box(parent, caption, path, filter);
+  box.setLayoutDirection(Qt::RightToLeft);
+  box.setAcceptMode(QFileDialog::AcceptSave);
+  box.setFileMode(QFileDialog::AnyFile);
+  // Qt's own box: the same on every desktop, and answerable in a test of the whole program.
+  box.setOption(QFileDialog::DontUseNativeDialog);
+  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+  path = box.selectedFiles().front();
   return true;
 }
 

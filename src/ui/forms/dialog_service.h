@@ -44,6 +44,10 @@ class DialogService {
   // the text in `value`, when confirmed; false, and `value` as it was, when cancelled. By
   // default a modal input box with the Persian button captions.
   virtual bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value);
+  // A save-file box starting at `path` (a folder, or a file's name to suggest) and showing the
+  // files `filter` names ("CSV (*.csv)"). True, with the chosen file in `path`, when confirmed;
+  // false, and `path` as it was, when cancelled. By default Qt's own box, right to left.
+  virtual bool SaveFileName(QWidget* parent, const QString& caption, const QString& filter, QString& path);
 
   // An error box: caption "error", one button "continue".
   void ShowError(QWidget* parent, const QString& text);

@@ -148,6 +148,7 @@ void TfrmMain::CreateTray() {
   item(popTray, texts::kMenuSettings, &TfrmMain::mnuN2Click);
   item(popTray, texts::kMenuNewTask, &TfrmMain::mnuN3Click);
   item(popTray, texts::kMenuTaskList, &TfrmMain::mnuN4Click);
+  item(popTray, texts::kMenuHistory, &TfrmMain::mnuHistoryClick);
   mnuN7 = popTray->addMenu(Text(texts::kMenuActions));
   mnuN7->setLayoutDirection(Qt::RightToLeft);
   const std::pair<const char*, std::int32_t> actions[] = {
@@ -229,6 +230,8 @@ void TfrmMain::mnuActionClick(std::int32_t taskType) {
 }
 
 void TfrmMain::mnuN15Click() { FPlugins.rebootModem(); }
+
+void TfrmMain::mnuHistoryClick() { ShowHistory(); }
 
 // ---- creation and closing ----
 

@@ -44,6 +44,8 @@ namespace zorvat {
 
 class MainThread;
 class SecretStore;
+class ScheduleList;
+class TfrmHistory;
 class TfrmMain;
 class UiWorker;
 
@@ -139,6 +141,12 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   void ShowDisconnected();
   // The support page's status after a sender succeeded.
   void ShowOfferSent();
+  // The runners have moved on: the Schedule list reads their moments again. It does so by
+  // itself whenever a task row changes, and once a minute when a run was due.
+  void RefreshTaskList();
+  // The history window, in front; made at its first use.
+  void ShowHistory();
+
   // The update's download in the caption; EndUpdateProgress gives the caption back.
   void ShowUpdateProgress(int percent);
   void EndUpdateProgress();
@@ -153,6 +161,7 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   void btnTaskEditClick();
   void btnActiveClick();
   void btnTaskClearClick();
+  void btnHistoryClick();
   // Settings tab.
   void btnApplyClick();
   void btnOKClick();
@@ -166,6 +175,7 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   void mnuN6Click();
   void mnuActionClick(std::int32_t taskType);
   void mnuN15Click();
+  void mnuHistoryClick();
 
   QTabWidget* tabMain;
   QWidget* shtConfig;
@@ -182,6 +192,7 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   QToolButton* btnTaskEdit;
   QToolButton* btnActive;
   QToolButton* btnTaskClear;
+  QToolButton* btnHistory;
   QTableView* dbgTaskList;
   // Settings tab.
   QGroupBox* pnl3;
@@ -261,6 +272,8 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   DataSource* dsrTasks;
   DataSource* dsrModems;
   QPointer<TfrmRTL> FTaskEditor;
+  ScheduleList* FScheduleList = nullptr;  // the list's moments and order; the list's child
+  QPointer<TfrmHistory> FHistory;
   bool FSelectingPage = false;  // a page chosen by the program, not by the user
   QString FCaptionBeforeUpdate;  // null while no download shows in the caption
   std::unique_ptr<UiWorker> FEcho;  // Send's internet check

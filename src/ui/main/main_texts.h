@@ -25,6 +25,7 @@ inline constexpr char kMenuHibernate[] = "هایبرنیت";
 inline constexpr char kMenuLogOff[] = "خروج کاربر";
 inline constexpr char kMenuMonitorOff[] = "مانیتور خاموش";
 inline constexpr char kMenuModemReboot[] = "ريبوت مودم";
+inline constexpr char kMenuHistory[] = "تاريخچه";
 
 // The support page.
 inline constexpr char kOfferName[] = "نام";
@@ -45,6 +46,11 @@ inline constexpr char kTaskClearHint[] = "حذف همه";
 inline constexpr char kDeleteQuestion[] = "آيا مايل به حذف برنامه زمان بندي هستيد؟";
 inline constexpr char kDeleteAllQuestion[] = "آيا مايل به حذف همه برنامه هاي زمان بندي هستيد؟";
 inline constexpr char kEditInactive[] = "براي تغيير دادن برنامه جاري، ابتدا آن را فعال كنيد";
+inline constexpr char kTaskHistoryHint[] = "تاريخچه";
+// The list's column titles.
+inline constexpr char kListDescription[] = "شرح";
+inline constexpr char kListNextRun[] = "اجراي بعدي";
+inline constexpr char kListLastResult[] = "آخرين نتيجه";
 
 // The Settings tab.
 inline constexpr char kModemGroup[] = " تنظيمات مودم ";

@@ -9,13 +9,17 @@
 #include "core/error.h"
 #include "ui/forms/application.h"
 #include "ui/main/main_form.h"
+#include "ui/history/history_form.h"
 #include "ui/main/main_texts.h"
+#include "ui/main/schedule_list.h"
 
 namespace zorvat {
 namespace {
 
 constexpr int kDesWidth = 600;
-constexpr int kActiveColumn = 1;
+// Wide enough for "چهار شنبه 1405/09/30 23:30" and for a result with its moment.
+constexpr int kNextRunWidth = 190;
+constexpr int kLastResultWidth = 230;
 // The system colours of an inactive title bar, which inactive tasks are drawn in.
 const QColor kInactiveCaption(191, 205, 219);
 const QColor kInactiveCaptionText(67, 78, 84);
@@ -65,20 +69,29 @@ QWidget* TfrmMain::CreateSchedulePage() {
   btnTaskClear = PictureButton("task_clear.svg", texts::kTaskClearHint, page);
   for (QToolButton* button : {btnTaskNew, btnTaskDel, btnTaskEdit, btnActive, btnTaskClear}) pnl2->addWidget(button);
   pnl2->addStretch(1);
+  btnHistory = PictureButton("history.svg", texts::kTaskHistoryHint, page);
+  pnl2->addWidget(btnHistory);
   column->addLayout(pnl2);
 
   dbgTaskList = new QTableView(page);
   dbgTaskList->setObjectName(QStringLiteral("dbgTaskList"));
-  Bind<GridBinding>(*dbgTaskList, dsrTasks,
-                    std::vector<GridColumn>{{"Des", {}, false, true}, {"Active", {}, true, false}});
-  // Enter walks the rows through the one column; the text itself is the data module's.
+  FScheduleList = new ScheduleList(FModule, GetClock(), dbgTaskList);
+  Bind<GridBinding>(*dbgTaskList, dsrTasks, FScheduleList->Columns());
+  // Enter walks the rows through the one column that is a field; the text itself is the data
+  // module's.
   dbgTaskList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  dbgTaskList->horizontalHeader()->hide();
   dbgTaskList->verticalHeader()->hide();
-  dbgTaskList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  dbgTaskList->setItemDelegate(new InactiveTaskDelegate(kActiveColumn, dbgTaskList));
+  dbgTaskList->setWordWrap(false);
+  QHeaderView* header = dbgTaskList->horizontalHeader();
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(2, QHeaderView::Interactive);
+  header->setSectionResizeMode(3, QHeaderView::Interactive);
+  header->resizeSection(2, kNextRunWidth);
+  header->resizeSection(3, kLastResultWidth);
+  header->setSectionsClickable(false);  // the order is the next run's
+  dbgTaskList->setItemDelegate(new InactiveTaskDelegate(ScheduleList::kActiveColumn, dbgTaskList));
   dbgTaskList->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
-  dbgTaskList->setMinimumSize(kDesWidth + 24, 300);
+  dbgTaskList->setMinimumSize(kDesWidth + kNextRunWidth + kLastResultWidth + 24, 300);
   dbgTaskList->viewport()->installEventFilter(this);
   column->addWidget(dbgTaskList);
 
@@ -87,6 +100,7 @@ QWidget* TfrmMain::CreateSchedulePage() {
   OnClick(btnTaskEdit, &TfrmMain::btnTaskEditClick);
   OnClick(btnActive, &TfrmMain::btnActiveClick);
   OnClick(btnTaskClear, &TfrmMain::btnTaskClearClick);
+  OnClick(btnHistory, &TfrmMain::btnHistoryClick);
   return page;
 }
 
@@ -126,6 +140,17 @@ void TfrmMain::btnActiveClick() {
   if (tasks.State() == DatasetState::Browse) tasks.Edit();
   tasks.SetFieldValue("Active", Value(!IfNull(tasks.FieldByName("Active"), Value(1)).AsBoolean()));
   tasks.Post();
+}
+
+void TfrmMain::RefreshTaskList() { FScheduleList->Refresh(); }
+
+void TfrmMain::btnHistoryClick() { ShowHistory(); }
+
+void TfrmMain::ShowHistory() {
+  if (FHistory.isNull()) FHistory = new TfrmHistory(FModule, Services(), this);
+  if (FHistory->isVisible()) FHistory->Reload();
+  FHistory->show();
+  FHistory->BringToForeground();
 }
 
 void TfrmMain::btnTaskClearClick() {

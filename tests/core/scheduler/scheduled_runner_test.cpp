@@ -232,6 +232,30 @@ TEST_F(ScheduledRunnerTest, AnOlderFilesTasksKeepTheirMoments) {
   EXPECT_EQ(FRan, std::vector<std::string>{"daily later today"});
 }
 
+TEST_F(ScheduledRunnerTest, TheNextRunMovesOnAfterEachRunAndAPausedTaskHasNone) {
+  // The last day of Azar: the next runs lie in Dey.
+  FClock.Set(At("1405/09/30", "23:00"));
+  const auto module = Start();
+  AddTask(ttRunProgram, stDaily, "1405/09/01", "23:30", "daily");
+  AddTask(ttRunProgram, stMonthly, "1405/01/30", "07:00", "monthly");
+  AddTask(ttRunProgram, stDaily, "1405/09/01", "08:00", "inactive", false);
+  AddTask(ttRunProgram, stOnce, "1405/09/30", "23:30", "once");
+  const auto next = [&](std::int32_t taskId) { return module->FindTask(taskId)->NextRun(); };
+  EXPECT_EQ(next(1), At("1405/09/30", "23:30"));
+  EXPECT_EQ(next(2), At("1405/10/30", "07:00"));
+  EXPECT_EQ(next(3), std::nullopt);
+  EXPECT_EQ(next(4), At("1405/09/30", "23:30"));
+
+  Run(At("1405/09/30", "23:29", 58), At("1405/09/30", "23:30", 2));
+  EXPECT_EQ(next(1), At("1405/10/01", "23:30"));
+  EXPECT_EQ(module->FindTask(4), nullptr);  // ran its one time, and its row went
+
+  module->FindTask(1)->Pause();
+  EXPECT_EQ(next(1), std::nullopt);
+  module->FindTask(1)->Resume();
+  EXPECT_EQ(next(1), At("1405/10/01", "23:30"));
+}
+
 TEST_F(ScheduledRunnerTest, AtExitEveryRowStays) {
   {
     const auto module = Start();

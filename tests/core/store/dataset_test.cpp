@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "core/error.h"
 #include "support/delivered_database.h"
 #include "support/temp_dir.h"
@@ -169,6 +172,55 @@ TEST_F(DatasetTest, LocateFindsAnIntegerTypedAsText) {
   EXPECT_FALSE(modems.Locate("ModemID", 999));
   EXPECT_EQ(modems.FieldByName("ModemID"), Value(5));
   EXPECT_THROW(modems.Locate("NoSuchField", 1), Error);
+}
+
+TEST_F(DatasetTest, AnOrderRanksTheRowsKeepsTheCurrentOneAndHoldsThroughPostsAndFilters) {
+  Dataset modems(connection, "Modems", "ModemID");
+  modems.Open();
+  const auto ids = [&] {
+    std::vector<std::int64_t> shown;
+    for (std::size_t row = 0; row < modems.RecordCount(); ++row) {
+      shown.push_back(modems.ValueAt(row, modems.FieldIndex("ModemID")).AsInteger());
+    }
+    return shown;
+  };
+  const std::vector<std::int64_t> stored = ids();
+  ASSERT_GE(stored.size(), 4u);
+  ASSERT_TRUE(modems.Locate("ModemID", stored[1]));
+
+  // Odd keys first, each group in the stored order.
+  modems.SetOrder([](const RowView& row) { return row["ModemID"].AsInteger() % 2 == 0 ? 1 : 0; });
+  std::vector<std::int64_t> expected;
+  for (const int parity : {1, 0}) {
+    for (const std::int64_t id : stored) {
+      if (id % 2 == parity) expected.push_back(id);
+    }
+  }
+  EXPECT_EQ(ids(), expected);
+  EXPECT_EQ(modems.FieldByName("ModemID"), Value(stored[1]));  // still current
+
+  // A new row takes its place by its rank, and is current.
+  modems.SetOrder([](const RowView& row) { return -row["ModemID"].AsInteger(); });
+  modems.Append();
+  modems.SetFieldValue("Des", "newest");
+  modems.SetFieldValue("Command", "reboot");
+  modems.Post();
+  EXPECT_EQ(modems.RecNo(), 0u);
+  EXPECT_EQ(modems.FieldByName("Des"), Value("newest"));
+  const std::vector<std::int64_t> newestFirst = ids();
+  EXPECT_TRUE(std::is_sorted(newestFirst.begin(), newestFirst.end(), std::greater<>()));
+
+  modems.SetFilter([](const RowView& row) { return row["ModemID"].AsInteger() != 1; });
+  modems.Refresh();
+  const std::vector<std::int64_t> descending = ids();
+  EXPECT_TRUE(std::is_sorted(descending.begin(), descending.end(), std::greater<>()));
+  EXPECT_EQ(std::count(descending.begin(), descending.end(), 1), 0);
+
+  modems.SetFilter({});
+  modems.SetOrder({});
+  const std::vector<std::int64_t> again = ids();
+  EXPECT_TRUE(std::is_sorted(again.begin(), again.end()));
+  EXPECT_EQ(modems.FieldByName("Des"), Value("newest"));
 }
 
 TEST_F(DatasetTest, FilterKeepsMatchingRowsAndABadFilterLeavesThePreviousOne) {

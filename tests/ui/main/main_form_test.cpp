@@ -28,7 +28,9 @@
 #include "core/settings/paths.h"
 #include "platform/fake/fake_secret_store.h"
 #include "ui/forms/login_dialog.h"
+#include "core/calendar/date_strings.h"
 #include "ui/forms/shown_digits.h"
+#include "ui/history/history_form.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/update_windows.h"
 #include "ui/schedule/new_task_form.h"
@@ -270,8 +272,9 @@ TEST_F(MainFormTest, TheTrayMenuListsItsItemsAndItsActionsActAtOnce) {
   std::vector<QString> captions;
   for (const QAction* item : items) captions.push_back(item->isSeparator() ? QStringLiteral("-") : item->text());
   EXPECT_EQ(captions, (std::vector<QString>{Text(texts::kMenuSettings), Text(texts::kMenuNewTask),
-                                            Text(texts::kMenuTaskList), Text(texts::kMenuActions), "-",
-                                            Text(texts::kMenuAbout), Text(texts::kMenuExit)}));
+                                            Text(texts::kMenuTaskList), Text(texts::kMenuHistory),
+                                            Text(texts::kMenuActions), "-", Text(texts::kMenuAbout),
+                                            Text(texts::kMenuExit)}));
   const QList<QAction*> actions = Form().mnuN7->actions();
   ASSERT_EQ(actions.size(), 8);
   EXPECT_EQ(actions[7]->text(), Text(texts::kMenuModemReboot));
@@ -373,13 +376,16 @@ TEST_F(MainFormTest, ToggledTwiceATaskRunsAgainAndItsRowIsDrawnInTheInactiveColo
   // Selected: the highlight; after moving off the row: the inactive caption colour.
   EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inside), list->palette().color(QPalette::Active, QPalette::Highlight));
   AddTask("1403/05/10", "23:00", ttLock, stDaily);
-  SelectRow(1);
-  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inside), QColor(191, 205, 219));
+  QCoreApplication::processEvents();
+  // The inactive task sorts after the active one.
+  const QPoint inactive = list->visualRect(list->model()->index(1, 0)).bottomLeft() + QPoint(4, -2);
+  SelectRow(0);
+  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inactive), QColor(191, 205, 219));
 
   clock.Set(test::LocalTime(2024, 7, 31, 10, 17));
   Pass();
   EXPECT_TRUE(PerformedActions().empty());
-  SelectRow(0);
+  SelectRow(1);
   Form().btnActive->click();
   EXPECT_EQ(Stored("SELECT Active FROM Tasks WHERE DueTime = '10:17'"), Value(1));
   clock.Set(test::LocalTime(2024, 8, 1, 10, 17));
@@ -415,6 +421,185 @@ TEST_F(MainFormTest, InsertDeleteAndEnterInTheList) {
   EXPECT_EQ(Tasks().FieldByName("DueTime"), Value("10:16"));  // the new row's defaults
   editor.CloseWith(mrCancel);
   EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(2));
+}
+
+// ---- the Schedule list ----
+
+class ScheduleListTest : public MainFormTest {
+ protected:
+  ScheduleListTest() { SetPersianDigitsShown(true); }
+  ~ScheduleListTest() override { SetPersianDigitsShown(true); }
+
+  // The task ids in the list's order, and the text of `column` on each row.
+  std::vector<std::int32_t> ShownTasks() {
+    std::vector<std::int32_t> ids;
+    for (std::size_t row = 0; row < Tasks().RecordCount(); ++row) {
+      ids.push_back(Tasks().ValueAt(row, Tasks().FieldIndex("TaskID")).AsInt32());
+    }
+    return ids;
+  }
+  std::vector<QString> Column(int column) {
+    const QAbstractItemModel* model = Form().dbgTaskList->model();
+    std::vector<QString> texts;
+    for (int row = 0; row < model->rowCount(); ++row) texts.push_back(model->index(row, column).data().toString());
+    return texts;
+  }
+  static QString Weekday(int sundayIsOne) { return QString::fromUtf8(WeekDayNames[sundayIsOne].data()); }
+  std::int32_t CurrentTask() { return Tasks().FieldByName("TaskID").AsInt32(); }
+};
+
+TEST_F(ScheduleListTest, TasksAreListedByTheirNextRunWithTheInactiveOnesLast) {
+  clock.Set(test::LocalTime(2024, 8, 21, 22, 0));  // 1403/05/31, the last day of Mordad
+  AddTask("1403/05/01", "22:30", ttLock, stDaily);  // 1: made inactive below
+  AddTask("1403/05/31", "08:00", ttLock, stMonthly);  // 2
+  AddTask("1403/05/01", "21:00", ttLock, stDaily);  // 3: gone today
+  AddTask("1403/05/01", "23:00", ttLock, stDaily);  // 4: later today
+  ASSERT_TRUE(Tasks().Locate("TaskID", 1));
+  Tasks().Edit();
+  Tasks().SetFieldValue("Active", 0);
+  Tasks().Post();
+  Show();
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(ShownTasks(), (std::vector<std::int32_t>{4, 3, 2, 1}));
+  EXPECT_EQ(Column(2), (std::vector<QString>{Weekday(4) + " ۱۴۰۳/۰۵/۳۱ ۲۳:۰۰", Weekday(5) + " ۱۴۰۳/۰۶/۰۱ ۲۱:۰۰",
+                                             Weekday(7) + " ۱۴۰۳/۰۶/۳۱ ۰۸:۰۰", QString()}));
+  EXPECT_EQ(Column(3), std::vector<QString>(4));
+  const QAbstractItemModel* model = Form().dbgTaskList->model();
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), Text(texts::kListNextRun));
+  EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), Text(texts::kListLastResult));
+
+  // The chosen task stays chosen while the list moves: task 4 runs and falls behind task 3.
+  SelectRow(0);
+  ASSERT_EQ(CurrentTask(), 4);
+  clock.Set(test::LocalTime(2024, 8, 21, 23, 0));
+  Pass();
+  ASSERT_EQ(PerformedActions().size(), 1u);
+  Form().RefreshTaskList();
+  EXPECT_EQ(ShownTasks(), (std::vector<std::int32_t>{3, 4, 2, 1}));
+  EXPECT_EQ(CurrentTask(), 4);
+  EXPECT_EQ(Form().dbgTaskList->currentIndex().row(), 1);
+  EXPECT_EQ(Column(2)[1], Weekday(5) + " ۱۴۰۳/۰۶/۰۱ ۲۳:۰۰");
+
+  // Active again, task 1 takes its place by its moment; with Latin digits chosen the texts follow.
+  SetPersianDigitsShown(false);
+  ASSERT_TRUE(Tasks().Locate("TaskID", 1));
+  Form().btnActive->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ShownTasks(), (std::vector<std::int32_t>{3, 1, 4, 2}));
+  EXPECT_EQ(Column(2)[1], Weekday(5) + " 1403/06/01 22:30");
+  EXPECT_EQ(CurrentTask(), 1);
+}
+
+TEST_F(ScheduleListTest, ARowBeingChangedIsNeverSavedByTheListWhichFollowsOnceItIs) {
+  AddTask("1403/05/10", "11:00", ttLock, stDaily);
+  AddTask("1403/05/10", "12:00", ttLock, stDaily);
+  Show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(ShownTasks(), (std::vector<std::int32_t>{1, 2}));
+  ASSERT_TRUE(Tasks().Locate("TaskID", 1));
+  Tasks().Edit();
+  Tasks().SetFieldValue("DueTime", "13:00");
+  Form().RefreshTaskList();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Tasks().State(), DatasetState::Edit);
+  EXPECT_EQ(Stored("SELECT DueTime FROM Tasks WHERE TaskID = 1"), Value("11:00"));
+
+  Tasks().Post();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ShownTasks(), (std::vector<std::int32_t>{2, 1}));
+  EXPECT_EQ(Column(2)[1], Weekday(4) + " ۱۴۰۳/۰۵/۱۰ ۱۳:۰۰");
+  EXPECT_EQ(CurrentTask(), 1);
+}
+
+TEST_F(ScheduleListTest, TheLastResultIsTheNewestHistoryRowOfTheTask) {
+  AddTask("1403/05/10", "11:00", ttLock, stDaily);
+  AddTask("1403/05/10", "12:00", ttShutdown, stDaily);
+  const auto record = [this](std::int32_t taskId, HistoryResult result, const char* reason, Clock::time_point at) {
+    module->RecordHistory(HistoryEntry{taskId, "task", ttLock, result, reason, at});
+  };
+  record(1, HistoryResult::Performed, "", test::LocalTime(2024, 7, 29, 11, 0));
+  record(1, HistoryResult::Failed, "Access denied", test::LocalTime(2024, 7, 30, 11, 0));
+  record(2, HistoryResult::Missed, "", test::LocalTime(2024, 7, 30, 12, 0));
+  record(2, HistoryResult::Cancelled, "", test::LocalTime(2024, 7, 30, 11, 59));  // older
+  Show();
+  Form().RefreshTaskList();
+  EXPECT_EQ(ShownTasks(), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(Column(3), (std::vector<QString>{Text("ناموفق - ۱۴۰۳/۰۵/۰۹ ۱۱:۰۰ - Access denied"),
+                                             Text("از دست رفت - ۱۴۰۳/۰۵/۰۹ ۱۲:۰۰")}));
+  // A result recorded later shows once the list reads the history again, whoever asks.
+  record(2, HistoryResult::Performed, "", test::LocalTime(2024, 7, 31, 10, 14));
+  Form().RefreshTaskList();
+  EXPECT_EQ(Column(3)[1], Text("انجام شد - ۱۴۰۳/۰۵/۱۰ ۱۰:۱۴"));
+
+  Form().SelectPage(TfrmMain::pgSchedule);
+  test::SaveScreen(Form(), "schedule-list", {Form().dbgTaskList});
+}
+
+// ---- the history window ----
+
+TEST_F(ScheduleListTest, TheHistoryWindowListsNewestFirstFiltersAndSavesWhatItShows) {
+  const auto record = [this](std::int32_t taskId, const char* des, HistoryResult result, const char* reason,
+                             Clock::time_point at) {
+    module->RecordHistory(HistoryEntry{taskId, des, ttLock, result, reason, at});
+  };
+  record(1, "قفل, هر روز", HistoryResult::Performed, "", test::LocalTime(2024, 7, 29, 11, 0));
+  record(2, "خاموش", HistoryResult::Failed, "Access \"denied\"", test::LocalTime(2024, 7, 30, 9, 5));
+  record(1, "قفل, هر روز", HistoryResult::Cancelled, "", test::LocalTime(2024, 7, 30, 11, 0));
+  Show();
+  Form().btnHistory->click();
+  QCoreApplication::processEvents();
+  auto* history = Form().findChild<TfrmHistory*>();
+  ASSERT_NE(history, nullptr);
+  ASSERT_TRUE(history->isVisible());
+  const auto shown = [&](int column) {
+    std::vector<QString> texts;
+    const QAbstractItemModel* model = history->dbgHistory->model();
+    for (int row = 0; row < model->rowCount(); ++row) texts.push_back(model->index(row, column).data().toString());
+    return texts;
+  };
+  EXPECT_EQ(shown(HistoryTableModel::colDate), (std::vector<QString>{"۱۴۰۳/۰۵/۰۹", "۱۴۰۳/۰۵/۰۹", "۱۴۰۳/۰۵/۰۸"}));
+  EXPECT_EQ(shown(HistoryTableModel::colTime), (std::vector<QString>{"۱۱:۰۰:۰۰", "۰۹:۰۵:۰۰", "۱۱:۰۰:۰۰"}));
+  EXPECT_EQ(shown(HistoryTableModel::colResult),
+            (std::vector<QString>{Text("لغو شد"), Text("ناموفق"), Text("انجام شد")}));
+  test::SaveScreen(*history, "history", {history->dbgHistory, history->btnExport});
+
+  // The task filter offers each task once.
+  ASSERT_EQ(history->cmbTask->count(), 3);
+  EXPECT_EQ(history->cmbTask->itemText(2), Text("۲ - خاموش"));
+  history->cmbTask->setCurrentIndex(1);
+  EXPECT_EQ(shown(HistoryTableModel::colResult), (std::vector<QString>{Text("لغو شد"), Text("انجام شد")}));
+  history->cmbResult->setCurrentIndex(history->cmbResult->findText(Text("انجام شد")));
+  EXPECT_EQ(shown(HistoryTableModel::colDate), std::vector<QString>{"۱۴۰۳/۰۵/۰۸"});
+  history->cmbTask->setCurrentIndex(0);
+  history->cmbResult->setCurrentIndex(history->cmbResult->findText(Text("ناموفق")));
+  EXPECT_EQ(shown(HistoryTableModel::colReason), std::vector<QString>{"Access \"denied\""});
+
+  // Saved: what is shown, in Latin digits, a name without an extension given one.
+  const auto file = FDir / "saved";
+  dialogs.saveNames = {std::nullopt, QString::fromStdString(file.string())};
+  history->btnExport->click();
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".csv"));
+  history->btnExport->click();
+  ASSERT_EQ(dialogs.saveCaptions.size(), 2u);
+  EXPECT_EQ(FileBytes(file.string() + ".csv"),
+            "\xEF\xBB\xBF"
+            "تاريخ,ساعت,شماره برنامه,شرح,عمل,نتيجه,علت\r\n"
+            "1403/05/09,09:05:00,2,خاموش,4,ناموفق,\"Access \"\"denied\"\"\"\r\n");
+  EXPECT_TRUE(ErrorTexts().empty());
+
+  // A file that cannot be written is told, with its name.
+  dialogs.saveNames = {QString::fromStdString((FDir / "no such folder" / "h.csv").string())};
+  history->btnExport->click();
+  ASSERT_EQ(ErrorTexts().size(), 1u);
+  EXPECT_TRUE(ErrorTexts()[0].contains("no such folder")) << ErrorTexts()[0].toStdString();
+
+  // Shown again, it reads the table again.
+  record(3, "مانيتور", HistoryResult::Postponed, "", test::LocalTime(2024, 7, 31, 10, 0));
+  history->close();
+  Form().ShowHistory();
+  EXPECT_EQ(history->cmbTask->count(), 4);
+  EXPECT_EQ(Form().findChildren<TfrmHistory*>().size(), 1);
 }
 
 // ---- the Settings page ----

@@ -1,0 +1,169 @@
+#include "ui/main/schedule_list.h"
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+#include <string>
+
+#include "core/calendar/date_strings.h"
+#include "core/scheduler/occurrence.h"
+#include "platform/clock.h"
+#include "ui/forms/application.h"
+#include "ui/forms/form_texts.h"
+#include "ui/forms/shown_digits.h"
+#include "ui/main/main_texts.h"
+
+namespace zorvat {
+namespace {
+
+using time_point = std::chrono::system_clock::time_point;
+
+// Rows without a next run (inactive, ended, without a runner) come after every moment.
+constexpr std::int64_t kNoRun = std::numeric_limits<std::int64_t>::max();
+// Runs happen in the first second of their minute; a moment later their runners have moved on.
+constexpr auto kAfterTheMinute = std::chrono::seconds(2);
+
+std::int64_t Rank(const std::optional<time_point>& next) {
+  return next ? std::chrono::duration_cast<std::chrono::seconds>(next->time_since_epoch()).count() : kNoRun;
+}
+
+std::optional<std::int32_t> TaskIdOf(const RowFields& row) {
+  const Value& id = row("TaskID");
+  if (id.IsNull()) return std::nullopt;
+  return id.AsInt32();
+}
+
+}  // namespace
+
+QString NextRunText(time_point moment) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const SolarMoment solar = ToSolarMoment(moment);
+  // WeekDayNames counts Sunday as 1.
+  return QString::fromUtf8(WeekDayNames.at(static_cast<std::size_t>(local.tm_wday) + 1).data()) + QLatin1Char(' ') +
+         ShownDigits(solar.date + " " + solar.clock);
+}
+
+QString LastResultText(const HistoryRecord& record) {
+  QString text = QString::fromUtf8(HistoryResultCaption(record.result).data()) + QStringLiteral(" - ") +
+                 ShownDigits(record.localDate + " " + record.localTime.substr(0, 5));
+  if (!record.reason.empty()) text += QStringLiteral(" - ") + QString::fromStdString(record.reason);
+  return text;
+}
+
+ScheduleList::ScheduleList(TfrmModule& module, const Clock& clock, QObject* parent)
+    : QObject(parent), FModule(module), FClock(clock), FKeys(std::make_shared<Keys>()) {
+  FMinute.setSingleShot(true);
+  connect(&FMinute, &QTimer::timeout, this, &ScheduleList::MinutePassed);
+  FModule.tblTasks().AddObserver(*this);
+  Refresh();
+  ArmMinuteTimer();
+}
+
+ScheduleList::~ScheduleList() { FModule.tblTasks().RemoveObserver(*this); }
+
+std::vector<GridColumn> ScheduleList::Columns() {
+  GridColumn description{"Des", Text(texts::kListDescription), false, true};
+  GridColumn active{"Active", {}, true, false};
+  GridColumn next{{}, Text(texts::kListNextRun), true, true};
+  next.shown = [this](const RowFields& row) {
+    const std::optional<std::int32_t> id = TaskIdOf(row);
+    if (!id) return QString();
+    const auto found = FKeys->next.find(*id);
+    return found == FKeys->next.end() || !found->second ? QString() : NextRunText(*found->second);
+  };
+  GridColumn last{{}, Text(texts::kListLastResult), true, true};
+  last.shown = [this](const RowFields& row) {
+    const HistoryRecord* record = LastOf(row);
+    return record == nullptr ? QString() : LastResultText(*record);
+  };
+  return {description, active, next, last};
+}
+
+const HistoryRecord* ScheduleList::LastOf(const RowFields& row) const {
+  const std::optional<std::int32_t> id = TaskIdOf(row);
+  if (!id) return nullptr;
+  const auto found = FKeys->last.find(*id);
+  return found == FKeys->last.end() ? nullptr : &found->second;
+}
+
+void ScheduleList::Refresh() {
+  Dataset& tasks = FModule.tblTasks();
+  if (tasks.State() == DatasetState::Edit || tasks.State() == DatasetState::Insert) {
+    FStale = true;
+    return;
+  }
+  FStale = false;
+  auto keys = std::make_shared<Keys>();
+  for (const auto& runner : FModule.TaskList()) {
+    if (runner->Terminated()) continue;
+    const std::optional<time_point> next = runner->NextRun();
+    keys->next.emplace(runner->TaskID(), next);
+    if (next && (!keys->earliest || *next < *keys->earliest)) keys->earliest = next;
+  }
+  // Newest first: the first row of a task is its last result.
+  for (HistoryRecord& record : FModule.ReadHistory()) {
+    keys->newestEntry = std::max(keys->newestEntry, record.entryId);
+    keys->last.try_emplace(record.taskId, std::move(record));
+  }
+  FKeys = keys;
+  if (!tasks.Active()) return;
+  FOrdering = true;
+  try {
+    // A row saved after this refresh, before the next one, has no key yet: its runner is asked.
+    tasks.SetOrder([keys, &module = FModule](const RowView& row) {
+      const Value& id = row["TaskID"];
+      if (id.IsNull()) return kNoRun;
+      const auto found = keys->next.find(id.AsInt32());
+      if (found != keys->next.end()) return Rank(found->second);
+      const TaskRunner* runner = module.FindTask(id.AsInt32());
+      return runner == nullptr ? kNoRun : Rank(runner->NextRun());
+    });
+  } catch (...) {
+    FOrdering = false;
+    throw;
+  }
+  FOrdering = false;
+}
+
+void ScheduleList::DatasetChanged(const Dataset& dataset, DatasetEvent event, std::string_view) {
+  if (FOrdering) return;
+  const bool browsing = dataset.State() == DatasetState::Browse;
+  if (event == DatasetEvent::DataChanged || (event == DatasetEvent::StateChanged && browsing && FStale)) {
+    RefreshLater();
+  }
+}
+
+void ScheduleList::RefreshLater() {
+  // Observers may not change the dataset that tells them; the refresh runs once it is done.
+  if (FPosted) return;
+  FPosted = true;
+  QTimer::singleShot(0, this, [this] {
+    FPosted = false;
+    RunGuarded([this] { Refresh(); });
+  });
+}
+
+std::int64_t ScheduleList::NewestEntry() {
+  const std::vector<HistoryRecord> newest = FModule.ReadHistory(HistoryFilter{.limit = 1});
+  return newest.empty() ? 0 : newest.front().entryId;
+}
+
+void ScheduleList::MinutePassed() {
+  RunGuarded([this] {
+    const bool due = FKeys->earliest && *FKeys->earliest <= FClock.Now();
+    if (due || FStale || NewestEntry() != FKeys->newestEntry) Refresh();
+  });
+  ArmMinuteTimer();
+}
+
+void ScheduleList::ArmMinuteTimer() {
+  const auto now = FClock.Now();
+  const auto minute = std::chrono::floor<std::chrono::minutes>(now);
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(minute + std::chrono::minutes(1) +
+                                                                           kAfterTheMinute - now);
+  FMinute.start(std::clamp(wait, std::chrono::milliseconds(1000), std::chrono::milliseconds(62000)));
+}
+
+}  // namespace zorvat

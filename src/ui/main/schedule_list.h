@@ -1,0 +1,71 @@
+#pragma once
+// The Schedule page's list beyond each task's description: when each task runs next and what
+// became of its last run, and the rows ordered by their next run. The moments are the
+// runners'; they are read again whenever the Tasks rows change (a post, a deletion, a run
+// counted, a one-time task gone), and once a minute when a run is due or the history has
+// grown, since a run that changes no row moves its runner on all the same.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/store/data_module.h"
+#include "ui/forms/bindings.h"
+
+namespace zorvat {
+
+class Clock;
+
+// "weekday yyyy/mm/dd hh:mm" of the local moment, digits as the windows show them.
+QString NextRunText(std::chrono::system_clock::time_point moment);
+// What became of a run: its caption, its moment and the reason the system gave, if any.
+QString LastResultText(const HistoryRecord& record);
+
+class ScheduleList final : public QObject, private DatasetObserver {
+  Q_OBJECT
+
+ public:
+  // The column of Tasks.Active among Columns().
+  static constexpr int kActiveColumn = 1;
+
+  // `module` outlives the list.
+  ScheduleList(TfrmModule& module, const Clock& clock, QObject* parent);
+  ~ScheduleList() override;
+
+  // The description, Active (hidden: it only colours the row), the next run, the last result.
+  std::vector<GridColumn> Columns();
+  // Reads the runners' moments and the history again and orders the rows by them. A row
+  // being changed is left alone: the order follows once it is saved or cancelled.
+  void Refresh();
+
+ private:
+  struct Keys {
+    std::unordered_map<std::int32_t, std::optional<std::chrono::system_clock::time_point>> next;
+    std::unordered_map<std::int32_t, HistoryRecord> last;
+    std::optional<std::chrono::system_clock::time_point> earliest;  // the first next run of all
+    std::int64_t newestEntry = 0;
+  };
+
+  void DatasetChanged(const Dataset& dataset, DatasetEvent event, std::string_view field) override;
+  void RefreshLater();
+  void MinutePassed();
+  void ArmMinuteTimer();
+  std::int64_t NewestEntry();
+  const HistoryRecord* LastOf(const RowFields& row) const;
+
+  TfrmModule& FModule;
+  const Clock& FClock;
+  std::shared_ptr<const Keys> FKeys;
+  QTimer FMinute;
+  bool FOrdering = false;  // the list's own change of order is under way
+  bool FPosted = false;    // a refresh waits in the event queue
+  bool FStale = false;     // a refresh was put off while a row was being changed
+};
+
+}  // namespace zorvat
