@@ -75,4 +75,10 @@ inline std::string LeftToRightIsolated(std::string_view text) {
   return "\u2066" + std::string(text) + "\u2069";
 }
 
+// A text of either direction (a system's reason may be English or Persian) inside a line of the
+// other, drawn in the direction of its own first strong letter and kept whole.
+inline std::string FirstStrongIsolated(std::string_view text) {
+  return "\u2068" + std::string(text) + "\u2069";
+}
+
 }  // namespace zorvat

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -310,25 +311,39 @@ TEST_F(MainWindow, TheTraysAboutItemShowsTheAboutWindowUntilTheUserClosesIt) {
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }
 
-TEST_F(MainWindow, TheTraysHistoryItemShowsTheRecordedRowsAndSavesThem) {
+// A program run and a lock the system refuses, both in their minute: the history window from
+// the tray shows them with their results beside what was recorded before, and saves them.
+TEST_F(MainWindow, TheTraysHistoryItemShowsARunPerformedAndAFailedOneAndSavesThem) {
   const fs::path program = Install("history");
   const fs::path database = program.parent_path() / "Zorvat.dat";
-  SetConfig(database, "ShowAbout = 0, RunMinimized = 1");
+  const fs::path recorder = program.parent_path() / "record";
+  const fs::path log = program.parent_path() / "ran.log";
+  test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+  SetConfig(database, "ShowAbout = 0, RunMinimized = 1, Snooze = 0");
+  const SolarMoment due{kStart.date, "09:59"};
+  test::InsertTasks(database, {{1, due.date, due.clock, ttRunProgram, stOnce, recorder.string(),
+                                "'" + log.string() + "'"},
+                               {2, due.date, due.clock, ttLock, stDaily, "", ""}});
+  FLogind.SetError("LockSession", "s", "org.freedesktop.login1.NoSuchSession", "No session for the test");
   const auto start = *FromSolarMoment(kStart);
   {
     const Connection connection = Connection::OpenExisting(database.string());
     ManualClock clock{start};
-    History history(connection, clock);
-    history.Record({1, "قفل كردن سيستم", ttLock, HistoryResult::Performed, "", start - 48h});
-    history.Record({2, "خاموش كردن سيستم", ttShutdown, HistoryResult::Failed, "Access denied", start - 24h});
-    history.Record({1, "قفل كردن سيستم", ttLock, HistoryResult::Cancelled, "", start - 1h});
+    History(connection, clock).Record({2, "قفل كردن سيستم", ttLock, HistoryResult::Cancelled, "", start - 24h});
   }
-  const std::unique_ptr<test::Child> running = Start(program);
+  const auto stored = [&] {
+    const Connection connection = Connection::OpenExisting(database.string());
+    ManualClock clock{start};
+    return History(connection, clock).Read();
+  };
+  const std::unique_ptr<test::Child> running = StartAt(program, *FromSolarMoment(due) - 3s);
+  ASSERT_TRUE(WaitFor(*running, [&] { return stored().size() == 3; })) << Report();
+
   test::StatusNotifierItemClient item = Item();
   test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"تاريخچه"});
   std::vector<std::string> window;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows("تاريخچه")).empty(); })) << Report();
-
   // From the task filter past the result filter and the list to "save", then the file's name.
   Keys(window.front(), {"Tab", "Tab", "Tab", "space"});
   std::vector<std::string> save;
@@ -339,13 +354,22 @@ TEST_F(MainWindow, TheTraysHistoryItemShowsTheRecordedRowsAndSavesThem) {
   Keys(save.front(), {"Return"});
   ASSERT_TRUE(WaitFor(*running, [&] { return fs::exists(saved); })) << Report();
 
-  // Every row, newest first, as the table holds them.
-  const Connection connection = Connection::OpenExisting(database.string());
-  ManualClock clock{start};
-  const std::vector<HistoryRecord> stored = History(connection, clock).Read();
-  ASSERT_EQ(stored.size(), 3u);
-  EXPECT_EQ(stored.front().result, HistoryResult::Cancelled);
-  EXPECT_EQ(test::ReadFile(saved), HistoryCsv(stored));
+  // Every row, newest first, as the table holds them: the two runs with their results.
+  const std::vector<HistoryRecord> rows = stored();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.back().result, HistoryResult::Cancelled);
+  std::vector<std::pair<std::int32_t, HistoryResult>> runs{{rows[0].taskId, rows[0].result},
+                                                          {rows[1].taskId, rows[1].result}};
+  std::sort(runs.begin(), runs.end());
+  EXPECT_EQ(runs, (std::vector<std::pair<std::int32_t, HistoryResult>>{{1, HistoryResult::Performed},
+                                                                      {2, HistoryResult::Failed}}));
+  const std::string csv = test::ReadFile(saved);
+  EXPECT_EQ(csv, HistoryCsv(rows));
+  for (const HistoryResult result : {HistoryResult::Performed, HistoryResult::Failed}) {
+    EXPECT_NE(csv.find(HistoryResultCaption(result)), std::string::npos) << HistoryResultCaption(result);
+  }
+  EXPECT_NE(csv.find("No session for the test"), std::string::npos) << csv;
+  EXPECT_EQ(test::ReadFile(log), "ran\n");
 
   Keys(window.front(), {"Escape"});
   EXPECT_TRUE(WaitFor(*running, [] { return Windows("تاريخچه").empty(); })) << Report();

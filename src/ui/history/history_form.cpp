@@ -12,6 +12,7 @@
 #include <map>
 
 #include "core/error.h"
+#include "core/text.h"
 #include "core/store/store_texts.h"
 #include "ui/forms/application.h"
 #include "ui/forms/dialog_service.h"
@@ -60,11 +61,11 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
     case colTask:
       return ShownNumber(record.taskId);
     case colDescription:
-      return QString::fromStdString(record.description);
+      return ShownDescription(record.description);
     case colResult:
       return Utf8(HistoryResultCaption(record.result));
     case colReason:
-      return QString::fromStdString(record.reason);
+      return record.reason.empty() ? QString() : QString::fromStdString(FirstStrongIsolated(record.reason));
     default:
       return {};
   }

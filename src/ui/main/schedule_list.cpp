@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "ui/forms/application.h"
 #include "ui/forms/form_texts.h"
+#include "core/text.h"
 #include "ui/forms/shown_digits.h"
 #include "ui/main/main_texts.h"
 
@@ -48,7 +49,7 @@ QString NextRunText(time_point moment) {
 QString LastResultText(const HistoryRecord& record) {
   QString text = QString::fromUtf8(HistoryResultCaption(record.result).data()) + QStringLiteral(" - ") +
                  ShownDigits(record.localDate + " " + record.localTime.substr(0, 5));
-  if (!record.reason.empty()) text += QStringLiteral(" - ") + QString::fromStdString(record.reason);
+  if (!record.reason.empty()) text += QStringLiteral(" - ") + QString::fromStdString(FirstStrongIsolated(record.reason));
   return text;
 }
 
@@ -65,6 +66,8 @@ ScheduleList::~ScheduleList() { FModule.tblTasks().RemoveObserver(*this); }
 
 std::vector<GridColumn> ScheduleList::Columns() {
   GridColumn description{"Des", Text(texts::kListDescription), false, true};
+  // Its digits as the other columns show theirs; a program's path as written.
+  description.shown = [](const RowFields& row) { return ShownDescription(row("Des").AsString()); };
   GridColumn active{"Active", {}, true, false};
   GridColumn next{{}, Text(texts::kListNextRun), true, true};
   next.shown = [this](const RowFields& row) {

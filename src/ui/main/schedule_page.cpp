@@ -17,9 +17,9 @@ namespace zorvat {
 namespace {
 
 constexpr int kDesWidth = 600;
-// Wide enough for "چهار شنبه 1405/09/30 23:30" and for a result with its moment.
-constexpr int kNextRunWidth = 190;
-constexpr int kLastResultWidth = 230;
+// Wide enough for "چهار شنبه 1405/09/30 23:30"; a result with its moment and reason may be elided.
+constexpr int kNextRunWidth = 150;
+constexpr int kLastResultWidth = 170;
 // The system colours of an inactive title bar, which inactive tasks are drawn in.
 const QColor kInactiveCaption(191, 205, 219);
 const QColor kInactiveCaptionText(67, 78, 84);
@@ -91,7 +91,9 @@ QWidget* TfrmMain::CreateSchedulePage() {
   header->setSectionsClickable(false);  // the order is the next run's
   dbgTaskList->setItemDelegate(new InactiveTaskDelegate(ScheduleList::kActiveColumn, dbgTaskList));
   dbgTaskList->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
-  dbgTaskList->setMinimumSize(kDesWidth + kNextRunWidth + kLastResultWidth + 24, 300);
+  // The window keeps its size: the description gives up what the two new columns take, and
+  // a text too long for its column is elided (the history window shows it whole).
+  dbgTaskList->setMinimumSize(kDesWidth + 24, 300);
   dbgTaskList->viewport()->installEventFilter(this);
   column->addWidget(dbgTaskList);
 

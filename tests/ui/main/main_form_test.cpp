@@ -525,7 +525,7 @@ TEST_F(ScheduleListTest, TheLastResultIsTheNewestHistoryRowOfTheTask) {
   Show();
   Form().RefreshTaskList();
   EXPECT_EQ(ShownTasks(), (std::vector<std::int32_t>{1, 2}));
-  EXPECT_EQ(Column(3), (std::vector<QString>{Text("ناموفق - ۱۴۰۳/۰۵/۰۹ ۱۱:۰۰ - Access denied"),
+  EXPECT_EQ(Column(3), (std::vector<QString>{Text("ناموفق - ۱۴۰۳/۰۵/۰۹ ۱۱:۰۰ - \u2068Access denied\u2069"),
                                              Text("از دست رفت - ۱۴۰۳/۰۵/۰۹ ۱۲:۰۰")}));
   // A result recorded later shows once the list reads the history again, whoever asks.
   record(2, HistoryResult::Performed, "", test::LocalTime(2024, 7, 31, 10, 14));
@@ -573,7 +573,9 @@ TEST_F(ScheduleListTest, TheHistoryWindowListsNewestFirstFiltersAndSavesWhatItSh
   EXPECT_EQ(shown(HistoryTableModel::colDate), std::vector<QString>{"۱۴۰۳/۰۵/۰۸"});
   history->cmbTask->setCurrentIndex(0);
   history->cmbResult->setCurrentIndex(history->cmbResult->findText(Text("ناموفق")));
-  EXPECT_EQ(shown(HistoryTableModel::colReason), std::vector<QString>{"Access \"denied\""});
+  // A reason in the system's language keeps its own direction inside the right-to-left window.
+  EXPECT_EQ(shown(HistoryTableModel::colReason),
+            std::vector<QString>{QString::fromUtf8("\u2068Access \"denied\"\u2069")});
 
   // Saved: what is shown, in Latin digits, a name without an extension given one.
   const auto file = FDir / "saved";
