@@ -16,7 +16,13 @@ void JsonWriter::BeforeValue() {
 void JsonWriter::WriteString(std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
   FText += '"';
-  for (const char c : text) {
+  // Runs that need no escape go in whole: a list of thousands of tasks is mostly such runs.
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
+    FText.append(text, plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"': FText += "\\\""; break;
       case '\\': FText += "\\\\"; break;
@@ -26,15 +32,12 @@ void JsonWriter::WriteString(std::string_view text) {
       case '\r': FText += "\\r"; break;
       case '\t': FText += "\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          FText += "\\u00";
-          FText += kHex[(c >> 4) & 0xF];
-          FText += kHex[c & 0xF];
-        } else {
-          FText += c;
-        }
+        FText += "\\u00";
+        FText += kHex[(c >> 4) & 0xF];
+        FText += kHex[c & 0xF];
     }
   }
+  FText.append(text, plain, text.size() - plain);
   FText += '"';
 }
 

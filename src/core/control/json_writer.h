@@ -24,6 +24,14 @@ class JsonWriter {
 
   // The text written so far.
   const std::string& Text() const { return FText; }
+  // The whole document as a file or a pipe takes it, ended with a line break; the writer is
+  // left empty. Large documents are moved, never copied.
+  std::string TakeDocument() {
+    FText += '\n';
+    return std::move(FText);
+  }
+  // Room for `bytes` more, where the caller knows about how much it writes.
+  void Reserve(std::size_t bytes) { FText.reserve(FText.size() + bytes); }
 
  private:
   void BeforeValue();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <map>
 #include <utility>
 
 #include "core/calendar/date_strings.h"
@@ -125,16 +126,18 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point moment) {
 
 std::string TasksJson(const std::vector<TaskListing>& tasks) {
   JsonWriter json;
+  // About what a task takes, so the text of thousands is not copied as it grows.
+  json.Reserve(tasks.size() * 384);
   json.BeginArray();
   for (const TaskListing& task : tasks) WriteTask(json, task);
   json.EndArray();
-  return json.Text() + "\n";
+  return json.TakeDocument();
 }
 
 std::string TaskJson(const std::optional<TaskListing>& task) {
   JsonWriter json;
   task ? WriteTask(json, *task) : void(json.Null());
-  return json.Text() + "\n";
+  return json.TakeDocument();
 }
 
 std::string TasksText(const std::vector<TaskListing>& tasks) {
@@ -150,8 +153,16 @@ std::string TasksText(const std::vector<TaskListing>& tasks) {
 std::vector<TaskListing> ReadTasks(const Dataset& tasks) {
   std::vector<TaskListing> listing;
   listing.reserve(tasks.RecordCount());
+  // Each field's place looked up once, not once a row: thousands of tasks are listed at once.
+  std::map<std::string_view, std::size_t> places;
+  for (const std::string_view name :
+       {"TaskID", "Active", "TaskType", "SchType", "DueDate", "DueTime", "RepeatEvery", "WeekDays", "NthWeek",
+        "NthWeekday", "EndDate", "EndTimes", "RunCount", "WorkDays", "SkipHolidays", "CatchUp", "ProgPath",
+        "ProgParam", "Des"}) {
+    places.emplace(name, tasks.FieldIndex(name));
+  }
   for (std::size_t row = 0; row < tasks.RecordCount(); ++row) {
-    const auto field = [&](std::string_view name) -> const Value& { return tasks.ValueAt(row, tasks.FieldIndex(name)); };
+    const auto field = [&](std::string_view name) -> const Value& { return tasks.ValueAt(row, places.at(name)); };
     TaskListing task{
         .taskId = field("TaskID").AsInt32(),
         .active = field("Active").AsBoolean(),

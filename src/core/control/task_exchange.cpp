@@ -256,7 +256,7 @@ std::string ExportJson(TfrmModule& module) {
   for (const SettingColumn& setting : kSettings) WriteSetting(json, setting, config.FieldByName(setting.column));
   json.EndObject();
   json.EndObject();
-  return json.Text() + "\n";
+  return json.TakeDocument();
 }
 
 int ImportJson(TfrmModule& module, std::string_view json, bool settings) {
@@ -317,7 +317,7 @@ std::string HistoryJson(const std::vector<HistoryRecord>& records) {
     json.EndObject();
   }
   json.EndArray();
-  return json.Text() + "\n";
+  return json.TakeDocument();
 }
 
 }  // namespace zorvat
