@@ -77,8 +77,7 @@ TEST_F(CatchUpProgram, ARunPerformedAndAFailedOneAreInTheHistory) {
   const fs::path database = program.parent_path() / "Zorvat.dat";
   const fs::path recorder = program.parent_path() / "record";
   const fs::path log = program.parent_path() / "ran.log";
-  test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
-  fs::permissions(recorder, fs::perms::owner_all);
+  WriteRunRecorder(recorder);
   SetConfig(database, "ShowAbout = 0, RunMinimized = 1, Snooze = 0");
   test::InsertTasks(database, {{1, kDue.date, kDue.clock, ttRunProgram, stOnce, recorder.string(),
                                 "'" + log.string() + "'"},

@@ -115,6 +115,12 @@ class DesktopProgram : public ZorvatProcess {
   // Types `text` into the focused window, as a user types it.
   static void TypeText(const std::string& text) { RunToEnd({ZORVAT_TEST_XDOTOOL, "type", "--delay", "100", text}); }
 
+  // A program for run-program tasks: each run adds "ran" to the file its first argument names.
+  static void WriteRunRecorder(const std::filesystem::path& recorder) {
+    WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
+    std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+  }
+
   // The visible windows whose title is `caption`.
   static std::vector<std::string> Windows(const std::string& caption) {
     std::istringstream ids(OutputOf({ZORVAT_TEST_XDOTOOL, "search", "--onlyvisible", "--name", "^" + caption + "$"}));

@@ -174,8 +174,7 @@ TEST_F(MainWindow, ATaskMadeInTheEditorRunsOnceInItsMinute) {
   const fs::path database = program.parent_path() / "Zorvat.dat";
   const fs::path recorder = program.parent_path() / "record";
   const fs::path log = program.parent_path() / "ran.log";
-  test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
-  fs::permissions(recorder, fs::perms::owner_all);
+  WriteRunRecorder(recorder);
   // A new task is due in the next minute: 09:59.
   const std::unique_ptr<test::Child> running = Start(program, 30);
   std::vector<std::string> window;
@@ -318,8 +317,7 @@ TEST_F(MainWindow, TheTraysHistoryItemShowsARunPerformedAndAFailedOneAndSavesThe
   const fs::path database = program.parent_path() / "Zorvat.dat";
   const fs::path recorder = program.parent_path() / "record";
   const fs::path log = program.parent_path() / "ran.log";
-  test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
-  fs::permissions(recorder, fs::perms::owner_all);
+  WriteRunRecorder(recorder);
   SetConfig(database, "ShowAbout = 0, RunMinimized = 1, Snooze = 0");
   const SolarMoment due{kStart.date, "09:59"};
   test::InsertTasks(database, {{1, due.date, due.clock, ttRunProgram, stOnce, recorder.string(),

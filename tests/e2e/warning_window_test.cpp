@@ -72,8 +72,7 @@ TEST_P(WarningWindow, ClosingItLeavesTheProgramRunningItsTasks) {
   const fs::path database = program.parent_path() / "Zorvat.dat";
   const fs::path recorder = program.parent_path() / "record";
   const fs::path log = program.parent_path() / "ran.log";
-  test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
-  fs::permissions(recorder, fs::perms::owner_all);
+  WriteRunRecorder(recorder);
   AddTasks(database, recorder, log);
   const fs::path errors = program.string() + ".stderr";
   const auto report = [&] { return test::ReadFile(errors); };
@@ -141,8 +140,7 @@ class WarningEdit : public WarningDesktop {
     run.database = run.program.parent_path() / "Zorvat.dat";
     const fs::path recorder = run.program.parent_path() / "record";
     run.log = run.program.parent_path() / "ran.log";
-    test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
-    fs::permissions(recorder, fs::perms::owner_all);
+    WriteRunRecorder(recorder);
     AddTasks(run.database, recorder, run.log, kLongSnooze);
     run.errors = run.program.string() + ".stderr";
     SetProgramClock(*FromSolarMoment(kLockDue) - std::chrono::seconds(kLongSnooze + 3));
@@ -220,8 +218,7 @@ TEST_F(WarningEdit, LaterMovesTheActionTenMinutesOn) {
   const fs::path database = program.parent_path() / "Zorvat.dat";
   const fs::path recorder = program.parent_path() / "record";
   const fs::path log = program.parent_path() / "ran.log";
-  test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
-  fs::permissions(recorder, fs::perms::owner_all);
+  WriteRunRecorder(recorder);
   AddTasks(database, recorder, log, kLongSnooze);
   const fs::path errors = program.string() + ".stderr";
   const auto report = [&] { return test::ReadFile(errors); };
@@ -283,8 +280,7 @@ TEST_F(NotifiedWarning, CancelInTheNotificationCancelsTheLockAndClosesTheWindow)
   const fs::path database = program.parent_path() / "Zorvat.dat";
   const fs::path recorder = program.parent_path() / "record";
   const fs::path log = program.parent_path() / "ran.log";
-  test::WriteFile(recorder, "#!/bin/sh\necho ran >> \"$1\"\n");
-  fs::permissions(recorder, fs::perms::owner_all);
+  WriteRunRecorder(recorder);
   AddTasks(database, recorder, log, kLongSnooze);
   const fs::path errors = program.string() + ".stderr";
   const auto report = [&] { return test::ReadFile(errors); };
