@@ -187,20 +187,20 @@ std::optional<Value> SettingValue(TfrmModule& module, const SettingColumn& setti
   switch (setting.kind) {
     case SettingKind::Flag:
       if (value.kind != JsonValue::Kind::Bool) Malformed(path, "expected true or false");
-      return Value(value.boolean ? 1 : 0);
+      return std::make_optional<Value>(value.boolean ? 1 : 0);
     case SettingKind::Number:
       if (value.kind != JsonValue::Kind::Number) Malformed(path, "expected a number");
-      return Value(value.number);
+      return std::make_optional<Value>(value.number);
     case SettingKind::Text:
-      if (null) return Value();
+      if (null) return std::make_optional<Value>();
       if (value.kind != JsonValue::Kind::String) Malformed(path, "expected a string or null");
-      return Value(value.text);
+      return std::make_optional<Value>(value.text);
     case SettingKind::Modem: {
-      if (null) return Value();
+      if (null) return std::make_optional<Value>();
       if (value.kind != JsonValue::Kind::Number) Malformed(path, "expected a number or null");
       const ResultSet known = module.ExecuteStatement("SELECT ModemID FROM Modems WHERE ModemID = ?", {value.number});
       if (known.Rows.empty()) return std::nullopt;
-      return Value(value.number);
+      return std::make_optional<Value>(value.number);
     }
   }
   return std::nullopt;
