@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <ctime>
-#include <regex>
+#include <string>
+#include <string_view>
 
 #include "core/control/control_texts.h"
 #include "core/control/describing_runner.h"
@@ -42,7 +43,20 @@ struct Copy {
   std::unique_ptr<TaskCommands> commands;
 };
 
-std::string WithoutIds(const std::string& json) { return std::regex_replace(json, std::regex(R"("id":\d+,)"), ""); }
+// The text without its `"id":N,` members.
+std::string WithoutIds(std::string json) {
+  constexpr std::string_view kId = "\"id\":";
+  for (std::size_t at = json.find(kId); at != std::string::npos; at = json.find(kId, at)) {
+    std::size_t end = at + kId.size();
+    while (end < json.size() && json[end] >= '0' && json[end] <= '9') ++end;
+    if (end > at + kId.size() && end < json.size() && json[end] == ',') {
+      json.erase(at, end + 1 - at);
+    } else {
+      at = end;
+    }
+  }
+  return json;
+}
 
 // Tehran keeps +03:30 all year, so the expected moments hold whatever zone the machine has.
 class TaskExchangeTest : public testing::Test {
