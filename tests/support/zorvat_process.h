@@ -175,7 +175,10 @@ class ZorvatProcess : public testing::Test {
   // Running with its database open: the write-ahead log appears once the data module is up.
   static bool WaitUntilRunning(const fs::path& program, Child& child) {
     for (const auto end = std::chrono::steady_clock::now() + kTimeout; std::chrono::steady_clock::now() < end;) {
-      if (fs::exists(program.parent_path() / "Zorvat.dat-wal")) return true;
+      // Both files of the write-ahead log: the second comes a moment after the first.
+      if (fs::exists(program.parent_path() / "Zorvat.dat-wal") && fs::exists(program.parent_path() / "Zorvat.dat-shm")) {
+        return true;
+      }
       if (child.Exit(0ms)) return false;
       std::this_thread::sleep_for(20ms);
     }
