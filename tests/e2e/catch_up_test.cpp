@@ -86,7 +86,9 @@ TEST_F(CatchUpProgram, ARunPerformedAndAFailedOneAreInTheHistory) {
   const fs::path errors = program.string() + ".stderr";
   const auto report = [&] { return test::ReadFile(errors); };
 
-  SetProgramClock(*FromSolarMoment(kDue) - 3s);
+  // Time enough to start under a sanitizer on a loaded machine: a one-time task whose minute
+  // has begun before the program is up is missed, not run.
+  SetProgramClock(*FromSolarMoment(kDue) - 12s);
   test::Child running(program, ProgramEnvironment(), errors);
   EXPECT_TRUE(WaitFor(running, [&] { return HistoryRows(database) >= 2; })) << report();
   running.Signal(SIGTERM);

@@ -335,7 +335,9 @@ TEST_F(MainWindow, TheTraysHistoryItemShowsARunPerformedAndAFailedOneAndSavesThe
     ManualClock clock{start};
     return History(connection, clock).Read();
   };
-  const std::unique_ptr<test::Child> running = StartAt(program, *FromSolarMoment(due) - 3s);
+  // Time enough to start on a loaded machine: a one-time task whose minute has begun before the
+  // program is up is missed, not run.
+  const std::unique_ptr<test::Child> running = StartAt(program, *FromSolarMoment(due) - 12s);
   ASSERT_TRUE(WaitFor(*running, [&] { return stored().size() == 3; })) << Report();
 
   test::StatusNotifierItemClient item = Item();
