@@ -339,6 +339,12 @@ TEST_F(MainWindow, TheTraysHistoryItemShowsARunPerformedAndAFailedOneAndSavesThe
   // program is up is missed, not run.
   const std::unique_ptr<test::Child> running = StartAt(program, *FromSolarMoment(due) - 12s);
   ASSERT_TRUE(WaitFor(*running, [&] { return stored().size() == 3; })) << Report();
+  // The refused lock's box, captioned with the program's title, answered first: keys meant for
+  // the history window must not reach it.
+  std::vector<std::string> failed;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(failed = Windows("Zorvat")).empty(); })) << Report();
+  Keys(failed.front(), {"Return"});
+  ASSERT_TRUE(WaitFor(*running, [] { return Windows("Zorvat").empty(); })) << Report();
 
   test::StatusNotifierItemClient item = Item();
   test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"تاريخچه"});

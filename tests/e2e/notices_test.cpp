@@ -29,7 +29,9 @@ TEST_F(Notices, MissedAndFailedTasksAreShownWhileTheProgramGoesOn) {
   test::InsertTasks(database, {{1, "1405/09/20", due.clock, ttRunProgram, stOnce, "no-such-program-missed", ""},
                                {2, due.date, due.clock, ttRunProgram, stOnce, "no-such-program-failed", ""}});
   const fs::path errors = program.string() + ".stderr";
-  SetProgramClock(*FromSolarMoment(due) - 3s);
+  // Time enough to start on a loaded machine: a one-time task whose minute has begun before the
+  // program is up is missed, not run.
+  SetProgramClock(*FromSolarMoment(due) - 12s);
   test::Child running(program, ProgramEnvironment(), errors);
 
   // The missed task's box ("اطلاع"), then, with it still open, the failed action's box, captioned
