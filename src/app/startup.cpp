@@ -144,10 +144,7 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
 std::map<std::int32_t, Clock::time_point> LastRecorded(TfrmModule& module) {
   std::map<std::int32_t, Clock::time_point> latest;
   try {
-    for (const HistoryRecord& record : module.ReadHistory()) {
-      auto& moment = latest[record.taskId];
-      moment = std::max(moment, Clock::time_point(record.moment));
-    }
+    for (const HistoryRecord& record : module.NewestHistoryOfEachTask()) latest.emplace(record.taskId, record.moment);
   } catch (const std::exception& e) {
     LogError(e);
   }

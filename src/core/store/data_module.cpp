@@ -321,6 +321,8 @@ std::int64_t TfrmModule::RecordHistory(const HistoryEntry& entry) { return FHist
 
 std::vector<HistoryRecord> TfrmModule::ReadHistory(const HistoryFilter& filter) { return FHistory->Read(filter); }
 
+std::vector<HistoryRecord> TfrmModule::NewestHistoryOfEachTask() { return FHistory->NewestOfEachTask(); }
+
 bool TfrmModule::CheckpointLog() {
   // Not through ExecuteStatement: SQLite refuses a checkpoint inside a transaction.
   Statement checkpoint = conMain.Prepare("PRAGMA wal_checkpoint(TRUNCATE)");

@@ -99,6 +99,8 @@ class TfrmModule {
   std::int64_t RecordHistory(const HistoryEntry& entry);
   // The History rows, newest first, those the filter lets through.
   std::vector<HistoryRecord> ReadHistory(const HistoryFilter& filter = {});
+  // Each task's last result, newest first (History::NewestOfEachTask).
+  std::vector<HistoryRecord> NewestHistoryOfEachTask();
 
   // The first runner of TaskList, in list order, for the task that has not been asked to end.
   TaskRunner* FindTask(std::int32_t taskId) const;

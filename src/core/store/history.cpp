@@ -149,7 +149,11 @@ History::History(const Connection& connection, const Clock& clock)
       FSelect(connection.Prepare(
           "SELECT EntryID, Moment, LocalDate, LocalTime, TaskID, Des, TaskType, Result, Reason FROM History "
           "WHERE (?1 IS NULL OR TaskID = ?1) AND (?2 IS NULL OR Result = ?2) "
-          "ORDER BY Moment DESC, EntryID DESC LIMIT ifnull(?3, -1)")) {}
+          "ORDER BY Moment DESC, EntryID DESC LIMIT ifnull(?3, -1)")),
+      FSelectNewest(connection.Prepare(
+          "SELECT EntryID, Moment, LocalDate, LocalTime, TaskID, Des, TaskType, Result, Reason FROM ("
+          "SELECT *, row_number() OVER (PARTITION BY TaskID ORDER BY Moment DESC, EntryID DESC) AS Place "
+          "FROM History) WHERE Place = 1 ORDER BY Moment DESC, EntryID DESC")) {}
 
 std::int64_t History::Record(const HistoryEntry& entry) {
   const Clock::time_point now = FClock.Now();
@@ -222,6 +226,13 @@ std::vector<HistoryRecord> History::Read(const HistoryFilter& filter) {
   if (filter.taskId) select->Bind(1, *filter.taskId);
   if (filter.result) select->Bind(2, HistoryResultCode(*filter.result));
   if (filter.limit) select->Bind(3, *filter.limit);
+  std::vector<HistoryRecord> records;
+  while (select->Step()) records.push_back(ReadRecord(*select));
+  return records;
+}
+
+std::vector<HistoryRecord> History::NewestOfEachTask() {
+  const Run select(FSelectNewest);
   std::vector<HistoryRecord> records;
   while (select->Step()) records.push_back(ReadRecord(*select));
   return records;

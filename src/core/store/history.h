@@ -88,6 +88,9 @@ class History {
   std::int64_t Record(const HistoryEntry& entry);
   // Newest first: by moment, and in the order of recording within one second.
   std::vector<HistoryRecord> Read(const HistoryFilter& filter = {});
+  // The newest row of each task (its last result), newest first: one row a task, however many
+  // the table keeps.
+  std::vector<HistoryRecord> NewestOfEachTask();
   // Removes the rows older than a year before now and the oldest beyond kHistoryMaxEntries.
   // Returns how many went. Writes nothing when nothing must go.
   std::int64_t Prune();
@@ -105,6 +108,7 @@ class History {
   Statement FCount;
   Statement FDeleteOldest;
   Statement FSelect;
+  Statement FSelectNewest;
 };
 
 // The first moment a row recorded at `now` is still kept at: the same local wall time on the

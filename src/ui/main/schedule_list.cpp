@@ -105,11 +105,10 @@ void ScheduleList::Refresh() {
     keys->next.emplace(runner->TaskID(), next);
     if (next && (!keys->earliest || *next < *keys->earliest)) keys->earliest = next;
   }
-  // Newest first: the first row of a task is its last result.
-  for (HistoryRecord& record : FModule.ReadHistory()) {
-    keys->newestEntry = std::max(keys->newestEntry, record.entryId);
-    keys->last.try_emplace(record.taskId, std::move(record));
-  }
+  // Newest first, as NewestEntry reads the table's newest row.
+  std::vector<HistoryRecord> last = FModule.NewestHistoryOfEachTask();
+  if (!last.empty()) keys->newestEntry = last.front().entryId;
+  for (HistoryRecord& record : last) keys->last.emplace(record.taskId, std::move(record));
   FKeys = keys;
   if (!tasks.Active()) return;
   FOrdering = true;

@@ -202,6 +202,25 @@ TEST_F(HistoryTest, FiltersByTaskByResultAndToTheNewest) {
   }
 }
 
+// A task's last result is its newest row by moment: a missed run recorded late with its earlier
+// due moment is not, and two rows of one second go by the order of recording.
+TEST_F(HistoryTest, TheNewestOfEachTaskIsItsLastResult) {
+  auto module = Start();
+  const Clock::time_point start = clock.Now();
+  module->RecordHistory({1, "one", 3, HistoryResult::Performed, "", {}});
+  module->RecordHistory({2, "two", 3, HistoryResult::Failed, "", {}});
+  module->RecordHistory({2, "two", 3, HistoryResult::Cancelled, "", {}});  // the same second
+  clock.Advance(1min);
+  module->RecordHistory({3, "three", 3, HistoryResult::Performed, "", {}});
+  module->RecordHistory({1, "one", 3, HistoryResult::Missed, "", start - 1h});  // recorded last, due earlier
+  const std::vector<HistoryRecord> newest = module->NewestHistoryOfEachTask();
+  std::vector<std::pair<std::int32_t, HistoryResult>> shown;
+  for (const HistoryRecord& record : newest) shown.emplace_back(record.taskId, record.result);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, HistoryResult>>{
+                       {3, HistoryResult::Performed}, {2, HistoryResult::Cancelled}, {1, HistoryResult::Performed}}));
+  EXPECT_EQ(newest.front().entryId, module->ReadHistory({.limit = 1}).front().entryId);
+}
+
 TEST_F(HistoryTest, ARowIsKeptForAYearToTheSecond) {
   struct Cutoff {
     Clock::time_point now;
