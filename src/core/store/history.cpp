@@ -4,6 +4,7 @@
 
 #include <array>
 #include <ctime>
+#include <unordered_set>
 #include <utility>
 
 #include "core/calendar/date_strings.h"
@@ -149,11 +150,7 @@ History::History(const Connection& connection, const Clock& clock)
       FSelect(connection.Prepare(
           "SELECT EntryID, Moment, LocalDate, LocalTime, TaskID, Des, TaskType, Result, Reason FROM History "
           "WHERE (?1 IS NULL OR TaskID = ?1) AND (?2 IS NULL OR Result = ?2) "
-          "ORDER BY Moment DESC, EntryID DESC LIMIT ifnull(?3, -1)")),
-      FSelectNewest(connection.Prepare(
-          "SELECT EntryID, Moment, LocalDate, LocalTime, TaskID, Des, TaskType, Result, Reason FROM ("
-          "SELECT *, row_number() OVER (PARTITION BY TaskID ORDER BY Moment DESC, EntryID DESC) AS Place "
-          "FROM History) WHERE Place = 1 ORDER BY Moment DESC, EntryID DESC")) {}
+          "ORDER BY Moment DESC, EntryID DESC LIMIT ifnull(?3, -1)")) {}
 
 std::int64_t History::Record(const HistoryEntry& entry) {
   const Clock::time_point now = FClock.Now();
@@ -232,9 +229,14 @@ std::vector<HistoryRecord> History::Read(const HistoryFilter& filter) {
 }
 
 std::vector<HistoryRecord> History::NewestOfEachTask() {
-  const Run select(FSelectNewest);
+  // Newest first along the moment's index, a task's first row kept: measured faster than a
+  // window over the table, which sorts it by task first.
+  const Run select(FSelect);
+  std::unordered_set<std::int32_t> seen;
   std::vector<HistoryRecord> records;
-  while (select->Step()) records.push_back(ReadRecord(*select));
+  while (select->Step()) {
+    if (seen.insert(select->Column(4).AsInt32()).second) records.push_back(ReadRecord(*select));
+  }
   return records;
 }
 

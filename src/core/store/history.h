@@ -108,7 +108,6 @@ class History {
   Statement FCount;
   Statement FDeleteOldest;
   Statement FSelect;
-  Statement FSelectNewest;
 };
 
 // The first moment a row recorded at `now` is still kept at: the same local wall time on the
