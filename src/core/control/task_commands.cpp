@@ -192,18 +192,22 @@ std::vector<TaskListing> ReadTasks(const Dataset& tasks) {
   return listing;
 }
 
-std::vector<TaskListing> TaskCommands::List() const {
-  const auto now = FClock.Now();
-  std::vector<TaskListing> listing = ReadTasks(FModule.tblTasks());
+void FillNextRuns(std::vector<TaskListing>& listing, const Holidays& holidays,
+                  std::chrono::system_clock::time_point now) {
   for (TaskListing& task : listing) {
     if (!task.active) continue;
     const NextOccurrence occurrence = NextRunDate(task.dueDate, task.dueTime, static_cast<std::uint8_t>(task.schType),
-                                                  task.repeat, FHolidays, now);
+                                                  task.repeat, holidays, now);
     if (occurrence.date) {
       task.next = FromSolarMoment({*occurrence.date, task.dueTime});
       if (task.next) task.nextSolar = *occurrence.date + " " + task.dueTime;
     }
   }
+}
+
+std::vector<TaskListing> TaskCommands::List() const {
+  std::vector<TaskListing> listing = ReadTasks(FModule.tblTasks());
+  FillNextRuns(listing, FHolidays, FClock.Now());
   return listing;
 }
 

@@ -41,6 +41,8 @@ std::string TasksText(const std::vector<TaskListing>& tasks);
 
 // The rows of the tasks, by number, without their next runs.
 std::vector<TaskListing> ReadTasks(const Dataset& tasks);
+// Works out the next run of each active task, as of `now`.
+void FillNextRuns(std::vector<TaskListing>& tasks, const Holidays& holidays, std::chrono::system_clock::time_point now);
 
 // Appends and posts the task as the task editor does, due on `dueDate`; returns its number.
 // The data module's refusal is thrown as it came, with the row left as stored.
