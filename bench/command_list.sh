@@ -19,7 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cp "$build/bin/zorvat" "$build/bin/Zorvat.dat" "$dir/"
+cp "$build/bin/zorvat" "$build/bin/zorvat-desktop" "$build/bin/Zorvat.dat" "$dir/"
 # Tasks of every repeat kind on dates all over the year; their next runs are worked out for the list.
 sqlite3 "$dir/Zorvat.dat" "UPDATE Config SET RunMinimized = 1, ShowAbout = 0, Snooze = 60;
   WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $tasks)

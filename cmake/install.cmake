@@ -2,6 +2,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS zorvat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The desktop program is started by `zorvat`, not by the user: out of the commands' way.
+install(TARGETS zorvat-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zorvat)
 # Every user's own database is made from this read-only copy (see README).
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Zorvat.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvat
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

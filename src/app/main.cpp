@@ -1,4 +1,4 @@
-// The program's entry point: a command of the command line, or the program itself.
+// The desktop program, as `zorvat` starts it; started directly it also runs the commands.
 
 #include <cstdio>
 #include <exception>
@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/command_main.h"
+#include "app/launcher.h"
 #include "app/startup.h"
 
 int main(int argc, char* argv[]) {
+  zorvat::TakeLauncherFromEnvironment();
   // An error nobody caught ends the program with its message, never by abort.
   try {
     const zorvat::CommandLineOutcome outcome = zorvat::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));

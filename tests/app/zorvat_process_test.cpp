@@ -111,16 +111,16 @@ TEST_F(ZorvatProcess, ASecondCopyThatCannotReachTheFirstSaysSoAndEndsWithTwo) {
   EXPECT_EQ(running->Exit(kTimeout), 0);
 }
 
-// Installed copies (the executable in bin/, the delivered database in share/zorvat/) keep the
-// user's database in the data folder, whoever may write beside the executable; the session's
-// copy and one started without its runtime folder meet the same lock there.
+// Installed copies (the executable in bin/, the desktop program it starts in libexec/zorvat/,
+// the delivered database in share/zorvat/) keep the user's database in the data folder, whoever
+// may write beside the executable; the session's copy and one started without its runtime
+// folder meet the same lock there. The desktop program goes by the `zorvat` that started it:
+// its process name, and the start-at-log-in entry it writes.
 TEST_F(ZorvatProcess, InstalledCopiesShareTheUsersDatabaseAndItsLock) {
   const test::PrivateSessionBus bus;
-  const fs::path program = dir / "prefix" / "bin" / "zorvat";
-  fs::create_directories(program.parent_path());
-  fs::create_directories(dir / "prefix" / "share" / "zorvat");
-  fs::copy_file(fs::path(GetExeDir()) / "zorvat", program);
-  test::CopyDeliveredDatabase(dir / "prefix" / "share" / "zorvat" / "Zorvat.dat");
+  const fs::path program = InstallInPrefix(dir / "prefix");
+  Connection::OpenExisting((dir / "prefix" / "share" / "zorvat" / "Zorvat.dat").string())
+      .Execute("UPDATE Config SET LoadAtStartup = 1");
   fs::create_directories(dir / "tmp");
   const fs::path data = dir / "data" / "zorvat";
   const auto running = Start(program);
@@ -128,6 +128,11 @@ TEST_F(ZorvatProcess, InstalledCopiesShareTheUsersDatabaseAndItsLock) {
   ASSERT_TRUE(WaitFor(*running, open)) << test::ReadFile(program.string() + ".stderr");
   EXPECT_FALSE(fs::exists(program.parent_path() / "Zorvat.dat"));
   EXPECT_EQ(fs::status(data / "Zorvat.dat").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  const std::string proc = "/proc/" + std::to_string(running->Pid());
+  EXPECT_EQ(test::ReadFile(proc + "/comm"), "zorvat\n");
+  EXPECT_EQ(fs::read_symlink(proc + "/exe"), dir / "prefix" / "libexec" / "zorvat" / "zorvat-desktop");
+  const std::string entry = test::ReadFile(dir / "xdg" / "autostart" / "Zorvat.desktop");
+  EXPECT_NE(entry.find("\nExec=" + program.string() + " --minimized\n"), std::string::npos) << entry;
 
   const fs::path errors = program.string() + ".second.stderr";
   EXPECT_EQ(Child(program, Environment(false), errors).Exit(kTimeout), 0);
@@ -140,11 +145,7 @@ TEST_F(ZorvatProcess, InstalledCopiesShareTheUsersDatabaseAndItsLock) {
 // started by that user.
 TEST_F(ZorvatProcess, AnInstallInAPrefixTheUserOwnsStarts) {
   const fs::path prefix = dir / "home" / ".local";
-  const fs::path program = prefix / "bin" / "zorvat";
-  fs::create_directories(program.parent_path());
-  fs::create_directories(prefix / "share" / "zorvat");
-  fs::copy_file(fs::path(GetExeDir()) / "zorvat", program);
-  test::CopyDeliveredDatabase(prefix / "share" / "zorvat" / "Zorvat.dat");
+  const fs::path program = InstallInPrefix(prefix);
   for (const char* folder : {"data", "config", "cache"}) fs::create_directories(dir / folder);
   const std::vector<std::string> wrapper =
       AsOrdinaryUser(dir.Path(), {dir / "home", dir / "data", dir / "config", dir / "cache", dir / "run"});
@@ -167,7 +168,7 @@ TEST_F(ZorvatProcess, ADatabaseThatCannotBeLockedEndsTheStartWithTheMessage) {
   const std::string errors = test::ReadFile(program.string() + ".stderr");
   EXPECT_NE(errors.find("zorvat: cannot lock " + database.string()), std::string::npos) << errors;
   EXPECT_EQ(Count(errors, kDataLockFailed), 1u) << errors;
-  EXPECT_EQ(Files(program.parent_path()), (std::vector<std::string>{"Zorvat.dat", "zorvat"}));
+  EXPECT_EQ(Files(program.parent_path()), (std::vector<std::string>{"Zorvat.dat", "zorvat", "zorvat-desktop"}));
 }
 
 // A settings file that cannot be written, with a proxy the window fills in: the start says so
@@ -249,12 +250,8 @@ TEST_F(ZorvatProcess, AMissingOrInvalidDatabaseEndsWithTheMessageAndStaysAsItWas
 // An installed copy's database is the user's own, made in their data folder; where that folder
 // cannot be made the start ends with the database's message and says why.
 TEST_F(ZorvatProcess, AnInstalledCopyWithoutAUserDataFolderEndsWithTheMessage) {
-  const fs::path program = dir / "installed" / "bin" / "zorvat";
+  const fs::path program = InstallInPrefix(dir / "installed");
   const fs::path delivered = dir / "installed" / "share" / "zorvat" / "Zorvat.dat";
-  fs::create_directories(program.parent_path());
-  fs::create_directories(delivered.parent_path());
-  fs::copy_file(fs::path(GetExeDir()) / "zorvat", program);
-  test::CopyDeliveredDatabase(delivered);
   const std::string contents = test::ReadFile(delivered);
   test::WriteFile(dir / "data", "");  // where the user's data folder would be
 
@@ -314,7 +311,7 @@ TEST_F(ZorvatProcess, ATerminationSignalEndsTheProgramInOrderKeepingEveryTask) {
     running->Signal(signal);
     EXPECT_EQ(running->Exit(kTimeout), 0);
 
-    EXPECT_EQ(Files(program.parent_path()), (std::vector<std::string>{"Zorvat.dat", "zorvat"}));
+    EXPECT_EQ(Files(program.parent_path()), (std::vector<std::string>{"Zorvat.dat", "zorvat", "zorvat-desktop"}));
     const Connection check = Connection::OpenExisting(database.string());
     EXPECT_EQ(check.QueryValue("SELECT group_concat(TaskID) FROM Tasks"), Value("1,2"));
     EXPECT_EQ(check.QueryValue("PRAGMA journal_mode"), Value("delete"));

@@ -332,6 +332,8 @@ TEST_F(MainWindow, TheTraysHistoryItemShowsARunPerformedAndAFailedOneAndSavesThe
   }
   const auto stored = [&] {
     const Connection connection = Connection::OpenExisting(database.string());
+    // The starting program holds the file for a moment while it changes its journal.
+    connection.Execute("PRAGMA busy_timeout = 2000");
     ManualClock clock{start};
     return History(connection, clock).Read();
   };

@@ -18,7 +18,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 root="$work/root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
-for file in usr/bin/zorvat usr/share/zorvat/Zorvat.dat usr/share/zorvat/Zorvat.qch usr/share/zorvat/holidays.txt usr/share/applications/org.zorvat.Zorvat.desktop \
+for file in usr/bin/zorvat usr/libexec/zorvat/zorvat-desktop usr/share/zorvat/Zorvat.dat usr/share/zorvat/Zorvat.qch usr/share/zorvat/holidays.txt usr/share/applications/org.zorvat.Zorvat.desktop \
   usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml usr/share/icons/hicolor/scalable/apps/org.zorvat.Zorvat.svg \
   usr/share/icons/hicolor/16x16/apps/org.zorvat.Zorvat.png usr/share/icons/hicolor/256x256/apps/org.zorvat.Zorvat.png \
   usr/share/doc/zorvat/copyright usr/share/doc/zorvat/changelog.Debian.gz usr/share/man/man1/zorvat.1.gz \

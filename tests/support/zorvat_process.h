@@ -97,13 +97,31 @@ class ZorvatProcess : public testing::Test {
     fs::permissions(dir / "run", fs::perms::owner_all, ec);
   }
 
-  // A copy of the program under `name` in `folder`, with the delivered database beside it.
+  // A copy of the program under `name` in `folder`, with the desktop program it starts and the
+  // delivered database beside it.
   fs::path Install(const std::string& folder, const std::string& name = "zorvat", bool database = true) {
     const fs::path home = dir / folder;
     fs::create_directories(home);
     fs::copy_file(fs::path(GetExeDir()) / "zorvat", home / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(GetExeDir()) / "zorvat-desktop", home / "zorvat-desktop",
+                  fs::copy_options::overwrite_existing);
     if (database) test::CopyDeliveredDatabase(home / "Zorvat.dat");
     return home / name;
+  }
+
+  // An install in `prefix` as cmake --install lays it out: the program in bin/, the desktop
+  // program it starts in libexec/zorvat/, the delivered database in share/zorvat/ (made when
+  // asked for, with `share/zorvat` only created otherwise).
+  static fs::path InstallInPrefix(const fs::path& prefix, bool database = true) {
+    const fs::path program = prefix / "bin" / "zorvat";
+    const fs::path libexec = prefix / "libexec" / "zorvat";
+    for (const fs::path& folder : {program.parent_path(), libexec, prefix / "share" / "zorvat"}) {
+      fs::create_directories(folder);
+    }
+    fs::copy_file(fs::path(GetExeDir()) / "zorvat", program);
+    fs::copy_file(fs::path(GetExeDir()) / "zorvat-desktop", libexec / "zorvat-desktop");
+    if (database) test::CopyDeliveredDatabase(prefix / "share" / "zorvat" / "Zorvat.dat");
+    return program;
   }
 
   // The help file beside a copy of the program.

@@ -113,9 +113,20 @@ std::string FormatVersion(std::string_view text, bool longForm) {
   return out;
 }
 
+// Set once at the start, before any thread.
+std::string& LauncherPath() {
+  static std::string path;
+  return path;
+}
+
 }  // namespace
 
+void UseLauncherPath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') LauncherPath() = path;
+}
+
 std::string GetExePath() {
+  if (!LauncherPath().empty()) return LauncherPath();
   std::array<char, PATH_MAX> buffer{};
   const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
@@ -210,6 +221,11 @@ std::vector<std::string> GetHolidayFiles() {
   // The settings folder is shared by every program of the user: the file carries our name.
   files.push_back(GetAppDataDir() + "/" + GetAppTitle() + "-holidays.txt");
   return files;
+}
+
+std::vector<std::string> GetDesktopProgramFiles(std::string_view name) {
+  const std::string dir = GetExeDir();
+  return {dir + "/" + std::string(name), dir + "/" ZORVAT_LIBEXEC_FROM_BIN "/" + std::string(name)};
 }
 
 std::string GetDatabaseFile() {

@@ -9,8 +9,14 @@
 
 namespace zorvat {
 
-// The full path of the running executable.
+// The full path of the running executable: the command-line program's, also in the desktop
+// program it started (see UseLauncherPath).
 std::string GetExePath();
+// Makes `path`, the command-line program that started this one, stand for the executable from
+// now on: the files beside it, the name of its settings, the start-at-log-in entry are the
+// user's `zorvat`'s, wherever the desktop program itself lies. Called once at the start, before
+// any thread; an empty or relative path is ignored.
+void UseLauncherPath(const std::string& path);
 // The folder of the running executable, without a trailing "/".
 std::string GetExeDir();
 // GetExeDir() + "/" + application title + "." + extension.
@@ -38,6 +44,9 @@ std::string GetUserDataDir();
 // A delivered file named after the title: beside the executable, else in ../share/zorvat/ of
 // an installed copy. Empty when there is none.
 std::string GetDeliveredFile(std::string_view extension);
+// Where the desktop program named `name` may lie, in the order to try: beside the executable,
+// else in the libexec folder of an installed copy.
+std::vector<std::string> GetDesktopProgramFiles(std::string_view name);
 // The database the program opens: beside the executable, or the user's own, made for the user
 // alone from the delivered copy when it is missing. Throws Error when that copy fails.
 std::string GetDatabaseFile();
