@@ -1,14 +1,12 @@
 // The Linux backends are the defaults of the whole program.
 
 #include "platform/backends.h"
-#include "platform/clock.h"
 #include "platform/linux/alarm_wake_timer.h"
 #include "platform/linux/desktop_proxy.h"
 #include "platform/linux/desktop_tray_host.h"
 #include "platform/linux/exec_opener.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/logind_sleep_watch.h"
-#include "platform/linux/real_time_timer.h"
 #include "platform/linux/session_display.h"
 #include "platform/linux/session_notifications.h"
 #include "platform/linux/xdg_autostart.h"
@@ -61,7 +59,5 @@ template <>
 TrayHost& DefaultBackend<TrayHost>() {
   return Single<linux_backend::DesktopTrayHost>();
 }
-
-std::unique_ptr<WallTimer> SystemClock::MakeTimer() const { return std::make_unique<linux_backend::RealTimeTimer>(); }
 
 }  // namespace zorvat

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/linux/timer_expiry.h"
 
 namespace zorvat::linux_backend {
@@ -136,3 +137,11 @@ void RealTimeTimer::WakeUp() {
 }
 
 }  // namespace zorvat::linux_backend
+
+namespace zorvat {
+
+// Here, not among the other defaults: what only reads the clock (the command line) need not
+// load the libraries of every other service.
+std::unique_ptr<WallTimer> SystemClock::MakeTimer() const { return std::make_unique<linux_backend::RealTimeTimer>(); }
+
+}  // namespace zorvat
