@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <utility>
 
 namespace zorvat {
 namespace {
@@ -13,18 +14,22 @@ std::int64_t WallSeconds(int year, int month, int day, int hour, int minute, int
   return static_cast<std::int64_t>(days.time_since_epoch().count()) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
-std::int64_t WallOf(std::time_t t) {
+// The memory of the zone the current thread works with, if any.
+thread_local ZoneMemory* tMemory = nullptr;
+
+LocalReading ReadDirect(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);
-  return WallSeconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return {WallSeconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec),
+          local.tm_gmtoff};
 }
 
+std::int64_t WallOf(std::time_t t) { return ReadLocal(t).wall; }
+
 // Seconds east of UTC at `t`.
-std::int64_t OffsetAt(std::time_t t) {
-  std::tm local{};
-  localtime_r(&t, &local);
-  return local.tm_gmtoff;
-}
+std::int64_t OffsetAt(std::time_t t) { return ReadLocal(t).offset; }
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 }  // namespace
 
@@ -56,6 +61,26 @@ std::optional<std::chrono::system_clock::time_point> LocalToInstant(int year, in
     (WallOf(middle) > wall ? high : low) = middle;
   }
   return system_clock::from_time_t(high);
+}
+
+LocalReading ReadLocal(std::time_t t) { return tMemory != nullptr ? tMemory->Read(t) : ReadDirect(t); }
+
+ZoneMemory::ZoneMemory() : FOuter(std::exchange(tMemory, this)) {}
+
+ZoneMemory::~ZoneMemory() { tMemory = FOuter; }
+
+LocalReading ZoneMemory::Read(std::time_t t) {
+  constexpr std::int64_t kHour = 3600;
+  const std::int64_t hour = FloorDiv(t, kHour);
+  auto known = FHours.find(hour);
+  if (known == FHours.end()) {
+    const auto start = static_cast<std::time_t>(hour * kHour), end = static_cast<std::time_t>(start + kHour - 1);
+    const LocalReading first = ReadDirect(start), last = ReadDirect(end);
+    const bool steady = first.wall - start == last.wall - end && first.offset == last.offset;
+    known = FHours.emplace(hour, Hour{steady, first.wall - start, first.offset}).first;
+  }
+  if (!known->second.steady) return ReadDirect(t);
+  return {t + known->second.wallShift, known->second.offset};
 }
 
 }  // namespace zorvat

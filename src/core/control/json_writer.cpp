@@ -1,5 +1,8 @@
 #include "core/control/json_writer.h"
 
+#include <charconv>
+#include <iterator>
+
 namespace zorvat {
 
 void JsonWriter::BeforeValue() {
@@ -83,7 +86,9 @@ JsonWriter& JsonWriter::String(std::string_view text) {
 
 JsonWriter& JsonWriter::Number(std::int64_t number) {
   BeforeValue();
-  FText += std::to_string(number);
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
+  FText.append(digits, written.ptr);
   return *this;
 }
 
