@@ -31,26 +31,17 @@ std::int64_t OffsetAt(std::time_t t) { return ReadLocal(t).offset; }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-}  // namespace
-
 // A wall time is read with each offset the zone has within a day of it, and the earliest instant
 // that gives it back wins, as for a repeated hour. Not mktime: it reads the zone anew on every
 // call, which made a list of ten thousand tasks take a second; the zone is the one tzset last
 // read, as for every other conversion (the scheduler calls it again when the zone changes).
-std::optional<std::chrono::system_clock::time_point> LocalToInstant(int year, int month, int day, int hour,
-                                                                    int minute, int second) {
-  using namespace std::chrono;
-  if (!std::chrono::year_month_day(std::chrono::year{year} / month / day).ok() || hour < 0 || hour > 23 ||
-      minute < 0 || minute > 59 || second < 0 || second > 59) {
-    return std::nullopt;
-  }
-  const std::int64_t wall = WallSeconds(year, month, day, hour, minute, second);
+std::optional<std::time_t> InstantOf(std::int64_t wall) {
   std::optional<std::time_t> first;
   for (const std::int64_t near : {wall - 86400, wall, wall + 86400}) {
     const auto t = static_cast<std::time_t>(wall - OffsetAt(static_cast<std::time_t>(near)));
     if (WallOf(t) == wall && (!first || t < *first)) first = t;
   }
-  if (first) return system_clock::from_time_t(*first);
+  if (first) return first;
   // In a gap: the earliest instant whose wall time lies beyond it. No zone moves its clock by
   // a day, so the answer lies within a day of any guess.
   const auto guess = static_cast<std::time_t>(wall - OffsetAt(static_cast<std::time_t>(wall)));
@@ -60,10 +51,34 @@ std::optional<std::chrono::system_clock::time_point> LocalToInstant(int year, in
     const std::time_t middle = low + (high - low) / 2;
     (WallOf(middle) > wall ? high : low) = middle;
   }
-  return system_clock::from_time_t(high);
+  return high;
+}
+
+}  // namespace
+
+std::optional<std::chrono::system_clock::time_point> LocalToInstant(int year, int month, int day, int hour,
+                                                                    int minute, int second) {
+  using namespace std::chrono;
+  if (!std::chrono::year_month_day(std::chrono::year{year} / month / day).ok() || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 59) {
+    return std::nullopt;
+  }
+  const std::int64_t wall = WallSeconds(year, month, day, hour, minute, second);
+  std::optional<std::optional<std::time_t>> known = tMemory != nullptr ? tMemory->KnownInstant(wall) : std::nullopt;
+  if (!known) {
+    known = InstantOf(wall);
+    if (tMemory != nullptr) tMemory->KeepInstant(wall, *known);
+  }
+  return *known ? std::optional(system_clock::from_time_t(**known)) : std::nullopt;
 }
 
 LocalReading ReadLocal(std::time_t t) { return tMemory != nullptr ? tMemory->Read(t) : ReadDirect(t); }
+
+std::optional<std::optional<std::time_t>> ZoneMemory::KnownInstant(std::int64_t wall) const {
+  const auto known = FInstants.find(wall);
+  if (known == FInstants.end()) return std::nullopt;
+  return known->second;
+}
 
 ZoneMemory::ZoneMemory() : FOuter(std::exchange(tMemory, this)) {}
 

@@ -197,8 +197,8 @@ constexpr std::array<std::string_view, kListedFields> kListedNames = {
     "WeekDays", "NthWeek",  "NthWeekday", "EndDate", "EndTimes",    "RunCount", "WorkDays",
     "SkipHolidays", "CatchUp", "ProgPath", "ProgParam", "Des"};
 
-TaskListing ReadListing(const Dataset& tasks, std::size_t row, const std::array<std::size_t, kListedFields>& places) {
-  const auto field = [&](ListedField name) -> const Value& { return tasks.ValueAt(row, places[name]); };
+TaskListing ReadListing(std::span<const Value> values, const std::array<std::size_t, kListedFields>& places) {
+  const auto field = [&](ListedField name) -> const Value& { return values[places[name]]; };
   return TaskListing{
       .taskId = field(fTaskId).AsInt32(),
       .active = field(fActive).AsBoolean(),
@@ -246,7 +246,19 @@ std::vector<TaskListing> ReadTasks(const Dataset& tasks) {
   // Each field's place looked up once, not once a row: thousands of tasks are listed at once.
   std::array<std::size_t, kListedFields> places{};
   for (std::size_t name = 0; name < kListedFields; ++name) places[name] = tasks.FieldIndex(kListedNames[name]);
-  for (std::size_t row = 0; row < tasks.RecordCount(); ++row) listing.push_back(ReadListing(tasks, row, places));
+  const std::size_t count = tasks.RecordCount();
+  for (std::size_t row = 0; row < count; ++row) {
+    // Each row's values lie apart from the last row's: asked for a few rows ahead, they are at
+    // hand when read.
+    if (row + 4 < count) {
+      const std::span<const Value> ahead = tasks.RowValues(row + 4);
+      const auto bytes = std::as_bytes(ahead);
+      for (std::size_t line = 0; line < bytes.size(); line += 64) __builtin_prefetch(bytes.data() + line);
+    }
+    const std::span<const Value> values = tasks.RowValues(row);
+    if (values.size() != tasks.FieldNames().size()) throw Error(tasks.TableName() + ": a row without every field");
+    listing.push_back(ReadListing(values, places));
+  }
   SortById(listing);
   return listing;
 }
