@@ -64,20 +64,18 @@ std::optional<std::chrono::system_clock::time_point> LocalToInstant(int year, in
     return std::nullopt;
   }
   const std::int64_t wall = WallSeconds(year, month, day, hour, minute, second);
-  std::optional<std::optional<std::time_t>> known = tMemory != nullptr ? tMemory->KnownInstant(wall) : std::nullopt;
-  if (!known) {
-    known = InstantOf(wall);
-    if (tMemory != nullptr) tMemory->KeepInstant(wall, *known);
-  }
-  return *known ? std::optional(system_clock::from_time_t(**known)) : std::nullopt;
+  const std::optional<std::time_t>* known = tMemory != nullptr ? tMemory->KnownInstant(wall) : nullptr;
+  const std::optional<std::time_t> instant = known != nullptr ? *known : InstantOf(wall);
+  if (tMemory != nullptr && known == nullptr) tMemory->KeepInstant(wall, instant);
+  if (!instant) return std::nullopt;
+  return system_clock::from_time_t(*instant);
 }
 
 LocalReading ReadLocal(std::time_t t) { return tMemory != nullptr ? tMemory->Read(t) : ReadDirect(t); }
 
-std::optional<std::optional<std::time_t>> ZoneMemory::KnownInstant(std::int64_t wall) const {
+const std::optional<std::time_t>* ZoneMemory::KnownInstant(std::int64_t wall) const {
   const auto known = FInstants.find(wall);
-  if (known == FInstants.end()) return std::nullopt;
-  return known->second;
+  return known == FInstants.end() ? nullptr : &known->second;
 }
 
 ZoneMemory::ZoneMemory() : FOuter(std::exchange(tMemory, this)) {}

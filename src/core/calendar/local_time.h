@@ -26,9 +26,9 @@ LocalReading ReadLocal(std::time_t t);
 
 // While one lives, the conversions above on its thread remember what the zone gave for each hour
 // they met, and the instant of each wall time: a list of thousands of tasks meets few distinct
-// hours, and the C library's reading of the zone is dear. For one piece of work, during which the zone (TZ) does not change. An
-// hour whose two ends read differently is read afresh each time; no zone changes its offset
-// twice within an hour.
+// hours, and the C library's reading of the zone is dear. For one piece of work, during which
+// the zone (TZ) does not change. An hour whose two ends read differently is read afresh each
+// time; no zone changes its offset twice within an hour.
 class ZoneMemory {
  public:
   ZoneMemory();
@@ -38,7 +38,8 @@ class ZoneMemory {
 
   LocalReading Read(std::time_t t);
   // The instant LocalToInstant gave for a wall time (seconds as LocalReading counts them).
-  std::optional<std::optional<std::time_t>> KnownInstant(std::int64_t wall) const;
+  // Null when it gave none yet.
+  const std::optional<std::time_t>* KnownInstant(std::int64_t wall) const;
   void KeepInstant(std::int64_t wall, std::optional<std::time_t> instant) { FInstants.emplace(wall, instant); }
 
  private:

@@ -79,7 +79,9 @@ std::size_t WriteIsoLocalTime(std::chrono::system_clock::time_point moment, std:
   const int year = static_cast<int>(date.year());
   std::size_t size = 0;
   const auto put = [&](std::int64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i, value /= 10) text[size + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    for (auto place = size + static_cast<std::size_t>(width); place > size; --place, value /= 10) {
+      text[place - 1] = static_cast<char>('0' + value % 10);
+    }
     size += static_cast<std::size_t>(width);
   };
   const auto mark = [&](char c) { text[size++] = c; };
@@ -272,7 +274,7 @@ void FillNextRuns(std::vector<TaskListing>& listing, const Holidays& holidays,
                                                   task.repeat, holidays, now);
     if (occurrence.date) {
       task.next = FromSolarMoment({*occurrence.date, task.dueTime});
-      if (task.next) task.nextSolar = std::move(*occurrence.date).append(" ").append(task.dueTime);
+      if (task.next) task.nextSolar = std::move(occurrence.date->append(" ").append(task.dueTime));
     }
   }
 }

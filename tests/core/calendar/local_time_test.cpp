@@ -68,7 +68,8 @@ TEST(ZoneMemory, ReadsAndConvertsAsTheLibraryDoes) {
     };
     std::vector<Minute> minutes;
     for (int minute = 0; minute < 2 * 24 * 60; minute += 7) {
-      Minute m{start.tm_year + 1900, start.tm_mon + 1, start.tm_mday + minute / 1440, minute / 60 % 24, minute % 60, {}};
+      Minute m{start.tm_year + 1900, start.tm_mon + 1, start.tm_mday + minute / 1440, minute / 60 % 24, minute % 60,
+               {}};
       if (!std::chrono::year_month_day(std::chrono::year{m.year} / m.month / m.day).ok()) continue;
       m.instant = LocalToInstant(m.year, m.month, m.day, m.hour, m.minute);
       minutes.push_back(m);
