@@ -38,6 +38,10 @@ class UiThread {
   std::jthread FThread;
 };
 
+// A text answer of every width of UTF-8 character, between runs of ASCII long and short.
+const std::string kMixedText = "12\ton\tlock\t1403/05/10 11:00\tخاموش كردن سيستم ä € 🙂 \xEF\xBF\xBD a\n"
+                               "13\toff\tshutdown\t-\tدر ساعت ۲۲:۳۰ هر روز, once more and then some\n";
+
 // Handlers that write down what they were given, as one line a call.
 struct Recorder {
   std::vector<std::string> calls;
@@ -62,7 +66,7 @@ struct Recorder {
     h.setActive = [this](std::int32_t id, bool active) { Note("active " + std::to_string(id) + " " + Flag(active)); };
     h.performNow = [this](const std::string& action) { Note("now " + action); };
     h.history = [this](std::int32_t limit, bool json) {
-      return Note("history " + std::to_string(limit) + " " + Flag(json)), std::string("[]");
+      return Note("history " + std::to_string(limit) + " " + Flag(json)), json ? std::string("[]") : kMixedText;
     };
     h.import = [this](const std::string& json, bool settings) {
       return Note("import " + json + " " + Flag(settings)), 3;
@@ -109,6 +113,7 @@ TEST_F(ControlServiceTest, EveryMethodTakesItsTypedArgumentsToTheUiThreadAndAnsw
       {"DisableTask", {std::int32_t{6}}, Kind::Done, "", 0},
       {"PerformNow", {std::string("lock")}, Kind::Done, "", 0},
       {"History", {std::int32_t{20}, true}, Kind::Done, "[]", 0},
+      {"History", {std::int32_t{5}, false}, Kind::Done, kMixedText, 0},
       {"Import", {std::string("{}"), true}, Kind::Done, "", 3},
       {"Show", {std::string("settings")}, Kind::Done, "", 0},
       {"Show", {std::string()}, Kind::Done, "", 0},
@@ -127,7 +132,8 @@ TEST_F(ControlServiceTest, EveryMethodTakesItsTypedArgumentsToTheUiThreadAndAnsw
   ui.reset();  // what the handlers wrote is read after their thread
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{
                                 "list true", "list false", "next true", "add lock --time ۱۰:۳۰", "change 4 shutdown",
-                                "active 5 true", "active 6 false", "now lock", "history 20 true", "import {} true",
+                                "active 5 true", "active 6 false", "now lock", "history 20 true", "history 5 false",
+                                "import {} true",
                                 "show settings", "show ", "quit"}));
 }
 

@@ -82,12 +82,23 @@ std::tm LocalTime(std::chrono::system_clock::time_point moment) {
 }  // namespace
 
 std::string FormatNumber(std::uint32_t value, std::size_t width) {
-  const std::string digits = std::string(width, '0') + std::to_string(value);
-  return digits.substr(digits.size() - width);
+  std::string digits(width, '0');
+  for (std::size_t place = width; place > 0 && value != 0; --place, value /= 10) {
+    digits[place - 1] = static_cast<char>('0' + value % 10);
+  }
+  return digits;
 }
 
 std::string FormatSolarDate(std::uint32_t year, std::uint32_t month, std::uint32_t day) {
-  return FormatNumber(year, 4) + "/" + FormatNumber(month, 2) + "/" + FormatNumber(day, 2);
+  // Written in place: the next runs of thousands of tasks are dates.
+  std::string text = "0000/00/00";
+  const auto put = [&text](std::size_t end, std::size_t width, std::uint32_t value) {
+    for (std::size_t place = end; place > end - width && value != 0; --place, value /= 10) {
+      text[place - 1] = static_cast<char>('0' + value % 10);
+    }
+  };
+  put(4, 4, year), put(7, 2, month), put(10, 2, day);
+  return text;
 }
 
 std::string SolarToGregorianStr(const std::string& solarDate) {

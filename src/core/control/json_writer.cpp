@@ -1,5 +1,10 @@
 #include "core/control/json_writer.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
 namespace zorvat {
 
 void JsonWriter::BeforeValue() {
@@ -8,21 +13,47 @@ void JsonWriter::BeforeValue() {
     return;
   }
   if (!FFilled.empty()) {
-    if (FFilled.back()) FText += ',';
-    FFilled.back() = true;
+    if (FFilled.back() != 0) FText += ',';
+    FFilled.back() = 1;
   }
 }
+
+namespace {
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Whether any of the eight bytes is below `limit` (at most 0x80).
+constexpr bool AnyBelow(std::uint64_t bytes, std::uint64_t limit) {
+  return ((bytes - kEachByte * limit) & ~bytes & kHighBits) != 0;
+}
+
+// Whether the eight bytes need no escape: no quotation mark, backslash or control character.
+constexpr bool Plain(std::uint64_t bytes) {
+  return !AnyBelow(bytes ^ (kEachByte * '"'), 1) && !AnyBelow(bytes ^ (kEachByte * '\\'), 1) && !AnyBelow(bytes, 0x20);
+}
+
+constexpr bool Plain(char c) { return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20; }
+
+}  // namespace
 
 void JsonWriter::WriteString(std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
   FText += '"';
-  // Runs that need no escape go in whole: a list of thousands of tasks is mostly such runs.
+  // Runs that need no escape go in whole, passed eight bytes at a time: a list of thousands of
+  // tasks is mostly such runs.
   std::size_t plain = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
-    FText.append(text, plain, i - plain);
-    plain = i + 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::uint64_t eight = 0;
+    if (i + 8 <= text.size() && (std::memcpy(&eight, text.data() + i, 8), Plain(eight))) {
+      i += 8;
+      continue;
+    }
+    const char c = text[i++];
+    if (Plain(c)) continue;
+    FText.append(text, plain, i - 1 - plain);
+    plain = i;
     switch (c) {
       case '"': FText += "\\\""; break;
       case '\\': FText += "\\\\"; break;
@@ -44,7 +75,7 @@ void JsonWriter::WriteString(std::string_view text) {
 JsonWriter& JsonWriter::BeginArray() {
   BeforeValue();
   FText += '[';
-  FFilled.push_back(false);
+  FFilled.push_back(0);
   return *this;
 }
 
@@ -57,7 +88,7 @@ JsonWriter& JsonWriter::EndArray() {
 JsonWriter& JsonWriter::BeginObject() {
   BeforeValue();
   FText += '{';
-  FFilled.push_back(false);
+  FFilled.push_back(0);
   return *this;
 }
 
@@ -83,7 +114,9 @@ JsonWriter& JsonWriter::String(std::string_view text) {
 
 JsonWriter& JsonWriter::Number(std::int64_t number) {
   BeforeValue();
-  FText += std::to_string(number);
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
+  FText.append(digits, written.ptr);
   return *this;
 }
 

@@ -39,7 +39,7 @@ class JsonWriter {
 
   std::string FText;
   // One entry per open array or object: whether a value was written in it yet.
-  std::vector<bool> FFilled;
+  std::vector<unsigned char> FFilled;
   bool FAfterKey = false;
 };
 

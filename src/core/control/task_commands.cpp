@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <ctime>
-#include <map>
+#include <span>
 #include <utility>
 
 #include "core/calendar/date_strings.h"
+#include "core/calendar/local_time.h"
 #include "core/control/control_texts.h"
 #include "core/control/json_writer.h"
 #include "core/scheduler/occurrence.h"
@@ -65,6 +67,39 @@ void WriteRuleJson(JsonWriter& json, std::int32_t schType, const RepeatRule& rep
 
 namespace {
 
+// "yyyy-mm-ddThh:mm:ss+hh:mm" into `text`, as strftime writes it; its length. Four-digit years
+// are worked out from the zone's offset, others left to the C library.
+std::size_t WriteIsoLocalTime(std::chrono::system_clock::time_point moment, std::span<char, 32> text) {
+  using namespace std::chrono;
+  const std::time_t seconds = system_clock::to_time_t(moment);
+  const LocalReading local = ReadLocal(seconds);
+  const std::int64_t days = local.wall / 86400 - (local.wall % 86400 < 0 ? 1 : 0);
+  const std::int64_t inDay = local.wall - days * 86400;
+  const year_month_day date{sys_days{std::chrono::days{days}}};
+  const int year = static_cast<int>(date.year());
+  std::size_t size = 0;
+  const auto put = [&](std::int64_t value, int width) {
+    for (auto place = size + static_cast<std::size_t>(width); place > size; --place, value /= 10) {
+      text[place - 1] = static_cast<char>('0' + value % 10);
+    }
+    size += static_cast<std::size_t>(width);
+  };
+  const auto mark = [&](char c) { text[size++] = c; };
+  if (year >= 1000 && year <= 9999) {
+    put(year, 4), mark('-'), put(static_cast<unsigned>(date.month()), 2), mark('-');
+    put(static_cast<unsigned>(date.day()), 2), mark('T'), put(inDay / 3600, 2), mark(':');
+    put(inDay / 60 % 60, 2), mark(':'), put(inDay % 60, 2);
+  } else {
+    std::tm fields{};
+    ::localtime_r(&seconds, &fields);
+    size = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &fields);
+  }
+  const long offset = local.offset;
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  mark(offset < 0 ? '-' : '+'), put(minutes / 60 % 100, 2), mark(':'), put(minutes % 60, 2);
+  return size;
+}
+
 void WriteTask(JsonWriter& json, const TaskListing& task) {
   json.BeginObject();
   json.Key("id").Number(task.taskId);
@@ -74,7 +109,12 @@ void WriteTask(JsonWriter& json, const TaskListing& task) {
   WriteRuleJson(json, task.schType, task.repeat, RuleForm::Listing);
   json.Key("date").String(task.dueDate);
   json.Key("time").String(task.dueTime);
-  task.next ? json.Key("next").String(IsoLocalTime(*task.next)) : json.Key("next").Null();
+  if (task.next) {
+    std::array<char, 32> next{};
+    json.Key("next").String(std::string_view(next.data(), WriteIsoLocalTime(*task.next, next)));
+  } else {
+    json.Key("next").Null();
+  }
   task.next ? json.Key("next_solar").String(task.nextSolar) : json.Key("next_solar").Null();
   if (task.taskType == ttRunProgram) {
     json.Key("program").String(task.progPath);
@@ -113,18 +153,12 @@ void PostTask(Dataset& tasks, std::string_view argument) {
 }  // namespace
 
 std::string IsoLocalTime(std::chrono::system_clock::time_point moment) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  const long offset = local.tm_gmtoff;
-  const long minutes = (offset < 0 ? -offset : offset) / 60;
-  return std::string(text) + (offset < 0 ? "-" : "+") + FormatNumber(static_cast<std::uint32_t>(minutes / 60), 2) +
-         ":" + FormatNumber(static_cast<std::uint32_t>(minutes % 60), 2);
+  std::array<char, 32> text{};
+  return std::string(text.data(), WriteIsoLocalTime(moment, text));
 }
 
 std::string TasksJson(const std::vector<TaskListing>& tasks) {
+  const ZoneMemory zone;
   JsonWriter json;
   // About what a task takes, so the text of thousands is not copied as it grows.
   json.Reserve(tasks.size() * 384);
@@ -143,64 +177,104 @@ std::string TaskJson(const std::optional<TaskListing>& task) {
 std::string TasksText(const std::vector<TaskListing>& tasks) {
   std::string text;
   for (const TaskListing& task : tasks) {
-    text += std::to_string(task.taskId) + "\t" + (task.active ? "on" : "off") + "\t" +
-            std::string(ActionWord(task.taskType)) + "\t" + (task.next ? task.nextSolar : "-") + "\t" +
-            task.description + "\n";
+    char id[16];
+    const auto idEnd = std::to_chars(std::begin(id), std::end(id), task.taskId).ptr;
+    // Appended piece by piece: thousands of lines make no temporaries.
+    text.append(id, idEnd).append(task.active ? "\ton\t" : "\toff\t").append(ActionWord(task.taskType));
+    text.append("\t").append(task.next ? std::string_view(task.nextSolar) : "-").append("\t");
+    text.append(task.description).append("\n");
   }
   return text;
 }
+
+namespace {
+
+// The fields a listing reads, in the order of their places below.
+enum ListedField : std::uint8_t {
+  fTaskId, fActive, fTaskType, fSchType, fDueDate, fDueTime, fRepeatEvery, fWeekDays, fNthWeek, fNthWeekday,
+  fEndDate, fEndTimes, fRunCount, fWorkDays, fSkipHolidays, fCatchUp, fProgPath, fProgParam, fDes, kListedFields
+};
+constexpr std::array<std::string_view, kListedFields> kListedNames = {
+    "TaskID",   "Active",   "TaskType", "SchType",  "DueDate",      "DueTime", "RepeatEvery",
+    "WeekDays", "NthWeek",  "NthWeekday", "EndDate", "EndTimes",    "RunCount", "WorkDays",
+    "SkipHolidays", "CatchUp", "ProgPath", "ProgParam", "Des"};
+
+TaskListing ReadListing(std::span<const Value> values, const std::array<std::size_t, kListedFields>& places) {
+  const auto field = [&](ListedField name) -> const Value& { return values[places[name]]; };
+  return TaskListing{
+      .taskId = field(fTaskId).AsInt32(),
+      .active = field(fActive).AsBoolean(),
+      .taskType = field(fTaskType).AsInt32(),
+      .schType = field(fSchType).AsInt32(),
+      .dueDate = field(fDueDate).AsString(),
+      .dueTime = field(fDueTime).AsString(),
+      .repeat = {.every = field(fRepeatEvery).AsInt32(),
+                 .weekDays = field(fWeekDays).AsInt32(),
+                 .nthWeek = field(fNthWeek).AsInt32(),
+                 .nthWeekday = field(fNthWeekday).AsInt32(),
+                 .endDate = field(fEndDate).AsString(),
+                 .endTimes = field(fEndTimes).AsInt32(),
+                 .runCount = field(fRunCount).AsInt32(),
+                 .workDays = field(fWorkDays).AsInt32(),
+                 .skipHolidays = field(fSkipHolidays).AsBoolean(),
+                 .catchUpMinutes = field(fCatchUp).AsInt32()},
+      .progPath = field(fProgPath).AsString(),
+      .progParam = field(fProgParam).AsString(),
+      .description = field(fDes).AsString(),
+      .next = std::nullopt,
+      .nextSolar = {},
+  };
+}
+
+// By number. The rows mostly come in that order already; otherwise their places are sorted,
+// not the listings, which are large to swap.
+void SortById(std::vector<TaskListing>& listing) {
+  if (std::ranges::is_sorted(listing, {}, &TaskListing::taskId)) return;
+  std::vector<std::pair<std::int32_t, std::size_t>> order;
+  order.reserve(listing.size());
+  for (std::size_t i = 0; i < listing.size(); ++i) order.emplace_back(listing[i].taskId, i);
+  std::ranges::stable_sort(order, {}, &std::pair<std::int32_t, std::size_t>::first);
+  std::vector<TaskListing> sorted;
+  sorted.reserve(listing.size());
+  for (const auto& [id, place] : order) sorted.push_back(std::move(listing[place]));
+  listing = std::move(sorted);
+}
+
+}  // namespace
 
 std::vector<TaskListing> ReadTasks(const Dataset& tasks) {
   std::vector<TaskListing> listing;
   listing.reserve(tasks.RecordCount());
   // Each field's place looked up once, not once a row: thousands of tasks are listed at once.
-  std::map<std::string_view, std::size_t> places;
-  for (const std::string_view name :
-       {"TaskID", "Active", "TaskType", "SchType", "DueDate", "DueTime", "RepeatEvery", "WeekDays", "NthWeek",
-        "NthWeekday", "EndDate", "EndTimes", "RunCount", "WorkDays", "SkipHolidays", "CatchUp", "ProgPath",
-        "ProgParam", "Des"}) {
-    places.emplace(name, tasks.FieldIndex(name));
+  std::array<std::size_t, kListedFields> places{};
+  for (std::size_t name = 0; name < kListedFields; ++name) places[name] = tasks.FieldIndex(kListedNames[name]);
+  const std::size_t count = tasks.RecordCount();
+  for (std::size_t row = 0; row < count; ++row) {
+    // Each row's values lie apart from the last row's: asked for a few rows ahead, they are at
+    // hand when read.
+    if (row + 4 < count) {
+      const std::span<const Value> ahead = tasks.RowValues(row + 4);
+      const auto bytes = std::as_bytes(ahead);
+      for (std::size_t line = 0; line < bytes.size(); line += 64) __builtin_prefetch(bytes.data() + line);
+    }
+    const std::span<const Value> values = tasks.RowValues(row);
+    if (values.size() != tasks.FieldNames().size()) throw Error(tasks.TableName() + ": a row without every field");
+    listing.push_back(ReadListing(values, places));
   }
-  for (std::size_t row = 0; row < tasks.RecordCount(); ++row) {
-    const auto field = [&](std::string_view name) -> const Value& { return tasks.ValueAt(row, places.at(name)); };
-    TaskListing task{
-        .taskId = field("TaskID").AsInt32(),
-        .active = field("Active").AsBoolean(),
-        .taskType = field("TaskType").AsInt32(),
-        .schType = field("SchType").AsInt32(),
-        .dueDate = field("DueDate").AsString(),
-        .dueTime = field("DueTime").AsString(),
-        .repeat = {.every = field("RepeatEvery").AsInt32(),
-                   .weekDays = field("WeekDays").AsInt32(),
-                   .nthWeek = field("NthWeek").AsInt32(),
-                   .nthWeekday = field("NthWeekday").AsInt32(),
-                   .endDate = field("EndDate").AsString(),
-                   .endTimes = field("EndTimes").AsInt32(),
-                   .runCount = field("RunCount").AsInt32(),
-                   .workDays = field("WorkDays").AsInt32(),
-                   .skipHolidays = field("SkipHolidays").AsBoolean(),
-                   .catchUpMinutes = field("CatchUp").AsInt32()},
-        .progPath = field("ProgPath").AsString(),
-        .progParam = field("ProgParam").AsString(),
-        .description = field("Des").AsString(),
-        .next = std::nullopt,
-        .nextSolar = {},
-    };
-    listing.push_back(std::move(task));
-  }
-  std::ranges::sort(listing, {}, &TaskListing::taskId);
+  SortById(listing);
   return listing;
 }
 
 void FillNextRuns(std::vector<TaskListing>& listing, const Holidays& holidays,
                   std::chrono::system_clock::time_point now) {
+  const ZoneMemory zone;
   for (TaskListing& task : listing) {
     if (!task.active) continue;
-    const NextOccurrence occurrence = NextRunDate(task.dueDate, task.dueTime, static_cast<std::uint8_t>(task.schType),
+    NextOccurrence occurrence = NextRunDate(task.dueDate, task.dueTime, static_cast<std::uint8_t>(task.schType),
                                                   task.repeat, holidays, now);
     if (occurrence.date) {
       task.next = FromSolarMoment({*occurrence.date, task.dueTime});
-      if (task.next) task.nextSolar = *occurrence.date + " " + task.dueTime;
+      if (task.next) task.nextSolar = std::move(occurrence.date->append(" ").append(task.dueTime));
     }
   }
 }

@@ -203,6 +203,14 @@ class Exclusions {
   const Holidays& FHolidays;
 };
 
+// The local solar date of `now`.
+std::optional<Ymd> LocalSolarDate(time_point now) {
+  const std::int64_t wall = ReadLocal(std::chrono::system_clock::to_time_t(now)).wall;
+  const YearMonthDay date = DaysToSolar(static_cast<std::int32_t>(FloorDiv(wall, 86400)));
+  if (date.year < 1 || date.year > 9999) return std::nullopt;
+  return Ymd{date.year, date.month, date.day};
+}
+
 std::string DayText(Day day) {
   const YearMonthDay date = DaysToSolar(static_cast<std::int32_t>(day));
   return FormatSolarDate(static_cast<std::uint32_t>(date.year), date.month, date.day);
@@ -229,7 +237,7 @@ std::optional<std::chrono::system_clock::time_point> FromSolarMoment(const Solar
 NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
                     const RepeatRule& repeat, const Holidays& holidays, std::chrono::system_clock::time_point now) {
   const auto due = ParseSolar(dueDate);
-  const auto today = ParseSolar(DateToSolarStr(now));
+  const std::optional<Ymd> today = LocalSolarDate(now);
   if (!due || !today) return {};
   if (schType == stOnce) return {Ahead(dueDate, dueTime, now) ? std::optional(dueDate) : std::nullopt, false};
   const Rule rule{schType, repeat, *due, ToDay(due->year, due->month, std::min(due->day, 31))};

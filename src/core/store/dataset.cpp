@@ -319,6 +319,13 @@ void Dataset::SetFieldValue(std::string_view name, Value value) {
   Notify(DatasetEvent::FieldChanged, FNames[field]);
 }
 
+std::span<const Value> Dataset::RowValues(std::size_t recNo) const {
+  RequireActive("read a row");
+  if (recNo >= FVisible.size()) throw Error(FTable + ": there is no row " + std::to_string(recNo));
+  if (FState == DatasetState::Edit && recNo == FCurrent) return FBuffer.values;
+  return FRows[FVisible[recNo]].values;
+}
+
 const Value& Dataset::ValueAt(std::size_t recNo, std::size_t field) const {
   RequireActive("read a field");
   if (recNo >= FVisible.size() || field >= FNames.size()) {

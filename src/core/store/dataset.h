@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,6 +140,8 @@ class Dataset {
   void SetFieldValue(std::string_view name, Value value);
   // Any visible row, for grids: `recNo` as RecNo counts.
   const Value& ValueAt(std::size_t recNo, std::size_t field) const;
+  // Every field of a visible row, by place, as ValueAt gives them: for reading thousands of rows.
+  std::span<const Value> RowValues(std::size_t recNo) const;
 
   // The column's type as the schema declares it ("TEXT", "INTEGER"); empty when it declares none.
   std::string DeclaredType(std::string_view field) const;

@@ -130,6 +130,57 @@ Work ReadCall(sd_bus_message* message, int& r) {
   return [word](const ControlHandlers& h) { return h.show(word), Nothing(); };
 }
 
+// Whether `text` is UTF-8 as sd-bus takes it for a string: shortest forms only, no UTF-16
+// halves, nothing past U+10FFFF, none of U+FDD0-U+FDEF and U+xFFFE-U+xFFFF. ASCII, most of a
+// large answer, is passed eight bytes at a time.
+bool BusTakesUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::uint64_t eight = 0;
+    if (i + 8 <= text.size() && (std::memcpy(&eight, text.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+      i += 8;
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead >= 0xF8 || i + length > text.size()) return false;
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    const std::size_t shortest = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    if (shortest != length || code >= 0x110000 || (code & 0xFFFFF800) == 0xD800 || (code >= 0xFDD0 && code <= 0xFDEF) ||
+        (code & 0xFFFE) == 0xFFFE) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Answers a call with a text. A large one (the list of thousands of tasks) is copied into the
+// reply once and checked here, faster than sd-bus checks it character by character; a text
+// sd-bus would refuse is left to it to refuse.
+int ReplyText(sd_bus_message* call, const std::string& text) {
+  const std::string_view whole(text.c_str());  // up to a NUL, as the bus takes a C string
+  if (!BusTakesUtf8(whole)) return sd_bus_reply_method_return(call, "s", text.c_str());
+  if (sd_bus_message_get_expect_reply(call) == 0) return 0;
+  sd_bus_message* raw = nullptr;
+  int r = sd_bus_message_new_method_return(call, &raw);
+  const MessagePtr reply(raw);
+  char* space = nullptr;
+  if (r >= 0) r = sd_bus_message_append_string_space(reply.get(), whole.size(), &space);
+  if (r < 0) return r;
+  std::memcpy(space, whole.data(), whole.size());
+  return sd_bus_send(nullptr, reply.get(), nullptr);
+}
+
 // The user behind the caller's connection, as the bus daemon vouches for it.
 bool CallerIs(sd_bus_message* message, uid_t allowed) {
   sd_bus_creds* raw = nullptr;
@@ -214,7 +265,7 @@ class SessionControlService final : public ControlService {
       sd_bus_message* m = pending->second.get();
       switch (outcome.type) {
         case Outcome::Type::None: sd_bus_reply_method_return(m, ""); break;
-        case Outcome::Type::Text: sd_bus_reply_method_return(m, "s", outcome.text.c_str()); break;
+        case Outcome::Type::Text: ReplyText(m, outcome.text); break;
         case Outcome::Type::Number: sd_bus_reply_method_return(m, "i", outcome.number); break;
         case Outcome::Type::Error:
           sd_bus_reply_method_errorf(m, outcome.errorName.c_str(), "%s", outcome.text.c_str());

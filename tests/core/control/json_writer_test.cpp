@@ -18,6 +18,11 @@ TEST(JsonWriterTest, TextsAreEscapedAsTheStandardAsksAndKeepTheirUtf8) {
       {std::string("\x01\x1f\x00", 3), R"("\u0001\u001f\u0000")"},
       {"/slash kept", R"("/slash kept")"},
       {"قفل ۱۴۰۳ \x7f", "\"قفل ۱۴۰۳ \x7f\""},
+      // Escapes at either end of eight plain bytes, and beside bytes of UTF-8 characters.
+      {"0123456789abcdef\"", R"("0123456789abcdef\"")"},
+      {"abcdefg\n12345678\\", R"("abcdefg\n12345678\\")"},
+      {"\"abcdefgh", R"("\"abcdefgh")"},
+      {"قفل۱\x1f۴۰۳\x01", "\"قفل۱\\u001f۴۰۳\\u0001\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
