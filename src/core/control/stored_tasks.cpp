@@ -122,6 +122,9 @@ std::vector<TaskListing> ReadRows(const std::string& path) {
   connection.Execute("BEGIN");
   if (connection.QueryValue("PRAGMA user_version") != Value(kSchemaVersion)) throw LeftToTheDataModule();
   CheckSchema(connection);
+  // The data module refuses a file whose warning lead time it cannot read.
+  Statement config = connection.Prepare("SELECT Snooze FROM Config");
+  if (config.Step()) StoredRow(config).Integer(0);
   std::vector<TaskListing> tasks;
   tasks.reserve(static_cast<std::size_t>(connection.QueryValue("SELECT count(*) FROM Tasks").AsInteger()));
   Statement select = connection.Prepare(kSelectTasks);

@@ -116,8 +116,7 @@ TEST_F(StoredTasksTest, ListAndNextPrintWhatTheDataModulePrints) {
        {std::vector<std::string>{"list"}, {"list", "--json"}, {"next"}, {"next", "--json"}}) {
     SCOPED_TRACE(arguments.size() == 1 ? arguments[0] : arguments[0] + " --json");
     std::string out;
-    EXPECT_EQ(ListStoredTasks(ParseCommandLine(arguments), holidays, clock.Now(), out, path.string()),
-              kExitSuccess);
+    EXPECT_EQ(ListStoredTasks(ParseCommandLine(arguments), holidays, clock.Now(), out, path.string()), kExitSuccess);
     EXPECT_NE(out, "");
     EXPECT_EQ(out, ThroughTheDataModule(arguments));
   }
@@ -167,14 +166,19 @@ TEST_F(StoredTasksTest, AFileTheReaderCannotReadAsTheDataModuleWouldIsLeftToIt) 
       {"a later schema", "PRAGMA user_version = 4"},
       {"a column missing from another table", "ALTER TABLE History DROP COLUMN Reason"},
       {"no Config row", "DELETE FROM Config"},
-      {"a number stored as text", "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, RepeatEvery) "
-                                  "VALUES (1, '1403/05/10', '11:00', 4, 1, 'x')"},
-      {"a number beyond 32 bits", "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, EndTimes) "
-                                  "VALUES (1, '1403/05/10', '11:00', 4, 1, 4294967296)"},
-      {"a postponement the runners cannot read", "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, "
-                                                 "PostponedTo) VALUES (1, '1403/05/10', '11:00', 4, 1, 'soon')"},
-      {"a text stored as bytes", "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, Des) "
-                                 "VALUES (1, '1403/05/10', '11:00', 4, 1, x'41')"},
+      {"a lead time the data module cannot read", "UPDATE Config SET Snooze = 'soon'"},
+      {"a number stored as text",
+       "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, RepeatEvery) "
+       "VALUES (1, '1403/05/10', '11:00', 4, 1, 'x')"},
+      {"a number beyond 32 bits",
+       "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, EndTimes) "
+       "VALUES (1, '1403/05/10', '11:00', 4, 1, 4294967296)"},
+      {"a postponement the runners cannot read",
+       "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, "
+       "PostponedTo) VALUES (1, '1403/05/10', '11:00', 4, 1, 'soon')"},
+      {"a text stored as bytes",
+       "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, Des) "
+       "VALUES (1, '1403/05/10', '11:00', 4, 1, x'41')"},
   };
   for (const auto& [what, sql] : cases) {
     SCOPED_TRACE(what);
@@ -197,8 +201,11 @@ TEST_F(StoredTasksTest, AFileTheReaderCannotReadAsTheDataModuleWouldIsLeftToIt) 
 
 TEST_F(StoredTasksTest, CommandsThatChangeTheTasksAreLeftToTheDataModule) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"add", "lock", "--time", "12:00"},
-                                                   {"remove", "1"}, {"enable", "1"}, {"disable", "1"}, {"export"},
-                                                   {"import", "tasks.json"}}) {
+                                                    {"remove", "1"},
+                                                    {"enable", "1"},
+                                                    {"disable", "1"},
+                                                    {"export"},
+                                                    {"import", "tasks.json"}}) {
     SCOPED_TRACE(arguments[0]);
     std::string out;
     EXPECT_FALSE(ListStoredTasks(ParseCommandLine(arguments), holidays, clock.Now(), out, path.string()));
