@@ -48,9 +48,8 @@ enum TaskColumn : int {
 // error it reports) is the one the user gets.
 struct LeftToTheDataModule {};
 
-// The values of the current row. Only the forms the schema makes are read here: a number
-// stored as a 32-bit integer, a text as text or null. Whatever else the file may hold is the
-// data module's to read.
+// The values of the current row. Only the numbers the schema makes are read here, 32-bit
+// integers; whatever else a number column may hold is the data module's to read.
 class StoredRow {
  public:
   explicit StoredRow(const Statement& statement) : FStatement(statement) {}
@@ -64,13 +63,8 @@ class StoredRow {
     return static_cast<std::int32_t>(number);
   }
   bool Boolean(int column) const { return Integer(column) != 0; }
-  std::string Text(int column) const {
-    switch (FStatement.ColumnStored(column)) {
-      case Statement::Stored::Null: return {};
-      case Statement::Stored::Text: return std::string(FStatement.ColumnText(column));
-      default: throw LeftToTheDataModule();
-    }
-  }
+  // Null reads as empty, and anything else as its text, as Statement::Column gives it.
+  std::string Text(int column) const { return std::string(FStatement.ColumnText(column)); }
   // Read by the data module's runners only: an integer or null.
   void CheckMoment(int column) const {
     const Statement::Stored stored = FStatement.ColumnStored(column);

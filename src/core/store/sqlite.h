@@ -50,7 +50,7 @@ class Statement {
   enum class Stored { Integer, Real, Text, Blob, Null };
   Stored ColumnStored(int column) const;
   std::int64_t ColumnInteger(int column) const;
-  // The text's UTF-8 bytes, valid until the next Step or Reset.
+  // The value's UTF-8 text (a blob's bytes; empty for null), valid until the next Step or Reset.
   std::string_view ColumnText(int column) const;
   bool ReadOnly() const;
 

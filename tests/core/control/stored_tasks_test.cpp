@@ -16,8 +16,8 @@
 namespace zorvat {
 namespace {
 
-// Rows of every repeat kind, with the nulls, defaults and values the schema allows, numbered
-// out of order.
+// Rows of every repeat kind, with the nulls, defaults and values the schema allows (a
+// description stored as bytes too), numbered out of order.
 const char kVariedRows[] =
     "INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active, RepeatEvery, "
     "WeekDays, NthWeek, NthWeekday, EndDate, EndTimes, RunCount, WorkDays, SkipHolidays, CatchUp, PostponedTo) VALUES "
@@ -30,7 +30,8 @@ const char kVariedRows[] =
     "(2147483647, 'سال 🎉', '1402/12/29', '00:00', 5, 4, NULL, 'x', 0, 3, 0, 0, 0, '1499/12/29', 9, 1, 0, 1, 0, "
     "  NULL), "
     "(1, 'ماهانه', '1403/02/31', '23:59', 1, 3, NULL, NULL, 0, 1, 0, 2, 3, '1403/02/31', 0, 0, 1, 0, 1440, NULL), "
-    "(25, 'last day', '1403/06/31', '06:15', 2, 6, '/bin/true', NULL, 1, 4, 127, 4, 0, NULL, 0, 0, 0, 1, 0, 0)";
+    "(25, x'6c61737420646179', '1403/06/31', '06:15', 2, 6, '/bin/true', NULL, 1, 4, 127, 4, 0, NULL, 0, 0, 0, 1, 0, "
+    "0)";
 
 // Every field of a listing, to compare two whole.
 auto Fields(const TaskListing& task) {
@@ -176,9 +177,6 @@ TEST_F(StoredTasksTest, AFileTheReaderCannotReadAsTheDataModuleWouldIsLeftToIt) 
       {"a postponement the runners cannot read",
        "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, "
        "PostponedTo) VALUES (1, '1403/05/10', '11:00', 4, 1, 'soon')"},
-      {"a text stored as bytes",
-       "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, Des) "
-       "VALUES (1, '1403/05/10', '11:00', 4, 1, x'41')"},
   };
   for (const auto& [what, sql] : cases) {
     SCOPED_TRACE(what);
