@@ -148,9 +148,15 @@ std::optional<int> ListStoredTasks(const Command& command, const Holidays& holid
   if (command.kind != CommandKind::List && command.kind != CommandKind::Next) return std::nullopt;
   std::optional<std::vector<TaskListing>> tasks = ReadStoredTasks(databasePath);
   if (!tasks) return std::nullopt;
-  FillNextRuns(*tasks, holidays, now);
+  std::string listing;
+  try {
+    FillNextRuns(*tasks, holidays, now);
+    listing = ListingOutput(command, std::move(*tasks));
+  } catch (const std::exception&) {
+    // A date no run can be worked out from: the data module's commands say so in their words.
+    return std::nullopt;
+  }
   // Megabytes for thousands of tasks: moved, not copied, where nothing was printed yet.
-  std::string listing = ListingOutput(command, std::move(*tasks));
   out.empty() ? void(out = std::move(listing)) : void(out += listing);
   return kExitSuccess;
 }

@@ -197,6 +197,22 @@ TEST_F(StoredTasksTest, AFileTheReaderCannotReadAsTheDataModuleWouldIsLeftToIt) 
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.dat"));
 }
 
+// Rows written by hand or by another program, with dates and times no run can be worked out
+// from, print as the data module prints them.
+TEST_F(StoredTasksTest, RowsWithoutAValidDateOrTimePrintAsTheDataModulePrintsThem) {
+  Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, EndDate) VALUES "
+      "(1, '1403/13/45', '10:00', 4, 2, NULL), (2, '1403/05/10', '1x:00', 4, 2, NULL), "
+      "(3, '0000/01/01', '10:00', 4, 3, NULL), (4, '1403/05/01', '9:05', 3, 2, 'abc'), "
+      "(5, '', '', 3, 5, '    /  /  '), (6, '1403/05/11', '08:00', 4, 1, NULL)");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"list"}, {"list", "--json"}, {"next", "--json"}}) {
+    SCOPED_TRACE(arguments.back());
+    std::string out;
+    EXPECT_EQ(ListStoredTasks(ParseCommandLine(arguments), holidays, clock.Now(), out, path.string()), kExitSuccess);
+    EXPECT_EQ(out, ThroughTheDataModule(arguments));
+  }
+}
+
 TEST_F(StoredTasksTest, CommandsThatChangeTheTasksAreLeftToTheDataModule) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"add", "lock", "--time", "12:00"},
                                                     {"remove", "1"},
