@@ -1,16 +1,21 @@
-// `list` of the tasks as the running copy answers it, on a real database file in a temporary
+// `list` of the tasks, the executable's start aside, on a real database file in a temporary
 // folder holding tasks of every repeat kind on dates all over the year (as
-// bench/command_list.sh makes them):
+// bench/command_list.sh makes them). As the running copy answers it:
 //   List/N      read the rows and work out each task's next run
 //   ListJson/N  that and the JSON text of `list --json`
 //   ListText/N  that and the text of `list`
 //   Json/N      the JSON text alone, of rows already listed
+// Without a running copy:
+//   StoredRows/N      the Tasks rows read straight from the file
+//   StoredListJson/N  those rows, their next runs and the JSON text: what `list --json` does
+//   ModuleListJson/N  the same through the whole data module, as every other command opens it
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "core/control/describing_runner.h"
+#include "core/control/stored_tasks.h"
 #include "core/control/task_commands.h"
 #include "support/delivered_database.h"
 #include "support/temp_dir.h"
@@ -65,10 +70,47 @@ void Json(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(TasksJson(tasks).size());
 }
 
+void StoredRows(benchmark::State& state) {
+  const test::TempDir dir;
+  const std::filesystem::path path = dir / "Zorvat.dat";
+  MakeDatabase(path, state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadStoredTasks(path.string())->size());
+}
+
+void StoredListJson(benchmark::State& state) {
+  const test::TempDir dir;
+  const std::filesystem::path path = dir / "Zorvat.dat";
+  MakeDatabase(path, state.range(0));
+  const ManualClock clock{test::LocalTime(2025, 7, 31, 10, 15)};
+  const Holidays holidays;
+  const Command list = ParseCommandLine({"list", "--json"});
+  for (auto _ : state) {
+    std::string out;
+    benchmark::DoNotOptimize(ListStoredTasks(list, holidays, clock.Now(), out, path.string()));
+    benchmark::DoNotOptimize(out.size());
+  }
+}
+
+void ModuleListJson(benchmark::State& state) {
+  const test::TempDir dir;
+  const std::filesystem::path path = dir / "Zorvat.dat";
+  MakeDatabase(path, state.range(0));
+  ManualClock clock{test::LocalTime(2025, 7, 31, 10, 15)};
+  DescribingRunnerFactory runners;
+  const Holidays holidays;
+  for (auto _ : state) {
+    TfrmModule module(DataModuleServices{clock, runners, path.string(), {}, {}});
+    benchmark::DoNotOptimize(TasksJson(TaskCommands(module, clock, holidays).List()).size());
+  }
+}
+
 BENCHMARK(List)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListJson)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListText)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Json)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StoredRows)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StoredListJson)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ModuleListJson)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

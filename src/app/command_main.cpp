@@ -14,6 +14,7 @@
 #include "core/calendar/holidays.h"
 #include "core/control/control_texts.h"
 #include "core/control/describing_runner.h"
+#include "core/control/stored_tasks.h"
 #include "core/control/task_commands.h"
 #include "core/control/task_exchange.h"
 #include "core/settings/paths.h"
@@ -95,6 +96,11 @@ int RunOnTheDatabase(const Command& command) {
   std::vector<std::string> problems;
   const std::shared_ptr<const Holidays> holidays = LoadHolidays(GetHolidayFiles(), &problems);
   for (const std::string& problem : problems) std::fprintf(stderr, "zorvat: %s\n", problem.c_str());
+  std::string listed;
+  if (const std::optional<int> status = ListStoredTasks(command, *holidays, clock.Now(), listed)) {
+    Print(stdout, listed);
+    return *status;
+  }
   TfrmModule module(DataModuleServices{clock, runners, {}, {}, [](const std::exception& error) {
                                          std::fprintf(stderr, "zorvat: %s\n", error.what());
                                        }});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "core/store/sqlite.h"
+#include "core/store/store_texts.h"
 #include "platform/control_service.h"
 #include "platform/files.h"
+#include "support/old_database.h"
 #include "support/private_bus.h"
 #include "support/session_bus.h"
 #include "support/zorvat_process.h"
@@ -79,6 +82,50 @@ TEST_F(CommandLine, TasksAreAddedListedAndRemovedOnTheDatabaseWithoutARunningCop
   EXPECT_EQ(Stored(database, "SELECT Active FROM Tasks"), Value(0));
   EXPECT_EQ(Run(program, {"remove", id}).status, 0);
   EXPECT_TRUE(Stored(database, "SELECT count(*) FROM Tasks") == Value(0));
+}
+
+// `list` and `next` read the rows without the data module where they can; the file's upgrade,
+// its refusal and a log left by a killed copy stay as every command meets them.
+TEST_F(CommandLine, ListingOnTheDatabaseUpgradesAnOlderFileRefusesALaterOneAndReadsALeftLog) {
+  const fs::path program = Install("listing");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  const std::string task =
+      "INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType) "
+      "VALUES (7, 'قفل', '1405/09/22', '10:30', 4, 2)";
+
+  test::MakeVersion2Database(database);
+  Connection::OpenExisting(database.string()).Execute(task);
+  const Outcome older = Run(program, {"list"});
+  EXPECT_EQ(older.status, 0) << older.err;
+  EXPECT_EQ(older.out.rfind("7\ton\tlock\t", 0), 0u) << older.out;
+  EXPECT_EQ(Stored(database, "PRAGMA user_version"), Value(3));
+
+  Connection::OpenExisting(database.string()).Execute("PRAGMA user_version = 4");
+  for (const char* command : {"list", "next"}) {
+    SCOPED_TRACE(command);
+    const Outcome later = Run(program, {command});
+    EXPECT_EQ(later.status, 2);
+    EXPECT_EQ(later.out, "");
+    EXPECT_EQ(later.err.rfind(texts::kInvalidDatabase, 0), 0u) << later.err;
+  }
+
+  // A copy killed after committing a row to the log, before folding it into the file.
+  test::CopyDeliveredDatabase(database);
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    const Connection connection = Connection::OpenExisting(database.string());
+    connection.Execute("PRAGMA journal_mode = WAL");
+    connection.Execute(task);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(fs::exists(database.string() + "-wal"));
+  const Outcome logged = Run(program, {"next", "--json"});
+  EXPECT_EQ(logged.status, 0) << logged.err;
+  EXPECT_EQ(logged.out.rfind(R"({"id":7,"active":true,"action":"lock",)", 0), 0u) << logged.out;
+  EXPECT_TRUE(fs::exists(database.string() + "-wal"));
 }
 
 TEST_F(CommandLine, InputTheRulesRefuseEndsWithOneAndSaysWhyAndAnImpossibleCommandWithTwo) {

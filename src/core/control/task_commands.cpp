@@ -279,19 +279,28 @@ void FillNextRuns(std::vector<TaskListing>& listing, const Holidays& holidays,
   }
 }
 
+std::optional<TaskListing> FirstToRun(std::vector<TaskListing> tasks) {
+  std::optional<TaskListing> first;
+  for (TaskListing& task : tasks) {
+    if (task.next && (!first || *task.next < *first->next)) first = std::move(task);
+  }
+  return first;
+}
+
+std::string ListingOutput(const Command& command, std::vector<TaskListing> tasks) {
+  if (command.kind != CommandKind::Next) return command.json ? TasksJson(tasks) : TasksText(tasks);
+  std::optional<TaskListing> task = FirstToRun(std::move(tasks));
+  if (command.json) return TaskJson(task);
+  return task ? TasksText({std::move(*task)}) : std::string();
+}
+
 std::vector<TaskListing> TaskCommands::List() const {
   std::vector<TaskListing> listing = ReadTasks(FModule.tblTasks());
   FillNextRuns(listing, FHolidays, FClock.Now());
   return listing;
 }
 
-std::optional<TaskListing> TaskCommands::Next() const {
-  std::optional<TaskListing> first;
-  for (TaskListing& task : List()) {
-    if (task.next && (!first || *task.next < *first->next)) first = std::move(task);
-  }
-  return first;
-}
+std::optional<TaskListing> TaskCommands::Next() const { return FirstToRun(List()); }
 
 namespace {
 
@@ -382,20 +391,10 @@ void TaskCommands::SetActive(std::int32_t taskId, bool active) {
 int TaskCommands::Execute(const Command& command, std::string& out, std::string& err) {
   try {
     switch (command.kind) {
-      case CommandKind::List: {
-        const std::vector<TaskListing> tasks = List();
-        out += command.json ? TasksJson(tasks) : TasksText(tasks);
+      case CommandKind::List:
+      case CommandKind::Next:
+        out += ListingOutput(command, List());
         return kExitSuccess;
-      }
-      case CommandKind::Next: {
-        const std::optional<TaskListing> task = Next();
-        if (command.json) {
-          out += TaskJson(task);
-        } else if (task) {
-          out += TasksText({*task});
-        }
-        return kExitSuccess;
-      }
       case CommandKind::Add:
         out += std::to_string(Add(command.task)) + "\n";
         return kExitSuccess;

@@ -44,6 +44,11 @@ std::vector<TaskListing> ReadTasks(const Dataset& tasks);
 // Works out the next run of each active task, as of `now`.
 void FillNextRuns(std::vector<TaskListing>& tasks, const Holidays& holidays, std::chrono::system_clock::time_point now);
 
+// The active task whose next run comes first; the lower number of two at once.
+std::optional<TaskListing> FirstToRun(std::vector<TaskListing> tasks);
+// What `list` or `next` prints of the tasks with their next runs.
+std::string ListingOutput(const Command& command, std::vector<TaskListing> tasks);
+
 // Appends and posts the task as the task editor does, due on `dueDate`; returns its number.
 // The data module's refusal is thrown as it came, with the row left as stored.
 std::int32_t PostNewTask(Dataset& tasks, const NewTask& task, const std::string& dueDate);

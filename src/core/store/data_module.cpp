@@ -42,6 +42,8 @@ const std::array<TableColumns, 4>& Schema() {
   return schema;
 }
 
+}  // namespace
+
 // Reads only: a file that fails here is left exactly as it was.
 void CheckSchema(const Connection& connection) {
   for (const TableColumns& table : Schema()) {
@@ -60,6 +62,8 @@ void CheckSchema(const Connection& connection) {
     throw InvalidDatabaseError(connection.Path() + " has no Config row");
   }
 }
+
+namespace {
 
 void ApplyActive(TaskRunner& runner, bool active) { active ? runner.Resume() : runner.Pause(); }
 
@@ -222,8 +226,7 @@ void TfrmModule::OpenDatabase() {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw InvalidDatabaseError("no database file at " + path);
   conMain = Connection::OpenExisting(path);
-  // Before the first read: a start while another program writes waits for it.
-  conMain.Execute("PRAGMA busy_timeout = 2000");
+  conMain.Execute(kBusyTimeout);
   if (conMain.ReadOnly()) throw InvalidDatabaseError(path + " cannot be written");
   UpgradeSchema(conMain);
   CheckSchema(conMain);

@@ -42,6 +42,14 @@ class InvalidDatabaseError : public Error {
   std::string FDetail;
 };
 
+// Set on every connection to the file before its first read: a start while another program
+// writes waits for it.
+inline constexpr std::string_view kBusyTimeout = "PRAGMA busy_timeout = 2000";
+
+// Throws InvalidDatabaseError, naming the file, when a table or column the program reads or
+// writes is missing or Config has no row. Reads only.
+void CheckSchema(const Connection& connection);
+
 // The rows of one statement.
 struct ResultSet {
   std::vector<std::string> Columns;

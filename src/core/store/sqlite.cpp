@@ -86,6 +86,24 @@ Value Statement::Column(int column) const {
   }
 }
 
+Statement::Stored Statement::ColumnStored(int column) const {
+  switch (sqlite3_column_type(FStmt.get(), column)) {
+    case SQLITE_INTEGER: return Stored::Integer;
+    case SQLITE_FLOAT: return Stored::Real;
+    case SQLITE_TEXT: return Stored::Text;
+    case SQLITE_BLOB: return Stored::Blob;
+    default: return Stored::Null;
+  }
+}
+
+std::int64_t Statement::ColumnInteger(int column) const { return sqlite3_column_int64(FStmt.get(), column); }
+
+std::string_view Statement::ColumnText(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt.get(), column));
+  if (text == nullptr) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(FStmt.get(), column))};
+}
+
 bool Statement::ReadOnly() const { return sqlite3_stmt_readonly(FStmt.get()) != 0; }
 
 void Connection::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -93,6 +111,10 @@ void Connection::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); 
 Connection Connection::OpenExisting(const std::string& path) { return Open(path, SQLITE_OPEN_READWRITE); }
 
 Connection Connection::OpenReadOnly(const std::string& path) { return Open(path, SQLITE_OPEN_READONLY); }
+
+Connection Connection::OpenReadOnlyUnshared(const std::string& path) {
+  return Open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
 
 Connection Connection::Open(const std::string& path, int flags) {
   Connection connection;

@@ -2,6 +2,7 @@
 // Owning wrappers over SQLite's C API. Values reach a statement only as bound parameters; the
 // only names ever put into SQL text are table and column names of our own schema.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,12 @@ class Statement {
   std::string ColumnName(int column) const;
   // A real number reads as its text; a blob as its bytes.
   Value Column(int column) const;
+  // The value as SQLite holds it, read without making a Value: for reading many rows.
+  enum class Stored { Integer, Real, Text, Blob, Null };
+  Stored ColumnStored(int column) const;
+  std::int64_t ColumnInteger(int column) const;
+  // The value's UTF-8 text (a blob's bytes; empty for null), valid until the next Step or Reset.
+  std::string_view ColumnText(int column) const;
   bool ReadOnly() const;
 
  private:
@@ -64,6 +71,9 @@ class Connection {
   static Connection OpenExisting(const std::string& path);
   // Opens an existing file for reading only: a connection for another thread.
   static Connection OpenReadOnly(const std::string& path);
+  // Opens an existing file for reading only by the calling thread alone, which spares SQLite's
+  // locking on every call: for reading many rows at once.
+  static Connection OpenReadOnlyUnshared(const std::string& path);
 
   bool IsOpen() const { return FDb != nullptr; }
   const std::string& Path() const { return FPath; }

@@ -1,0 +1,164 @@
+#include "core/control/stored_tasks.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <exception>
+#include <limits>
+
+#include "core/settings/paths.h"
+#include "core/store/data_module.h"
+#include "core/store/schema_upgrade.h"
+#include "core/store/sqlite.h"
+
+namespace zorvat {
+namespace {
+
+// The columns ReadTasks reads, in the order of TaskColumn; PostponedTo only to see that the data
+// module could read it.
+constexpr std::string_view kSelectTasks =
+    "SELECT TaskID, Active, TaskType, SchType, DueDate, DueTime, RepeatEvery, WeekDays, NthWeek, NthWeekday, "
+    "EndDate, EndTimes, RunCount, WorkDays, SkipHolidays, CatchUp, ProgPath, ProgParam, Des, PostponedTo "
+    "FROM Tasks ORDER BY TaskID";
+enum TaskColumn : int {
+  cTaskID,
+  cActive,
+  cTaskType,
+  cSchType,
+  cDueDate,
+  cDueTime,
+  cRepeatEvery,
+  cWeekDays,
+  cNthWeek,
+  cNthWeekday,
+  cEndDate,
+  cEndTimes,
+  cRunCount,
+  cWorkDays,
+  cSkipHolidays,
+  cCatchUp,
+  cProgPath,
+  cProgParam,
+  cDes,
+  cPostponedTo,
+};
+
+// A value this reader leaves to the data module, whose reading of it (a conversion, or the
+// error it reports) is the one the user gets.
+struct LeftToTheDataModule {};
+
+// The values of the current row. Only the numbers the schema makes are read here, 32-bit
+// integers; whatever else a number column may hold is the data module's to read.
+class StoredRow {
+ public:
+  explicit StoredRow(const Statement& statement) : FStatement(statement) {}
+
+  std::int32_t Integer(int column) const {
+    if (FStatement.ColumnStored(column) != Statement::Stored::Integer) throw LeftToTheDataModule();
+    const std::int64_t number = FStatement.ColumnInteger(column);
+    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
+      throw LeftToTheDataModule();
+    }
+    return static_cast<std::int32_t>(number);
+  }
+  bool Boolean(int column) const { return Integer(column) != 0; }
+  // Null reads as empty, and anything else as its text, as Statement::Column gives it.
+  std::string Text(int column) const { return std::string(FStatement.ColumnText(column)); }
+  // Read by the data module's runners only: an integer or null.
+  void CheckMoment(int column) const {
+    const Statement::Stored stored = FStatement.ColumnStored(column);
+    if (stored != Statement::Stored::Integer && stored != Statement::Stored::Null) throw LeftToTheDataModule();
+  }
+
+ private:
+  const Statement& FStatement;
+};
+
+TaskListing ReadListing(const StoredRow& row) {
+  row.CheckMoment(cPostponedTo);
+  return TaskListing{
+      .taskId = row.Integer(cTaskID),
+      .active = row.Boolean(cActive),
+      .taskType = row.Integer(cTaskType),
+      .schType = row.Integer(cSchType),
+      .dueDate = row.Text(cDueDate),
+      .dueTime = row.Text(cDueTime),
+      .repeat = {.every = row.Integer(cRepeatEvery),
+                 .weekDays = row.Integer(cWeekDays),
+                 .nthWeek = row.Integer(cNthWeek),
+                 .nthWeekday = row.Integer(cNthWeekday),
+                 .endDate = row.Text(cEndDate),
+                 .endTimes = row.Integer(cEndTimes),
+                 .runCount = row.Integer(cRunCount),
+                 .workDays = row.Integer(cWorkDays),
+                 .skipHolidays = row.Boolean(cSkipHolidays),
+                 .catchUpMinutes = row.Integer(cCatchUp)},
+      .progPath = row.Text(cProgPath),
+      .progParam = row.Text(cProgParam),
+      .description = row.Text(cDes),
+      .next = std::nullopt,
+      .nextSolar = {},
+  };
+}
+
+// What the data module refuses before reading a row; the file is left to it to say so.
+bool OpensAsTheDataModuleWould(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+}
+
+std::vector<TaskListing> ReadRows(const std::string& path) {
+  // Read only: a file left in WAL by a killed copy is read with its log, and neither is changed.
+  const Connection connection = Connection::OpenReadOnlyUnshared(path);
+  connection.Execute(kBusyTimeout);
+  // One snapshot from the schema's checks to the last row.
+  connection.Execute("BEGIN");
+  if (connection.QueryValue("PRAGMA user_version") != Value(kSchemaVersion)) throw LeftToTheDataModule();
+  CheckSchema(connection);
+  // The data module refuses a file whose warning lead time it cannot read.
+  Statement config = connection.Prepare("SELECT Snooze FROM Config");
+  if (config.Step()) StoredRow(config).Integer(0);
+  std::vector<TaskListing> tasks;
+  tasks.reserve(static_cast<std::size_t>(connection.QueryValue("SELECT count(*) FROM Tasks").AsInteger()));
+  Statement select = connection.Prepare(kSelectTasks);
+  const StoredRow row(select);
+  while (select.Step()) tasks.push_back(ReadListing(row));
+  return tasks;
+}
+
+}  // namespace
+
+std::optional<std::vector<TaskListing>> ReadStoredTasks(const std::string& databasePath) {
+  try {
+    const std::string path = databasePath.empty() ? GetDatabaseFile() : databasePath;
+    if (!OpensAsTheDataModuleWould(path)) return std::nullopt;
+    return ReadRows(path);
+  } catch (const LeftToTheDataModule&) {
+    return std::nullopt;
+  } catch (const std::exception&) {
+    // The data module meets the same failure, and reports it as it does.
+    return std::nullopt;
+  }
+}
+
+std::optional<int> ListStoredTasks(const Command& command, const Holidays& holidays,
+                                   std::chrono::system_clock::time_point now, std::string& out,
+                                   const std::string& databasePath) {
+  if (command.kind != CommandKind::List && command.kind != CommandKind::Next) return std::nullopt;
+  std::optional<std::vector<TaskListing>> tasks = ReadStoredTasks(databasePath);
+  if (!tasks) return std::nullopt;
+  std::string listing;
+  try {
+    FillNextRuns(*tasks, holidays, now);
+    listing = ListingOutput(command, std::move(*tasks));
+  } catch (const std::exception&) {
+    // A date no run can be worked out from: the data module's commands say so in their words.
+    return std::nullopt;
+  }
+  // Megabytes for thousands of tasks: moved, not copied, where nothing was printed yet.
+  out.empty() ? void(out = std::move(listing)) : void(out += listing);
+  return kExitSuccess;
+}
+
+}  // namespace zorvat
