@@ -51,8 +51,15 @@ bus=$!
 for _ in $(seq 50); do [ -S "$dir/bus" ] && break; sleep 0.1; done
 "$dir/zorvat" 2>"$dir/stderr" &
 pid=$!
-# Ready once the copy answers.
+# Ready once the copy answers and has done what it does at its start (its runners, its list):
+# its CPU time stands still for half a second.
 for _ in $(seq 200); do "$dir/zorvat" next >/dev/null 2>&1 && break; sleep 0.1; done
+cpu() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+for _ in $(seq 60); do
+  before=$(cpu)
+  sleep 0.5
+  [ "$(cpu)" = "$before" ] && break
+done
 through=$(median "$dir/zorvat" list --json)
 call=$(median busctl --user call org.zorvat.Zorvat /org/zorvat/Zorvat org.zorvat.Zorvat1 ListTasks b true)
 version=$(median "$dir/zorvat" --version)

@@ -26,9 +26,9 @@
 namespace zorvat {
 namespace {
 
-void Print(std::FILE* stream, const std::string& text) {
+void Print(std::FILE* stream, std::string_view text) {
   if (text.empty()) return;
-  std::fputs(text.c_str(), stream);
+  std::fwrite(text.data(), 1, text.size(), stream);
   if (text.back() != '\n') std::fputc('\n', stream);
 }
 
@@ -117,35 +117,37 @@ int RunOnTheDatabase(const Command& command) {
 
 namespace {
 
-ControlAnswer Call(const Command& command, const std::vector<std::string>& rest) {
-  switch (command.kind) {
-    case CommandKind::List: return CallControl("ListTasks", {command.json});
-    case CommandKind::Next: return CallControl("Next", {command.json});
-    case CommandKind::Add: return CallControl("AddTask", {rest});
-    case CommandKind::Remove: return CallControl("RemoveTask", {command.taskId});
-    case CommandKind::Enable: return CallControl("EnableTask", {command.taskId});
-    case CommandKind::Disable: return CallControl("DisableTask", {command.taskId});
-    case CommandKind::Now: return CallControl("PerformNow", {std::string(ActionWord(command.action))});
-    case CommandKind::History: return CallControl("History", {command.limit.value_or(0), command.json});
-    case CommandKind::Export: return CallControl("Export", {});
-    case CommandKind::Import: return CallControl("Import", {ReadExport(command.file), command.settings});
-    case CommandKind::Show: return CallControl("Show", {command.page});
-    case CommandKind::Quit: return CallControl("Quit", {});
-    default: return {ControlAnswer::Kind::Failed, "no such call", 0};
+// A text the running copy answered, where the command puts it: the export's file, or standard
+// output.
+void DeliverText(const Command& command, std::string_view text) {
+  if (command.kind == CommandKind::Export && !command.file.empty()) {
+    std::string out;
+    WriteExport(std::string(text), command.file, out);
+    return;
   }
+  Print(stdout, text);
 }
 
-// What a call answered, where the command puts it.
-void Deliver(const Command& command, const ControlAnswer& answer) {
-  std::string out;
-  if (command.kind == CommandKind::Add || command.kind == CommandKind::Import) {
-    out = std::to_string(answer.number);
-  } else if (command.kind == CommandKind::Export) {
-    WriteExport(answer.text, command.file, out);
-  } else {
-    out = answer.text;
+ControlAnswer Call(const Command& command, const std::vector<std::string>& rest) {
+  const ControlText text = [&command](std::string_view answer) { DeliverText(command, answer); };
+  const auto call = [&text](const char* method, const std::vector<ControlArgument>& arguments) {
+    return CallControl(method, arguments, 120, text);
+  };
+  switch (command.kind) {
+    case CommandKind::List: return call("ListTasks", {command.json});
+    case CommandKind::Next: return call("Next", {command.json});
+    case CommandKind::Add: return call("AddTask", {rest});
+    case CommandKind::Remove: return call("RemoveTask", {command.taskId});
+    case CommandKind::Enable: return call("EnableTask", {command.taskId});
+    case CommandKind::Disable: return call("DisableTask", {command.taskId});
+    case CommandKind::Now: return call("PerformNow", {std::string(ActionWord(command.action))});
+    case CommandKind::History: return call("History", {command.limit.value_or(0), command.json});
+    case CommandKind::Export: return call("Export", {});
+    case CommandKind::Import: return call("Import", {ReadExport(command.file), command.settings});
+    case CommandKind::Show: return call("Show", {command.page});
+    case CommandKind::Quit: return call("Quit", {});
+    default: return {ControlAnswer::Kind::Failed, "no such call", 0};
   }
-  Print(stdout, out);
 }
 
 }  // namespace
@@ -158,7 +160,10 @@ int AskTheRunningCopy(const Command& command, const std::vector<std::string>& ar
     const ControlAnswer answer = Call(command, rest);
     switch (answer.kind) {
       case ControlAnswer::Kind::Done:
-        Deliver(command, answer);
+        // A text went out as it came; a number is printed here.
+        if (command.kind == CommandKind::Add || command.kind == CommandKind::Import) {
+          Print(stdout, std::to_string(answer.number));
+        }
         return kExitSuccess;
       case ControlAnswer::Kind::Refused:
         Print(stderr, answer.text);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -88,8 +89,10 @@ enum class ControlPresence {
 };
 ControlPresence FindControlService();
 // Calls `method` of the running program with `arguments` and waits for its answer (at most
-// `timeoutSeconds`).
+// `timeoutSeconds`). A text result goes to `text` where one is given, straight from the reply
+// (a list of thousands of tasks is megabytes), and `text` of the answer stays empty.
+using ControlText = std::function<void(std::string_view)>;
 ControlAnswer CallControl(const std::string& method, const std::vector<ControlArgument>& arguments,
-                          unsigned timeoutSeconds = 120);
+                          unsigned timeoutSeconds = 120, const ControlText& text = {});
 
 }  // namespace zorvat

@@ -372,7 +372,7 @@ ControlAnswer Unreachable(const std::string& why) { return {ControlAnswer::Kind:
 }  // namespace
 
 ControlAnswer CallControl(const std::string& method, const std::vector<ControlArgument>& arguments,
-                          unsigned timeoutSeconds) {
+                          unsigned timeoutSeconds, const ControlText& textSink) {
   std::string why;
   const BusPtr bus = linux_backend::OpenSessionBusWith(kControlService, why);
   if (!bus) return Unreachable(why);
@@ -398,7 +398,9 @@ ControlAnswer CallControl(const std::string& method, const std::vector<ControlAr
   ControlAnswer answer{ControlAnswer::Kind::Done, {}, 0};
   const char* signature = sd_bus_message_get_signature(reply.get(), 1);
   const char* text = nullptr;
-  if (std::string_view(signature) == "s" && sd_bus_message_read(reply.get(), "s", &text) > 0) answer.text = text;
+  if (std::string_view(signature) == "s" && sd_bus_message_read(reply.get(), "s", &text) > 0) {
+    textSink ? textSink(text) : void(answer.text = text);
+  }
   if (std::string_view(signature) == "i") sd_bus_message_read(reply.get(), "i", &answer.number);
   return answer;
 }
