@@ -15,34 +15,14 @@
 namespace zorvat {
 namespace {
 
-// The columns ReadTasks reads, in the order of TaskColumn; PostponedTo only to see that the data
-// module could read it.
-constexpr std::string_view kSelectTasks =
-    "SELECT TaskID, Active, TaskType, SchType, DueDate, DueTime, RepeatEvery, WeekDays, NthWeek, NthWeekday, "
-    "EndDate, EndTimes, RunCount, WorkDays, SkipHolidays, CatchUp, ProgPath, ProgParam, Des, PostponedTo "
-    "FROM Tasks ORDER BY TaskID";
-enum TaskColumn : int {
-  cTaskID,
-  cActive,
-  cTaskType,
-  cSchType,
-  cDueDate,
-  cDueTime,
-  cRepeatEvery,
-  cWeekDays,
-  cNthWeek,
-  cNthWeekday,
-  cEndDate,
-  cEndTimes,
-  cRunCount,
-  cWorkDays,
-  cSkipHolidays,
-  cCatchUp,
-  cProgPath,
-  cProgParam,
-  cDes,
-  cPostponedTo,
-};
+// The columns a listing reads, in the order of ListedField, then PostponedTo, only to see that
+// the data module could read it.
+constexpr int cPostponedTo = kListedFields;
+std::string SelectTasks() {
+  std::string sql = "SELECT ";
+  for (const std::string_view name : kListedNames) sql.append(name).append(", ");
+  return sql + "PostponedTo FROM Tasks ORDER BY TaskID";
+}
 
 // A value this reader leaves to the data module, whose reading of it (a conversion, or the
 // error it reports) is the one the user gets.
@@ -77,29 +57,7 @@ class StoredRow {
 
 TaskListing ReadListing(const StoredRow& row) {
   row.CheckMoment(cPostponedTo);
-  return TaskListing{
-      .taskId = row.Integer(cTaskID),
-      .active = row.Boolean(cActive),
-      .taskType = row.Integer(cTaskType),
-      .schType = row.Integer(cSchType),
-      .dueDate = row.Text(cDueDate),
-      .dueTime = row.Text(cDueTime),
-      .repeat = {.every = row.Integer(cRepeatEvery),
-                 .weekDays = row.Integer(cWeekDays),
-                 .nthWeek = row.Integer(cNthWeek),
-                 .nthWeekday = row.Integer(cNthWeekday),
-                 .endDate = row.Text(cEndDate),
-                 .endTimes = row.Integer(cEndTimes),
-                 .runCount = row.Integer(cRunCount),
-                 .workDays = row.Integer(cWorkDays),
-                 .skipHolidays = row.Boolean(cSkipHolidays),
-                 .catchUpMinutes = row.Integer(cCatchUp)},
-      .progPath = row.Text(cProgPath),
-      .progParam = row.Text(cProgParam),
-      .description = row.Text(cDes),
-      .next = std::nullopt,
-      .nextSolar = {},
-  };
+  return ListingOf(row);
 }
 
 // What the data module refuses before reading a row; the file is left to it to say so.
@@ -121,7 +79,7 @@ std::vector<TaskListing> ReadRows(const std::string& path) {
   if (config.Step()) StoredRow(config).Integer(0);
   std::vector<TaskListing> tasks;
   tasks.reserve(static_cast<std::size_t>(connection.QueryValue("SELECT count(*) FROM Tasks").AsInteger()));
-  Statement select = connection.Prepare(kSelectTasks);
+  Statement select = connection.Prepare(SelectTasks());
   const StoredRow row(select);
   while (select.Step()) tasks.push_back(ReadListing(row));
   return tasks;

@@ -189,42 +189,20 @@ std::string TasksText(const std::vector<TaskListing>& tasks) {
 
 namespace {
 
-// The fields a listing reads, in the order of their places below.
-enum ListedField : std::uint8_t {
-  fTaskId, fActive, fTaskType, fSchType, fDueDate, fDueTime, fRepeatEvery, fWeekDays, fNthWeek, fNthWeekday,
-  fEndDate, fEndTimes, fRunCount, fWorkDays, fSkipHolidays, fCatchUp, fProgPath, fProgParam, fDes, kListedFields
-};
-constexpr std::array<std::string_view, kListedFields> kListedNames = {
-    "TaskID",   "Active",   "TaskType", "SchType",  "DueDate",      "DueTime", "RepeatEvery",
-    "WeekDays", "NthWeek",  "NthWeekday", "EndDate", "EndTimes",    "RunCount", "WorkDays",
-    "SkipHolidays", "CatchUp", "ProgPath", "ProgParam", "Des"};
+// A row of the data module's dataset, its fields found by their places.
+class DatasetRow {
+ public:
+  DatasetRow(std::span<const Value> values, const std::array<std::size_t, kListedFields>& places)
+      : FValues(values), FPlaces(places) {}
+  std::int32_t Integer(ListedField field) const { return Field(field).AsInt32(); }
+  bool Boolean(ListedField field) const { return Field(field).AsBoolean(); }
+  std::string Text(ListedField field) const { return Field(field).AsString(); }
 
-TaskListing ReadListing(std::span<const Value> values, const std::array<std::size_t, kListedFields>& places) {
-  const auto field = [&](ListedField name) -> const Value& { return values[places[name]]; };
-  return TaskListing{
-      .taskId = field(fTaskId).AsInt32(),
-      .active = field(fActive).AsBoolean(),
-      .taskType = field(fTaskType).AsInt32(),
-      .schType = field(fSchType).AsInt32(),
-      .dueDate = field(fDueDate).AsString(),
-      .dueTime = field(fDueTime).AsString(),
-      .repeat = {.every = field(fRepeatEvery).AsInt32(),
-                 .weekDays = field(fWeekDays).AsInt32(),
-                 .nthWeek = field(fNthWeek).AsInt32(),
-                 .nthWeekday = field(fNthWeekday).AsInt32(),
-                 .endDate = field(fEndDate).AsString(),
-                 .endTimes = field(fEndTimes).AsInt32(),
-                 .runCount = field(fRunCount).AsInt32(),
-                 .workDays = field(fWorkDays).AsInt32(),
-                 .skipHolidays = field(fSkipHolidays).AsBoolean(),
-                 .catchUpMinutes = field(fCatchUp).AsInt32()},
-      .progPath = field(fProgPath).AsString(),
-      .progParam = field(fProgParam).AsString(),
-      .description = field(fDes).AsString(),
-      .next = std::nullopt,
-      .nextSolar = {},
-  };
-}
+ private:
+  const Value& Field(ListedField field) const { return FValues[FPlaces[field]]; }
+  std::span<const Value> FValues;
+  const std::array<std::size_t, kListedFields>& FPlaces;
+};
 
 // By number. The rows mostly come in that order already; otherwise their places are sorted,
 // not the listings, which are large to swap.
@@ -259,7 +237,7 @@ std::vector<TaskListing> ReadTasks(const Dataset& tasks) {
     }
     const std::span<const Value> values = tasks.RowValues(row);
     if (values.size() != tasks.FieldNames().size()) throw Error(tasks.TableName() + ": a row without every field");
-    listing.push_back(ReadListing(values, places));
+    listing.push_back(ListingOf(DatasetRow(values, places)));
   }
   SortById(listing);
   return listing;

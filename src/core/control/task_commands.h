@@ -2,10 +2,12 @@
 // The commands that work on the tasks through the data module, with the rules and messages of
 // the windows: list, next, add, remove, enable and disable.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/calendar/holidays.h"
@@ -38,6 +40,45 @@ std::string TasksJson(const std::vector<TaskListing>& tasks);
 std::string TaskJson(const std::optional<TaskListing>& task);
 // One line a task: id, on or off, action, next run, description.
 std::string TasksText(const std::vector<TaskListing>& tasks);
+
+// The fields of a task row a listing reads, and their names in the Tasks table.
+enum ListedField : std::uint8_t {
+  fTaskId, fActive, fTaskType, fSchType, fDueDate, fDueTime, fRepeatEvery, fWeekDays, fNthWeek, fNthWeekday,
+  fEndDate, fEndTimes, fRunCount, fWorkDays, fSkipHolidays, fCatchUp, fProgPath, fProgParam, fDes, kListedFields
+};
+inline constexpr std::array<std::string_view, kListedFields> kListedNames = {
+    "TaskID",   "Active",   "TaskType", "SchType",  "DueDate",      "DueTime", "RepeatEvery",
+    "WeekDays", "NthWeek",  "NthWeekday", "EndDate", "EndTimes",    "RunCount", "WorkDays",
+    "SkipHolidays", "CatchUp", "ProgPath", "ProgParam", "Des"};
+
+// A task's listing, without its next run, from a row whose Integer, Boolean and Text read its
+// fields: the data module's rows and the stored rows alike.
+template <class Row>
+TaskListing ListingOf(const Row& row) {
+  return TaskListing{
+      .taskId = row.Integer(fTaskId),
+      .active = row.Boolean(fActive),
+      .taskType = row.Integer(fTaskType),
+      .schType = row.Integer(fSchType),
+      .dueDate = row.Text(fDueDate),
+      .dueTime = row.Text(fDueTime),
+      .repeat = {.every = row.Integer(fRepeatEvery),
+                 .weekDays = row.Integer(fWeekDays),
+                 .nthWeek = row.Integer(fNthWeek),
+                 .nthWeekday = row.Integer(fNthWeekday),
+                 .endDate = row.Text(fEndDate),
+                 .endTimes = row.Integer(fEndTimes),
+                 .runCount = row.Integer(fRunCount),
+                 .workDays = row.Integer(fWorkDays),
+                 .skipHolidays = row.Boolean(fSkipHolidays),
+                 .catchUpMinutes = row.Integer(fCatchUp)},
+      .progPath = row.Text(fProgPath),
+      .progParam = row.Text(fProgParam),
+      .description = row.Text(fDes),
+      .next = std::nullopt,
+      .nextSolar = {},
+  };
+}
 
 // The rows of the tasks, by number, without their next runs.
 std::vector<TaskListing> ReadTasks(const Dataset& tasks);
