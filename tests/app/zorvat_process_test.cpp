@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "core/store/sqlite.h"
+#include "support/child_process.h"
 #include "support/private_bus.h"
 
 namespace zorvat {
@@ -208,6 +209,21 @@ TEST_F(ZorvatProcess, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheProgramRun
     EXPECT_EQ(test::ReadFile(config / "Zorvat.ini"), settings);
     fs::remove_all(program.parent_path());
   }
+}
+
+// A copy without its desktop program beside it (or in libexec/zorvat/) says where it looked and
+// ends with two; its commands go on working.
+TEST_F(ZorvatProcess, ACopyWithoutItsDesktopProgramSaysWhereItLookedAndItsCommandsWork) {
+  const fs::path program = Install("alone");
+  fs::remove(program.parent_path() / "zorvat-desktop");
+  EXPECT_EQ(Start(program)->Exit(kTimeout), 2);
+  const std::string errors = test::ReadFile(program.string() + ".stderr");
+  EXPECT_NE(errors.find("zorvat: the desktop program cannot be started (" + program.parent_path().string() +
+                        "/zorvat-desktop: No such file or directory, "),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(test::RunToEnd({program.string(), "add", "lock", "--time", "09:00"}), 0);
+  EXPECT_NE(test::OutputOf({program.string(), "list"}).find("\ton\tlock\t"), std::string::npos);
 }
 
 // Without a usable configuration folder nothing the program keeps for the user can be kept:

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace zorvat::test {
 
@@ -53,6 +56,22 @@ class ScopedEnv {
   std::string FName;
   std::string FOld;
   bool FHadOld = false;
+};
+
+// TZ set to `zone` for the lifetime of the object; the C library reads it at once, and reads
+// the restored one when the object goes.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char* zone) : FZone(std::in_place, "TZ", zone) { ::tzset(); }
+  ~ScopedZone() {
+    FZone.reset();
+    ::tzset();
+  }
+  ScopedZone(const ScopedZone&) = delete;
+  ScopedZone& operator=(const ScopedZone&) = delete;
+
+ private:
+  std::optional<ScopedEnv> FZone;
 };
 
 }  // namespace zorvat::test

@@ -82,10 +82,7 @@ class StoredTasksTest : public testing::Test {
     return out;
   }
 
-  struct ZoneReload {
-    ~ZoneReload() { ::tzset(); }
-  } zoneReload;
-  test::ScopedEnv zone{"TZ", "Asia/Tehran"};
+  test::ScopedZone zone{"Asia/Tehran"};
   test::TempDir dir;
   std::filesystem::path path = dir / "Zorvat.dat";
   ManualClock clock{test::LocalTime(2024, 7, 31, 10, 15, 30)};  // Wednesday 1403/05/10

@@ -53,11 +53,7 @@ class TaskCommandsTest : public testing::Test {
   void Sql(const std::string& sql) const { Connection::OpenExisting(path.string()).Execute(sql); }
   Value Stored(const std::string& sql) const { return Connection::OpenExisting(path.string()).QueryValue(sql); }
 
-  // Declared before the zone, so the C library reads the restored TZ once the zone is gone.
-  struct ZoneReload {
-    ~ZoneReload() { ::tzset(); }
-  } zoneReload;
-  test::ScopedEnv zone{"TZ", "Asia/Tehran"};
+  test::ScopedZone zone{"Asia/Tehran"};
   test::TempDir dir;
   std::filesystem::path path = dir / "Zorvat.dat";
   ManualClock clock{Clock::time_point{}};

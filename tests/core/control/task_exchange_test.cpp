@@ -91,11 +91,7 @@ class TaskExchangeTest : public testing::Test {
     return source;
   }
 
-  // Declared before the zone, so the C library reads the restored TZ once the zone is gone.
-  struct ZoneReload {
-    ~ZoneReload() { ::tzset(); }
-  } zoneReload;
-  test::ScopedEnv zone{"TZ", "Asia/Tehran"};
+  test::ScopedZone zone{"Asia/Tehran"};
   test::TempDir dir;
   ManualClock clock{Clock::time_point{}};
   DescribingRunnerFactory runners;
