@@ -132,8 +132,11 @@ TEST_F(ZorvatProcess, InstalledCopiesShareTheUsersDatabaseAndItsLock) {
   const std::string proc = "/proc/" + std::to_string(running->Pid());
   EXPECT_EQ(test::ReadFile(proc + "/comm"), "zorvat\n");
   EXPECT_EQ(fs::read_symlink(proc + "/exe"), dir / "prefix" / "libexec" / "zorvat" / "zorvat-desktop");
-  const std::string entry = test::ReadFile(dir / "xdg" / "autostart" / "Zorvat.desktop");
-  EXPECT_NE(entry.find("\nExec=" + program.string() + " --minimized\n"), std::string::npos) << entry;
+  // Written once the tasks are read, after the log appears.
+  const fs::path entry = dir / "xdg" / "autostart" / "Zorvat.desktop";
+  ASSERT_TRUE(WaitFor(*running, [&] { return fs::exists(entry); })) << test::ReadFile(program.string() + ".stderr");
+  EXPECT_NE(test::ReadFile(entry).find("\nExec=" + program.string() + " --minimized\n"), std::string::npos)
+      << test::ReadFile(entry);
 
   const fs::path errors = program.string() + ".second.stderr";
   EXPECT_EQ(Child(program, Environment(false), errors).Exit(kTimeout), 0);
