@@ -57,8 +57,7 @@ std::string Reading(const LocalReading& local) {
 // into the instant the library's own readings give, through each change of offset.
 TEST(ZoneMemory, ReadsAndConvertsAsTheLibraryDoes) {
   for (const Span& span : kSpans) {
-    const test::ScopedEnv tz("TZ", span.zone);
-    tzset();
+    const test::ScopedZone zone(span.zone);
     // Each seventh local minute of the two days, as the library alone converts it.
     std::tm start{};
     localtime_r(&span.from, &start);
@@ -83,7 +82,6 @@ TEST(ZoneMemory, ReadsAndConvertsAsTheLibraryDoes) {
           << span.zone << " " << m.year << "-" << m.month << "-" << m.day << " " << m.hour << ":" << m.minute;
     }
   }
-  tzset();
 }
 
 // The time of `list --json`, with its offset, on either side of a change.
@@ -102,14 +100,12 @@ TEST(ZoneMemory, IsoLocalTimeNamesTheOffsetOfItsInstant) {
       {"America/St_Johns", 1785000000, "2026-07-25T14:50:00-02:30"},
   };
   for (const Case& c : cases) {
-    const test::ScopedEnv tz("TZ", c.zone);
-    tzset();
+    const test::ScopedZone zone(c.zone);
     const auto moment = std::chrono::system_clock::from_time_t(c.utc);
     EXPECT_EQ(IsoLocalTime(moment), c.expected) << c.zone;
     const ZoneMemory memory;
     EXPECT_EQ(IsoLocalTime(moment), c.expected) << c.zone << ", remembered";
   }
-  tzset();
 }
 
 }  // namespace
