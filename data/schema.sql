@@ -12,10 +12,12 @@ CREATE TABLE Config (
   TNUser        TEXT,
   TNPass        TEXT,
   ModemID       INTEGER,                      -- a Modems.ModemID
-  PersianDigits INTEGER NOT NULL DEFAULT 1 CHECK (PersianDigits IN (0, 1))  -- numbers shown in Persian digits
+  PersianDigits INTEGER NOT NULL DEFAULT 1 CHECK (PersianDigits IN (0, 1)),  -- numbers shown in Persian digits
+  LastTaskID    INTEGER NOT NULL DEFAULT 0    -- the highest TaskID ever given: a number is never given twice
 );
 
--- One row per scheduled task. TaskID is chosen by the program (highest + 1).
+-- One row per scheduled task. TaskID is chosen by the program: one above any it gave before, so
+-- a new task never inherits a deleted one's history.
 CREATE TABLE Tasks (
   TaskID    INTEGER PRIMARY KEY,
   Des       TEXT,
@@ -37,8 +39,14 @@ CREATE TABLE Tasks (
   WorkDays     INTEGER NOT NULL DEFAULT 0 CHECK (WorkDays BETWEEN 0 AND 2),    -- 1 Saturday-Wednesday, 2 Saturday-Thursday
   SkipHolidays INTEGER NOT NULL DEFAULT 0 CHECK (SkipHolidays IN (0, 1)),
   CatchUp      INTEGER NOT NULL DEFAULT 0 CHECK (CatchUp >= 0),  -- a missed run: 0 skips it; N runs it when at most N minutes late
-  PostponedTo  INTEGER  -- a warning answered with a later moment (seconds since 1970 UTC): one run then; NULL: none
+  PostponedTo  INTEGER, -- a warning answered with a later moment (seconds since 1970 UTC): one run then; NULL: none
+  RuleSince    INTEGER  -- when the rule was last saved or the task made active (seconds since 1970 UTC): no run
+                        -- before it counts as missed or is caught up; NULL: not known
 );
+-- Every way a row comes in (the program, an import, a hand-made INSERT) raises the mark.
+CREATE TRIGGER TasksRaiseLastTaskID AFTER INSERT ON Tasks BEGIN
+  UPDATE Config SET LastTaskID = NEW.TaskID WHERE LastTaskID < NEW.TaskID;
+END;
 
 -- Known modem models and the telnet command that reboots each. A row appended without a
 -- ModemID gets the next number from the database. The column order matters: rows are
@@ -72,4 +80,4 @@ CREATE TABLE History (
 CREATE INDEX HistoryMoment ON History (Moment);
 
 -- The schema's version: a file of an older version is upgraded at start, a later one refused.
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;

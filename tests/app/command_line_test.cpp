@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store/schema_upgrade.h"
 #include "core/store/sqlite.h"
 #include "core/store/store_texts.h"
 #include "platform/control_service.h"
@@ -66,8 +67,9 @@ TEST_F(CommandLine, TasksAreAddedListedAndRemovedOnTheDatabaseWithoutARunningCop
   // Persian digits for the time, a weekly rule.
   Outcome added = Run(program, {"add", "lock", "--date", "1405/09/22", "--time", "۱۰:۳۰", "--weekly", "sat,mon"});
   ASSERT_EQ(added.status, 0) << added.err;
-  EXPECT_EQ(Stored(database, "SELECT DueDate || ' ' || DueTime || ' ' || TaskType || ' ' || SchType || ' ' || WeekDays "
-                             "FROM Tasks"),
+  EXPECT_EQ(Stored(database,
+                   "SELECT DueDate || ' ' || DueTime || ' ' || TaskType || ' ' || SchType || ' ' || WeekDays "
+                   "FROM Tasks"),
             Value(std::string("1405/09/22 10:30 4 5 5")));
   EXPECT_NE(Stored(database, "SELECT Des FROM Tasks").AsString().find("هر شنبه و دوشنبه"), std::string::npos);
 
@@ -98,9 +100,9 @@ TEST_F(CommandLine, ListingOnTheDatabaseUpgradesAnOlderFileRefusesALaterOneAndRe
   const Outcome older = Run(program, {"list"});
   EXPECT_EQ(older.status, 0) << older.err;
   EXPECT_EQ(older.out.rfind("7\ton\tlock\t", 0), 0u) << older.out;
-  EXPECT_EQ(Stored(database, "PRAGMA user_version"), Value(3));
+  EXPECT_EQ(Stored(database, "PRAGMA user_version"), Value(kSchemaVersion));
 
-  Connection::OpenExisting(database.string()).Execute("PRAGMA user_version = 4");
+  Connection::OpenExisting(database.string()).Execute("PRAGMA user_version = " + std::to_string(kSchemaVersion + 1));
   for (const char* command : {"list", "next"}) {
     SCOPED_TRACE(command);
     const Outcome later = Run(program, {command});
@@ -239,8 +241,9 @@ TEST_F(CommandLine, WhileACopyRunsItCarriesTheCommandsOutUnderItsRulesAndEndsOnQ
 
   const Outcome listed = Run(program, {"list", "--json"});
   ASSERT_EQ(listed.status, 0) << listed.err;
-  for (const std::string& field : {"\"id\":" + id, std::string("\"action\":\"lock\""), std::string("\"repeat\":\"daily\""),
-                                  std::string("\"time\":\"23:50\""), std::string("\"next_solar\":\"")}) {
+  for (const std::string& field :
+       {"\"id\":" + id, std::string("\"action\":\"lock\""), std::string("\"repeat\":\"daily\""),
+        std::string("\"time\":\"23:50\""), std::string("\"next_solar\":\"")}) {
     EXPECT_NE(listed.out.find(field), std::string::npos) << field << " in " << listed.out;
   }
   const Outcome next = Run(program, {"next", "--json"});
@@ -316,10 +319,12 @@ TEST_F(CommandLine, ExportImportHistoryAndChangesGoThroughTheRunningCopy) {
 
   const std::vector<std::string> changed{"restart", "--time", "22:15", "--monthly", "--inactive"};
   EXPECT_EQ(CallControl("ChangeTask", {std::int32_t{1}, changed}).kind, ControlAnswer::Kind::Done);
-  EXPECT_EQ(Stored(database, "SELECT TaskType || ' ' || SchType || ' ' || DueTime || ' ' || Active || ' ' || WeekDays "
-                             "FROM Tasks WHERE TaskID = 1"),
+  EXPECT_EQ(Stored(database,
+                   "SELECT TaskType || ' ' || SchType || ' ' || DueTime || ' ' || Active || ' ' || WeekDays "
+                   "FROM Tasks WHERE TaskID = 1"),
             Value(std::string("2 3 22:15 0 0")));
-  const ControlAnswer badTime = CallControl("ChangeTask", {std::int32_t{1}, std::vector<std::string>{"lock", "--time", "25:00"}});
+  const ControlAnswer badTime =
+      CallControl("ChangeTask", {std::int32_t{1}, std::vector<std::string>{"lock", "--time", "25:00"}});
   EXPECT_EQ(badTime.kind, ControlAnswer::Kind::Refused);
   EXPECT_EQ(badTime.text, "--time \"25:00\": تاريخ يا ساعت وارد شده معتبر نمي باشد");
   EXPECT_EQ(CallControl("ChangeTask", {std::int32_t{99}, changed}).kind, ControlAnswer::Kind::Refused);

@@ -49,13 +49,15 @@ class FakeTaskRunner final : public TaskRunner {
   bool Paused() const { return FPaused; }
 
   // A repeat rule with every default (the rule of every row written before it existed) adds
-  // nothing to the values.
+  // nothing to the values; nor does the moment it was saved, which every save sets.
   static std::string Join(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
                           std::int32_t schType, const std::string& progPath, const std::string& progParam,
                           const RepeatRule& repeat) {
     std::string values = dueDate + " " + dueTime + " " + std::to_string(taskType) + " " + std::to_string(schType) +
                          " [" + progPath + "] [" + progParam + "]";
-    if (repeat != RepeatRule{}) values += " " + RepeatText(repeat);
+    RepeatRule shown = repeat;
+    shown.ruleSince.reset();
+    if (shown != RepeatRule{}) values += " " + RepeatText(repeat);
     return values;
   }
 

@@ -9,9 +9,21 @@
 
 namespace zorvat::test {
 
+// Version 3: task numbers taken again after a delete (no LastTaskID), a look back without a floor
+// (no RuleSince).
+inline void MakeVersion3Database(const std::filesystem::path& to) {
+  CopyDeliveredDatabase(to);
+  const Connection connection = Connection::OpenExisting(to.string());
+  connection.Execute("DROP TRIGGER TasksRaiseLastTaskID");
+  connection.Execute("ALTER TABLE Config DROP COLUMN LastTaskID");
+  connection.Execute("ALTER TABLE Tasks DROP COLUMN RuleSince");
+  connection.Execute("PRAGMA user_version = 3");
+  connection.Execute("VACUUM");
+}
+
 // Version 2: the History table, no Persian-digits setting, no catching up or postponing a run.
 inline void MakeVersion2Database(const std::filesystem::path& to) {
-  CopyDeliveredDatabase(to);
+  MakeVersion3Database(to);
   const Connection connection = Connection::OpenExisting(to.string());
   connection.Execute("ALTER TABLE Config DROP COLUMN PersianDigits");
   connection.Execute("ALTER TABLE Tasks DROP COLUMN CatchUp");

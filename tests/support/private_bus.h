@@ -91,10 +91,12 @@ class LogindMock {
   void EmitPrepareForSleep(bool start);
   void EmitPrepareForShutdown(bool start);
   std::vector<Inhibitor> Inhibitors();
-
- private:
+  // Replaces a manager method by python `code` (dbusmock's AddMethod), e.g. one that signals
+  // before it answers.
   void AddMethod(const std::string& name, const std::string& inSignature, const std::string& outSignature,
                  const std::string& code);
+
+ private:
   void EmitManagerSignal(const std::string& name, bool start);
 
   std::unique_ptr<ChildProcess> FMock;

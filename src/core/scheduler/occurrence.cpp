@@ -235,7 +235,8 @@ std::optional<std::chrono::system_clock::time_point> FromSolarMoment(const Solar
 }
 
 NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
-                    const RepeatRule& repeat, const Holidays& holidays, std::chrono::system_clock::time_point now) {
+                           const RepeatRule& repeat, const Holidays& holidays,
+                           std::chrono::system_clock::time_point now) {
   const auto due = ParseSolar(dueDate);
   const std::optional<Ymd> today = LocalSolarDate(now);
   if (!due || !today) return {};
@@ -271,10 +272,8 @@ std::optional<std::string> NextRunDate(const std::string& dueDate, const std::st
 
 bool WarningDue(std::chrono::system_clock::time_point occurrence, std::chrono::system_clock::time_point now,
                 int snoozeSeconds) {
-  using std::chrono::seconds;
   if (snoozeSeconds <= 0) return false;
-  const auto warned = std::chrono::floor<std::chrono::minutes>(now + seconds(snoozeSeconds));
-  return warned == occurrence && occurrence - now >= seconds(1);
+  return now >= occurrence - std::chrono::seconds(snoozeSeconds) && now < occurrence + std::chrono::minutes(1);
 }
 
 }  // namespace zorvat

@@ -55,14 +55,16 @@ struct NextOccurrence {
 // No date, not ended: a rule that can never occur (an unknown code, a day like 32, a weekly
 // rule without a day, an interval below 1, every day excluded).
 NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
-                    const RepeatRule& repeat, const Holidays& holidays, std::chrono::system_clock::time_point now);
+                           const RepeatRule& repeat, const Holidays& holidays,
+                           std::chrono::system_clock::time_point now);
 
 // The same for a rule of the four original codes with every other field at its default.
 std::optional<std::string> NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
                                        std::chrono::system_clock::time_point now);
 
-// The warning for an occurrence is due in the minute that ends `snoozeSeconds` before it,
-// as long as at least a second remains.
+// The warning for an occurrence is due from `snoozeSeconds` before it until its minute is over:
+// a task saved inside its lead, or whose warning another one held back, warns late rather than
+// acting unwarned.
 bool WarningDue(std::chrono::system_clock::time_point occurrence, std::chrono::system_clock::time_point now,
                 int snoozeSeconds);
 

@@ -69,6 +69,32 @@ void Scheduler::Stop() {
   FActionsStop.request_stop();
   if (FThread.joinable()) FThread.join();
   WaitForActions();
+  RunKept();
+}
+
+void Scheduler::Keep(std::function<void()> work) {
+  {
+    const std::lock_guard lock(FKeptMutex);
+    FKept.push_back(std::move(work));
+  }
+  FMainThread.Post([this, alive = FAlive] {
+    if (alive->load()) RunKept();
+  });
+}
+
+void Scheduler::RunKept() {
+  std::vector<std::function<void()>> kept;
+  {
+    const std::lock_guard lock(FKeptMutex);
+    kept.swap(FKept);
+  }
+  for (const auto& work : kept) {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      Log(std::string("recording a run: ") + e.what());
+    }
+  }
 }
 
 void Scheduler::Reschedule() {
@@ -244,21 +270,19 @@ void Scheduler::Record(const std::shared_ptr<TTask>& task, HistoryResult result,
   } catch (const std::exception& e) {
     Log("task " + std::to_string(entry.taskId) + ": " + e.what());
   }
-  FMainThread.Post([this, alive = FAlive, entry = std::move(entry)] {
-    if (alive->load()) FServices.record(entry);
-  });
+  Keep([this, entry = std::move(entry)] { FServices.record(entry); });
 }
 
 void Scheduler::Counted(const std::shared_ptr<TTask>& task) {
-  FMainThread.Post([this, alive = FAlive, id = task->TaskID(), count = task->RunCount()] {
-    if (alive->load() && FServices.runCounted) FServices.runCounted(id, count);
+  Keep([this, id = task->TaskID(), count = task->RunCount()] {
+    if (FServices.runCounted) FServices.runCounted(id, count);
   });
 }
 
 void Scheduler::PostponeDropped(const std::shared_ptr<TTask>& task) {
   if (!task->TakePostponeDropped()) return;
-  FMainThread.Post([this, alive = FAlive, id = task->TaskID()] {
-    if (alive->load() && FServices.postponeEnded) FServices.postponeEnded(id);
+  Keep([this, id = task->TaskID()] {
+    if (FServices.postponeEnded) FServices.postponeEnded(id);
   });
 }
 

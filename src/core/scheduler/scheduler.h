@@ -101,7 +101,10 @@ class Scheduler {
 
   // The thread that runs the passes, sleeping on a timer of the clock. Stop ends it, asks the
   // running actions that can end early (the modem's tries) to end, waits for them and lets no
-  // runner end: rows stay as they are at exit.
+  // runner end: rows stay as they are at exit. What became of the runs (history, run counts,
+  // postponements ended) that the UI thread has not taken yet is handed over by Stop itself,
+  // which must therefore be called on the UI thread: a shutdown ends the loop while its own
+  // action is still returning, and its row must not be lost.
   void Start();
   void Stop();
   // Something the passes depend on changed outside the runners (SnoozeSeconds, the machine
@@ -142,6 +145,10 @@ class Scheduler {
   void Ended(const std::shared_ptr<TTask>& task);
   void Counted(const std::shared_ptr<TTask>& task);
   void PostponeDropped(const std::shared_ptr<TTask>& task);
+  // Work for the UI thread that must reach it even when the loop ends first: posted as usual,
+  // and run by Stop when the loop never took it.
+  void Keep(std::function<void()> work);
+  void RunKept();
   // What became of a run, for the history; `moment` empty: now.
   void Record(const std::shared_ptr<TTask>& task, HistoryResult result, std::string reason = {},
               std::optional<time_point> moment = std::nullopt);
@@ -161,7 +168,7 @@ class Scheduler {
 
   std::mutex FTasksMutex;
   std::vector<std::shared_ptr<TTask>> FTasks;
-  std::optional<time_point> FLastPass;  // the time of the last pass, to notice a clock set back
+  std::optional<time_point> FLastPass;               // the time of the last pass, to notice a clock set back
   std::map<std::int32_t, time_point> FLastRecorded;  // read by the first pass only
   std::atomic<TaskWarning*> FWarning{nullptr};
 
@@ -176,6 +183,9 @@ class Scheduler {
   int FRunning = 0;
 
   std::stop_source FActionsStop;
+
+  std::mutex FKeptMutex;
+  std::vector<std::function<void()>> FKept;
 
   std::mutex FLoopMutex;
   std::unique_ptr<WallTimer> FTimer;  // made by Start, kept to the end

@@ -17,6 +17,7 @@ constexpr int kMostPassed = 1000;
 bool SameRepeat(RepeatRule a, RepeatRule b) {
   a.runCount = b.runCount = 0;
   a.postponedTo = b.postponedTo = std::nullopt;
+  a.ruleSince = b.ruleSince = std::nullopt;
   return a == b;
 }
 }  // namespace
@@ -42,7 +43,14 @@ void TTask::UpdateTask(TaskRule rule) {
       rule.repeat.runCount = std::max(rule.repeat.runCount, FRule.repeat.runCount);
     }
     FRule = std::move(rule);
-    ended = SetNextRunLocked(FScheduler.GetClock().Now());
+    const bool onScreen = FWaiting && FWarned;
+    const time_point now = FScheduler.GetClock().Now();
+    ended = SetNextRunLocked(now);
+    // Edited from its own warning for a moment the countdown still covers: that warning goes
+    // on, and no second one comes.
+    if (onScreen && FRunMoment && *FRunMoment - now <= std::chrono::seconds(FScheduler.SnoozeSeconds())) {
+      FWarned = true;
+    }
   }
   if (ended) FScheduler.Ended(shared_from_this());
   FScheduler.PostponeDropped(shared_from_this());
@@ -81,6 +89,13 @@ void TTask::Postpone(time_point moment) {
   if (ended) FScheduler.Ended(shared_from_this());
   FScheduler.PostponeDropped(shared_from_this());
   FScheduler.TaskChanged();
+}
+
+TTask::time_point TTask::PostponedMoment(std::chrono::minutes delay) const {
+  const time_point now = FScheduler.GetClock().Now();
+  const std::lock_guard lock(FMutex);
+  const time_point due = FRunMoment ? std::max(*FRunMoment, now) : now;
+  return std::chrono::ceil<std::chrono::minutes>(due + delay);
 }
 
 std::optional<TTask::time_point> TTask::PostponedMomentLocked() const {
@@ -142,8 +157,8 @@ bool TTask::SetNextRunLocked(time_point now) {
 std::string TTask::PeekNextRunDate() const {
   const TaskRule rule = Rule();
   if (rule.schType == stOnce) return rule.dueDate;
-  const NextOccurrence next = NextRunDate(rule.dueDate, rule.dueTime, rule.schType, rule.repeat, FScheduler.HolidayCalendar(),
-                                   FScheduler.GetClock().Now());
+  const NextOccurrence next = NextRunDate(rule.dueDate, rule.dueTime, rule.schType, rule.repeat,
+                                          FScheduler.HolidayCalendar(), FScheduler.GetClock().Now());
   return next.date ? *next.date : rule.dueDate;
 }
 
@@ -172,11 +187,12 @@ void TTask::Resume() {
   {
     const std::lock_guard lock(FMutex);
     FPaused = false;
-    FFresh = false;
     // A repeating task's moment that went by while it was paused is not caught up: the user held
-    // it back. A one-time task's is over, as it always was.
+    // it back. A one-time task's is over, as it always was. Resumed before its first pass (the
+    // data module makes every runner paused and resumes the active ones), that pass still looks
+    // back at what the program missed.
     const time_point now = FScheduler.GetClock().Now();
-    if (!FEnded && !FBusy && !FWaiting && FRunMoment && now >= *FRunMoment + std::chrono::minutes(1)) {
+    if (!FFresh && !FEnded && !FBusy && !FWaiting && FRunMoment && now >= *FRunMoment + std::chrono::minutes(1)) {
       ended = SetNextRunLocked(now);
     }
   }
@@ -269,7 +285,9 @@ TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute, std::
   if (FEnded) return Step::None;
   bool moved = false;
   if (std::exchange(FFresh, false) && !FPaused && !FBusy && !FWaiting && !FNoOccurrence) {
-    const Step step = LookBack(now, FScheduler.LastRecorded(FTaskID), snoozeSeconds, missed);
+    const Step step = std::exchange(FMissedAtStart, false)
+                          ? Overdue(Passed{FRunMoment, std::nullopt}, now, true, snoozeSeconds, missed)
+                          : LookBack(now, FScheduler.LastRecorded(FTaskID), snoozeSeconds, missed);
     if (step == Step::Ended) return step;
     moved = step == Step::Moved;
   }
@@ -282,9 +300,10 @@ TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute, std::
     moved = true;
   }
   if (FBusy || FWaiting || FPaused || FNoOccurrence || !FRunMoment) return moved ? Step::Moved : Step::None;
-  if (now >= *FRunMoment + minutes(1)) {
-    // A caught-up run whose minute passed all the same (its warning stayed open) is over; a
-    // minute of the rule that went by unseen (asleep, the clock set forward) is missed.
+  if (now >= *FRunMoment + minutes(1) && !(FCatchUpLead && !FWarned)) {
+    // A caught-up run whose minute passed after its warning (the machine slept) is over; a
+    // minute of the rule that went by unseen (asleep, the clock set forward) is missed. One
+    // whose warning is still to come waits for it.
     if (FCatchUpLead) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
     // A postponed run is no occurrence of the rule: gone by unseen, it is missed (a one-time
     // task's when it ends), and the rule holds again.
@@ -292,18 +311,21 @@ TTask::Step TTask::Pass(time_point now, int snoozeSeconds, bool recompute, std::
       if (FRule.schType != stOnce) missed = FRunMoment;
       return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
     }
-    const Step step = Overdue(PassedOccurrences(*FRunMoment - std::chrono::seconds(1), now), now, false,
-                              snoozeSeconds, missed);
+    const Step step =
+        Overdue(PassedOccurrences(*FRunMoment - std::chrono::seconds(1), now), now, false, snoozeSeconds, missed);
     if (step != Step::None) return step;
     moved = true;
   }
   const Step idle = moved ? Step::Moved : Step::None;
   const time_point occurrence = *FRunMoment;
-  if (!FWarned && TaskTypeWarns(FRule.taskType) &&
-      (FCatchUpLead || WarningDue(occurrence, now, snoozeSeconds))) {
-    // A caught-up run's warning held back (the window busy with another) still gives its
-    // whole lead once it is shown.
-    if (FCatchUpLead && occurrence - now < std::chrono::seconds(*FCatchUpLead)) CatchUp(now, snoozeSeconds);
+  const bool warns = TaskTypeWarns(FRule.taskType) && (snoozeSeconds > 0 || FCatchUpLead);
+  if (warns && !FWarned) {
+    // A warned action never comes before its warning was on screen.
+    if (!FCatchUpLead && !WarningDue(occurrence, now, snoozeSeconds)) return idle;
+    // A warning held back (the window busy with another) gives its whole lead once it is
+    // shown, and one that would be over at once (its moment come) does too.
+    const auto least = std::chrono::seconds(FCatchUpLead ? *FCatchUpLead : 1);
+    if (occurrence - now < least) CatchUp(now, snoozeSeconds);
     FWaiting = true;
     return Step::Warn;
   }
@@ -324,6 +346,12 @@ TTask::Step TTask::LookBack(time_point now, std::optional<time_point> lastRecord
   // it would catch up count. An occurrence exactly as late as the rule allows is still caught up.
   if (!after && FRule.repeat.catchUpMinutes > 0) after = now - minutes(FRule.repeat.catchUpMinutes) - seconds(1);
   if (!after) return Step::None;
+  // Nothing before the rule was saved, or the task made active, was this task's to miss.
+  if (FRule.repeat.ruleSince) after = std::max(*after, time_point{seconds(*FRule.repeat.ruleSince)});
+  // A run put off to a moment still ahead is what comes next; what it was put off from is done.
+  if (const std::optional<time_point> postponed = PostponedMomentLocked(); postponed && FRunMoment == postponed) {
+    return Step::None;
+  }
   const Passed passed = PassedOccurrences(*after, now);
   if (!passed.latest && FRule.schType != stOnce) return Step::None;
   return Overdue(passed, now, true, snoozeSeconds, missed);
@@ -405,16 +433,18 @@ void TTask::CatchUp(time_point now, int snoozeSeconds) {
 }
 
 void TTask::AtStart() {
-  using std::chrono::minutes;
   const std::lock_guard lock(FMutex);
   FFresh = true;
-  if (!FMissed || FPaused || FRule.schType != stOnce || FRule.repeat.catchUpMinutes <= 0) return;
+  if (!FMissed || FRule.schType != stOnce) return;
   const std::optional<time_point> due = FromSolarMoment({FRule.dueDate, FRule.dueTime});
-  if (!due || FScheduler.GetClock().Now() - *due > minutes(FRule.repeat.catchUpMinutes)) return;
-  // Its first pass catches it up.
+  if (!due) return;
+  // Its first pass decides, once the data module has resumed it or not: active, it is caught up
+  // or missed; inactive (cancelled from its warning, say), the user held it back and it stays
+  // as it is.
   FEnded = false;
   FMissed = false;
   FRunMoment = due;
+  FMissedAtStart = true;
 }
 
 bool TTask::ActionDone(bool failed) {
@@ -449,6 +479,12 @@ void TTask::WarningTaken(bool shown) {
       return;
     }
     FWaiting = false;
+    // Held back by another task's warning: this one comes as soon as the window is free, with
+    // its whole lead, and the action waits for it.
+    if (!FCatchUpLead) {
+      const int snooze = FScheduler.SnoozeSeconds();
+      FCatchUpLead = snooze > 0 ? snooze : kCatchUpLeadSeconds;
+    }
   }
   FScheduler.Reschedule();
 }
@@ -472,13 +508,14 @@ std::optional<TTask::time_point> TTask::NextEvent(time_point now, int snoozeSeco
     if (moment > now && (!next || moment < *next)) next = moment;
   };
   if (!FWarned && TaskTypeWarns(FRule.taskType) && (snoozeSeconds > 0 || FCatchUpLead)) {
-    // Due, yet the window was showing another task's warning: tried again each second while
-    // its warning time lasts (a caught-up run's, until it is shown).
+    // Due, yet the window was showing another task's warning: tried again each second until
+    // it is shown.
     if (FCatchUpLead || WarningDue(occurrence, now, snoozeSeconds)) {
       consider(std::chrono::floor<seconds>(now) + seconds(1));
     } else {
       consider(occurrence - seconds(snoozeSeconds));
     }
+    return next;
   }
   consider(occurrence);
   // Should the pass of its minute fail, the runner moves on at the minute's end rather than

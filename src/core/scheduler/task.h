@@ -4,8 +4,8 @@
 // resumes and stops it. One lock per runner makes every field safe between the two.
 
 #include <chrono>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -71,6 +71,10 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // wake timer show it; a one-time task ends after it. A moment within a minute means the start
   // of the next. Nothing for a moment already gone.
   void Postpone(time_point moment);
+  // Where a run put off by `delay` lands: the occurrence at hand (now, when it is already due)
+  // plus the delay, at the start of a minute. Never before the occurrence, so a warning's lead
+  // cannot bring it early, and the occurrence itself is not run again.
+  time_point PostponedMoment(std::chrono::minutes delay) const;
 
   void Pause();
   void Resume();
@@ -168,11 +172,12 @@ class TTask : public std::enable_shared_from_this<TTask> {
   bool FEnded = false;
   bool FMissed = false;
   bool FEndReached = false;
-  bool FBusy = false;     // an action is running on a worker
-  bool FWaiting = false;  // its warning is on screen, or on its way there
+  bool FBusy = false;          // an action is running on a worker
+  bool FWaiting = false;       // its warning is on screen, or on its way there
   bool FNoOccurrence = false;  // the rule names no further moment: the runner idles
   bool FPostponeDropped = false;
-  bool FFresh = false;         // no pass yet since the program started
+  bool FFresh = false;          // no pass yet since the program started
+  bool FMissedAtStart = false;  // a one-time task whose moment passed while the program was closed
   // The pending moment is a missed run caught up, not one of the rule's occurrences; with the
   // lead its warning is shown with.
   std::optional<int> FCatchUpLead;

@@ -30,14 +30,12 @@ const std::array<TableColumns, 4>& Schema() {
   static const std::array<TableColumns, 4> schema{{
       {"Config",
        {"RunMinimized", "ShowAbout", "LoadAtStartup", "Snooze", "DefaultTab", "TNHost", "TNUser", "TNPass", "ModemID",
-        "PersianDigits"}},
-      {"Tasks",
-       {"TaskID", "Des", "DueDate", "DueTime", "TaskType", "SchType", "ProgPath", "ProgParam", "Active", "RepeatEvery",
-        "WeekDays", "NthWeek", "NthWeekday", "EndDate", "EndTimes", "RunCount", "WorkDays", "SkipHolidays", "CatchUp",
-        "PostponedTo"}},
+        "PersianDigits", "LastTaskID"}},
+      {"Tasks", {"TaskID",    "Des",      "DueDate",     "DueTime",      "TaskType", "SchType",     "ProgPath",
+                 "ProgParam", "Active",   "RepeatEvery", "WeekDays",     "NthWeek",  "NthWeekday",  "EndDate",
+                 "EndTimes",  "RunCount", "WorkDays",    "SkipHolidays", "CatchUp",  "PostponedTo", "RuleSince"}},
       {"Modems", {"ModemID", "Des", "Command"}},
-      {"History",
-       {"EntryID", "Moment", "LocalDate", "LocalTime", "TaskID", "Des", "TaskType", "Result", "Reason"}},
+      {"History", {"EntryID", "Moment", "LocalDate", "LocalTime", "TaskID", "Des", "TaskType", "Result", "Reason"}},
   }};
   return schema;
 }
@@ -127,6 +125,7 @@ TaskValues ReadTaskValues(Read read) {
   repeat.skipHolidays = integer("SkipHolidays") != 0;
   repeat.catchUpMinutes = integer("CatchUp");
   if (const Value& postponed = field("PostponedTo"); !postponed.IsNull()) repeat.postponedTo = postponed.AsInteger();
+  if (const Value& since = field("RuleSince"); !since.IsNull()) repeat.ruleSince = since.AsInteger();
   return values;
 }
 
@@ -166,6 +165,7 @@ bool SameRule(const TaskValues& a, const TaskValues& b) {
   ruleA.runCount = ruleB.runCount = 0;
   ruleA.catchUpMinutes = ruleB.catchUpMinutes = 0;
   ruleA.postponedTo = ruleB.postponedTo = std::nullopt;
+  ruleA.ruleSince = ruleB.ruleSince = std::nullopt;
   return a.dueDate == b.dueDate && a.dueTime == b.dueTime && a.taskType == b.taskType && a.schType == b.schType &&
          ruleA == ruleB;
 }
@@ -351,8 +351,9 @@ void TfrmModule::tblTasksNewRecord(Dataset& tasks) {
   const auto now = FServices.clock.Now();
   tasks.SetFieldValue("DueDate", DateToSolarStr(now));
   tasks.SetFieldValue("DueTime", TimeToClockStr(now + std::chrono::minutes(1)));
-  const Value next = conMain.QueryValue("SELECT max(TaskID) + 1 FROM Tasks");
-  tasks.SetFieldValue("TaskID", next.IsNull() ? Value(1) : next);
+  const Value next = conMain.QueryValue(
+      "SELECT max(coalesce((SELECT max(TaskID) FROM Tasks), 0), (SELECT max(LastTaskID) FROM Config)) + 1");
+  tasks.SetFieldValue("TaskID", next);
 }
 
 void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
@@ -385,11 +386,21 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   } else if (!postponing) {
     values.repeat.postponedTo = pending->stored.repeat.postponedTo;
   }
+  // A run of another rule, or one the user held back while the task was inactive, was never
+  // this task's to miss: the look back after a start stops here.
+  const bool activated = values.active && !(editing && pending->stored.active);
+  if (!sameRule || activated) {
+    values.repeat.ruleSince =
+        std::chrono::floor<std::chrono::seconds>(FServices.clock.Now()).time_since_epoch().count();
+  } else {
+    values.repeat.ruleSince = pending->stored.repeat.ruleSince;
+  }
   tasks.SetFieldValue("DueTime", values.dueTime);
   tasks.SetFieldValue("DueDate", values.dueDate);
   tasks.SetFieldValue("EndDate", values.repeat.endDate.empty() ? Value() : Value(values.repeat.endDate));
   tasks.SetFieldValue("RunCount", values.repeat.runCount);
   tasks.SetFieldValue("PostponedTo", values.repeat.postponedTo ? Value(*values.repeat.postponedTo) : Value());
+  tasks.SetFieldValue("RuleSince", values.repeat.ruleSince ? Value(*values.repeat.ruleSince) : Value());
 
   // An edited row's runner is the one of the row as stored.
   TaskRunner* runner = editing ? FindTask(pending->stored.taskId) : nullptr;

@@ -11,9 +11,9 @@ namespace zorvat {
 
 // Repeat codes after stYearly, stored in Tasks.SchType.
 enum ExtraSchTypeCode : std::int32_t {
-  stWeekly = 5,          // the days of WeekDays, every `every` weeks
-  stMonthLastDay = 6,    // the last day of every `every`-th solar month
-  stMonthNthWeekday = 7, // the NthWeek-th NthWeekday of every `every`-th solar month
+  stWeekly = 5,           // the days of WeekDays, every `every` weeks
+  stMonthLastDay = 6,     // the last day of every `every`-th solar month
+  stMonthNthWeekday = 7,  // the NthWeek-th NthWeekday of every `every`-th solar month
 };
 inline constexpr std::int32_t kLastSchType = stMonthNthWeekday;
 
@@ -30,18 +30,21 @@ enum WorkDaysCode : std::int32_t {
 };
 
 struct RepeatRule {
-  std::int32_t every = 1;       // RepeatEvery: every N days, weeks, months or years; N >= 1
-  std::int32_t weekDays = 0;    // WeekDays: stWeekly's days, bit (1 << SolarWeekday)
-  std::int32_t nthWeek = 0;     // NthWeek: stMonthNthWeekday's 1 to 4, or kLastNthWeek
-  std::int32_t nthWeekday = 0;  // NthWeekday: stMonthNthWeekday's SolarWeekday
-  std::string endDate{};        // EndDate: no run after this solar date; empty: no end date
-  std::int32_t endTimes = 0;    // EndTimes: the task ends after this many runs; 0: no limit
-  std::int32_t runCount = 0;    // RunCount: the runs performed so far
+  std::int32_t every = 1;            // RepeatEvery: every N days, weeks, months or years; N >= 1
+  std::int32_t weekDays = 0;         // WeekDays: stWeekly's days, bit (1 << SolarWeekday)
+  std::int32_t nthWeek = 0;          // NthWeek: stMonthNthWeekday's 1 to 4, or kLastNthWeek
+  std::int32_t nthWeekday = 0;       // NthWeekday: stMonthNthWeekday's SolarWeekday
+  std::string endDate{};             // EndDate: no run after this solar date; empty: no end date
+  std::int32_t endTimes = 0;         // EndTimes: the task ends after this many runs; 0: no limit
+  std::int32_t runCount = 0;         // RunCount: the runs performed so far
   std::int32_t workDays = wkAnyDay;  // WorkDays: a WorkDaysCode
-  bool skipHolidays = false;    // SkipHolidays: official holidays are not run on
+  bool skipHolidays = false;         // SkipHolidays: official holidays are not run on
   // Not how the task repeats, but what becomes of its runs; they travel with the rule.
-  std::int32_t catchUpMinutes = 0;  // CatchUp: a missed run runs when at most this late; 0: it is skipped
+  std::int32_t catchUpMinutes = 0;            // CatchUp: a missed run runs when at most this late; 0: it is skipped
   std::optional<std::int64_t> postponedTo{};  // PostponedTo: one run then (seconds since 1970 UTC); none
+  // RuleSince: when the rule was saved or the task made active (seconds since 1970 UTC); no
+  // earlier run was missed. None: not known.
+  std::optional<std::int64_t> ruleSince{};
 
   bool operator==(const RepeatRule&) const = default;
 };

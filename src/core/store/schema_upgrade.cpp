@@ -62,6 +62,16 @@ const std::array<std::vector<std::string_view>, kSchemaVersion>& Upgrades() {
           "ALTER TABLE Tasks ADD COLUMN CatchUp INTEGER NOT NULL DEFAULT 0 CHECK (CatchUp >= 0)",
           "ALTER TABLE Tasks ADD COLUMN PostponedTo INTEGER",
       },
+      {
+          "ALTER TABLE Tasks ADD COLUMN RuleSince INTEGER",
+          "ALTER TABLE Config ADD COLUMN LastTaskID INTEGER NOT NULL DEFAULT 0",
+          // The numbers the history still names are taken too.
+          "UPDATE Config SET LastTaskID = max(coalesce((SELECT max(TaskID) FROM Tasks), 0), "
+          "coalesce((SELECT max(TaskID) FROM History), 0))",
+          R"(CREATE TRIGGER TasksRaiseLastTaskID AFTER INSERT ON Tasks BEGIN
+  UPDATE Config SET LastTaskID = NEW.TaskID WHERE LastTaskID < NEW.TaskID;
+END)",
+      },
   }};
   return upgrades;
 }

@@ -12,12 +12,11 @@
 
 #include "core/store/data_module.h"
 #include "ui/forms/application.h"
+#include "ui/forms/form_texts.h"
 #include "ui/forms/picture_button.h"
 #include "ui/forms/shown_digits.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/schedule_texts.h"
-
-#include "ui/forms/form_texts.h"
 
 namespace zorvat {
 namespace {
@@ -223,11 +222,10 @@ void TfrmSnooze::btnCancelClick() {
 
 void TfrmSnooze::Postpone(std::chrono::minutes delay) {
   if (!Task || !isVisible()) return;
-  // At least the delay, to the start of a minute: tasks come at whole minutes.
-  const auto moment = std::chrono::ceil<std::chrono::minutes>(GetClock().Now() + delay);
+  const auto moment = Task->PostponedMoment(delay);
   std::exception_ptr error;
   try {
-    FModule.PostponeTask(Task->TaskID(), std::chrono::seconds(moment.time_since_epoch()).count());
+    FModule.PostponeTask(Task->TaskID(), std::chrono::floor<std::chrono::seconds>(moment.time_since_epoch()).count());
   } catch (...) {
     error = std::current_exception();
   }

@@ -68,8 +68,8 @@ class TfrmSnooze final : public TfrmRTL, public TaskWarning {
   void btnContinueClick();
   void btnCancelClick();
   void btnEditClick();
-  // The action comes `delay` from now instead: stored in the task's row, the runner told, the
-  // window closed.
+  // The action comes `delay` after its moment instead: stored in the task's row, the runner
+  // told, the window closed.
   void Postpone(std::chrono::minutes delay);
 
   // The runner whose warning is shown; kept after the window closes.

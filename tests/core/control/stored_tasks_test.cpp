@@ -10,6 +10,7 @@
 
 #include "core/control/describing_runner.h"
 #include "core/store/data_module.h"
+#include "core/store/schema_upgrade.h"
 #include "support/delivered_database.h"
 #include "support/temp_dir.h"
 
@@ -159,9 +160,10 @@ TEST_F(StoredTasksTest, AFileLeftInWriteAheadLogByAKilledCopyIsReadWithItsLogAnd
 
 TEST_F(StoredTasksTest, AFileTheReaderCannotReadAsTheDataModuleWouldIsLeftToIt) {
   const std::string older = test::ReadFile(path);
+  const std::string later = "PRAGMA user_version = " + std::to_string(kSchemaVersion + 1);
   const std::pair<const char*, const char*> cases[] = {
       {"an older schema, to be upgraded", "PRAGMA user_version = 2"},
-      {"a later schema", "PRAGMA user_version = 4"},
+      {"a later schema", later.c_str()},
       {"a column missing from another table", "ALTER TABLE History DROP COLUMN Reason"},
       {"no Config row", "DELETE FROM Config"},
       {"a lead time the data module cannot read", "UPDATE Config SET Snooze = 'soon'"},

@@ -66,9 +66,8 @@ TEST_F(LocalTime, NextRunDate) {
   for (const auto& r : kRows) {
     const auto next = NextRunDate(r.dueDate, r.dueTime, r.schType, At(r.today, r.clock));
     const std::string got = next ? *next : "none";
-    EXPECT_EQ(got, r.expected ? r.expected : "none")
-        << "due " << r.dueDate << " " << r.dueTime << " repeat " << int{r.schType} << " at " << r.today << " "
-        << r.clock;
+    EXPECT_EQ(got, r.expected ? r.expected : "none") << "due " << r.dueDate << " " << r.dueTime << " repeat "
+                                                     << int{r.schType} << " at " << r.today << " " << r.clock;
   }
 }
 
@@ -90,7 +89,7 @@ TEST_F(LocalTime, SolarMomentsRoundTrip) {
   EXPECT_EQ(ToSolarMoment(*moment + seconds(60)), (SolarMoment{"1405/09/22", "00:00"}));
   EXPECT_EQ(std::chrono::system_clock::to_time_t(*moment), 1797107340);  // 2026-12-12 20:29 UTC
   for (const SolarMoment& bad : {SolarMoment{"1390/12/30", "10:00"}, SolarMoment{"1390/01/01", "24:00"},
-                                SolarMoment{"1390/01/01", "9:00"}, SolarMoment{"1390/1/01", "09:00"}}) {
+                                 SolarMoment{"1390/01/01", "9:00"}, SolarMoment{"1390/1/01", "09:00"}}) {
     EXPECT_FALSE(FromSolarMoment(bad).has_value()) << bad.date << " " << bad.clock;
   }
 }
@@ -107,9 +106,24 @@ TEST_F(LocalTime, WarningMinute) {
     bool due;
   };
   const Case cases[] = {
-      {60, "09:58", 59, false}, {60, "09:59", 0, true},   {60, "09:59", 59, true},  {60, "10:00", 0, false},
-      {30, "09:59", 29, false}, {30, "09:59", 30, true},  {30, "09:59", 59, true},  {0, "09:59", 30, false},
-      {-5, "09:59", 58, false}, {120, "09:58", 0, true},  {120, "09:58", 59, true}, {120, "09:59", 0, false},
+      {60, "09:58", 59, false},
+      {60, "09:59", 0, true},
+      {60, "09:59", 59, true},
+      {30, "09:59", 29, false},
+      {30, "09:59", 30, true},
+      {30, "09:59", 59, true},
+      {0, "09:59", 30, false},
+      {-5, "09:59", 58, false},
+      {120, "09:57", 59, false},
+      {120, "09:58", 0, true},
+      {120, "09:58", 59, true},
+      // Inside the lead, though not at its start (a task saved or enabled then), and even in the
+      // occurrence's own minute (the window was showing another warning): still due, never skipped.
+      {120, "09:59", 0, true},
+      {3600, "09:30", 0, true},
+      {60, "10:00", 0, true},
+      {60, "10:00", 59, true},
+      {60, "10:01", 0, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WarningDue(occurrence, at("1405/09/21", c.clock, c.second), c.snooze), c.due)

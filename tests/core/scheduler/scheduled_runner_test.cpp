@@ -124,7 +124,7 @@ TEST_F(ScheduledRunnerTest, AOneTimeTaskInThePastGoesWhenLoadedOrSaved) {
   FClock.Set(At("1405/09/21", "11:00"));
   const auto module = Start();
   AddTask(ttShutdown, stOnce, "1405/09/21", "10:30", "saved late");
-  FMain.RunPending();
+  Run(At("1405/09/21", "11:00"), At("1405/09/21", "11:00"));
   EXPECT_TRUE(StoredPaths().empty());
   EXPECT_TRUE(module->TaskList().empty());
   EXPECT_TRUE(FRan.empty());
@@ -165,19 +165,20 @@ TEST_F(ScheduledRunnerTest, ARowSavedAgainAfterItsRunnerEndedStays) {
   EXPECT_TRUE(StoredPaths().empty());
 }
 
-TEST_F(ScheduledRunnerTest, AReusedTaskIdKeepsTheNewTasksRow) {
+TEST_F(ScheduledRunnerTest, AnEndedTasksNumberIsNotTheNextTasks) {
   const auto module = Start();
   AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "old");
   FClock.Set(At("1405/09/21", "10:00"));
   FScheduler.RunPass(At("1405/09/21", "10:00"));
   FScheduler.WaitForActions();
-  // Before the UI thread hears of the end, the user deletes the row and adds a task: it gets
-  // the freed number again.
+  // Before the UI thread hears of the end, the user deletes the row and adds a task: it gets a
+  // number of its own, which the end of the old one does not touch.
   module->tblTasks().Delete();
   AddTask(ttRunProgram, stDaily, "1405/09/21", "12:00", "new");
   FMain.RunPending();
   EXPECT_EQ(StoredPaths(), std::vector<std::string>{"new"});
-  ASSERT_NE(module->FindTask(1), nullptr);
+  EXPECT_EQ(module->FindTask(1), nullptr);
+  ASSERT_NE(module->FindTask(2), nullptr);
 }
 
 // A row that cannot be deleted keeps its runner in the list, so the two never part: the

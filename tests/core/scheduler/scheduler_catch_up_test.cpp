@@ -195,6 +195,76 @@ TEST_P(CatchUpAfterStart, TheFirstPassLooksBack) {
 INSTANTIATE_TEST_SUITE_P(Rows, CatchUpAfterStart, testing::ValuesIn(kStartRows),
                          [](const testing::TestParamInfo<StartRow>& row) { return row.param.name; });
 
+// A run before the rule was saved, or before the task was made active, was never this task's to
+// miss: the look back after a start stops there, with or without an entry in the history.
+struct SinceRow {
+  const char* name;
+  const char* ruleSince;  // on 1405/09/21; the task is daily at 10:00, the start at 10:05
+  std::optional<const char*> lastRecorded;
+  int catchUp;
+  std::vector<std::string> performed;
+  std::vector<std::string> recorded;
+};
+
+void PrintTo(const SinceRow& row, std::ostream* out) { *out << row.name; }
+
+const SinceRow kSinceRows[] = {
+    {"SavedAfterTheRunNotCaughtUp", "10:02", std::nullopt, 60, {}, {}},
+    {"SavedAfterTheRunNotMissed", "10:02", "09:00", 0, {}, {}},
+    {"SavedBeforeTheRunCaughtUp", "09:50", std::nullopt, 60, {"1405/09/21 10:06:00"}, {"performed"}},
+    {"SavedBeforeTheRunMissed", "09:50", "09:00", 0, {}, {"missed 1405/09/21 10:00:00"}},
+};
+
+class CatchUpSince : public CatchUpTest, public testing::WithParamInterface<SinceRow> {};
+
+TEST_P(CatchUpSince, TheLookBackStopsWhereTheRuleWasSaved) {
+  const SinceRow& row = GetParam();
+  FSnooze = 60;
+  const time_point start = At("1405/09/21", "10:05");
+  FClock.Set(start);
+  RepeatRule repeat = CatchingUp(row.catchUp);
+  repeat.ruleSince =
+      std::chrono::floor<std::chrono::seconds>(At("1405/09/21", row.ruleSince)).time_since_epoch().count();
+  if (row.lastRecorded) FScheduler.SetLastRecorded({{1, At("1405/09/21", *row.lastRecorded)}});
+  Add(1, ttLock, stDaily, "1405/01/01", "10:00", repeat);
+  RunContinuing(start, start + 2min);
+  EXPECT_EQ(PerformedTimes(1), row.performed);
+  EXPECT_EQ(Recorded(1), row.recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CatchUpSince, testing::ValuesIn(kSinceRows),
+                         [](const testing::TestParamInfo<SinceRow>& row) { return row.param.name; });
+
+// A run put off to a moment still ahead wins over the look back: what it was put off from is
+// not caught up as well.
+TEST_F(CatchUpTest, APendingPostponementWinsOverTheLookBack) {
+  FSnooze = 60;
+  const time_point start = At("1405/09/21", "10:30");
+  FClock.Set(start);
+  FScheduler.SetLastRecorded({{1, At("1405/09/21", "09:59", 10)}});  // the warning answered "later"
+  RepeatRule repeat = CatchingUp(60);
+  repeat.postponedTo = std::chrono::floor<std::chrono::seconds>(At("1405/09/21", "10:45")).time_since_epoch().count();
+  Add(1, ttLock, stDaily, "1405/01/01", "10:00", repeat);
+  RunContinuing(start, At("1405/09/21", "10:46"));
+  EXPECT_EQ(PerformedTimes(1), std::vector<std::string>{"1405/09/21 10:45:00"});
+  EXPECT_EQ(Recorded(1), std::vector<std::string>{"performed"});
+}
+
+// A one-time task left inactive (its warning cancelled) whose moment passed while the program was
+// closed: the user held it back, so nothing is missed and its row stays; active, it is missed.
+TEST_F(CatchUpTest, AnInactiveOneTimeTaskIsNotMissedAtStart) {
+  const time_point start = At("1405/09/21", "10:05");
+  FClock.Set(start);
+  const auto inactive = Add(1, ttShutdown, stOnce, "1405/09/21", "10:00", CatchingUp(10), true);
+  Add(2, ttShutdown, stOnce, "1405/09/21", "10:00");
+  RunContinuing(start, start + 2min);
+  EXPECT_TRUE(Recorded(1).empty());
+  EXPECT_FALSE(inactive->Ended());
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{2});
+  EXPECT_EQ(Recorded(2), std::vector<std::string>{"missed 1405/09/21 10:00:00"});
+  EXPECT_TRUE(FPerformed.empty());
+}
+
 TEST_F(CatchUpTest, ATaskAddedWhileRunningDoesNotLookBack) {
   Run(At("1405/09/21", "09:00"), At("1405/09/21", "09:00"));
   FClock.Set(At("1405/09/21", "10:05"));

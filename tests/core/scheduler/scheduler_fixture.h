@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <map>
-#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -103,7 +103,9 @@ class SchedulerTest : public testing::Test {
     services.wakeRefused = [this](const std::string& reason) { FWakeRefusals.push_back(reason); };
     services.actionFailed = [this](const std::shared_ptr<TTask>& task) { FFailed.push_back(task->TaskID()); };
     services.taskEnded = [this](const std::shared_ptr<TTask>& task) { FEnded.push_back(task->TaskID()); };
-    services.runCounted = [this](std::int32_t taskId, std::int32_t runCount) { FCounted.emplace_back(taskId, runCount); };
+    services.runCounted = [this](std::int32_t taskId, std::int32_t runCount) {
+      FCounted.emplace_back(taskId, runCount);
+    };
     services.postponeEnded = [this](std::int32_t taskId) { FPostponeEnded.push_back(taskId); };
     services.record = [this](const HistoryEntry& entry) { FRecorded.push_back(entry); };
     services.holidays = FHolidays;
@@ -114,18 +116,19 @@ class SchedulerTest : public testing::Test {
     return services;
   }
 
-  // A task whose program path names it, so the recorded actions tell which task acted.
+  // A task whose program path names it, so the recorded actions tell which task acted. Made as
+  // the data module makes every runner: paused, then resumed unless the task is inactive.
   std::shared_ptr<TTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date, const char* time,
                              bool paused = false) {
-    const std::string tag = "task" + std::to_string(id);
-    FRuleIds[tag] = id;
-    return FScheduler.CreateTask(id, TaskRule{date, time, type, sch, tag, ""}, paused);
+    return Add(id, type, sch, date, time, RepeatRule{}, paused);
   }
   std::shared_ptr<TTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date, const char* time,
-                             const RepeatRule& repeat) {
+                             const RepeatRule& repeat, bool paused = false) {
     const std::string tag = "task" + std::to_string(id);
     FRuleIds[tag] = id;
-    return FScheduler.CreateTask(id, TaskRule{date, time, type, sch, tag, "", repeat}, false);
+    auto task = FScheduler.CreateTask(id, TaskRule{date, time, type, sch, tag, "", repeat}, true);
+    if (!paused) task->Resume();
+    return task;
   }
 
   // Passes once a second from `from` to `to` inclusive, as the thread would, with the UI
@@ -198,8 +201,8 @@ class SchedulerTest : public testing::Test {
   std::vector<std::optional<time_point>> FArmed;
   std::vector<std::int32_t> FEnded;
   std::vector<std::pair<std::int32_t, std::int32_t>> FCounted;  // task id, runs so far
-  std::vector<std::int32_t> FPostponeEnded;  // task ids
-  std::vector<HistoryEntry> FRecorded;  // what reached the UI thread for the history
+  std::vector<std::int32_t> FPostponeEnded;                     // task ids
+  std::vector<HistoryEntry> FRecorded;                          // what reached the UI thread for the history
   // The scheduler's holidays: the built-in days and what a test reads into it before adding tasks.
   std::shared_ptr<Holidays> FHolidays = std::make_shared<Holidays>();
   std::vector<std::string> FLog;

@@ -41,6 +41,45 @@ TEST_F(PostponedRunners, ADailyTaskRunsOnceAtTheNewMomentThenByItsRule) {
   EXPECT_EQ(FCounted.size(), 2u);
 }
 
+// Put off from its warning, whatever the warning's lead, the run lands ten minutes after its own
+// moment: it warns again before it, acts once then, and the moment it was put off from never
+// runs. Warnings off, there is no window; the runner is put off directly.
+TEST_F(PostponedRunners, ARunPutOffLandsAfterItsOwnMomentWhateverTheLead) {
+  struct Case {
+    int lead;
+    std::vector<std::string> wakes;  // from the answer on
+  };
+  const Case cases[] = {
+      {0, {"1405/09/21 10:10:00 acts", "1405/09/22 10:00:00 acts"}},
+      {60, {"1405/09/21 10:09:00 warns", "1405/09/21 10:10:00 acts", "1405/09/22 09:59:00 warns"}},
+      {600, {"1405/09/21 10:00:00 warns", "1405/09/21 10:10:00 acts", "1405/09/22 09:50:00 warns"}},
+      {3600, {"1405/09/21 09:10:00 warns", "1405/09/21 10:10:00 acts", "1405/09/22 09:00:00 warns"}},
+  };
+  std::int32_t id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lead);
+    FSnooze = c.lead;
+    FPerformed.clear();
+    FClock.Set(At("1405/09/21", "08:00"));
+    const auto task = Add(++id, ttShutdown, stDaily, "1405/01/01", "10:00");
+    const time_point answered =
+        c.lead > 0 ? At("1405/09/21", "10:00") - std::chrono::seconds(c.lead) + 5s : At("1405/09/21", "09:00");
+    if (c.lead > 0) {
+      Run(answered - 5s, answered);
+      ASSERT_EQ(FWarning.shown.back(), id);
+    } else {
+      FClock.Set(answered);
+    }
+    const time_point moment = task->PostponedMoment(10min);
+    EXPECT_EQ(moment, At("1405/09/21", "10:10"));
+    task->Postpone(moment);
+    if (c.lead > 0) FWarning.Close();
+    EXPECT_EQ(Wakes(answered, c.wakes.size()), c.wakes);
+    EXPECT_EQ(PerformedAt(id).front(), At("1405/09/21", "10:10"));
+    task->Terminate();
+  }
+}
+
 // A one-time task put off runs at the new moment and then ends as having run.
 TEST_F(PostponedRunners, AOneTimeTaskRunsAtTheNewMomentAndEnds) {
   FSnooze = 30;
@@ -93,7 +132,12 @@ struct StartRow {
 void PrintTo(const StartRow& row, std::ostream* out) { *out << row.name; }
 
 const StartRow kStartRows[] = {
-    {"DailyAhead", stDaily, "1405/01/01", "10:20", {"1405/09/21 10:20:00 acts", "1405/09/22 10:00:00 acts"}, false,
+    {"DailyAhead",
+     stDaily,
+     "1405/01/01",
+     "10:20",
+     {"1405/09/21 10:20:00 acts", "1405/09/22 10:00:00 acts"},
+     false,
      false},
     {"DailyGoneBy", stDaily, "1405/01/01", "10:05", {"1405/09/22 10:00:00 acts"}, true, false},
     {"OnceAhead", stOnce, "1405/09/21", "10:20", {"1405/09/21 10:20:00 acts", "nothing"}, false, false},
@@ -108,7 +152,7 @@ TEST_P(PostponedAtStart, IsTheNextRunOnlyWhileAhead) {
   FClock.Set(start);
   const auto task = Add(1, ttRunProgram, row.sch, row.dueDate, "10:00",
                         RepeatRule{.postponedTo = Seconds(At("1405/09/21", row.postponedClock))});
-  FMain.RunPending();
+  Run(start, start);  // the first pass, as the scheduler's thread makes it at once
   EXPECT_EQ(FPostponeEnded, row.postponeEnded ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
   EXPECT_EQ(task->Missed(), row.missed);
   EXPECT_EQ(Wakes(start, row.wakes.size()), row.wakes);

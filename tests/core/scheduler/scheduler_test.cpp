@@ -34,6 +34,8 @@ TEST_F(SchedulerTest, ActsOnceInItsMinuteAndMovesOn) {
 }
 
 TEST_F(SchedulerTest, OneTimeTasksInThePastEndAtOnce) {
+  // Added while the program runs; at a start the first pass decides (CatchUpAfterStart).
+  Run(At("1405/09/21", "10:00", 29), At("1405/09/21", "10:00", 29));
   FClock.Set(At("1405/09/21", "10:00", 30));
   const auto past = Add(1, ttShutdown, stOnce, "1405/09/21", "10:00");
   const auto future = Add(2, ttShutdown, stOnce, "1405/09/21", "10:01");
@@ -100,16 +102,16 @@ TEST_F(SchedulerTest, TheRunnerWaitsWhileItsWarningIsOpenAndOthersGoOn) {
   Add(1, ttShutdown, stDaily, "1405/01/01", "10:00");
   Add(2, ttRunProgram, stDaily, "1405/01/01", "10:00");
   Add(3, ttLock, stDaily, "1405/01/01", "10:00");
-  // Nobody answers the first warning until 10:00:05.
-  Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "10:00", 10), [&](time_point now) {
-    if (now == At("1405/09/21", "10:00", 5)) FWarning.Close();
+  // Nobody answers the first warning until 10:00:05; the next one is answered at once.
+  Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "10:01", 10), [&](time_point now) {
+    if (now >= At("1405/09/21", "10:00", 5) && FWarning.IsWarningShown()) FWarning.Close();
   });
   EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:00")});
   EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00", 6)});
-  // Task 3's warning found the window busy in every pass of its warning minute, so it got
-  // none, and acted in its minute all the same.
-  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
-  EXPECT_EQ(PerformedAt(3), std::vector{At("1405/09/21", "10:00")});
+  // Task 3's warning found the window busy through its minute: it is shown once the window is
+  // free, with its whole lead, and the lock waits for it.
+  EXPECT_EQ(FWarning.shown, (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(PerformedAt(3), std::vector{At("1405/09/21", "10:01", 6)});
 }
 
 TEST_F(SchedulerTest, TypesThatNeverWarn) {
@@ -229,7 +231,7 @@ TEST_F(SchedulerTest, DaylightSavingChangesMoveNoTaskOffItsInstant) {
   const test::ScopedEnv berlin("TZ", "Europe/Berlin");
   tzset();
   const time_point firstHalfPast = std::chrono::system_clock::from_time_t(1792888200);  // 02:30 in summer time
-  const time_point afterGap = std::chrono::system_clock::from_time_t(1774746000);        // 03:00, 2026-03-29
+  const time_point afterGap = std::chrono::system_clock::from_time_t(1774746000);       // 03:00, 2026-03-29
   FSnooze = 60;
   FClock.Set(firstHalfPast - std::chrono::hours(2));
   const auto lock = Add(1, ttLock, stDaily, "1405/01/01", "02:30");

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/store/schema_upgrade.h"
 #include "core/store/store_texts.h"
 #include "support/delivered_database.h"
 #include "support/fake_task_runner.h"
@@ -105,20 +106,69 @@ TEST_F(DataModuleTest, NewRowGetsTheNextNumberTodayAndTheNextMinute) {
   }
 }
 
-TEST_F(DataModuleTest, TheFreedHighestNumberIsReusedAndFindsTheNewRunner) {
-  auto module = Start();
-  for (int i = 0; i < 3; ++i) AddTask(*module, ttShutdown, stDaily);
-  Dataset& tasks = module->tblTasks();
-  ASSERT_TRUE(tasks.Locate("TaskID", 3));
-  TaskRunner* old = module->FindTask(3);
-  tasks.Delete();
-  EXPECT_EQ(module->FindTask(3), nullptr);
+// A deleted task's number is never given again, not even after a restart: a new task must not
+// show the old one's history or look back from it.
+TEST_F(DataModuleTest, AFreedNumberIsNeverGivenAgain) {
+  {
+    auto module = Start();
+    for (int i = 0; i < 3; ++i) AddTask(*module, ttShutdown, stDaily);
+    Dataset& tasks = module->tblTasks();
+    ASSERT_TRUE(tasks.Locate("TaskID", 3));
+    tasks.Delete();
+    EXPECT_EQ(module->FindTask(3), nullptr);
 
-  AddTask(*module, ttLock, stOnce);
-  EXPECT_EQ(tasks.FieldByName("TaskID"), Value(3));
-  ASSERT_NE(module->FindTask(3), nullptr);
-  EXPECT_NE(module->FindTask(3), old);
-  EXPECT_EQ(module->FindTask(3)->TaskType(), ttLock);
+    AddTask(*module, ttLock, stOnce);
+    EXPECT_EQ(tasks.FieldByName("TaskID"), Value(4));
+    EXPECT_EQ(module->FindTask(3), nullptr);
+    ASSERT_NE(module->FindTask(4), nullptr);
+    EXPECT_EQ(module->FindTask(4)->TaskType(), ttLock);
+    ASSERT_TRUE(tasks.Locate("TaskID", 4));
+    tasks.Delete();
+  }
+  // A row written by another program raises the mark too.
+  Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType) VALUES (9, '1403/05/10', '10:00', 2, 2)");
+  Sql("DELETE FROM Tasks WHERE TaskID = 9");
+  auto module = Start();
+  AddTask(*module, ttLock, stDaily);
+  EXPECT_EQ(module->tblTasks().FieldByName("TaskID"), Value(10));
+}
+
+// The moment the rule was saved, or the task made active, bounds what a start looks back at;
+// saves that change neither keep it.
+TEST_F(DataModuleTest, TheRuleKeepsTheMomentItWasSavedOrMadeActive) {
+  const auto seconds = [](Clock::time_point t) {
+    return Value(std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count());
+  };
+  auto module = Start();
+  Dataset& tasks = module->tblTasks();
+  const auto made = clock.Now();
+  AddTask(*module, ttShutdown, stDaily, false);
+  const auto since = [&] { return Stored("SELECT RuleSince FROM Tasks WHERE TaskID = 1"); };
+  EXPECT_EQ(since(), seconds(made));
+  struct Step {
+    const char* name;
+    const char* field;
+    Value value;
+    bool moves;
+  };
+  const Step steps[] = {
+      {"the same rule saved again", "Active", Value(0), false},
+      {"made active", "Active", Value(1), true},
+      {"still active", "Active", Value(1), false},
+      {"the catch-up changed", "CatchUp", Value(5), false},
+      {"the time changed", "DueTime", Value("11:00"), true},
+  };
+  Value expected = seconds(made);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    clock.Set(clock.Now() + std::chrono::minutes(7));
+    ASSERT_TRUE(tasks.Locate("TaskID", 1));
+    tasks.Edit();
+    tasks.SetFieldValue(step.field, step.value);
+    tasks.Post();
+    if (step.moves) expected = seconds(clock.Now());
+    EXPECT_EQ(since(), expected);
+  }
 }
 
 TEST_F(DataModuleTest, AnInvalidTimeOrDateRefusesThePostAndTouchesNoRunner) {
@@ -219,7 +269,9 @@ TEST_F(DataModuleTest, ARepeatRuleThatCannotRunIsRefusedNamingWhatIsWrong) {
       {"no nth week", stMonthNthWeekday, {{"NthWeek", 0}, {"NthWeekday", wdMonday}}, texts::kInvalidNthWeek},
       {"a sixth week", stMonthNthWeekday, {{"NthWeek", 6}}, texts::kInvalidNthWeek},
       {"an eighth weekday", stMonthNthWeekday, {{"NthWeek", 1}, {"NthWeekday", 7}}, texts::kInvalidNthWeekday},
-      {"a weekday before Saturday", stMonthNthWeekday, {{"NthWeek", kLastNthWeek}, {"NthWeekday", -1}},
+      {"a weekday before Saturday",
+       stMonthNthWeekday,
+       {{"NthWeek", kLastNthWeek}, {"NthWeekday", -1}},
        texts::kInvalidNthWeekday},
       {"an end before the date", stDaily, {{"EndDate", "1403/05/09"}}, texts::kEndBeforeStart},
       {"an end before the date, typed short", stMonthly, {{"EndDate", "1403/5/9"}}, texts::kEndBeforeStart},
@@ -269,19 +321,31 @@ TEST_F(DataModuleTest, ARepeatRuleIsStoredInItsFixedFormAndGivenToTheRunner) {
     const char* endDate;  // EndDate as stored
   };
   const Case cases[] = {
-      {"every second week on Saturday and Monday", stWeekly, {{"RepeatEvery", 2}, {"WeekDays", 0b101}},
-       " {2 5 0/0 - 0 0 0 0}", nullptr},
-      {"the last Friday", stMonthNthWeekday, {{"NthWeek", kLastNthWeek}, {"NthWeekday", wdFriday}},
-       " {1 0 5/6 - 0 0 0 0}", nullptr},
+      {"every second week on Saturday and Monday",
+       stWeekly,
+       {{"RepeatEvery", 2}, {"WeekDays", 0b101}},
+       " {2 5 0/0 - 0 0 0 0}",
+       nullptr},
+      {"the last Friday",
+       stMonthNthWeekday,
+       {{"NthWeek", kLastNthWeek}, {"NthWeekday", wdFriday}},
+       " {1 0 5/6 - 0 0 0 0}",
+       nullptr},
       {"the last day of every third month", stMonthLastDay, {{"RepeatEvery", 3}}, " {3 0 0/0 - 0 0 0 0}", nullptr},
       {"daily, no weekday needed", stDaily, {{"WeekDays", 0}}, "", nullptr},
       {"monthly, no nth week needed", stMonthly, {{"NthWeek", 0}}, "", nullptr},
-      {"an end on the task's own date, typed short", stDaily, {{"EndDate", "1403/5/10"}},
-       " {1 0 0/0 1403/05/10 0 0 0 0}", "1403/05/10"},
+      {"an end on the task's own date, typed short",
+       stDaily,
+       {{"EndDate", "1403/5/10"}},
+       " {1 0 0/0 1403/05/10 0 0 0 0}",
+       "1403/05/10"},
       {"an end date left blank", stDaily, {{"EndDate", ""}}, "", nullptr},
       {"the blank edit mask of an end date", stDaily, {{"EndDate", " / / "}}, "", nullptr},
-      {"three runs on working days but holidays", stOnce, {{"EndTimes", 3}, {"WorkDays", 2}, {"SkipHolidays", 1}},
-       " {1 0 0/0 - 3 0 2 1}", nullptr},
+      {"three runs on working days but holidays",
+       stOnce,
+       {{"EndTimes", 3}, {"WorkDays", 2}, {"SkipHolidays", 1}},
+       " {1 0 0/0 - 3 0 2 1}",
+       nullptr},
   };
   auto module = Start();
   Dataset& tasks = module->tblTasks();
@@ -351,7 +415,8 @@ TEST_F(DataModuleTest, ARunCountedGoesIntoTheRowWithoutTouchingTheRunnerOrAChang
   tasks.Cancel();
 
   // Only the runner counts its runs: it was never told of them.
-  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"resume 1", "update 1 1403/05/10 10:16 3 2 [] [typed] {1 0 0/0 - 0 2 0 0}"}));
+  EXPECT_EQ(TakeLog(),
+            (std::vector<std::string>{"resume 1", "update 1 1403/05/10 10:16 3 2 [] [typed] {1 0 0/0 - 0 2 0 0}"}));
 }
 
 TEST_F(DataModuleTest, ASavedChangeOfTheRuleStartsTheRunCountAgain) {
@@ -406,14 +471,10 @@ TEST_F(DataModuleTest, APostponementLastsThroughEditsOfTheSameRuleOnly) {
     bool clears;
   };
   const Case cases[] = {
-      {"ProgParam", "--now", false},
-      {"Active", false, false},
-      {"Des", "written by hand", false},
+      {"ProgParam", "--now", false},      {"Active", false, false},     {"Des", "written by hand", false},
       {"PostponedTo", 1722430000, false},  // the post's own moment stands
       {"PostponedTo", Value(), true},      // and so does its own clearing
-      {"DueTime", "11:00", true},
-      {"SchType", stMonthly, true},
-      {"EndTimes", 5, true},
+      {"DueTime", "11:00", true},         {"SchType", stMonthly, true}, {"EndTimes", 5, true},
   };
   auto module = Start();
   AddTask(*module, ttShutdown, stDaily);
@@ -702,7 +763,7 @@ TEST_F(DataModuleTest, AMissingOrInvalidFileIsRefusedAndLeftAsItWas) {
   const auto truncate = [](std::size_t size) {
     return [size](const std::filesystem::path& p) { std::filesystem::resize_file(p, size); };
   };
-  const auto sql = [](const char* text) {
+  const auto sql = [](std::string text) {
     return [text](const std::filesystem::path& p) { Connection::OpenExisting(p.string()).Execute(text); };
   };
   const Case cases[] = {
@@ -716,7 +777,7 @@ TEST_F(DataModuleTest, AMissingOrInvalidFileIsRefusedAndLeftAsItWas) {
       {"no Config row", sql("DELETE FROM Config")},
       // A newer program's file, and a version no program of ours wrote.
       {"no History table", sql("DROP TABLE History")},
-      {"a later schema version", sql("PRAGMA user_version = 4")},
+      {"a later schema version", sql("PRAGMA user_version = " + std::to_string(kSchemaVersion + 1))},
       {"a negative schema version", sql("PRAGMA user_version = -1")},
       {"damaged rows",
        [](const std::filesystem::path& p) {

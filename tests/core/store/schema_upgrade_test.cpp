@@ -48,7 +48,10 @@ std::vector<std::string> Rows(const fs::path& path, const std::string& table, co
     std::string row;
     for (int i = 0; i < select.ColumnCount(); ++i) {
       const Value value = select.Column(i);
-      row += (value.IsNull() ? std::string("null") : value.IsInteger() ? "i:" + value.AsString() : "'" + value.AsString() + "'") + " ";
+      row += (value.IsNull()      ? std::string("null")
+              : value.IsInteger() ? "i:" + value.AsString()
+                                  : "'" + value.AsString() + "'") +
+             " ";
     }
     rows.push_back(row);
   }
@@ -58,7 +61,8 @@ std::vector<std::string> Rows(const fs::path& path, const std::string& table, co
 const std::string kOldColumns = "TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active";
 
 // Config's columns in every version; later ones add to them.
-const std::string kOldConfigColumns = "RunMinimized, ShowAbout, LoadAtStartup, Snooze, DefaultTab, TNHost, TNUser, TNPass, ModemID";
+const std::string kOldConfigColumns =
+    "RunMinimized, ShowAbout, LoadAtStartup, Snooze, DefaultTab, TNHost, TNUser, TNPass, ModemID";
 
 // Tasks' columns in versions 1 and 2.
 const std::string kVersion2TaskColumns =
@@ -73,7 +77,8 @@ std::vector<std::string> Shape(const fs::path& path) {
   const Connection connection = Connection::OpenExisting(path.string());
   std::vector<std::string> shape;
   for (const char* sql :
-       {"SELECT m.name || '.' || p.name || ' ' || p.type || ' ' || p.\"notnull\" || ' ' || ifnull(p.dflt_value, 'null') "
+       {"SELECT m.name || '.' || p.name || ' ' || p.type || ' ' || p.\"notnull\" || ' ' || ifnull(p.dflt_value, "
+        "'null') "
         "|| ' ' || p.pk FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type = 'table' "
         "ORDER BY m.name, p.cid",
         "SELECT m.name || ' on ' || m.tbl_name || '.' || i.name FROM sqlite_master m JOIN pragma_index_info(m.name) i "
@@ -105,7 +110,9 @@ std::string Definition(const fs::path& path, const std::string& name) {
   return out;
 }
 
-Value Query(const fs::path& path, const std::string& sql) { return Connection::OpenExisting(path.string()).QueryValue(sql); }
+Value Query(const fs::path& path, const std::string& sql) {
+  return Connection::OpenExisting(path.string()).QueryValue(sql);
+}
 
 std::optional<std::string> Contents(const fs::path& path) {
   if (!fs::is_regular_file(path)) return std::nullopt;
@@ -191,14 +198,22 @@ TEST_F(SchemaUpgradeTest, TheUpgradedTableChecksItsValuesAsTheDeliveredOneDoes) 
     bool taken;
   };
   const Case cases[] = {
-      {5, "WeekDays", "3", true},         {7, "NthWeek, NthWeekday", "5, 6", true},
-      {6, "", "", true},                  {8, "", "", false},
-      {0, "", "", false},                 {2, "RepeatEvery", "0", false},
-      {2, "RepeatEvery", "400", true},    {5, "WeekDays", "127", true},
-      {5, "WeekDays", "128", false},      {7, "NthWeek", "6", false},
-      {7, "NthWeekday", "7", false},      {2, "EndTimes", "-1", false},
-      {2, "RunCount", "-1", false},       {2, "WorkDays", "2", true},
-      {2, "WorkDays", "3", false},        {2, "SkipHolidays", "2", false},
+      {5, "WeekDays", "3", true},
+      {7, "NthWeek, NthWeekday", "5, 6", true},
+      {6, "", "", true},
+      {8, "", "", false},
+      {0, "", "", false},
+      {2, "RepeatEvery", "0", false},
+      {2, "RepeatEvery", "400", true},
+      {5, "WeekDays", "127", true},
+      {5, "WeekDays", "128", false},
+      {7, "NthWeek", "6", false},
+      {7, "NthWeekday", "7", false},
+      {2, "EndTimes", "-1", false},
+      {2, "RunCount", "-1", false},
+      {2, "WorkDays", "2", true},
+      {2, "WorkDays", "3", false},
+      {2, "SkipHolidays", "2", false},
       {2, "EndDate, EndTimes, RunCount", "'1404/01/01', 3, 3", true},
   };
   for (const Case& c : cases) {
@@ -269,7 +284,8 @@ TEST_F(SchemaUpgradeTest, AnUpgradeThatFailsLeavesTheFileAtItsVersion) {
       ADD_FAILURE() << "opened";
     } catch (const InvalidDatabaseError& e) {
       EXPECT_EQ(e.what(), kInvalidDatabase);
-      EXPECT_NE(e.Detail().find("from schema version 0 to 3"), std::string::npos) << e.Detail();
+      EXPECT_NE(e.Detail().find("from schema version 0 to " + std::to_string(kSchemaVersion)), std::string::npos)
+          << e.Detail();
     }
     keep.reset();
     EXPECT_EQ(Contents(old), before);
@@ -342,9 +358,41 @@ TEST_F(SchemaUpgradeTest, AVersion2FileGainsTheDigitsSettingAndTheCatchUpColumns
   EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
   EXPECT_EQ(Shape(old), Shape(current));
   std::vector<std::string> tasksAfter;
-  for (const std::string& row : tasksBefore) tasksAfter.push_back(row + "i:0 null ");
+  for (const std::string& row : tasksBefore) tasksAfter.push_back(row + "i:0 null null ");
   EXPECT_EQ(Rows(old, "Tasks", "*"), tasksAfter);
   EXPECT_EQ(Query(old, "SELECT Snooze || ' ' || PersianDigits FROM Config"), Value("30 1"));
+  EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
+}
+
+// A number a deleted task had, even one only the history still names, is never given again; the
+// rows keep every value, and a look back has no floor for the tasks of the file.
+TEST_F(SchemaUpgradeTest, AVersion3FileGainsTheHighestNumberAndKeepsEveryRow) {
+  test::MakeVersion3Database(old);
+  {
+    const Connection connection = Connection::OpenExisting(old.string());
+    connection.Execute(kOldRows);
+    connection.Execute(
+        "INSERT INTO History (Moment, LocalDate, LocalTime, TaskID, TaskType, Result) "
+        "VALUES (1, '1403/05/10', '10:00:00', 35, 3, 'performed')");
+  }
+  const auto tasksBefore = Rows(old, "Tasks", "*");
+  const fs::path current = dir / "current.dat";
+  test::CopyDeliveredDatabase(current);
+  test::FakeTaskRunnerFactory runners;
+  {
+    auto upgraded = Start(old, runners);
+    Dataset& tasks = upgraded->tblTasks();
+    tasks.Append();
+    EXPECT_EQ(tasks.FieldByName("TaskID"), Value(36));
+    tasks.Cancel();
+  }
+  EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
+  EXPECT_EQ(Shape(old), Shape(current));
+  EXPECT_EQ(Definition(old, "TasksRaiseLastTaskID"), Definition(current, "TasksRaiseLastTaskID"));
+  std::vector<std::string> tasksAfter;
+  for (const std::string& row : tasksBefore) tasksAfter.push_back(row + "null ");
+  EXPECT_EQ(Rows(old, "Tasks", "*"), tasksAfter);
+  EXPECT_EQ(Query(old, "SELECT LastTaskID FROM Config"), Value(35));
   EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
 }
 
@@ -370,7 +418,8 @@ TEST_F(SchemaUpgradeTest, AFailedStepFromVersion1LeavesTheFileAtVersion1) {
       ADD_FAILURE() << "opened";
     } catch (const InvalidDatabaseError& e) {
       EXPECT_EQ(e.what(), kInvalidDatabase);
-      EXPECT_NE(e.Detail().find("from schema version 1 to 3"), std::string::npos) << e.Detail();
+      EXPECT_NE(e.Detail().find("from schema version 1 to " + std::to_string(kSchemaVersion)), std::string::npos)
+          << e.Detail();
     }
     EXPECT_EQ(Contents(old), before);
     EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(1));

@@ -2,45 +2,44 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
-#include <QPlainTextEdit>
 #include <QTextCursor>
-#include <QLabel>
-#include <QApplication>
+#include <QTimer>
 #include <QToolButton>
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <map>
 #include <sstream>
+#include <thread>
 
+#include "core/calendar/date_strings.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/paths.h"
 #include "platform/fake/fake_secret_store.h"
+#include "ui/forms/form_texts.h"
 #include "ui/forms/login_dialog.h"
-#include "core/calendar/date_strings.h"
 #include "ui/forms/shown_digits.h"
 #include "ui/history/history_form.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/update_windows.h"
 #include "ui/schedule/new_task_form.h"
 #include "ui/schedule/snooze_form.h"
-#include "ui/forms/form_texts.h"
 #include "ui_test.h"
 
 namespace zorvat {
 namespace {
-
 
 struct StartupEntryCall {
   std::string path;
@@ -64,7 +63,9 @@ class MainFormTest : public test::UiTest {
   }
 
   MainFormServices Services() {
-    return MainFormServices{*module, secrets, mainThread,
+    return MainFormServices{*module,
+                            secrets,
+                            mainThread,
                             [this](const std::string& path, bool once, bool remove) {
                               startupEntries.push_back({path, once, remove});
                             },
@@ -106,7 +107,8 @@ class MainFormTest : public test::UiTest {
 
   void SelectRow(int row) {
     QTableView* list = Form().dbgTaskList;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(list->model()->index(row, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(row, 0)).center());
   }
 
   // Keys that carry any text, Persian letters among them.
@@ -271,10 +273,10 @@ TEST_F(MainFormTest, TheTrayMenuListsItsItemsAndItsActionsActAtOnce) {
   const QList<QAction*> items = Form().popTray->actions();
   std::vector<QString> captions;
   for (const QAction* item : items) captions.push_back(item->isSeparator() ? QStringLiteral("-") : item->text());
-  EXPECT_EQ(captions, (std::vector<QString>{Text(texts::kMenuSettings), Text(texts::kMenuNewTask),
-                                            Text(texts::kMenuTaskList), Text(texts::kMenuHistory),
-                                            Text(texts::kMenuActions), "-", Text(texts::kMenuAbout),
-                                            Text(texts::kMenuExit)}));
+  EXPECT_EQ(captions,
+            (std::vector<QString>{Text(texts::kMenuSettings), Text(texts::kMenuNewTask), Text(texts::kMenuTaskList),
+                                  Text(texts::kMenuHistory), Text(texts::kMenuActions), "-", Text(texts::kMenuAbout),
+                                  Text(texts::kMenuExit)}));
   const QList<QAction*> actions = Form().mnuN7->actions();
   ASSERT_EQ(actions.size(), 8);
   EXPECT_EQ(actions[7]->text(), Text(texts::kMenuModemReboot));
@@ -283,8 +285,8 @@ TEST_F(MainFormTest, TheTrayMenuListsItsItemsAndItsActionsActAtOnce) {
   // Each acts at once, with a warning lead time set and no warning window.
   SnoozeSeconds = 60;
   for (int i = 0; i < 7; ++i) actions[i]->trigger();
-  EXPECT_EQ(trayActions, (std::vector<std::int32_t>{ttShutdown, ttRestart, ttLock, ttStandby, ttHibernate, ttLogOff,
-                                                     ttMonitorOff}));
+  EXPECT_EQ(trayActions,
+            (std::vector<std::int32_t>{ttShutdown, ttRestart, ttLock, ttStandby, ttHibernate, ttLogOff, ttMonitorOff}));
   EXPECT_TRUE(dialogs.shown.empty());
   // One the system refuses is told.
   actionsSucceed = false;
@@ -374,7 +376,8 @@ TEST_F(MainFormTest, ToggledTwiceATaskRunsAgainAndItsRowIsDrawnInTheInactiveColo
   const QTableView* list = Form().dbgTaskList;
   const QPoint inside = list->visualRect(list->model()->index(0, 0)).bottomLeft() + QPoint(4, -2);
   // Selected: the highlight; after moving off the row: the inactive caption colour.
-  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inside), list->palette().color(QPalette::Active, QPalette::Highlight));
+  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inside),
+            list->palette().color(QPalette::Active, QPalette::Highlight));
   AddTask("1403/05/10", "23:00", ttLock, stDaily);
   QCoreApplication::processEvents();
   // The inactive task sorts after the active one.
@@ -382,6 +385,7 @@ TEST_F(MainFormTest, ToggledTwiceATaskRunsAgainAndItsRowIsDrawnInTheInactiveColo
   SelectRow(0);
   EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inactive), QColor(191, 205, 219));
 
+  SnoozeSeconds = 0;  // no warning window here: a lock that warned would wait for it
   clock.Set(test::LocalTime(2024, 7, 31, 10, 17));
   Pass();
   EXPECT_TRUE(PerformedActions().empty());
@@ -449,11 +453,11 @@ class ScheduleListTest : public MainFormTest {
 };
 
 TEST_F(ScheduleListTest, TasksAreListedByTheirNextRunWithTheInactiveOnesLast) {
-  clock.Set(test::LocalTime(2024, 8, 21, 22, 0));  // 1403/05/31, the last day of Mordad
-  AddTask("1403/05/01", "22:30", ttLock, stDaily);  // 1: made inactive below
+  clock.Set(test::LocalTime(2024, 8, 21, 22, 0));     // 1403/05/31, the last day of Mordad
+  AddTask("1403/05/01", "22:30", ttLock, stDaily);    // 1: made inactive below
   AddTask("1403/05/31", "08:00", ttLock, stMonthly);  // 2
-  AddTask("1403/05/01", "21:00", ttLock, stDaily);  // 3: gone today
-  AddTask("1403/05/01", "23:00", ttLock, stDaily);  // 4: later today
+  AddTask("1403/05/01", "21:00", ttLock, stDaily);    // 3: gone today
+  AddTask("1403/05/01", "23:00", ttLock, stDaily);    // 4: later today
   ASSERT_TRUE(Tasks().Locate("TaskID", 1));
   Tasks().Edit();
   Tasks().SetFieldValue("Active", 0);
@@ -472,6 +476,7 @@ TEST_F(ScheduleListTest, TasksAreListedByTheirNextRunWithTheInactiveOnesLast) {
   // The chosen task stays chosen while the list moves: task 4 runs and falls behind task 3.
   SelectRow(0);
   ASSERT_EQ(CurrentTask(), 4);
+  SnoozeSeconds = 0;  // no warning window here: a lock that warned would wait for it
   clock.Set(test::LocalTime(2024, 8, 21, 23, 0));
   Pass();
   ASSERT_EQ(PerformedActions().size(), 1u);

@@ -1,5 +1,7 @@
 #include "ui/schedule/new_task_form.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractProxyModel>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -8,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWheelEvent>
-#include <sys/stat.h>
 
 #include "core/calendar/date_strings.h"
 #include "ui/forms/radio_group.h"
@@ -207,9 +208,11 @@ TEST_F(NewTaskFormTest, ATaskTypedWithoutLeadingZerosIsSavedFixedAndRunsAtItsMin
   ASSERT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(Stored("SELECT DueDate || ' ' || DueTime FROM Tasks"), Value("1403/06/01 09:05"));
 
-  // A one-time task of a later day stays until its minute comes, and acts then.
+  // A one-time task of a later day stays until its minute comes, and acts then (warnings off:
+  // no window here to show one).
   Pass();
   EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(1));
+  SnoozeSeconds = 0;
   clock.Set(test::LocalTime(2024, 8, 22, 9, 5));  // 1403/06/01
   Pass();
   const std::vector<test::Performed> performed = PerformedActions();
@@ -307,8 +310,8 @@ TEST_F(NewTaskFormTest, EachWheelNotchStepsOnce) {
   editor.edtDueTime->setCursorPosition(4);
   const auto turn = [&](int delta) {
     const QPointF at(5, 5);
-    QWheelEvent wheel(at, editor.edtDueTime->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, editor.edtDueTime->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(editor.edtDueTime, &wheel);
   };
   turn(120);  // away from the user: Up

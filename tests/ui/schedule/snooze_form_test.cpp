@@ -229,6 +229,34 @@ TEST_F(SnoozeFormTest, LaterPutsTheActionOffOnceAndTheRuleHoldsAfter) {
   EXPECT_EQ(Answers(), (std::vector<std::string>{"postponed 1403/05/10 22:30", "continued"}));
 }
 
+// With an hour's lead, Later by ten minutes puts the action ten minutes after 22:00, not ten
+// minutes after the warning came: nothing at 21:10 or 22:00, a warning again an hour ahead, one
+// shutdown at 22:10.
+TEST_F(SnoozeFormTest, LaterCountsFromTheMomentNotFromTheWarning) {
+  Dataset& config = module->tblConfig();
+  config.Edit();
+  config.SetFieldValue("Snooze", 3600);
+  config.Post();
+  At(21, 0, 5);
+  Pass();
+  ASSERT_TRUE(warning.isVisible());
+  warning.mnuLater->actions()[0]->trigger();
+  EXPECT_EQ(Stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1"),
+            Value(Seconds(test::LocalTime(2024, 7, 31, 22, 10, 0))));
+  EXPECT_EQ(Answers(), std::vector<std::string>{"postponed 1403/05/10 22:10"});
+  At(21, 10, 0);
+  Pass();
+  EXPECT_EQ(ShutdownsAt(21, 10), 0);
+  ASSERT_TRUE(warning.isVisible());  // the postponed run's own warning, an hour ahead
+  QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
+  At(22, 0, 0);
+  Pass();
+  EXPECT_EQ(ShutdownsAt(22, 0), 0);
+  At(22, 10, 0);
+  Pass();
+  EXPECT_EQ(ShutdownsAt(22, 10), 1);
+}
+
 // Each way of answering goes into the history once, with the task it answered for.
 TEST_F(SnoozeFormTest, EveryAnswerIsRecorded) {
   const std::vector<std::tuple<const char*, std::function<void()>, const char*>> answers{
@@ -236,11 +264,13 @@ TEST_F(SnoozeFormTest, EveryAnswerIsRecorded) {
       {"Enter", [&] { QTest::keyClick(warning.btnContinue, Qt::Key_Return); }, "continued"},
       {"Cancel", [&] { QTest::mouseClick(warning.btnCancel, Qt::LeftButton); }, "cancelled"},
       {"Esc", [&] { QTest::keyClick(warning.btnContinue, Qt::Key_Escape); }, "cancelled"},
-      {"Edit", [&] {
+      {"Edit",
+       [&] {
          QTest::mouseClick(warning.btnEdit, Qt::LeftButton);
          QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
          warning.CloseWith(mrIgnore);
-       }, "edited"},
+       },
+       "edited"},
       {"AnHourLater", [&] { warning.mnuLater->actions()[2]->trigger(); }, "postponed 1403/05/10 23:00"},
       {"TenMinutesLater", [&] { warning.mnuLater->actions()[0]->trigger(); }, "postponed 1403/05/10 22:10"},
   };
@@ -450,19 +480,19 @@ TEST_F(SnoozeNoticeTest, AWarningIsOneCriticalNotificationWithTheWindowsButtons)
             QString::fromUtf8(texts::kSnoozeNotice)
                 .arg(QString::fromStdString(ToPersianDigits(task->GetDescription())).trimmed(), "۱۴۰۳/۰۵/۱۰", "۲۲:۰۰"));
   EXPECT_EQ(n.hints.at("urgency"), "2");
-  EXPECT_EQ(n.actions, (std::vector<std::string>{"continue", texts::kSnoozeContinue, "cancel", texts::kSnoozeCancel,
-                                                 "later-10", "۱۰ دقيقه ديگر", "later-30", "۳۰ دقيقه ديگر",
-                                                 "later-60", "يك ساعت ديگر", "show", texts::kSnoozeShow,
-                                                 "default", texts::kSnoozeShow}));
+  EXPECT_EQ(n.actions,
+            (std::vector<std::string>{"continue", texts::kSnoozeContinue, "cancel", texts::kSnoozeCancel, "later-10",
+                                      "۱۰ دقيقه ديگر", "later-30", "۳۰ دقيقه ديگر", "later-60", "يك ساعت ديگر", "show",
+                                      texts::kSnoozeShow, "default", texts::kSnoozeShow}));
   EXPECT_TRUE(daemon.Closed().empty());
 }
 
 struct NoticeAnswer {
   const char* name;
-  const char* key;      // the action the user chooses in the notification
-  bool windowOpen;      // the window afterwards
-  std::int64_t active;  // the task row's Active afterwards
-  int shutdowns;        // at 22:00
+  const char* key;                    // the action the user chooses in the notification
+  bool windowOpen;                    // the window afterwards
+  std::int64_t active;                // the task row's Active afterwards
+  int shutdowns;                      // at 22:00
   std::vector<std::string> recorded;  // the history's entries afterwards
 };
 
@@ -488,12 +518,13 @@ TEST_P(SnoozeNoticeAnswer, DoesWhatTheWindowsButtonDoes) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, SnoozeNoticeAnswer,
-                         testing::Values(NoticeAnswer{"Continue", TfrmSnooze::kNoticeContinue, false, 1, 1, {"continued"}},
-                                         NoticeAnswer{"Cancel", TfrmSnooze::kNoticeCancel, false, 0, 0, {"cancelled"}},
-                                         NoticeAnswer{"Show", TfrmSnooze::kNoticeShow, true, 1, 1, {}},
-                                         NoticeAnswer{"ClickOnIt", TfrmSnooze::kNoticeClick, true, 1, 1, {}}),
-                         [](const testing::TestParamInfo<NoticeAnswer>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Actions, SnoozeNoticeAnswer,
+    testing::Values(NoticeAnswer{"Continue", TfrmSnooze::kNoticeContinue, false, 1, 1, {"continued"}},
+                    NoticeAnswer{"Cancel", TfrmSnooze::kNoticeCancel, false, 0, 0, {"cancelled"}},
+                    NoticeAnswer{"Show", TfrmSnooze::kNoticeShow, true, 1, 1, {}},
+                    NoticeAnswer{"ClickOnIt", TfrmSnooze::kNoticeClick, true, 1, 1, {}}),
+    [](const testing::TestParamInfo<NoticeAnswer>& param) { return param.param.name; });
 
 // Later from the notification: the window closes, the row holds the moment ten minutes on and the
 // history says so; the notification goes.
@@ -522,11 +553,13 @@ TEST_F(SnoozeNoticeTest, TheNotificationGoesWhenTheWarningEndsByTheWindow) {
       {"Cancel", [&] { QTest::mouseClick(warning.btnCancel, Qt::LeftButton); }},
       {"Esc", [&] { QTest::keyClick(warning.btnContinue, Qt::Key_Escape); }},
       {"Closed", [&] { warning.close(); }},
-      {"Countdown", [&] {
+      {"Countdown",
+       [&] {
          clock.Set(test::LocalTime(2024, 8, day, 22, 0, 0));
          warning.timTimer();
        }},
-      {"Edit", [&] {
+      {"Edit",
+       [&] {
          QTest::mouseClick(warning.btnEdit, Qt::LeftButton);
          QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
          QTest::mouseClick(warning.btnContinue, Qt::LeftButton);
