@@ -305,7 +305,7 @@ TEST(SaveBoxTest, ABareNameGetsTheDefaultSuffixBeforeTheBoxAsksAboutReplacingIt)
       question = ask->text();
       ask->button(QMessageBox::Yes)->click();
     });
-    box->accept();
+    static_cast<QDialog*>(box)->accept();  // as its Save button does
   });
   QString path = QString::fromStdString(dir.Path().string()) + "/";
   ASSERT_TRUE(boxes.SaveFileName(nullptr, "save", "CSV (*.csv)", "csv", path));
