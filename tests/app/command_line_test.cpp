@@ -471,8 +471,8 @@ TEST_F(CommandLine, AddRefusesWhatCannotRunAndTakesARelativeProgramFromWhereItWa
     };
     const std::vector<Case> refusals{
         {{"add", "run", "--time", "10:00", "--program", "--inactive"}, "--program: "s + texts::kMissingArgument},
-        {{"add", "run", "--time", "10:00", "--program", "bin/backup.sh", "--args", "-v 'a b"},
-         "--args \"-v 'a b\": "s + texts::kUnclosedQuote},
+        {{"add", "run", "--time", "10:00", "--program", "bin/backup.sh", "--args", "-v \"a b"},
+         "--args \"-v \"a b\": "s + texts::kUnclosedQuote},
         {{"add", "run", "--time", "10:00", "--program", "bin/none.sh"}, "--program \"bin/none.sh\": "s +
                                                                            texts::kProgramNotFound},
         {{"add", "run", "--time", "10:00", "--program", "/bin/echo", "--args", "\xFF"},
