@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/control_service.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 
 namespace zorvat {
 namespace {
@@ -50,16 +52,38 @@ bool WorksOnTheDatabase(CommandKind kind) {
 
 std::string FileArgument(const std::string& file) { return "FILE \"" + file + "\""; }
 
+// The file `path` names once its symbolic links are followed: written there, a link stays the
+// link it was. A link that cannot be read, or one link too many, ends the walk where it is.
+std::filesystem::path ThroughLinks(const std::filesystem::path& path) {
+  std::filesystem::path target = path;
+  std::error_code error;
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, error); ++hops) {
+    const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+    if (error) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target;
+}
+
 // The export goes to the file whole or not at all; it names the modem and its user, so it is
-// the user's alone.
-void WriteExport(const std::string& json, const std::string& file, std::string& out) {
-  if (file.empty()) {
+// the user's alone. An existing file is replaced only when the command says so, and the
+// database, under whatever name, never.
+void WriteExport(const std::string& json, const Command& command, std::string& out) {
+  if (command.file.empty()) {
     out += json;
     return;
   }
-  const std::error_code error = WriteFileAtomically(
-      file, json, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ExistingFile::Replace);
-  if (error) throw CommandError(FileArgument(file), std::string(texts::kFileNotWritten) + ": " + error.message());
+  const std::filesystem::path target = ThroughLinks(command.file);
+  std::error_code error;
+  if (std::filesystem::equivalent(target, GetDatabaseFile(), error)) {
+    throw CommandError(FileArgument(command.file), texts::kExportOverDatabase);
+  }
+  error = WriteFileAtomically(target, json, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                              command.force ? ExistingFile::Replace : ExistingFile::Keep);
+  if (error == std::errc::file_exists) throw CommandError(FileArgument(command.file), texts::kFileExists);
+  if (error) {
+    throw CommandError(FileArgument(command.file), std::string(texts::kFileNotWritten) + ": " + error.message());
+  }
 }
 
 std::string ReadExport(const std::string& file) {
@@ -68,13 +92,15 @@ std::string ReadExport(const std::string& file) {
   if (!in.is_open() || in.bad()) {
     throw CommandError(FileArgument(file), std::string(texts::kFileNotRead) + ": " + std::strerror(errno));
   }
+  // Refused here as the program refuses it: such a text cannot even be sent to a running copy.
+  if (!IsBusUtf8(json)) throw CommandError("import", texts::kNotUtf8);
   return json;
 }
 
 int Exchange(TfrmModule& module, const Command& command, std::string& out, std::string& err) {
   try {
     if (command.kind == CommandKind::Export) {
-      WriteExport(ExportJson(module), command.file, out);
+      WriteExport(ExportJson(module), command, out);
     } else {
       out += std::to_string(ImportJson(module, ReadExport(command.file), command.settings)) + "\n";
     }
@@ -122,16 +148,18 @@ namespace {
 void DeliverText(const Command& command, std::string_view text) {
   if (command.kind == CommandKind::Export && !command.file.empty()) {
     std::string out;
-    WriteExport(std::string(text), command.file, out);
+    WriteExport(std::string(text), command, out);
     return;
   }
   Print(stdout, text);
 }
 
+// Made only where the running copy works on the database this command names.
 ControlAnswer Call(const Command& command, const std::vector<std::string>& rest) {
   const ControlText text = [&command](std::string_view answer) { DeliverText(command, answer); };
-  const auto call = [&text](const char* method, const std::vector<ControlArgument>& arguments) {
-    return CallControl(method, arguments, 120, text);
+  const std::string database = GetDatabaseFile();
+  const auto call = [&text, &database](const char* method, const std::vector<ControlArgument>& arguments) {
+    return CallControl(method, arguments, 120, text, database);
   };
   switch (command.kind) {
     case CommandKind::List: return call("ListTasks", {command.json});
@@ -174,10 +202,17 @@ int AskTheRunningCopy(const Command& command, const std::vector<std::string>& ar
       case ControlAnswer::Kind::Unreachable:
         Print(stderr, texts::kProgramNotAnswering + answer.text);
         return kExitImpossible;
+      case ControlAnswer::Kind::OtherDatabase:
+        Print(stderr, texts::kAnotherDatabase + EscapedBytes(answer.text));
+        return kExitImpossible;
     }
   } catch (const CommandError& e) {
     Print(stderr, e.what());
     return e.Status();
+  } catch (const Error& e) {
+    // Where this command's database is cannot be told.
+    Print(stderr, e.what());
+    return kExitImpossible;
   }
   return kExitImpossible;
 }
@@ -227,10 +262,23 @@ std::optional<int> WhileAnotherCopyHoldsTheData(const std::function<int()>& ask)
   }
 }
 
-CommandLineOutcome RunCommandLine(const std::vector<std::string>& arguments) {
+namespace {
+
+// Where the command was typed; empty when that folder is gone.
+std::string TypedIn() {
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::current_path(error);
+  return error ? std::string() : directory.string();
+}
+
+}  // namespace
+
+CommandLineOutcome RunCommandLine(const std::vector<std::string>& typed) {
   Command command;
+  // As the running copy is to read them: a relative program made absolute here.
+  std::vector<std::string> arguments = typed;
   try {
-    command = ParseCommandLine(arguments);
+    command = ParseCommandLine(arguments, TypedIn());
   } catch (const CommandError& e) {
     Print(stderr, e.what());
     return {e.Status(), {}};

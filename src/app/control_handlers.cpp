@@ -106,7 +106,8 @@ void MainFormSlot::Made(TfrmMain* form) {
 }
 
 ControlHandlers MakeControlHandlers(const ControlParts& parts) {
-  const auto commands = [parts] { return TaskCommands(parts.module, parts.clock, parts.holidays); };
+  // The next runs the window shows: its runners'.
+  const auto commands = [parts] { return TaskCommands(parts.module, parts.clock, parts.holidays, NextRuns::ByRunner); };
   ControlHandlers handlers;
   handlers.listTasks = [commands](bool json) {
     const std::vector<TaskListing> tasks = commands().List();

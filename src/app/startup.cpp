@@ -384,7 +384,8 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   MainFormSlot controlledForm;
   std::string noService;
   std::unique_ptr<ControlService> control =
-      OfferControlService(MakeControlHandlers({*module, clock, *holidays, controlledForm, loop}), mainThread, noService);
+      OfferControlService(MakeControlHandlers({*module, clock, *holidays, controlledForm, loop}), GetDatabaseFile(),
+                          mainThread, noService);
   if (!control) std::fprintf(stderr, "zorvat: commands cannot reach this copy: %s\n", noService.c_str());
   MainFormPlugins plugins;
   plugins.showAbout = [&forms](bool timed) { TfrmAbout::Execute(forms, timed); };

@@ -2,7 +2,9 @@
 // The running program's control service on the user's session bus, and the way a command of the
 // command line calls it. The service is `org.zorvat.Zorvat`, object `/org/zorvat/Zorvat`,
 // interface `org.zorvat.Zorvat1`; its methods run on the UI thread, one after another, as the
-// windows' own handlers do.
+// windows' own handlers do. Its method Database (no arguments, answer `ay`) names the database
+// file the program works on: every copy offers the same name, and a command asks first whether
+// the copy that owns it works on the command's database.
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -60,12 +62,16 @@ class ControlService {
 };
 
 // Owns kControlService on the session bus and answers its calls through `handlers`, run on
-// `mainThread`, until the object goes; callers whose user id is not `allowedUid` are refused.
+// `mainThread`, until the object goes; `database` is the file Database names. Callers whose
+// effective user id, as the bus daemon knows it, is not `allowedUid` are refused, and so are
+// callers it knows no user of. Every call is answered: a result the bus cannot carry (a text
+// that is not UTF-8) becomes kControlFailed saying so.
 // Null, with `why` telling, when there is no session bus or the name has an owner already.
 // Destroy it on the UI thread: a call whose handler has not run yet is then never answered
 // by it.
-std::unique_ptr<ControlService> OfferControlService(ControlHandlers handlers, MainThread& mainThread,
-                                                    std::string& why, uid_t allowedUid = ::getuid());
+std::unique_ptr<ControlService> OfferControlService(ControlHandlers handlers, const std::string& database,
+                                                    MainThread& mainThread, std::string& why,
+                                                    uid_t allowedUid = ::getuid());
 
 // A call to the running program.
 using ControlArgument = std::variant<std::int32_t, bool, std::string, std::vector<std::string>>;
@@ -76,6 +82,7 @@ struct ControlAnswer {
     Refused,      // the program's rules refused; `text` says why in its words
     Failed,       // the program could not carry the call out; `text` says why
     Unreachable,  // nobody owns the service, or the bus is not there; `text` says why
+    OtherDatabase,  // the program that owns it works on another database; `text` names that file
   };
   Kind kind = Kind::Unreachable;
   std::string text;
@@ -90,9 +97,12 @@ enum class ControlPresence {
 ControlPresence FindControlService();
 // Calls `method` of the running program with `arguments` and waits for its answer (at most
 // `timeoutSeconds`). A text result goes to `text` where one is given, straight from the reply
-// (a list of thousands of tasks is megabytes), and `text` of the answer stays empty.
+// (a list of thousands of tasks is megabytes), and `text` of the answer stays empty. With a
+// `database`, the call is made only where the program works on that file (the same file, under
+// any name); a program on another answers Kind::OtherDatabase and is not called.
 using ControlText = std::function<void(std::string_view)>;
 ControlAnswer CallControl(const std::string& method, const std::vector<ControlArgument>& arguments,
-                          unsigned timeoutSeconds = 120, const ControlText& text = {});
+                          unsigned timeoutSeconds = 120, const ControlText& text = {},
+                          const std::string& database = {});
 
 }  // namespace zorvat

@@ -9,9 +9,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/control/control_texts.h"
+#include "core/scheduler/occurrence.h"
 #include "core/store/schema_upgrade.h"
 #include "core/store/sqlite.h"
 #include "core/store/store_texts.h"
@@ -28,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ZorvatProcess;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 struct Outcome {
   int status = -1;
@@ -37,9 +41,10 @@ struct Outcome {
 
 class CommandLine : public ZorvatProcess {
  protected:
-  // `program` with `arguments`, in the test's folders, to its end.
-  Outcome Run(const fs::path& program, const std::vector<std::string>& arguments) {
-    std::string command = "cd '" + program.parent_path().string() + "' && env -i";
+  // `program` with `arguments`, typed in `where` (the program's folder when not given), in the
+  // test's folders, to its end.
+  Outcome Run(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& where = {}) {
+    std::string command = "cd '" + (where.empty() ? program.parent_path() : where).string() + "' && env -i";
     for (const std::string& entry : Environment()) command += " '" + entry + "'";
     command += " TZ=Asia/Tehran '" + program.string() + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
@@ -53,6 +58,23 @@ class CommandLine : public ZorvatProcess {
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.err = test::ReadFile(dir / "err");
     return outcome;
+  }
+
+  // `check` on the database, then through a running copy of `program`, which ends after it.
+  void OnTheDatabaseAndThroughARunningCopy(const fs::path& program, const std::function<void(bool running)>& check) {
+    for (const bool running : {false, true}) {
+      SCOPED_TRACE(running ? "through the running copy" : "on the database");
+      std::unique_ptr<test::Child> copy;
+      if (running) {
+        copy = Start(program);
+        ASSERT_TRUE(WaitUntilRunning(program, *copy));
+      }
+      check(running);
+      if (running) {
+        EXPECT_EQ(Run(program, {"quit"}).status, 0);
+        EXPECT_EQ(copy->Exit(test::kTimeout), 0);
+      }
+    }
   }
 
   static Value Stored(const fs::path& database, const std::string& sql) {
@@ -351,6 +373,157 @@ TEST_F(CommandLine, ACopyStartingWhileACommandHoldsTheDataWaitsForIt) {
   command.Release();
   ASSERT_TRUE(WaitUntilRunning(program, *running));
   EXPECT_TRUE(test::WaitForOwner(peer.get(), kControlService, true, test::kTimeout));
+  EXPECT_EQ(Run(program, {"quit"}).status, 0);
+  EXPECT_EQ(running->Exit(test::kTimeout), 0);
+}
+
+// Two portable copies, each with its database, both running: the session bus name is the first
+// one's, and a command of the second is not carried out by it.
+TEST_F(CommandLine, ACommandActsOnlyOnTheRunningCopyOfItsOwnDatabase) {
+  const test::PrivateSessionBus bus;
+  const fs::path first = Install("copyA");
+  const fs::path second = Install("copyB");
+  const std::unique_ptr<test::Child> runningFirst = Start(first);
+  const linux_backend::BusPtr peer = test::OpenPrivateSessionBus();
+  ASSERT_TRUE(test::WaitForOwner(peer.get(), kControlService, true, test::kTimeout));
+  const std::unique_ptr<test::Child> runningSecond = Start(second);
+  ASSERT_TRUE(WaitUntilRunning(second, *runningSecond));
+
+  const std::vector<std::vector<std::string>> commands{
+      {"add", "lock", "--time", "10:00"}, {"list"}, {"disable", "1"}, {"export"}, {"show"}, {"quit"}, {}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.empty() ? "(start)" : command.front());
+    const Outcome outcome = Run(second, command);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.rfind(texts::kAnotherDatabase, 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find("copyA/Zorvat.dat"), std::string::npos) << outcome.err;
+  }
+  EXPECT_FALSE(runningFirst->Exit(0ms));
+  EXPECT_EQ(Stored(first.parent_path() / "Zorvat.dat", "SELECT count(*) FROM Tasks"), Value(0));
+  EXPECT_EQ(Stored(second.parent_path() / "Zorvat.dat", "SELECT count(*) FROM Tasks"), Value(0));
+
+  // The first copy's own commands are its to carry out.
+  EXPECT_EQ(Run(first, {"add", "lock", "--time", "10:00"}).status, 0);
+  EXPECT_EQ(Stored(first.parent_path() / "Zorvat.dat", "SELECT count(*) FROM Tasks"), Value(1));
+  EXPECT_EQ(Run(first, {"quit"}).status, 0);
+  EXPECT_EQ(runningFirst->Exit(test::kTimeout), 0);
+  runningSecond->Signal(SIGTERM);
+  EXPECT_EQ(runningSecond->Exit(test::kTimeout), 0);
+  EXPECT_EQ(Stored(second.parent_path() / "Zorvat.dat", "SELECT count(*) FROM Tasks"), Value(0));
+}
+
+// An export replaces a file only when told to, never the database under any name, and writes
+// through a link, which stays a link; with and without a running copy.
+TEST_F(CommandLine, ExportKeepsAFileUnlessForcedNeverTheDatabaseAndWritesThroughALink) {
+  const test::PrivateSessionBus bus;
+  const fs::path program = Install("export");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  ASSERT_EQ(Run(program, {"add", "lock", "--time", "10:00", "--daily"}).status, 0);
+  fs::create_hard_link(database, dir / "hard.dat");
+  fs::create_symlink(database, dir / "soft.dat");
+  const std::string exported = Run(program, {"export"}).out;
+  ASSERT_EQ(exported.rfind("{", 0), 0u) << exported;
+
+  OnTheDatabaseAndThroughARunningCopy(program, [&](bool running) {
+    const fs::path kept = dir / "kept.json";
+    test::WriteFile(kept, "mine");
+    const Outcome refused = Run(program, {"export", kept.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(texts::kFileExists), std::string::npos) << refused.err;
+    EXPECT_EQ(test::ReadFile(kept), "mine");
+    EXPECT_EQ(Run(program, {"export", "--force", kept.string()}).status, 0);
+    EXPECT_EQ(test::ReadFile(kept), exported);
+
+    for (const std::string& name : {database.string(), std::string("Zorvat.dat"), (dir / "hard.dat").string(),
+                                     (dir / "soft.dat").string()}) {
+      SCOPED_TRACE(name);
+      const Outcome over = Run(program, {"export", "--force", name});
+      EXPECT_EQ(over.status, 1);
+      EXPECT_NE(over.err.find(texts::kExportOverDatabase), std::string::npos) << over.err;
+    }
+    EXPECT_EQ(Stored(database, "SELECT count(*) FROM Tasks"), Value(1));
+
+    // A link to a file, and one to a file still to be made: both stay links.
+    const fs::path target = dir / (running ? "target1.json" : "target0.json");
+    const fs::path link = dir / (running ? "link1.json" : "link0.json");
+    fs::create_symlink(target, link);
+    EXPECT_EQ(Run(program, {"export", link.string()}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::ReadFile(target), exported);
+    EXPECT_EQ(Run(program, {"export", link.string()}).status, 1);
+    EXPECT_EQ(Run(program, {"export", "--force", link.string()}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::ReadFile(target), exported);
+  });
+}
+
+// What `add` cannot work with is refused where it is typed, and a relative program is the file
+// in the folder the command was typed in, also when a running copy, in a folder of its own,
+// stores it.
+TEST_F(CommandLine, AddRefusesWhatCannotRunAndTakesARelativeProgramFromWhereItWasTyped) {
+  const test::PrivateSessionBus bus;
+  const fs::path program = Install("relative");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  const fs::path typedIn = dir / "work";
+  fs::create_directories(typedIn / "bin");
+  test::WriteFile(typedIn / "bin" / "backup.sh", "#!/bin/sh\n");
+
+  OnTheDatabaseAndThroughARunningCopy(program, [&](bool running) {
+    struct Case {
+      std::vector<std::string> arguments;
+      std::string said;
+    };
+    const std::vector<Case> refusals{
+        {{"add", "run", "--time", "10:00", "--program", "--inactive"}, "--program: "s + texts::kMissingArgument},
+        {{"add", "run", "--time", "10:00", "--program", "bin/backup.sh", "--args", "-v \"a b"},
+         "--args \"-v \"a b\": "s + texts::kUnclosedQuote},
+        {{"add", "run", "--time", "10:00", "--program", "bin/none.sh"}, "--program \"bin/none.sh\": "s +
+                                                                           texts::kProgramNotFound},
+        {{"add", "run", "--time", "10:00", "--program", "/bin/echo", "--args", "\xFF"},
+         "--args \"\\xFF\": "s + texts::kNotUtf8},
+    };
+    for (const Case& c : refusals) {
+      SCOPED_TRACE(c.said);
+      const Outcome refused = Run(program, c.arguments, typedIn);
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_EQ(refused.err, c.said + "\n");
+    }
+    EXPECT_EQ(Stored(database, "SELECT count(*) FROM Tasks"), Value(running ? 1 : 0));
+
+    const Outcome added = Run(program, {"add", "run", "--time", "10:00", "--program", "./bin/backup.sh"}, typedIn);
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(Stored(database, "SELECT ProgPath FROM Tasks WHERE TaskID = " + std::to_string(running ? 2 : 1)),
+              Value((typedIn / "bin" / "backup.sh").string()));
+  });
+}
+
+// A run put off from its warning is the next run `list` and `next` show, through the running
+// copy as on the database, as the window's list shows it.
+TEST_F(CommandLine, ListAndNextShowAPostponedRun) {
+  const test::PrivateSessionBus bus;
+  const fs::path program = Install("postponed");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  // Two days ahead, at the start of a minute: later than the daily rule's next run.
+  const std::int64_t postponed = (std::time(nullptr) / 60 + 2 * 24 * 60) * 60;
+  Connection::OpenExisting(database.string())
+      .Execute("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, Active, PostponedTo) "
+               "VALUES (1, 'd', '1400/01/01', '03:00', 4, 2, 1, " + std::to_string(postponed) + ")");
+  std::string expected;
+  {
+    const test::ScopedZone zone("Asia/Tehran");
+    const SolarMoment moment = ToSolarMoment(std::chrono::system_clock::time_point{std::chrono::seconds(postponed)});
+    expected = "1\ton\tlock\t" + moment.date + " " + moment.clock + "\td\n";
+  }
+  EXPECT_EQ(Run(program, {"list"}).out, expected);
+  EXPECT_EQ(Run(program, {"next"}).out, expected);
+  // The running copy writes the moments in its zone: the commands' own.
+  std::vector<std::string> env = Environment();
+  env.push_back("TZ=Asia/Tehran");
+  const auto running = std::make_unique<test::Child>(program, env, program.string() + ".stderr");
+  ASSERT_TRUE(WaitUntilRunning(program, *running));
+  EXPECT_EQ(Run(program, {"list"}).out, expected);
+  EXPECT_EQ(Run(program, {"next"}).out, expected);
   EXPECT_EQ(Run(program, {"quit"}).status, 0);
   EXPECT_EQ(running->Exit(test::kTimeout), 0);
 }

@@ -23,7 +23,7 @@ constexpr const char* kMockInterface = "org.freedesktop.DBus.Mock";
 // A helper that is not up by then is broken; the test fails rather than hangs.
 constexpr int kStartSeconds = 30;
 
-std::string BusConfig(BusKind kind, const std::string& socket, const std::string& serviceFolder) {
+std::string BusConfig(BusKind kind, const std::string& socket, const std::string& serviceFolder, bool anonymous) {
   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig>\n"
@@ -34,6 +34,7 @@ std::string BusConfig(BusKind kind, const std::string& socket, const std::string
          socket +
          "</listen>\n"
          "  <auth>EXTERNAL</auth>\n" +
+         (anonymous ? std::string("  <auth>ANONYMOUS</auth>\n  <allow_anonymous/>\n") : std::string()) +
          (serviceFolder.empty() ? std::string() : "  <servicedir>" + serviceFolder + "</servicedir>\n") +
          "  <policy context=\"default\">\n"
          "    <allow user=\"*\"/>\n"
@@ -96,12 +97,12 @@ void WaitForService(sd_bus* bus, const char* service, ChildProcess& mock) {
 
 }  // namespace
 
-PrivateBus::PrivateBus(BusKind kind, const std::string& serviceFolder) {
+PrivateBus::PrivateBus(BusKind kind, const std::string& serviceFolder, bool anonymous) {
   // A compositor a test runs as another account connects here too; the bus lets every user in.
   std::filesystem::permissions(FDir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
                                                 std::filesystem::perms::others_exec);
   const std::string config = (FDir / "bus.conf").string();
-  WriteFile(config, BusConfig(kind, (FDir / "socket").string(), serviceFolder));
+  WriteFile(config, BusConfig(kind, (FDir / "socket").string(), serviceFolder, anonymous));
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   FDaemon = std::make_unique<ChildProcess>(

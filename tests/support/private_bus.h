@@ -16,10 +16,11 @@ enum class BusKind { System, Session };
 
 // A dbus-daemon of its own in a temporary folder; $DBUS_SYSTEM_BUS_ADDRESS (or
 // $DBUS_SESSION_BUS_ADDRESS) points at it while the object lives. It starts on demand the
-// services described in `serviceFolder` (D-Bus .service files), when one is given.
+// services described in `serviceFolder` (D-Bus .service files), when one is given. With
+// `anonymous` it also lets clients in that log in anonymously, whose user it does not know.
 class PrivateBus {
  public:
-  explicit PrivateBus(BusKind kind, const std::string& serviceFolder = {});
+  explicit PrivateBus(BusKind kind, const std::string& serviceFolder = {}, bool anonymous = false);
   ~PrivateBus();
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
@@ -40,7 +41,8 @@ class PrivateSystemBus : public PrivateBus {
 
 class PrivateSessionBus : public PrivateBus {
  public:
-  explicit PrivateSessionBus(const std::string& serviceFolder = {}) : PrivateBus(BusKind::Session, serviceFolder) {}
+  explicit PrivateSessionBus(const std::string& serviceFolder = {}, bool anonymous = false)
+      : PrivateBus(BusKind::Session, serviceFolder, anonymous) {}
 };
 
 // A python-dbusmock object on the bus in $DBUS_SESSION_BUS_ADDRESS (or the system bus):

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QRadioButton>
 #include <QStyle>
@@ -135,14 +136,17 @@ class RecordingDialogs final : public DialogService {
     return true;
   }
 
-  // Save boxes: each takes the next queued file (nothing: Cancel), else it is cancelled.
-  bool SaveFileName(QWidget*, const QString& caption, const QString&, QString& path) override {
+  // Save boxes: each takes the next queued file (nothing: Cancel), else it is cancelled. A
+  // name without an extension is given the default suffix, as Qt's box gives it.
+  bool SaveFileName(QWidget*, const QString& caption, const QString&, const QString& defaultSuffix,
+                    QString& path) override {
     saveCaptions.push_back(caption);
     if (saveNames.empty() || !saveNames.front()) {
       if (!saveNames.empty()) saveNames.pop_front();
       return false;
     }
     path = *saveNames.front();
+    if (!defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += "." + defaultSuffix;
     saveNames.pop_front();
     return true;
   }

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <utility>
 
 #include "core/calendar/date_strings.h"
 #include "core/control/control_texts.h"
 #include "core/store/store_texts.h"
 #include "core/store/task_runner_interface.h"
+#include "core/system/program_launch.h"
 #include "core/text.h"
+#include "platform/shell_words.h"
+#include "platform/utf8.h"
 
 namespace zorvat {
 namespace {
@@ -46,6 +50,8 @@ class ArgumentReader {
   bool AtEnd() const { return FNext >= FArguments.size(); }
   // The next argument as it was typed.
   const std::string& Take() { return FArguments[FNext++]; }
+  // The place of the argument taken last.
+  std::size_t LastTaken() const { return FNext - 1; }
   bool NextIsOption() const { return !AtEnd() && FArguments[FNext].starts_with("--"); }
   // The next argument, left to be taken; not at the end.
   const std::string& Next() const { return FArguments[FNext]; }
@@ -104,6 +110,8 @@ class CommandReader {
     return FReader.Take();
   }
   bool HasValue() const { return FOption.value.has_value() || !(FReader.AtEnd() || FReader.NextIsOption()); }
+  // Whether the option being read carries its value after "=".
+  bool ValueInline() const { return FOption.value.has_value(); }
   // The value of an option that may go without one: the text after "=", or the next argument
   // unless it is an option or `isCommands` says it is an argument of the command itself.
   template <typename IsCommands>
@@ -187,7 +195,18 @@ std::int32_t ReadWeekDays(std::string_view option, const std::string& list) {
   return days;
 }
 
-Command ReadAdd(ArgumentReader& arguments) {
+// Where the value of --program was typed: the argument, and where in it the value begins.
+struct ProgramPlace {
+  std::size_t argument = 0;
+  std::size_t offset = 0;
+};
+
+// A text the task keeps, and the running copy passes on over the session bus.
+void CheckUtf8(std::string_view option, const std::string& value) {
+  if (!IsBusUtf8(value)) throw CommandError(Quoted(option, value), texts::kNotUtf8);
+}
+
+Command ReadAdd(ArgumentReader& arguments, std::optional<ProgramPlace>& programPlace) {
   Command command;
   command.kind = CommandKind::Add;
   NewTask& task = command.task;
@@ -267,9 +286,18 @@ Command ReadAdd(ArgumentReader& arguments) {
           task.repeat.skipHolidays = true;
           repeat.RepeatOnly(option);
         } else if (option == "--program") {
-          program = reader.RawValue();
+          // No path begins with "--": an option there means the path was left out.
+          const std::size_t offset = reader.ValueInline() ? option.size() + 1 : 0;
+          program = reader.Value();
+          CheckUtf8(option, *program);
+          programPlace = ProgramPlace{arguments.LastTaken(), offset};
         } else if (option == "--args") {
           programArguments = reader.RawValue();
+          CheckUtf8(option, *programArguments);
+          // Read as the program will be started; a text it cannot split would never start it.
+          if (!SplitShellWords(*programArguments)) {
+            throw CommandError(Quoted(option, *programArguments), texts::kUnclosedQuote);
+          }
         } else if (option == "--inactive") {
           task.active = false;
         } else {
@@ -330,22 +358,25 @@ Command ReadOne(ArgumentReader& arguments, CommandKind kind, std::string_view re
   return command;
 }
 
-Command ReadImport(ArgumentReader& arguments) {
+// A command on a FILE with one flag of its own: export (FILE may be left out, for standard
+// output) and import.
+Command ReadFileCommand(ArgumentReader& arguments, CommandKind kind, std::string_view flag, bool Command::*flagged,
+                        bool fileRequired) {
   Command command;
-  command.kind = CommandKind::Import;
+  command.kind = kind;
   bool given = false;
   CommandReader reader(arguments);
   reader.ReadAll(
       [&](const std::string& option) {
-        if (option != "--settings") UnknownOption(option);
-        command.settings = true;
+        if (option != flag) UnknownOption(option);
+        command.*flagged = true;
       },
       [&](const std::string& argument) {
         if (given) ExtraArgument(argument);
         command.file = argument;
         given = true;
       });
-  if (!given) throw CommandError("FILE", texts::kMissingArgument);
+  if (!given && fileRequired) throw CommandError("FILE", texts::kMissingArgument);
   return command;
 }
 
@@ -370,8 +401,10 @@ Command ReadStart(ArgumentReader& arguments) {
 
 }  // namespace
 
+// The argument is quoted byte for byte where it is not text: the message is shown, and sent
+// over the session bus, whatever was typed.
 CommandError::CommandError(std::string_view argument, std::string_view reason, int status)
-    : Error(std::string(argument) + ": " + std::string(reason)), FStatus(status) {}
+    : Error(EscapedBytes(argument) + ": " + EscapedBytes(reason)), FStatus(status) {}
 
 std::int32_t ActionCode(std::string_view word) {
   const auto found = std::find(kActionWords.begin(), kActionWords.end(), word);
@@ -383,14 +416,16 @@ std::string_view ActionWord(std::int32_t code) {
   return kActionWords[static_cast<std::size_t>(code - ttPowerOn)];
 }
 
-Command ParseCommandLine(const std::vector<std::string>& arguments) {
+namespace {
+
+Command Parse(const std::vector<std::string>& arguments, std::optional<ProgramPlace>& programPlace) {
   ArgumentReader reader(arguments);
   if (reader.AtEnd() || reader.NextIsOption()) return ReadStart(reader);
   const std::string word = ToLatinDigits(reader.Take());
   if (word == "list") return ReadListing(reader, CommandKind::List, false);
   if (word == "next") return ReadListing(reader, CommandKind::Next, false);
   if (word == "history") return ReadListing(reader, CommandKind::History, true);
-  if (word == "add") return ReadAdd(reader);
+  if (word == "add") return ReadAdd(reader, programPlace);
   const auto taskId = [](Command& command, const std::string& text) { command.taskId = ReadTaskId(text); };
   if (word == "remove") return ReadOne(reader, CommandKind::Remove, "ID", taskId);
   if (word == "enable") return ReadOne(reader, CommandKind::Enable, "ID", taskId);
@@ -399,11 +434,8 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
     return ReadOne(reader, CommandKind::Now, "ACTION",
                    [](Command& command, const std::string& text) { command.action = ReadAction(text); });
   }
-  if (word == "export") {
-    return ReadOne(reader, CommandKind::Export, "",
-                   [](Command& command, const std::string& file) { command.file = file; });
-  }
-  if (word == "import") return ReadImport(reader);
+  if (word == "export") return ReadFileCommand(reader, CommandKind::Export, "--force", &Command::force, false);
+  if (word == "import") return ReadFileCommand(reader, CommandKind::Import, "--settings", &Command::settings, true);
   if (word == "show") {
     return ReadOne(reader, CommandKind::Show, "", [](Command& command, const std::string& page) {
       if (page != "settings" && page != "schedule" && page != "support") {
@@ -416,6 +448,42 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
     ExtraArgument(argument);
   });
   throw CommandError(Quoted("COMMAND", word), texts::kUnknownCommand);
+}
+
+// The program as a running copy, working in a folder of its own, is to find it; nothing when no
+// such file is found.
+std::optional<std::string> ProgramFrom(const std::string& program, const std::filesystem::path& directory) {
+  if (program.empty() || program.front() == '/' || IsWebAddress(program)) return program;
+  const std::filesystem::path here = (directory / program).lexically_normal();
+  std::error_code error;
+  if (program.find('/') != std::string::npos) {
+    if (!std::filesystem::exists(here, error)) return std::nullopt;
+    return here.string();
+  }
+  if (std::filesystem::is_regular_file(here, error)) return here.string();
+  // Found on $PATH now, and there again when it runs: the name is the user's choice of program.
+  const std::string onPath = FindProgram(program);
+  if (onPath.empty() || onPath.find('/') == std::string::npos) return std::nullopt;
+  return program;
+}
+
+}  // namespace
+
+Command ParseCommandLine(const std::vector<std::string>& arguments) {
+  std::optional<ProgramPlace> programPlace;
+  return Parse(arguments, programPlace);
+}
+
+Command ParseCommandLine(std::vector<std::string>& arguments, const std::string& directory) {
+  std::optional<ProgramPlace> programPlace;
+  Command command = Parse(arguments, programPlace);
+  if (!programPlace) return command;
+  const std::optional<std::string> program = ProgramFrom(command.task.progPath, directory);
+  if (!program) throw CommandError(Quoted("--program", command.task.progPath), texts::kProgramNotFound);
+  command.task.progPath = *program;
+  std::string& typed = arguments[programPlace->argument];
+  typed = typed.substr(0, programPlace->offset) + *program;
+  return command;
 }
 
 const char kUsage[] =
@@ -433,7 +501,7 @@ const char kUsage[] =
     "  zorvat remove ID | enable ID | disable ID\n"
     "  zorvat now ACTION               perform at once, no warning\n"
     "  zorvat history [--json] [--limit N]\n"
-    "  zorvat export [FILE]            every task and setting except secrets, as JSON\n"
+    "  zorvat export [FILE] [--force]  every task and setting except secrets, as JSON; --force replaces FILE\n"
     "  zorvat import FILE [--settings] adds the tasks of an export; settings only with --settings\n"
     "  zorvat show [settings|schedule|support]\n"
     "  zorvat quit\n"

@@ -60,6 +60,7 @@ struct Command {
   std::int32_t action = 0;         // Now: a TaskTypeCode
   std::optional<std::int32_t> limit;  // History: the latest entries only
   std::string file;                // Export (empty: standard output), Import
+  bool force = false;              // Export: an existing file is replaced
   bool settings = false;           // Import: the settings as well
   std::string page;                // Show: empty, "settings", "schedule" or "support"
   NewTask task;                    // Add
@@ -77,9 +78,16 @@ class CommandError : public Error {
   int FStatus;
 };
 
-// The arguments after the program's name. Persian and Arabic digits read as Latin ones.
-// Throws CommandError.
+// The arguments after the program's name. Persian and Arabic digits read as Latin ones. A text
+// that is not UTF-8 is refused where the command keeps it (a program, its arguments); a file's
+// name is the system's and is taken as it is. Throws CommandError.
 Command ParseCommandLine(const std::vector<std::string>& arguments);
+// The same, typed in `directory`: the program of `add`, named by a relative path, is made
+// absolute against it, in the command and in `arguments` (which may then be sent to a running
+// copy, whose own folder is another). A bare name stays as typed, for $PATH to find, unless a
+// file of that name is in `directory`. A relative program found neither there nor on $PATH is
+// refused.
+Command ParseCommandLine(std::vector<std::string>& arguments, const std::string& directory);
 
 // The action code of an ACTION word ("shutdown") and back; 0 and "" for none.
 std::int32_t ActionCode(std::string_view word);

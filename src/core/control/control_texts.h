@@ -18,6 +18,9 @@ inline constexpr char kProgramNotRun[] = "فقط براي اجراي برنام�
 inline constexpr char kNoProgram[] = "براي اجراي برنامه مسير برنامه لازم است";
 inline constexpr char kUnknownWorkWeek[] = "روزهاي كاري بايد sat-wed يا sat-thu باشد";
 inline constexpr char kUnknownPage[] = "صفحه بايد settings، schedule يا support باشد";
+inline constexpr char kNotUtf8[] = "متن آن UTF-8 معتبر نمي باشد";
+inline constexpr char kUnclosedQuote[] = "علامت نقل قولي در آن باز مانده و بسته نشده است";
+inline constexpr char kProgramNotFound[] = "برنامه يا فايلي با اين نام پيدا نشد";
 inline constexpr char kNoSuchTask[] = "برنامه اي با اين شماره وجود ندارد";
 // Reading an export back.
 inline constexpr char kNotAnExport[] = "اين فايل، فايل خروجي برنامه نمي باشد";
@@ -27,10 +30,15 @@ inline constexpr char kUnknownRepeat[] = "نوع تكرار شناخته نشد"
 inline constexpr char kUnknownWorkDays[] = "روزهاي كاري بايد all، sat-wed يا sat-thu باشد";
 inline constexpr char kFileNotRead[] = "فايل خوانده نشد";
 inline constexpr char kFileNotWritten[] = "فايل نوشته نشد";
+inline constexpr char kFileExists[] = "اين فايل وجود دارد؛ براي جايگزيني آن گزينه --force را هم بدهيد";
+inline constexpr char kExportOverDatabase[] = "اين فايل، فايل اطلاعات برنامه است و خروجي جاي آن نوشته نمي شود";
 // Commands that need the running program when none runs.
 inline constexpr char kNeedsRunningCopy[] = "اين فرمان فقط با برنامه در حال اجرا ممكن است";
 // A copy holds the data but does not answer on the session bus; what the bus said follows.
 inline constexpr char kProgramNotAnswering[] = "برنامه در حال اجراست ولي به فرمان پاسخ نمي دهد: ";
+// The copy that answers on the session bus works on another database than the command's; the
+// file it works on follows.
+inline constexpr char kAnotherDatabase[] = "برنامه در حال اجرا با فايل اطلاعات ديگري كار مي كند و فرمان به آن داده نشد: ";
 // The running program refuses a change while its own window is changing the tasks.
 inline constexpr char kTasksBeingEdited[] = "برنامه ها در پنجره برنامه در حال ويرايش است؛ ابتدا آن را ذخيره يا لغو كنيد";
 inline constexpr char kSettingsBeingEdited[] = "تنظيمات در پنجره برنامه در حال ويرايش است؛ ابتدا آن را ذخيره يا لغو كنيد";

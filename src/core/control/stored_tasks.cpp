@@ -15,13 +15,12 @@
 namespace zorvat {
 namespace {
 
-// The columns a listing reads, in the order of ListedField, then PostponedTo, only to see that
-// the data module could read it.
-constexpr int cPostponedTo = kListedFields;
+// The columns a listing reads, in the order of ListedField.
 std::string SelectTasks() {
   std::string sql = "SELECT ";
   for (const std::string_view name : kListedNames) sql.append(name).append(", ");
-  return sql + "PostponedTo FROM Tasks ORDER BY TaskID";
+  sql.resize(sql.size() - 2);
+  return sql + " FROM Tasks ORDER BY TaskID";
 }
 
 // A value this reader leaves to the data module, whose reading of it (a conversion, or the
@@ -45,20 +44,17 @@ class StoredRow {
   bool Boolean(int column) const { return Integer(column) != 0; }
   // Null reads as empty, and anything else as its text, as Statement::Column gives it.
   std::string Text(int column) const { return std::string(FStatement.ColumnText(column)); }
-  // Read by the data module's runners only: an integer or null.
-  void CheckMoment(int column) const {
+  // An integer or null, as the data module's runners read it.
+  std::optional<std::int64_t> Moment(int column) const {
     const Statement::Stored stored = FStatement.ColumnStored(column);
-    if (stored != Statement::Stored::Integer && stored != Statement::Stored::Null) throw LeftToTheDataModule();
+    if (stored == Statement::Stored::Null) return std::nullopt;
+    if (stored != Statement::Stored::Integer) throw LeftToTheDataModule();
+    return FStatement.ColumnInteger(column);
   }
 
  private:
   const Statement& FStatement;
 };
-
-TaskListing ReadListing(const StoredRow& row) {
-  row.CheckMoment(cPostponedTo);
-  return ListingOf(row);
-}
 
 // What the data module refuses before reading a row; the file is left to it to say so.
 bool OpensAsTheDataModuleWould(const std::string& path) {
@@ -81,7 +77,7 @@ std::vector<TaskListing> ReadRows(const std::string& path) {
   tasks.reserve(static_cast<std::size_t>(connection.QueryValue("SELECT count(*) FROM Tasks").AsInteger()));
   Statement select = connection.Prepare(SelectTasks());
   const StoredRow row(select);
-  while (select.Step()) tasks.push_back(ReadListing(row));
+  while (select.Step()) tasks.push_back(ListingOf(row));
   return tasks;
 }
 

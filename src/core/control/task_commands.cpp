@@ -5,6 +5,7 @@
 #include <charconv>
 #include <ctime>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "core/calendar/date_strings.h"
@@ -197,6 +198,10 @@ class DatasetRow {
   std::int32_t Integer(ListedField field) const { return Field(field).AsInt32(); }
   bool Boolean(ListedField field) const { return Field(field).AsBoolean(); }
   std::string Text(ListedField field) const { return Field(field).AsString(); }
+  std::optional<std::int64_t> Moment(ListedField field) const {
+    const Value& value = Field(field);
+    return value.IsNull() ? std::nullopt : std::optional<std::int64_t>(value.AsInteger());
+  }
 
  private:
   const Value& Field(ListedField field) const { return FValues[FPlaces[field]]; }
@@ -243,11 +248,37 @@ std::vector<TaskListing> ReadTasks(const Dataset& tasks) {
   return listing;
 }
 
+namespace {
+
+// The task's next run as of `now`, and its solar moment, "yyyy/mm/dd hh:mm".
+void SetNext(TaskListing& task, std::chrono::system_clock::time_point moment) {
+  const SolarMoment solar = ToSolarMoment(moment);
+  task.next = moment;
+  task.nextSolar = solar.date + " " + solar.clock;
+}
+
+// A postponed run still to come: its moment, counted from the start of its minute as the
+// runner counts it.
+std::optional<std::chrono::system_clock::time_point> PendingPostponement(const RepeatRule& repeat,
+                                                                         std::chrono::system_clock::time_point now) {
+  if (!repeat.postponedTo) return std::nullopt;
+  const auto moment =
+      std::chrono::ceil<std::chrono::minutes>(std::chrono::system_clock::time_point{std::chrono::seconds(*repeat.postponedTo)});
+  if (moment <= now) return std::nullopt;
+  return moment;
+}
+
+}  // namespace
+
 void FillNextRuns(std::vector<TaskListing>& listing, const Holidays& holidays,
                   std::chrono::system_clock::time_point now) {
   const ZoneMemory zone;
   for (TaskListing& task : listing) {
     if (!task.active) continue;
+    if (const auto postponed = PendingPostponement(task.repeat, now)) {
+      SetNext(task, *postponed);
+      continue;
+    }
     NextOccurrence occurrence = NextRunDate(task.dueDate, task.dueTime, static_cast<std::uint8_t>(task.schType),
                                                   task.repeat, holidays, now);
     if (occurrence.date) {
@@ -274,7 +305,22 @@ std::string ListingOutput(const Command& command, std::vector<TaskListing> tasks
 
 std::vector<TaskListing> TaskCommands::List() const {
   std::vector<TaskListing> listing = ReadTasks(FModule.tblTasks());
-  FillNextRuns(listing, FHolidays, FClock.Now());
+  if (FNextRuns == NextRuns::ByRule) {
+    FillNextRuns(listing, FHolidays, FClock.Now());
+    return listing;
+  }
+  // Each runner looked up once, not once a row: thousands of tasks are listed at once.
+  std::unordered_map<std::int32_t, const TaskRunner*> runners;
+  runners.reserve(FModule.TaskList().size());
+  for (const auto& runner : FModule.TaskList()) {
+    if (!runner->Terminated()) runners.emplace(runner->TaskID(), runner.get());
+  }
+  const ZoneMemory zone;
+  for (TaskListing& task : listing) {
+    const auto found = runners.find(task.taskId);
+    if (!task.active || found == runners.end()) continue;
+    if (const auto next = found->second->NextRun()) SetNext(task, *next);
+  }
   return listing;
 }
 

@@ -44,15 +44,16 @@ std::string TasksText(const std::vector<TaskListing>& tasks);
 // The fields of a task row a listing reads, and their names in the Tasks table.
 enum ListedField : std::uint8_t {
   fTaskId, fActive, fTaskType, fSchType, fDueDate, fDueTime, fRepeatEvery, fWeekDays, fNthWeek, fNthWeekday,
-  fEndDate, fEndTimes, fRunCount, fWorkDays, fSkipHolidays, fCatchUp, fProgPath, fProgParam, fDes, kListedFields
+  fEndDate, fEndTimes, fRunCount, fWorkDays, fSkipHolidays, fCatchUp, fProgPath, fProgParam, fDes, fPostponedTo,
+  kListedFields
 };
 inline constexpr std::array<std::string_view, kListedFields> kListedNames = {
     "TaskID",   "Active",   "TaskType", "SchType",  "DueDate",      "DueTime", "RepeatEvery",
     "WeekDays", "NthWeek",  "NthWeekday", "EndDate", "EndTimes",    "RunCount", "WorkDays",
-    "SkipHolidays", "CatchUp", "ProgPath", "ProgParam", "Des"};
+    "SkipHolidays", "CatchUp", "ProgPath", "ProgParam", "Des", "PostponedTo"};
 
-// A task's listing, without its next run, from a row whose Integer, Boolean and Text read its
-// fields: the data module's rows and the stored rows alike.
+// A task's listing, without its next run, from a row whose Integer, Boolean, Text and Moment
+// (an integer or null) read its fields: the data module's rows and the stored rows alike.
 template <class Row>
 TaskListing ListingOf(const Row& row) {
   return TaskListing{
@@ -71,7 +72,8 @@ TaskListing ListingOf(const Row& row) {
                  .runCount = row.Integer(fRunCount),
                  .workDays = row.Integer(fWorkDays),
                  .skipHolidays = row.Boolean(fSkipHolidays),
-                 .catchUpMinutes = row.Integer(fCatchUp)},
+                 .catchUpMinutes = row.Integer(fCatchUp),
+                 .postponedTo = row.Moment(fPostponedTo)},
       .progPath = row.Text(fProgPath),
       .progParam = row.Text(fProgParam),
       .description = row.Text(fDes),
@@ -82,7 +84,8 @@ TaskListing ListingOf(const Row& row) {
 
 // The rows of the tasks, by number, without their next runs.
 std::vector<TaskListing> ReadTasks(const Dataset& tasks);
-// Works out the next run of each active task, as of `now`.
+// Works out the next run of each active task, as of `now`, as its runner would: a run put off
+// from a warning to a moment still to come (repeat.postponedTo) comes first, then the rule.
 void FillNextRuns(std::vector<TaskListing>& tasks, const Holidays& holidays, std::chrono::system_clock::time_point now);
 
 // The active task whose next run comes first; the lower number of two at once.
@@ -107,10 +110,14 @@ void WriteRuleJson(JsonWriter& json, std::int32_t schType, const RepeatRule& rep
 // "yyyy-mm-ddThh:mm:ss+hh:mm", local time (TZ applies) with its offset from UTC.
 std::string IsoLocalTime(std::chrono::system_clock::time_point moment);
 
+// Where `list` and `next` take the next runs from: the rule, for the data module of a command
+// whose runners never run; the runners themselves, in the running program, as its window does.
+enum class NextRuns { ByRule, ByRunner };
+
 class TaskCommands {
  public:
-  TaskCommands(TfrmModule& module, const Clock& clock, const Holidays& holidays)
-      : FModule(module), FClock(clock), FHolidays(holidays) {}
+  TaskCommands(TfrmModule& module, const Clock& clock, const Holidays& holidays, NextRuns nextRuns = NextRuns::ByRule)
+      : FModule(module), FClock(clock), FHolidays(holidays), FNextRuns(nextRuns) {}
 
   // Every task, by number.
   std::vector<TaskListing> List() const;
@@ -137,6 +144,7 @@ class TaskCommands {
   TfrmModule& FModule;
   const Clock& FClock;
   const Holidays& FHolidays;
+  NextRuns FNextRuns;
 };
 
 }  // namespace zorvat

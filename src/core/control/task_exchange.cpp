@@ -8,6 +8,7 @@
 #include "core/control/json_reader.h"
 #include "core/control/json_writer.h"
 #include "core/control/task_commands.h"
+#include "platform/utf8.h"
 
 namespace zorvat {
 namespace {
@@ -260,6 +261,10 @@ std::string ExportJson(TfrmModule& module) {
 }
 
 int ImportJson(TfrmModule& module, std::string_view json, bool settings) {
+  // Texts of the file become the tasks' texts, which the program shows and sends as UTF-8. A
+  // byte-order mark some editors write before UTF-8 says nothing more.
+  if (json.starts_with("\xEF\xBB\xBF")) json.remove_prefix(3);
+  if (!IsBusUtf8(json)) throw CommandError("import", texts::kNotUtf8);
   JsonValue document;
   try {
     document = ParseJson(json);

@@ -16,16 +16,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kExtensions{"", ".exe", ".bat", ".com"};
 
-// scheme "://" with the scheme as RFC 3986 spells it: a letter, then letters, digits, + - .
-bool IsWebAddress(std::string_view path) {
-  const std::size_t end = path.find("://");
-  if (end == std::string_view::npos || end == 0 || !std::isalpha(static_cast<unsigned char>(path[0]))) return false;
-  for (const char c : path.substr(0, end)) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
-  }
-  return true;
-}
-
 bool IsFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
@@ -47,6 +37,18 @@ std::string FindWithExtensions(const std::string& base) {
   return {};
 }
 
+}  // namespace
+
+// scheme "://" with the scheme as RFC 3986 spells it: a letter, then letters, digits, + - .
+bool IsWebAddress(std::string_view path) {
+  const std::size_t end = path.find("://");
+  if (end == std::string_view::npos || end == 0 || !std::isalpha(static_cast<unsigned char>(path[0]))) return false;
+  for (const char c : path.substr(0, end)) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
 // An empty $PATH entry joins as "/" + path: from the root, not from the current folder,
 // which the search has already tried.
 std::string FindProgram(const std::string& path) {
@@ -57,8 +59,6 @@ std::string FindProgram(const std::string& path) {
   }
   return {};
 }
-
-}  // namespace
 
 bool RunProgram(const std::string& path, const std::string& parameters) {
   if (path.empty()) return false;

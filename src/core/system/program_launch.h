@@ -15,6 +15,12 @@ namespace zorvat {
 // of `path` as written. True only when the program or the opener started.
 bool RunProgram(const std::string& path, const std::string& parameters);
 
+// Whether `path` is a web address: a scheme as RFC 3986 spells it, then "://".
+bool IsWebAddress(std::string_view path);
+// The file RunProgram would start for `path`: `path` itself (from the current folder when it
+// is relative), else the first match in $PATH; empty when there is none.
+std::string FindProgram(const std::string& path);
+
 // Starts the program at `path` with `parameters` split as RunProgram splits them, its folder
 // as the working folder. Nothing else is tried: no search, no opener for a file that cannot be
 // executed. True only when the program started.

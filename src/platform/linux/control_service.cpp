@@ -10,14 +10,17 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
 #include "platform/control_service.h"
 #include "platform/linux/sd_bus_handles.h"
 #include "platform/linux/unique_fd.h"
+#include "platform/utf8.h"
 
 namespace zorvat {
 namespace {
@@ -130,73 +133,91 @@ Work ReadCall(sd_bus_message* message, int& r) {
   return [word](const ControlHandlers& h) { return h.show(word), Nothing(); };
 }
 
-// Whether `text` is UTF-8 as sd-bus takes it for a string: shortest forms only, no UTF-16
-// halves, nothing past U+10FFFF, none of U+FDD0-U+FDEF and U+xFFFE-U+xFFFF. ASCII, most of a
-// large answer, is passed eight bytes at a time.
-bool BusTakesUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::uint64_t eight = 0;
-    if (i + 8 <= text.size() && (std::memcpy(&eight, text.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
-      i += 8;
-      continue;
-    }
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || lead >= 0xF8 || i + length > text.size()) return false;
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    const std::size_t shortest = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-    if (shortest != length || code >= 0x110000 || (code & 0xFFFFF800) == 0xD800 || (code >= 0xFDD0 && code <= 0xFDEF) ||
-        (code & 0xFFFE) == 0xFFFE) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-// Answers a call with a text. A large one (the list of thousands of tasks) is copied into the
-// reply once and checked here, faster than sd-bus checks it character by character; a text
-// sd-bus would refuse is left to it to refuse.
-int ReplyText(sd_bus_message* call, const std::string& text) {
-  const std::string_view whole(text.c_str());  // up to a NUL, as the bus takes a C string
-  if (!BusTakesUtf8(whole)) return sd_bus_reply_method_return(call, "s", text.c_str());
+// Answers a call with a text the bus takes (SendAnswers has seen to it). A large one (the list
+// of thousands of tasks) is copied into the reply once, not checked again character by
+// character.
+int ReplyText(sd_bus_message* call, std::string_view text) {
   if (sd_bus_message_get_expect_reply(call) == 0) return 0;
   sd_bus_message* raw = nullptr;
   int r = sd_bus_message_new_method_return(call, &raw);
   const MessagePtr reply(raw);
   char* space = nullptr;
-  if (r >= 0) r = sd_bus_message_append_string_space(reply.get(), whole.size(), &space);
+  if (r >= 0) r = sd_bus_message_append_string_space(reply.get(), text.size(), &space);
   if (r < 0) return r;
-  std::memcpy(space, whole.data(), whole.size());
+  std::memcpy(space, text.data(), text.size());
   return sd_bus_send(nullptr, reply.get(), nullptr);
 }
 
-// The user behind the caller's connection, as the bus daemon vouches for it.
+// Where a text stops being what the bus takes, escaped so the message can show it: the caller
+// can tell which task or line holds it.
+std::string NotUtf8(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && Utf8CharacterLength(text.substr(at)) != 0) at += Utf8CharacterLength(text.substr(at));
+  const std::size_t from = at > 40 ? at - 40 : 0;
+  return "the answer cannot be sent on the session bus: its text is not UTF-8 at byte " + std::to_string(at) +
+         ", after \"" + EscapedBytes(text.substr(from, at - from)) + "\" comes \"" +
+         EscapedBytes(text.substr(at, 4)) + "\"";
+}
+
+// An outcome as the bus can carry it: a text it would refuse becomes the failure that says so,
+// and an error's message is quoted byte by byte where it has to be.
+Outcome Sendable(Outcome outcome) {
+  if (outcome.type == Outcome::Type::Text) {
+    const std::string_view whole(outcome.text.c_str());  // up to a NUL, as the bus takes a C string
+    if (!IsBusUtf8(whole)) return {Outcome::Type::Error, NotUtf8(whole), 0, kControlFailed};
+  }
+  if (outcome.type == Outcome::Type::Error && !IsBusUtf8(outcome.text.c_str())) {
+    outcome.text = EscapedBytes(outcome.text.c_str());
+  }
+  return outcome;
+}
+
+int Reply(sd_bus_message* m, const Outcome& outcome) {
+  switch (outcome.type) {
+    case Outcome::Type::None: return sd_bus_reply_method_return(m, "");
+    case Outcome::Type::Text: return ReplyText(m, outcome.text.c_str());
+    case Outcome::Type::Number: return sd_bus_reply_method_return(m, "i", outcome.number);
+    case Outcome::Type::Error:
+      return sd_bus_reply_method_errorf(m, outcome.errorName.c_str(), "%s", outcome.text.c_str());
+  }
+  return -EINVAL;
+}
+
+// Every call gets an answer: one that cannot be sent as it is still ends the caller's wait.
+void Answer(sd_bus_message* m, const Outcome& outcome) {
+  const int r = Reply(m, Sendable(outcome));
+  if (r >= 0) return;
+  sd_bus_reply_method_errorf(m, kControlFailed, "the answer could not be sent: %s", std::strerror(-r));
+}
+
+// The user behind the caller's connection, as the bus daemon vouches for it: its effective user
+// id, and nothing filled in from /proc (a process id read there may belong to another process
+// by then). A caller the daemon knows no user of (an anonymous login) is refused.
 bool CallerIs(sd_bus_message* message, uid_t allowed) {
   sd_bus_creds* raw = nullptr;
-  if (sd_bus_query_sender_creds(message, SD_BUS_CREDS_EUID | SD_BUS_CREDS_UID | SD_BUS_CREDS_AUGMENT, &raw) < 0) {
-    return false;
-  }
+  if (sd_bus_query_sender_creds(message, SD_BUS_CREDS_EUID, &raw) < 0) return false;
   const std::unique_ptr<sd_bus_creds, decltype(&sd_bus_creds_unref)> creds(raw, &sd_bus_creds_unref);
+  if ((sd_bus_creds_get_augmented_mask(creds.get()) & SD_BUS_CREDS_EUID) != 0) return false;
   uid_t uid = 0;
-  if (sd_bus_creds_get_euid(creds.get(), &uid) < 0 && sd_bus_creds_get_uid(creds.get(), &uid) < 0) return false;
+  if (sd_bus_creds_get_euid(creds.get(), &uid) < 0) return false;
   return uid == allowed;
+}
+
+// The file as the bus carries a path: bytes, whatever they are.
+int ReplyDatabase(sd_bus_message* call, const std::string& database) {
+  sd_bus_message* raw = nullptr;
+  int r = sd_bus_message_new_method_return(call, &raw);
+  const MessagePtr reply(raw);
+  if (r >= 0) r = sd_bus_message_append_array(reply.get(), 'y', database.data(), database.size());
+  if (r < 0) return r;
+  return sd_bus_send(nullptr, reply.get(), nullptr);
 }
 
 class SessionControlService final : public ControlService {
  public:
-  SessionControlService(BusPtr bus, ControlHandlers handlers, MainThread& mainThread, uid_t allowedUid)
-      : FBus(std::move(bus)), FMainThread(mainThread), FAllowedUid(allowedUid),
+  SessionControlService(BusPtr bus, ControlHandlers handlers, std::string database, MainThread& mainThread,
+                        uid_t allowedUid)
+      : FBus(std::move(bus)), FDatabase(std::move(database)), FMainThread(mainThread), FAllowedUid(allowedUid),
         FShared(std::make_shared<Shared>()), FStop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     FShared->handlers = std::move(handlers);
     if (!FStop.Valid() || !FShared->answered.Valid()) {
@@ -236,6 +257,8 @@ class SessionControlService final : public ControlService {
     if (!CallerIs(message, FAllowedUid)) {
       return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only the user running the program may call it");
     }
+    // Answered here: it needs nothing of the UI thread, and comes before every command.
+    if (std::string_view(sd_bus_message_get_member(message)) == "Database") return ReplyDatabase(message, FDatabase);
     int r = 0;
     Work work = ReadCall(message, r);
     if (r < 0) return r;
@@ -262,15 +285,7 @@ class SessionControlService final : public ControlService {
     for (auto& [call, outcome] : answers) {
       const auto pending = FPending.find(call);
       if (pending == FPending.end()) continue;
-      sd_bus_message* m = pending->second.get();
-      switch (outcome.type) {
-        case Outcome::Type::None: sd_bus_reply_method_return(m, ""); break;
-        case Outcome::Type::Text: ReplyText(m, outcome.text); break;
-        case Outcome::Type::Number: sd_bus_reply_method_return(m, "i", outcome.number); break;
-        case Outcome::Type::Error:
-          sd_bus_reply_method_errorf(m, outcome.errorName.c_str(), "%s", outcome.text.c_str());
-          break;
-      }
+      Answer(pending->second.get(), outcome);
       FPending.erase(pending);
     }
   }
@@ -299,6 +314,7 @@ class SessionControlService final : public ControlService {
   static const sd_bus_vtable kVtable[];
 
   BusPtr FBus;
+  const std::string FDatabase;
   MainThread& FMainThread;
   uid_t FAllowedUid;
   std::shared_ptr<Shared> FShared;
@@ -313,6 +329,7 @@ class SessionControlService final : public ControlService {
 // Typed and named, so introspection documents the interface.
 const sd_bus_vtable SessionControlService::kVtable[] = {
     SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD_WITH_NAMES("Database", "", "", "ay", SD_BUS_PARAM(path), Method, 0),
     SD_BUS_METHOD_WITH_NAMES("ListTasks", "b", SD_BUS_PARAM(json), "s", SD_BUS_PARAM(text), Method, 0),
     SD_BUS_METHOD_WITH_NAMES("Next", "b", SD_BUS_PARAM(json), "s", SD_BUS_PARAM(text), Method, 0),
     SD_BUS_METHOD_WITH_NAMES("AddTask", "as", SD_BUS_PARAM(arguments), "i", SD_BUS_PARAM(id), Method, 0),
@@ -333,15 +350,16 @@ const sd_bus_vtable SessionControlService::kVtable[] = {
 
 }  // namespace
 
-std::unique_ptr<ControlService> OfferControlService(ControlHandlers handlers, MainThread& mainThread, std::string& why,
-                                                    uid_t allowedUid) {
+std::unique_ptr<ControlService> OfferControlService(ControlHandlers handlers, const std::string& database,
+                                                    MainThread& mainThread, std::string& why, uid_t allowedUid) {
   BusPtr bus = linux_backend::OpenSessionBus(why);
   if (!bus) return nullptr;
   if (linux_backend::HasOwner(bus.get(), kControlService)) {
     why = std::string(kControlService) + " has an owner on the session bus already";
     return nullptr;
   }
-  auto service = std::make_unique<SessionControlService>(std::move(bus), std::move(handlers), mainThread, allowedUid);
+  auto service = std::make_unique<SessionControlService>(std::move(bus), std::move(handlers), database, mainThread,
+                                                         allowedUid);
   why = service->Offer();
   if (!why.empty()) return nullptr;
   return service;
@@ -371,13 +389,74 @@ ControlAnswer Unreachable(const std::string& why) { return {ControlAnswer::Kind:
 
 }  // namespace
 
+namespace {
+
+// The unique name of the service's owner, so that every call of a command reaches the same
+// program even if another takes the name meanwhile; empty, with `why`, where there is none.
+std::string OwnerOf(sd_bus* bus, std::string& why) {
+  sd_bus_creds* raw = nullptr;
+  const int r = sd_bus_get_name_creds(bus, kControlService, SD_BUS_CREDS_UNIQUE_NAME, &raw);
+  const std::unique_ptr<sd_bus_creds, decltype(&sd_bus_creds_unref)> creds(raw, &sd_bus_creds_unref);
+  const char* unique = nullptr;
+  if (r < 0 || sd_bus_creds_get_unique_name(creds.get(), &unique) < 0 || unique == nullptr) {
+    why = std::string(kControlService) + " has no owner on the session bus";
+    return {};
+  }
+  return unique;
+}
+
+ControlAnswer Failure(BusError& error, int r) {
+  if (error.Is(kControlRefused)) return {ControlAnswer::Kind::Refused, error.Message(r), 0};
+  if (error.Is(SD_BUS_ERROR_SERVICE_UNKNOWN) || error.Is(SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
+    return Unreachable(error.Message(r));
+  }
+  return {ControlAnswer::Kind::Failed, error.Message(r), 0};
+}
+
+// Whether `a` and `b` name one file: the same file, through any link or other name; two names
+// of which one is missing, when they are the same name.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  const bool same = std::filesystem::equivalent(a, b, error);
+  if (!error) return same;
+  const std::filesystem::path absoluteA = std::filesystem::weakly_canonical(a, error);
+  if (error) return false;
+  const std::filesystem::path absoluteB = std::filesystem::weakly_canonical(b, error);
+  return !error && absoluteA == absoluteB;
+}
+
+// Whether `owner` works on `database`; an answer for the command where it does not, or cannot
+// say.
+std::optional<ControlAnswer> CheckDatabase(sd_bus* bus, const std::string& owner, const std::string& database) {
+  BusError error;
+  sd_bus_message* raw = nullptr;
+  const int r = sd_bus_call_method(bus, owner.c_str(), kControlPath, kControlInterface, "Database", error.Get(), &raw, nullptr);
+  const MessagePtr reply(raw);
+  if (r < 0) return Failure(error, r);
+  const void* bytes = nullptr;
+  std::size_t size = 0;
+  if (sd_bus_message_read_array(reply.get(), 'y', &bytes, &size) < 0) {
+    return ControlAnswer{ControlAnswer::Kind::Failed, "the program's answer to Database cannot be read", 0};
+  }
+  const std::string served(static_cast<const char*>(bytes), size);
+  if (SameFile(served, database)) return std::nullopt;
+  return ControlAnswer{ControlAnswer::Kind::OtherDatabase, served, 0};
+}
+
+}  // namespace
+
 ControlAnswer CallControl(const std::string& method, const std::vector<ControlArgument>& arguments,
-                          unsigned timeoutSeconds, const ControlText& textSink) {
+                          unsigned timeoutSeconds, const ControlText& textSink, const std::string& database) {
   std::string why;
   const BusPtr bus = linux_backend::OpenSessionBusWith(kControlService, why);
   if (!bus) return Unreachable(why);
+  const std::string owner = OwnerOf(bus.get(), why);
+  if (owner.empty()) return Unreachable(why);
+  if (!database.empty()) {
+    if (std::optional<ControlAnswer> refused = CheckDatabase(bus.get(), owner, database)) return *refused;
+  }
   sd_bus_message* raw = nullptr;
-  int r = sd_bus_message_new_method_call(bus.get(), &raw, kControlService, kControlPath, kControlInterface,
+  int r = sd_bus_message_new_method_call(bus.get(), &raw, owner.c_str(), kControlPath, kControlInterface,
                                          method.c_str());
   const MessagePtr call(raw);
   for (const ControlArgument& argument : arguments) {
@@ -388,13 +467,7 @@ ControlAnswer CallControl(const std::string& method, const std::vector<ControlAr
   raw = nullptr;
   r = sd_bus_call(bus.get(), call.get(), std::uint64_t{timeoutSeconds} * 1000000u, error.Get(), &raw);
   const MessagePtr reply(raw);
-  if (r < 0) {
-    if (error.Is(kControlRefused)) return {ControlAnswer::Kind::Refused, error.Message(r), 0};
-    if (error.Is(SD_BUS_ERROR_SERVICE_UNKNOWN) || error.Is(SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
-      return Unreachable(error.Message(r));
-    }
-    return {ControlAnswer::Kind::Failed, error.Message(r), 0};
-  }
+  if (r < 0) return Failure(error, r);
   ControlAnswer answer{ControlAnswer::Kind::Done, {}, 0};
   const char* signature = sd_bus_message_get_signature(reply.get(), 1);
   const char* text = nullptr;

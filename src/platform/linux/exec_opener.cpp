@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/linux/detached_process.h"
-#include "platform/linux/shell_words.h"
+#include "platform/shell_words.h"
 
 namespace zorvat::linux_backend {
 namespace {

@@ -147,11 +147,13 @@ bool DialogService::InputQuery(QWidget* parent, const QString& caption, const QS
   return true;
 }
 
-bool DialogService::SaveFileName(QWidget* parent, const QString& caption, const QString& filter, QString& path) {
+bool DialogService::SaveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                                 const QString& defaultSuffix, QString& path) {
   QFileDialog box(parent, caption, path, filter);
   box.setLayoutDirection(Qt::RightToLeft);
   box.setAcceptMode(QFileDialog::AcceptSave);
   box.setFileMode(QFileDialog::AnyFile);
+  box.setDefaultSuffix(defaultSuffix);
   // Qt's own box: the same on every desktop, and answerable in a test of the whole program.
   box.setOption(QFileDialog::DontUseNativeDialog);
   if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;

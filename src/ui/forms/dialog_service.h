@@ -45,9 +45,12 @@ class DialogService {
   // default a modal input box with the Persian button captions.
   virtual bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value);
   // A save-file box starting at `path` (a folder, or a file's name to suggest) and showing the
-  // files `filter` names ("CSV (*.csv)"). True, with the chosen file in `path`, when confirmed;
-  // false, and `path` as it was, when cancelled. By default Qt's own box, right to left.
-  virtual bool SaveFileName(QWidget* parent, const QString& caption, const QString& filter, QString& path);
+  // files `filter` names ("CSV (*.csv)"). A name typed without an extension is given
+  // `defaultSuffix` ("csv") by the box itself, before it asks whether to replace a file of that
+  // name. True, with the chosen file in `path`, when confirmed; false, and `path` as it was,
+  // when cancelled. By default Qt's own box, right to left.
+  virtual bool SaveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                            const QString& defaultSuffix, QString& path);
 
   // An error box: caption "error", one button "continue".
   void ShowError(QWidget* parent, const QString& text);

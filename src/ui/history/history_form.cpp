@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -187,8 +186,11 @@ void TfrmHistory::ShowFiltered() { FModel->SetRecords(FModule.ReadHistory(Filter
 
 void TfrmHistory::btnExportClick() {
   QString path = QDir::home().filePath(Text(texts::kHistoryExportName));
-  if (!Dialogs().SaveFileName(this, Text(texts::kHistoryExportTitle), Text(texts::kHistoryExportFilter), path)) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+  // The box gives a bare name its suffix, so the file it asks about replacing is the one saved.
+  if (!Dialogs().SaveFileName(this, Text(texts::kHistoryExportTitle), Text(texts::kHistoryExportFilter),
+                              QStringLiteral("csv"), path)) {
+    return;
+  }
   // What is shown is what is saved: the filters apply to the file too.
   const std::error_code failed = ExportHistoryCsv(path.toStdString(), FModel->Records());
   if (failed) throw Error(texts::kHistoryExportFailed + path.toStdString() + " (" + failed.message() + ")");

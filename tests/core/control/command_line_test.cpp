@@ -7,6 +7,7 @@
 #include "core/control/control_texts.h"
 #include "core/store/store_texts.h"
 #include "core/store/task_runner_interface.h"
+#include "support/temp_dir.h"
 
 namespace zorvat {
 namespace {
@@ -52,6 +53,12 @@ TEST(CommandLineTest, EachCommandLineReadsAsItsCommand) {
       {{"now", "monitor-off"}, Of(CommandKind::Now, [](Command& c) { c.action = ttMonitorOff; })},
       {{"export"}, Of(CommandKind::Export)},
       {{"export", "tasks.json"}, Of(CommandKind::Export, [](Command& c) { c.file = "tasks.json"; })},
+      {{"export", "--force", "tasks.json"}, Of(CommandKind::Export, [](Command& c) {
+         c.file = "tasks.json";
+         c.force = true;
+       })},
+      // a file's name is the system's: any bytes
+      {{"export", "t\xFF.json"}, Of(CommandKind::Export, [](Command& c) { c.file = "t\xFF.json"; })},
       {{"import", "tasks.json"}, Of(CommandKind::Import, [](Command& c) { c.file = "tasks.json"; })},
       {{"import", "--settings", "tasks.json"}, Of(CommandKind::Import, [](Command& c) {
          c.file = "tasks.json";
@@ -202,6 +209,20 @@ TEST(CommandLineTest, RefusedInputNamesTheArgumentAndWhyWithStatusOne) {
       {{"add", "run", "--time", "10:00"}, "--program: "s + texts::kNoProgram},
       {{"add", "lock", "--time", "10:00", "--program", "/bin/true"}, "--program: "s + texts::kProgramNotRun},
       {{"add", "lock", "--time", "10:00", "--colour"}, "--colour: "s + texts::kUnknownOption},
+      // an option where the program's path belongs: the path was left out
+      {{"add", "run", "--time", "10:00", "--program", "--inactive"}, "--program: "s + texts::kMissingArgument},
+      {{"add", "run", "--program", "--time", "10:00"}, "--program: "s + texts::kMissingArgument},
+      // arguments the program could never be started with
+      {{"add", "run", "--time", "10:00", "--program", "/bin/echo", "--args", "-n 'a b"},
+       "--args \"-n 'a b\": "s + texts::kUnclosedQuote},
+      {{"add", "run", "--time", "10:00", "--program", "/bin/echo", "--args=\"a"}, "--args \"\"a\": "s + texts::kUnclosedQuote},
+      // text that is not UTF-8, quoted byte by byte
+      {{"add", "run", "--time", "10:00", "--program", "/opt/t\xFFol"}, "--program \"/opt/t\\xFFol\": "s + texts::kNotUtf8},
+      {{"add", "run", "--time", "10:00", "--program", "/bin/echo", "--args", "\xC0\x80"},
+       "--args \"\\xC0\\x80\": "s + texts::kNotUtf8},
+      {{"add", "lock", "--time", "10:\xFF"}, "--time \"10:\\xFF\": "s + texts::kInvalidDateTime},
+      {{"re\xE2" "boot"}, "COMMAND \"re\\xE2" "boot\": "s + texts::kUnknownCommand},
+      {{"export", "--force=yes"}, "--force \"yes\": "s + texts::kExtraArgument},
       {{"add", "lock", "--inactive=yes", "--time", "10:00"}, "--inactive \"yes\": "s + texts::kExtraArgument},
       {{"remove"}, "ID: "s + texts::kMissingArgument},
       {{"remove", "x1"}, "ID \"x1\": "s + texts::kNotANumber},
@@ -224,6 +245,57 @@ TEST(CommandLineTest, RefusedInputNamesTheArgumentAndWhyWithStatusOne) {
       ADD_FAILURE() << "accepted";
     } catch (const CommandError& e) {
       EXPECT_EQ(e.what(), c.message);
+      EXPECT_EQ(e.Status(), kExitRefused);
+    }
+  }
+}
+
+// A relative program is found where the command was typed, and sent on as found there.
+TEST(CommandLineTest, ARelativeProgramIsMadeAbsoluteWhereTheCommandWasTyped) {
+  const test::TempDir dir;
+  std::filesystem::create_directories(dir / "bin");
+  test::WriteFile(dir / "bin" / "backup.sh", "#!/bin/sh\n");
+  test::WriteFile(dir / "report.pdf", "%PDF");
+  const std::string here = dir.Path().string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string program;   // as the command keeps it
+    std::string argument;  // the argument it was read from, as it is sent on
+  };
+  const std::vector<Case> cases{
+      {{"add", "run", "--time", "10:00", "--program", "bin/backup.sh"}, here + "/bin/backup.sh", here + "/bin/backup.sh"},
+      {{"add", "run", "--time", "10:00", "--program=./bin/../bin/backup.sh"}, here + "/bin/backup.sh",
+       "--program=" + here + "/bin/backup.sh"},
+      // a document in the folder; a name that is not there is left for $PATH, where it is
+      {{"add", "run", "--program", "report.pdf", "--time", "10:00"}, here + "/report.pdf", here + "/report.pdf"},
+      {{"add", "run", "--time", "10:00", "--program", "sh", "--args", "-c 'exit 0'"}, "sh", "sh"},
+      // taken as typed: absolute, or an address
+      {{"add", "run", "--time", "10:00", "--program", "/opt/none/tool"}, "/opt/none/tool", "/opt/none/tool"},
+      {{"add", "run", "--time", "10:00", "--program", "https://example.org/a"}, "https://example.org/a",
+       "https://example.org/a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::vector<std::string> arguments = c.arguments;
+    const Command command = ParseCommandLine(arguments, here);
+    EXPECT_EQ(command.task.progPath, c.program);
+    std::vector<std::string> sent = c.arguments;
+    for (std::string& argument : sent) {
+      if (argument.ends_with("backup.sh") || argument == "report.pdf") argument = c.argument;
+    }
+    EXPECT_EQ(arguments, sent);
+    // The running copy reads the same task from what it is sent, wherever it runs.
+    EXPECT_EQ(ParseCommandLine(arguments).task, command.task);
+  }
+
+  for (const std::string missing : {"bin/none.sh", "./nothing", "no-such-program-here"}) {
+    SCOPED_TRACE(missing);
+    std::vector<std::string> arguments{"add", "run", "--time", "10:00", "--program", missing};
+    try {
+      ParseCommandLine(arguments, here);
+      ADD_FAILURE() << "accepted";
+    } catch (const CommandError& e) {
+      EXPECT_EQ(e.what(), "--program \"" + missing + "\": " + texts::kProgramNotFound);
       EXPECT_EQ(e.Status(), kExitRefused);
     }
   }

@@ -6,6 +6,10 @@
 
 #include "core/control/control_texts.h"
 #include "core/control/describing_runner.h"
+#include "core/control/stored_tasks.h"
+#include "core/scheduler/scheduled_runner.h"
+#include "core/scheduler/scheduler.h"
+#include "platform/fake/queued_main_thread.h"
 #include "core/store/store_texts.h"
 #include "support/delivered_database.h"
 #include "support/temp_dir.h"
@@ -137,6 +141,51 @@ TEST_F(TaskCommandsTest, NextIsTheActiveTaskThatRunsFirstAndNullWhenNoneRuns) {
                         R"("description":"c"})"
                         "\n");
   EXPECT_EQ(Run({"next"}).out, "3\ton\tlock\t1403/05/10 11:00\tc\n");
+}
+
+// A run put off from its warning: both ways `list` and `next` work without a running copy, and
+// the running copy's own runners, made as the program makes them, show the moment it was put
+// off to, as the window's list does; one already gone leaves the rule to say.
+TEST_F(TaskCommandsTest, ListAndNextShowAPostponedRunWhereverTheyAreRun) {
+  const auto epoch = [](Clock::time_point moment) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(moment.time_since_epoch()).count());
+  };
+  // Now 10:15:30 on 1403/05/10.
+  Sql("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, Active, PostponedTo) VALUES "
+      "(1, 'a', '1403/05/10', '11:00', 4, 2, 1, " + epoch(test::LocalTime(2024, 7, 31, 11, 10)) + "), "
+      "(2, 'b', '1403/05/10', '12:00', 4, 1, 1, " + epoch(test::LocalTime(2024, 7, 31, 11, 20, 30)) + "), "
+      "(3, 'c', '1403/05/01', '10:30', 4, 2, 1, " + epoch(test::LocalTime(2024, 7, 31, 10, 0)) + "), "
+      "(4, 'd', '1403/05/10', '10:40', 4, 2, 1, NULL)");
+  // A moment within a minute counts from the start of the next, as the runner counts it.
+  const std::string expected =
+      "1\ton\tlock\t1403/05/10 11:10\ta\n"
+      "2\ton\tlock\t1403/05/10 11:21\tb\n"
+      "3\ton\tlock\t1403/05/10 10:30\tc\n"
+      "4\ton\tlock\t1403/05/10 10:40\td\n";
+  const std::string first = "3\ton\tlock\t1403/05/10 10:30\tc\n";
+
+  std::string stored;
+  EXPECT_EQ(ListStoredTasks(ParseCommandLine({"list"}), holidays, clock.Now(), stored, path.string()), kExitSuccess);
+  EXPECT_EQ(stored, expected);
+
+  Start();
+  EXPECT_EQ(Run({"list"}).out, expected);
+  EXPECT_EQ(Run({"next"}).out, first);
+  commands.reset();
+  module.reset();
+
+  QueuedMainThread mainThread;
+  Scheduler scheduler{clock, mainThread, SnoozeSeconds, SchedulerServices{}};
+  ScheduledTaskFactory scheduled{scheduler};
+  TfrmModule running(DataModuleServices{clock, scheduled, path.string(), {}, {}});
+  TaskCommands served(running, clock, holidays, NextRuns::ByRunner);
+  std::string out, err;
+  EXPECT_EQ(served.Execute(ParseCommandLine({"list"}), out, err), kExitSuccess) << err;
+  EXPECT_EQ(out, expected);
+  out.clear();
+  served.Execute(ParseCommandLine({"next"}), out, err);
+  EXPECT_EQ(out, first);
+  scheduler.Stop();
 }
 
 TEST_F(TaskCommandsTest, AddStoresTheTaskThroughTheDataModuleAndPrintsItsNumber) {

@@ -164,6 +164,14 @@ TEST_F(TaskExchangeTest, ARefusedImportSaysWhatAndWritesNothing) {
        "import: "s + texts::kMalformedExport + ": line 2, column 12: expected ':' after a member's name"},
       {file(good) + " x", "import: "s + texts::kMalformedExport + ": line 1, column 122: more text after the end of the value"},
       {"[]", "import: "s + texts::kNotAnExport},
+      // bytes that are not UTF-8, in a text or outside one, and a stray byte of a mark quoted as
+      // a byte
+      {file(R"({"action":"run","date":"1403/05/20","time":"10:00","program":"/opt/t)" "\xFF" R"(ol","rule":{"repeat":"once"}})"),
+       "import: "s + texts::kNotUtf8},
+      {"\xEF\xBB{}", "import: "s + texts::kNotUtf8},
+      {"\xEF\xBB\xBF\xEF{}", "import: "s + texts::kNotUtf8},
+      {"\xEF\xBB\xBF[]", "import: "s + texts::kNotAnExport},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[]", "import: "s + texts::kMalformedExport + ": line 1, column 1: a value cannot start with '\\xEF'"},
       {R"({"format":1,"program":"another"})", "import: "s + texts::kNotAnExport},
       {R"({"format":2,"program":"Zorvat","tasks":[{"something":"new"}]})", "format 2: "s + texts::kLaterExportFormat},
       {file(good + R"(,{"id":7,"action":"lock","date":"1403/05/20","time":"25:00","rule":{"repeat":"once"}})"),

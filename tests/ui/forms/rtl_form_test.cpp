@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -282,6 +283,34 @@ TEST_F(RtlFormTest, F1WithoutTheHelpFileSaysSoAndTheRequestGoesOn) {
   EXPECT_EQ(viewed, (std::vector<int>{1003, 1003}));
   ZorvatApplication::Instance()->SetHelpViewer({});
   ZorvatApplication::Instance()->SetHelpFile({});
+}
+
+// A name typed without its extension gets it from the box, which then asks about the file that
+// will be replaced, not about another.
+TEST(SaveBoxTest, ABareNameGetsTheDefaultSuffixBeforeTheBoxAsksAboutReplacingIt) {
+  const test::TempDir dir;
+  test::WriteFile(dir / "report.csv", "old");
+  MessageBoxDialogService boxes;
+  QString question;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    auto* name = box->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText("report");
+    // The question comes up inside accept(), modal in its turn.
+    QTimer::singleShot(0, [&] {
+      auto* ask = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (ask == nullptr) return;
+      question = ask->text();
+      ask->button(QMessageBox::Yes)->click();
+    });
+    static_cast<QDialog*>(box)->accept();  // as its Save button does
+  });
+  QString path = QString::fromStdString(dir.Path().string()) + "/";
+  ASSERT_TRUE(boxes.SaveFileName(nullptr, "save", "CSV (*.csv)", "csv", path));
+  EXPECT_EQ(path.toStdString(), (dir / "report.csv").string());
+  EXPECT_TRUE(question.contains("report.csv")) << question.toStdString();
 }
 
 TEST(MessageBoxTest, TheRealBoxShowsThePersianCaptionAndButtonsAndGivesTheAnswer) {

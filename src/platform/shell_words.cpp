@@ -1,6 +1,6 @@
-#include "platform/linux/shell_words.h"
+#include "platform/shell_words.h"
 
-namespace zorvat::linux_backend {
+namespace zorvat {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -92,4 +92,4 @@ class WordSplitter {
 
 std::optional<std::vector<std::string>> SplitShellWords(std::string_view text) { return WordSplitter(text).Split(); }
 
-}  // namespace zorvat::linux_backend
+}  // namespace zorvat
