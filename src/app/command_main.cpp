@@ -15,6 +15,7 @@
 #include "core/calendar/holidays.h"
 #include "core/control/control_texts.h"
 #include "core/control/describing_runner.h"
+#include "core/control/json_reader.h"
 #include "core/control/stored_tasks.h"
 #include "core/control/task_commands.h"
 #include "core/control/task_exchange.h"
@@ -23,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/control_service.h"
 #include "platform/files.h"
+#include "platform/secret_store.h"
 #include "platform/utf8.h"
 
 namespace zorvat {
@@ -88,9 +90,17 @@ void WriteExport(const std::string& json, const Command& command, std::string& o
 
 std::string ReadExport(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  std::string json(std::istreambuf_iterator<char>(in), {});
+  // No more than an import takes: a larger file is refused without being held whole.
+  const std::size_t limit = JsonLimits{}.bytes;
+  std::string json(limit + 1, '\0');
+  in.read(json.data(), static_cast<std::streamsize>(json.size()));
   if (!in.is_open() || in.bad()) {
     throw CommandError(FileArgument(file), std::string(texts::kFileNotRead) + ": " + std::strerror(errno));
+  }
+  json.resize(static_cast<std::size_t>(in.gcount()));
+  if (json.size() > limit) {
+    throw CommandError(FileArgument(file), std::string(texts::kMalformedExport) + ": larger than " +
+                                               std::to_string(limit) + " bytes");
   }
   // Refused here as the program refuses it: such a text cannot even be sent to a running copy.
   if (!IsBusUtf8(json)) throw CommandError("import", texts::kNotUtf8);
@@ -102,7 +112,8 @@ int Exchange(TfrmModule& module, const Command& command, std::string& out, std::
     if (command.kind == CommandKind::Export) {
       WriteExport(ExportJson(module), command, out);
     } else {
-      out += std::to_string(ImportJson(module, ReadExport(command.file), command.settings)) + "\n";
+      const auto forgetModemPassword = [] { OpenSecretStore(GetSecretsFileName())->Remove(kModemPasswordSecret); };
+      out += std::to_string(ImportJson(module, ReadExport(command.file), command.settings, forgetModemPassword)) + "\n";
     }
     return kExitSuccess;
   } catch (const CommandError& e) {

@@ -10,6 +10,7 @@
 #include "core/control/task_commands.h"
 #include "core/control/task_exchange.h"
 #include "core/error.h"
+#include "core/text.h"
 #include "core/store/task_runner_interface.h"
 
 namespace zorvat {
@@ -56,7 +57,7 @@ std::string HistoryText(const std::vector<HistoryRecord>& records) {
   for (const HistoryRecord& record : records) {
     text += record.localDate + " " + record.localTime + "\t" + std::to_string(record.taskId) + "\t" +
             std::string(ActionWord(record.taskType)) + "\t" + std::string(HistoryResultCode(record.result)) + "\t" +
-            record.reason + "\n";
+            EscapeControls(record.reason) + "\n";
   }
   return text;
 }
@@ -147,7 +148,7 @@ ControlHandlers MakeControlHandlers(const ControlParts& parts) {
     CheckTasksAtRest(parts.module);
     if (settings) CheckSettingsAtRest(parts.module);
     try {
-      return ImportJson(parts.module, json, settings);
+      return ImportJson(parts.module, json, settings, [parts] { parts.secrets.Remove(kModemPasswordSecret); });
     } catch (const CommandError& e) {
       throw ControlRefused(e.what());
     }

@@ -12,6 +12,7 @@
 #include "core/store/data_module.h"
 #include "platform/clock.h"
 #include "platform/control_service.h"
+#include "platform/secret_store.h"
 #include "ui/main/main_form.h"
 
 namespace zorvat {
@@ -37,6 +38,7 @@ struct ControlParts {
   const Holidays& holidays;
   MainFormSlot& mainForm;
   MainLoop& loop;
+  SecretStore& secrets;  // where the modem's password is kept
 };
 
 // Every handler throws ControlRefused, with the program's text, for what the rules refuse.

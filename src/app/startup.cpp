@@ -178,7 +178,7 @@ std::unique_ptr<SleepSubscription> WatchSleepAndResume(Scheduler& scheduler, Mai
 // The passwords of earlier versions, kept in the settings file and the database, move into the
 // store; where no store can take them they stay where they are.
 std::unique_ptr<SecretStore> OpenSecrets(TfrmModule& module) {
-  std::unique_ptr<SecretStore> secrets = OpenSecretStore(GetAppDataDir() + "/" + GetAppTitle() + ".secrets");
+  std::unique_ptr<SecretStore> secrets = OpenSecretStore(GetSecretsFileName());
   try {
     MoveSecretsToStore(*secrets, GetSettingsFileName(), module);
   } catch (const std::exception& e) {
@@ -384,8 +384,8 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   MainFormSlot controlledForm;
   std::string noService;
   std::unique_ptr<ControlService> control =
-      OfferControlService(MakeControlHandlers({*module, clock, *holidays, controlledForm, loop}), GetDatabaseFile(),
-                          mainThread, noService);
+      OfferControlService(MakeControlHandlers({*module, clock, *holidays, controlledForm, loop, *secrets}),
+                          GetDatabaseFile(), mainThread, noService);
   if (!control) std::fprintf(stderr, "zorvat: commands cannot reach this copy: %s\n", noService.c_str());
   MainFormPlugins plugins;
   plugins.showAbout = [&forms](bool timed) { TfrmAbout::Execute(forms, timed); };

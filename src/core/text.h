@@ -20,6 +20,47 @@ inline std::string_view TrimControls(std::string_view text) {
   return text;
 }
 
+// The length of the control character at the start of `text` (UTF-8): one byte for C0 and DEL,
+// two for the C1 characters U+0080 to U+009F, which terminals obey as well; 0 for none.
+inline std::size_t ControlCharacterAt(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (c < 0x20 || c == 0x7F) return 1;
+  if (c == 0xC2 && text.size() > 1 && static_cast<unsigned char>(text[1]) <= 0x9F &&
+      static_cast<unsigned char>(text[1]) >= 0x80) {
+    return 2;
+  }
+  return 0;
+}
+
+inline bool HasControlCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (ControlCharacterAt(text.substr(i)) != 0) return true;
+  }
+  return false;
+}
+
+// `text` for a terminal: each control character written as "\xHH" (C0, DEL) or "\u00HH" (C1),
+// so none acts on the terminal and none is lost; everything else as it was.
+inline std::string EscapeControls(std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = ControlCharacterAt(text.substr(i));
+    if (length == 0) {
+      escaped += text[i++];
+      continue;
+    }
+    const auto code = static_cast<unsigned char>(text[i + length - 1]);
+    escaped += length == 1 ? "\\x" : "\\u00";
+    escaped += kHex[code >> 4];
+    escaped += kHex[code & 0xF];
+    i += length;
+  }
+  return escaped;
+}
+
 // `text` (UTF-8) with the digits of Persian keyboards (U+06F0 to U+06F9) and of Arabic ones
 // (U+0660 to U+0669) as the Latin digits they stand for; everything else as it was. Numbers a
 // user types are read and stored in Latin digits whichever keyboard typed them.

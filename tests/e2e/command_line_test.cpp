@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/scheduler/occurrence.h"
+#include "core/store/store_texts.h"
 #include "e2e/tray_program.h"
 
 namespace zorvat {
@@ -81,6 +82,48 @@ TEST_F(CommandLineDesktop, ATaskAddedFromTheCommandLineIsTheRunningCopysAtOnceAn
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
   EXPECT_EQ(FLogind.Calls("LockSession").size(), 2u);
+}
+
+// A repeating task for a date ahead first runs on that date, whatever its repeat; a one-time
+// task for a moment gone is refused where it is typed, and nothing is recorded of it.
+TEST_F(CommandLineDesktop, ATaskNeverRunsBeforeItsDateAndAMomentGoneIsRefused) {
+  const fs::path program = Install("dated");
+  SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, Snooze = 0");
+  const std::unique_ptr<test::Child> running = StartAt(program, *FromSolarMoment(kStart) + 30s);
+  ASSERT_TRUE(WaitFor(*running, [] { return !Windows(test::kMainCaption).empty(); })) << Report();
+
+  // 1405/10/15 is a Tuesday and no holiday; Dey has 30 days.
+  const std::pair<const char*, const char*> repeats[] = {
+      {"--daily", "1405/10/15"}, {"--weekly tue", "1405/10/15"}, {"--last-day", "1405/10/30"},
+      {"--daily --workdays", "1405/10/15"}, {"--daily --skip-holidays", "1405/10/15"}};
+  for (const auto& [repeat, first] : repeats) {
+    SCOPED_TRACE(repeat);
+    ASSERT_EQ(RunCommand(program, std::string("add lock --date 1405/10/15 --time 10:00 ") + repeat), 0)
+        << Said(program);
+    const std::string id = Printed(program).substr(0, Printed(program).find('\n'));
+    ASSERT_EQ(RunCommand(program, "list --json"), 0) << Said(program);
+    const std::string listed = Printed(program);
+    const std::size_t task = listed.find("{\"id\":" + id + ",");
+    ASSERT_NE(task, std::string::npos) << listed;
+    EXPECT_EQ(listed.substr(listed.find("\"next_solar\":", task), 31), "\"next_solar\":\"" + std::string(first) + " 10:00\"")
+        << listed;
+  }
+
+  EXPECT_EQ(RunCommand(program, "add shutdown --date " + kStart.date + " --time 09:00"), 1);
+  EXPECT_NE(Said(program).find(texts::kPastOnceMoment), std::string::npos) << Said(program);
+  ASSERT_EQ(RunCommand(program, "list"), 0) << Said(program);
+  EXPECT_EQ(Printed(program).find("shutdown"), std::string::npos) << Printed(program);
+
+  // Today's 10:00 passes without a run; the task's first date brings one.
+  SetProgramClock(*FromSolarMoment({kStart.date, "10:00"}));
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(FLogind.Calls("LockSession").empty()) << Report();
+  ASSERT_EQ(RunCommand(program, "history --json"), 0) << Said(program);
+  EXPECT_EQ(Printed(program), "[]\n");
+  SetProgramClock(*FromSolarMoment({"1405/10/15", "10:00"}));
+  EXPECT_TRUE(WaitFor(*running, [&] { return !FLogind.Calls("LockSession").empty(); })) << Report();
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }
 
 }  // namespace

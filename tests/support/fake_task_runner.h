@@ -88,6 +88,11 @@ class FakeTaskRunnerFactory final : public TaskRunnerFactory {
     log.push_back("create " + std::to_string(taskId) + " " + values);
     return std::make_unique<FakeTaskRunner>(log, taskId, values, taskType);
   }
+  std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
+                       std::int32_t schType, const std::string& progPath, const std::string& progParam,
+                       const RepeatRule& repeat) const override {
+    return "task " + FakeTaskRunner::Join(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
+  }
   void SnoozeChanged() override { ++snoozeChanges; }
 
   std::vector<std::string> log;

@@ -5,14 +5,19 @@
 namespace zorvat {
 namespace {
 
+TaskDescriptionInput InputOf(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
+                             std::int32_t schType, const std::string& progPath, const RepeatRule& repeat) {
+  return TaskDescriptionInput(static_cast<std::uint8_t>(taskType), static_cast<std::uint8_t>(schType), dueDate, dueTime,
+                              progPath, repeat);
+}
+
 class DescribingRunner final : public TaskRunner {
  public:
   DescribingRunner(std::int32_t taskId, TaskDescriptionInput task) : FTaskID(taskId), FTask(std::move(task)) {}
 
   void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
                   const std::string& progPath, const std::string& /*progParam*/, const RepeatRule& repeat) override {
-    FTask = TaskDescriptionInput(static_cast<std::uint8_t>(taskType), static_cast<std::uint8_t>(schType), dueDate,
-                                 dueTime, progPath, repeat);
+    FTask = InputOf(dueDate, dueTime, taskType, schType, progPath, repeat);
   }
   void Pause() override {}
   void Resume() override {}
@@ -34,14 +39,18 @@ class DescribingRunner final : public TaskRunner {
 
 }  // namespace
 
+std::string DescribingRunnerFactory::Describe(const std::string& dueDate, const std::string& dueTime,
+                                              std::int32_t taskType, std::int32_t schType, const std::string& progPath,
+                                              const std::string& /*progParam*/, const RepeatRule& repeat) const {
+  return DescribingRunner(0, InputOf(dueDate, dueTime, taskType, schType, progPath, repeat)).GetDescription();
+}
+
 std::unique_ptr<TaskRunner> DescribingRunnerFactory::CreateTask(std::int32_t taskId, const std::string& dueDate,
                                                                 const std::string& dueTime, std::int32_t taskType,
                                                                 std::int32_t schType, const std::string& progPath,
                                                                 const std::string& /*progParam*/,
                                                                 const RepeatRule& repeat) {
-  return std::make_unique<DescribingRunner>(
-      taskId, TaskDescriptionInput(static_cast<std::uint8_t>(taskType), static_cast<std::uint8_t>(schType), dueDate,
-                                   dueTime, progPath, repeat));
+  return std::make_unique<DescribingRunner>(taskId, InputOf(dueDate, dueTime, taskType, schType, progPath, repeat));
 }
 
 }  // namespace zorvat

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 namespace zorvat {
 namespace {
-
-// Deeper nesting than any file of ours has; it keeps a hostile file from exhausting the stack.
-constexpr int kMaxDepth = 64;
 
 JsonValue Of(JsonValue::Kind kind) {
   JsonValue value;
@@ -23,9 +22,13 @@ JsonValue Boolean(bool b) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : FText(text) {}
+  Reader(std::string_view text, const JsonLimits& limits) : FText(text), FLimits(limits) {}
 
   JsonValue Document() {
+    if (FText.size() > FLimits.bytes) {
+      throw JsonError("the text has " + std::to_string(FText.size()) + " bytes; at most " +
+                      std::to_string(FLimits.bytes) + " are read");
+    }
     SkipSpace();
     JsonValue value = Value(0);
     SkipSpace();
@@ -63,6 +66,7 @@ class Reader {
 
   JsonValue Value(int depth) {
     if (AtEnd()) Fail("the text ends where a value should be");
+    if (++FValues > FLimits.values) Fail("more than " + std::to_string(FLimits.values) + " values");
     switch (Peek()) {
       case '{': return Object(depth + 1);
       case '[': return Array(depth + 1);
@@ -194,7 +198,7 @@ class Reader {
   }
 
   JsonValue Array(int depth) {
-    if (depth > kMaxDepth) Fail("nested too deeply");
+    if (depth > FLimits.depth) Fail("nested too deeply");
     ++FPos;
     JsonValue array = Of(JsonValue::Kind::Array);
     SkipSpace();
@@ -214,7 +218,7 @@ class Reader {
   }
 
   JsonValue Object(int depth) {
-    if (depth > kMaxDepth) Fail("nested too deeply");
+    if (depth > FLimits.depth) Fail("nested too deeply");
     ++FPos;
     JsonValue object = Of(JsonValue::Kind::Object);
     SkipSpace();
@@ -222,12 +226,20 @@ class Reader {
       ++FPos;
       return object;
     }
+    // The names seen, once an object has more than a few: each name is then checked at once,
+    // not against every earlier one.
+    constexpr std::size_t kFewMembers = 16;
+    std::unordered_set<std::string> names;
     while (true) {
       SkipSpace();
       if (Peek() != '"') Fail("expected a member's name in quotation marks");
       const std::size_t nameAt = FPos;
       std::string name = String();
-      if (object.Find(name) != nullptr) {
+      if (object.members.size() == kFewMembers) {
+        for (const auto& member : object.members) names.insert(member.first);
+      }
+      const bool twice = object.members.size() < kFewMembers ? object.Find(name) != nullptr : !names.insert(name).second;
+      if (twice) {
         FPos = nameAt;
         Fail("the name \"" + name + "\" appears twice in one object");
       }
@@ -245,7 +257,9 @@ class Reader {
   }
 
   std::string_view FText;
+  const JsonLimits& FLimits;
   std::size_t FPos = 0;
+  std::size_t FValues = 0;
 };
 
 }  // namespace
@@ -255,7 +269,7 @@ const JsonValue* JsonValue::Find(std::string_view name) const {
   return found == members.end() ? nullptr : &found->second;
 }
 
-JsonValue ParseJson(std::string_view text) { return Reader(text).Document(); }
+JsonValue ParseJson(std::string_view text, const JsonLimits& limits) { return Reader(text, limits).Document(); }
 
 std::string_view JsonKindName(JsonValue::Kind kind) {
   switch (kind) {

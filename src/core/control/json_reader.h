@@ -34,8 +34,17 @@ struct JsonValue {
   const JsonValue* Find(std::string_view name) const;
 };
 
+// What a text may hold at most; past it the text is refused without being read further, so a
+// hostile or mistaken file costs neither the memory nor the time of its size. The defaults
+// take an export of thousands of tasks.
+struct JsonLimits {
+  std::size_t bytes = std::size_t{8} << 20;
+  std::size_t values = 400000;  // every value, members' and items' included
+  int depth = 64;               // arrays and objects inside one another
+};
+
 // Throws JsonError.
-JsonValue ParseJson(std::string_view text);
+JsonValue ParseJson(std::string_view text, const JsonLimits& limits = {});
 
 // The word for a kind in a message: "a number", "an object".
 std::string_view JsonKindName(JsonValue::Kind kind);

@@ -14,6 +14,7 @@
 #include "core/control/json_writer.h"
 #include "core/scheduler/occurrence.h"
 #include "core/store/store_texts.h"
+#include "core/text.h"
 
 namespace zorvat {
 
@@ -128,10 +129,12 @@ void WriteTask(JsonWriter& json, const TaskListing& task) {
 // The argument of `add` that a refusal of the data module is about.
 std::string_view RefusedArgument(std::string_view message) {
   constexpr std::pair<std::string_view, std::string_view> kArguments[] = {
-      {texts::kInvalidDateTime, "--date/--time"}, {texts::kRepeatEveryTooSmall, "--every"},
+      {texts::kInvalidDateTime, "--date/--time"}, {texts::kPastOnceMoment, "--date/--time"},
+      {texts::kRepeatEveryTooSmall, "--every"},
       {texts::kNoWeekDay, "--weekly"},           {texts::kInvalidNthWeek, "--nth"},
       {texts::kInvalidNthWeekday, "--nth"},      {texts::kInvalidEndDate, "--until"},
       {texts::kEndBeforeStart, "--until"},       {texts::kNegativeEndTimes, "--times"},
+      {texts::kControlCharacterInProgram, "--program/--args"},
   };
   for (const auto& [text, argument] : kArguments) {
     if (message == text) return argument;
@@ -183,7 +186,8 @@ std::string TasksText(const std::vector<TaskListing>& tasks) {
     // Appended piece by piece: thousands of lines make no temporaries.
     text.append(id, idEnd).append(task.active ? "\ton\t" : "\toff\t").append(ActionWord(task.taskType));
     text.append("\t").append(task.next ? std::string_view(task.nextSolar) : "-").append("\t");
-    text.append(task.description).append("\n");
+    // A description holds the program's path as typed: no byte of it acts on the terminal.
+    text.append(EscapeControls(task.description)).append("\n");
   }
   return text;
 }

@@ -8,6 +8,7 @@
 #include "core/control/json_reader.h"
 #include "core/control/json_writer.h"
 #include "core/control/task_commands.h"
+#include "core/text.h"
 #include "platform/utf8.h"
 
 namespace zorvat {
@@ -195,6 +196,7 @@ std::optional<Value> SettingValue(TfrmModule& module, const SettingColumn& setti
     case SettingKind::Text:
       if (null) return std::make_optional<Value>();
       if (value.kind != JsonValue::Kind::String) Malformed(path, "expected a string or null");
+      if (HasControlCharacter(value.text)) throw CommandError(path, texts::kControlCharacterInText);
       return std::make_optional<Value>(value.text);
     case SettingKind::Modem: {
       if (null) return std::make_optional<Value>();
@@ -207,7 +209,29 @@ std::optional<Value> SettingValue(TfrmModule& module, const SettingColumn& setti
   return std::nullopt;
 }
 
-void ImportSettings(TfrmModule& module, const JsonValue& settings) {
+constexpr char kModemHostPath[] = "settings.modem_host";
+
+// Whether the settings being posted move the modem to another host. The password kept for the
+// old one must not go to the new one: an earlier version's copy in Config goes with the post.
+bool ModemHostChanges(Dataset& config, const std::function<void()>& forgetModemPassword) {
+  if (config.FieldByName("TNHost").AsString() == config.OldValue("TNHost").AsString()) return false;
+  if (!forgetModemPassword) throw CommandError(kModemHostPath, texts::kModemPasswordKept);
+  config.SetFieldValue("TNPass", Value());
+  return true;
+}
+
+// Inside the transaction that writes the new host: a password that cannot be removed keeps
+// the old host.
+void ForgetModemPassword(const std::function<void()>& forgetModemPassword) {
+  try {
+    forgetModemPassword();
+  } catch (const std::exception& e) {
+    throw CommandError(kModemHostPath, std::string(texts::kModemPasswordKept) + ": " + e.what());
+  }
+}
+
+// Inside the import's transaction: a refusal leaves the stored settings to its rollback.
+void ImportSettings(TfrmModule& module, const JsonValue& settings, const std::function<void()>& forgetModemPassword) {
   Dataset& config = module.tblConfig();
   config.Edit();
   std::string path = "settings";
@@ -221,24 +245,15 @@ void ImportSettings(TfrmModule& module, const JsonValue& settings) {
       }
     }
     path = "settings";
+    const bool hostChanges = ModemHostChanges(config, forgetModemPassword);
     config.Post();
+    if (hostChanges) ForgetModemPassword(forgetModemPassword);
   } catch (const CommandError&) {
     config.Cancel();
     throw;
   } catch (const Error& e) {
     config.Cancel();
     throw CommandError(path, e.what());
-  }
-}
-
-// Takes the tasks added so far out again.
-void RemoveTasks(Dataset& tasks, const std::vector<std::int32_t>& added) noexcept {
-  for (const std::int32_t taskId : added) {
-    try {
-      if (tasks.Locate("TaskID", taskId)) tasks.Delete();
-    } catch (const std::exception&) {
-      // What cannot be removed stays a task the user can remove as any other.
-    }
   }
 }
 
@@ -260,7 +275,8 @@ std::string ExportJson(TfrmModule& module) {
   return json.TakeDocument();
 }
 
-int ImportJson(TfrmModule& module, std::string_view json, bool settings) {
+int ImportJson(TfrmModule& module, std::string_view json, bool settings,
+               const std::function<void()>& forgetModemPassword) {
   // Texts of the file become the tasks' texts, which the program shows and sends as UTF-8. A
   // byte-order mark some editors write before UTF-8 says nothing more.
   if (json.starts_with("\xEF\xBB\xBF")) json.remove_prefix(3);
@@ -291,21 +307,21 @@ int ImportJson(TfrmModule& module, std::string_view json, bool settings) {
   const JsonValue* settingsObject = settings ? Member(document, "settings", JsonValue::Kind::Object, "", false) : nullptr;
 
   Dataset& tasks = module.tblTasks();
-  std::vector<std::int32_t> added;
-  try {
+  int added = 0;
+  module.InOneTransaction([&] {
     for (const ImportedTask& task : imported) {
       try {
-        added.push_back(PostNewTask(tasks, task.task, task.dueDate));
+        PostNewTask(tasks, task.task, task.dueDate);
+      } catch (const CommandError&) {
+        throw;
       } catch (const Error& e) {
         throw CommandError(task.name, e.what());
       }
+      ++added;
     }
-    if (settingsObject != nullptr) ImportSettings(module, *settingsObject);
-  } catch (...) {
-    RemoveTasks(tasks, added);
-    throw;
-  }
-  return static_cast<int>(added.size());
+    if (settingsObject != nullptr) ImportSettings(module, *settingsObject, forgetModemPassword);
+  });
+  return added;
 }
 
 std::string HistoryJson(const std::vector<HistoryRecord>& records) {

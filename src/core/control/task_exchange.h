@@ -13,6 +13,7 @@
 // never written.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,16 @@ inline constexpr std::int64_t kExportFormat = 1;
 std::string ExportJson(TfrmModule& module);
 
 // Adds the tasks of an export as new tasks, appended and posted as the task editor does, and
-// with `settings` takes its settings as well. All or nothing: a task or a setting the data
-// module refuses, a later format, or a text that is not an export throws CommandError naming
-// what was refused (the task by its place in the file and its number there), and leaves the
-// database as it was. Returns the number of tasks added.
-int ImportJson(TfrmModule& module, std::string_view json, bool settings);
+// with `settings` takes its settings as well. All or nothing, in one transaction: a task or a
+// setting the data module refuses, a later format, or a text that is not an export (larger
+// than JsonLimits allow, too) throws CommandError naming what was refused (the task by its
+// place in the file and its number there), and leaves the database and the runners as they
+// were; the added tasks get their runners only once all is written. Returns the number of
+// tasks added.
+// The modem's password belongs to the host it was entered for: a modem host other than the
+// stored one takes it away through `forgetModemPassword`, and without one is refused.
+int ImportJson(TfrmModule& module, std::string_view json, bool settings,
+               const std::function<void()>& forgetModemPassword = {});
 
 // The history rows as an array of objects: "moment" (ISO 8601 local time with its offset),
 // "task" (its number), "action" (the ACTION word), "result" (its code), "reason",

@@ -251,7 +251,10 @@ NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTim
   }
   if (repeat.endTimes > 0 && repeat.runCount >= repeat.endTimes) return {std::nullopt, true};
   const Exclusions exclusions(repeat, holidays);
-  std::optional<Day> base = NextBase(rule, exclusions.RunStart(ToDay(today->year, today->month, today->day)));
+  // The task's date is its first day: a rule counted from today runs from then on, never
+  // before it.
+  const Day from = std::max(exclusions.RunStart(ToDay(today->year, today->month, today->day)), rule.dueDay);
+  std::optional<Day> base = NextBase(rule, from);
   // Each round moves a day on at least; only a time today's clock has passed takes a second.
   for (int round = 0; round < 8 && base; ++round) {
     const std::optional<Day> day = exclusions.Allowed(*base);

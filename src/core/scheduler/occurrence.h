@@ -43,9 +43,9 @@ struct NextOccurrence {
 // FromSolarMoment places it) has not begun yet.
 // - A one-time task has its own date until its minute begins, then none; `repeat` does not
 //   apply to it.
-// - With `repeat.every` 1, days and weeks count from today and months and years from the
-//   calendar, whatever the due date; with more, they count from the due date (its week, its
-//   month, its year) and nothing falls before it.
+// - No occurrence falls before the due date. With `repeat.every` 1, days and weeks count from
+//   today (or from the due date while it is ahead) and months and years from the calendar;
+//   with more, they count from the due date (its week, its month, its year).
 // - A day a month or year lacks (31 in the seventh to twelfth month, 30 in Esfand of a common
 //   year) is that month's last day.
 // - An occurrence on an excluded day (not a working day of `repeat.workDays`, or a day of

@@ -1,6 +1,7 @@
 #include "core/scheduler/scheduled_runner.h"
 
 #include "core/scheduler/occurrence.h"
+#include "core/scheduler/task_description.h"
 
 namespace zorvat {
 namespace {
@@ -37,6 +38,15 @@ std::unique_ptr<TaskRunner> ScheduledTaskFactory::CreateTask(std::int32_t taskId
                                                              const RepeatRule& repeat) {
   return std::make_unique<ScheduledTaskRunner>(FScheduler.CreateTask(
       taskId, MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat), true));
+}
+
+std::string ScheduledTaskFactory::Describe(const std::string& dueDate, const std::string& dueTime,
+                                           std::int32_t taskType, std::int32_t schType, const std::string& progPath,
+                                           const std::string& progParam, const RepeatRule& repeat) const {
+  const TaskRule rule = MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
+  return DescribeTask(
+      TaskDescriptionInput{rule.taskType, rule.schType, rule.dueDate, rule.dueTime, rule.progPath, rule.repeat},
+      FScheduler.Permissions(rule.taskType));
 }
 
 bool DeleteTaskRow(TfrmModule& module, const TTask& task) {

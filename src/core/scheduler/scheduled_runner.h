@@ -41,6 +41,9 @@ class ScheduledTaskFactory final : public TaskRunnerFactory {
   std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
                                          std::int32_t taskType, std::int32_t schType, const std::string& progPath,
                                          const std::string& progParam, const RepeatRule& repeat) override;
+  std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
+                       std::int32_t schType, const std::string& progPath, const std::string& progParam,
+                       const RepeatRule& repeat) const override;
   void SnoozeChanged() override { FScheduler.Reschedule(); }
 
  private:

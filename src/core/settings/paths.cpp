@@ -253,6 +253,8 @@ std::string GetAppDataDir() {
 
 std::string GetSettingsFileName() { return GetAppDataDir() + "/" + GetAppTitle() + ".ini"; }
 
+std::string GetSecretsFileName() { return GetAppDataDir() + "/" + GetAppTitle() + ".secrets"; }
+
 std::string GetAppCacheDir() {
   const std::optional<std::string> base = BaseFolder("XDG_CACHE_HOME", "/.cache");
   if (!base) throw Error("no folder for the cache: $XDG_CACHE_HOME is not set and the user has no home folder");

@@ -29,6 +29,9 @@ std::string GetSpecialFolder(int folderId, bool& created);
 std::string GetAppDataDir();
 // GetAppDataDir() + "/" + application title + ".ini".
 std::string GetSettingsFileName();
+// GetAppDataDir() + "/" + application title + ".secrets": where the passwords go when no
+// Secret Service takes them.
+std::string GetSecretsFileName();
 // The per-user folder for what the program can make again ($XDG_CACHE_HOME, by default
 // ~/.cache, then "/" + application title); not created here. Throws Error when there is
 // neither that variable nor a home folder.

@@ -10,9 +10,11 @@
 #include <limits>
 
 #include "core/calendar/date_strings.h"
+#include "core/scheduler/occurrence.h"
 #include "core/settings/paths.h"
 #include "core/store/schema_upgrade.h"
 #include "core/store/store_texts.h"
+#include "core/text.h"
 
 namespace zorvat {
 
@@ -64,6 +66,16 @@ void CheckSchema(const Connection& connection) {
 namespace {
 
 void ApplyActive(TaskRunner& runner, bool active) { active ? runner.Resume() : runner.Pause(); }
+
+// Whether the value is a whole number from `low` to `high`.
+bool IntegerIn(const Value& value, std::int64_t low, std::int64_t high) {
+  try {
+    const std::int64_t number = value.AsInteger();
+    return number >= low && number <= high;
+  } catch (const ConvertError&) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -154,7 +166,29 @@ const char* RepeatRuleFault(const TaskValues& values) {
     if (repeat.endDate < values.dueDate) return texts::kEndBeforeStart;
   }
   if (repeat.endTimes < 0) return texts::kNegativeEndTimes;
+  if (repeat.catchUpMinutes < 0 || repeat.catchUpMinutes > kMaxCatchUpMinutes) return texts::kInvalidCatchUp;
   return nullptr;
+}
+
+// A program path or parameters with a control character: it would reach the program's start,
+// the description and every terminal that lists the task.
+const char* ProgramFault(const TaskValues& values) {
+  if (HasControlCharacter(values.progPath) || HasControlCharacter(values.progParam)) {
+    return texts::kControlCharacterInProgram;
+  }
+  return nullptr;
+}
+
+// Whether the row enters a one-time moment that has already come: a new one-time task, or a
+// change of a task's moment or repeat into one. The runner's own rule decides, so what is saved
+// is what it will wait for. A stored moment left as it was is not entered anew.
+bool EntersPastOnce(const TaskValues& values, const TaskValues* stored, std::chrono::system_clock::time_point now) {
+  if (values.schType != stOnce) return false;
+  if (stored != nullptr && stored->schType == values.schType && stored->dueDate == values.dueDate &&
+      stored->dueTime == values.dueTime) {
+    return false;
+  }
+  return !NextRunDate(values.dueDate, values.dueTime, stOnce, now).has_value();
 }
 
 // Whether two versions of a row give the task the same moments: its runs counted so far count
@@ -177,7 +211,10 @@ struct TfrmModule::PendingEdit {
   TaskRunner* updated = nullptr;        // an existing runner that was updated ...
   TaskValues stored;                    // ... from these stored values
   std::unique_ptr<TaskRunner> created;  // or a new runner, listed once the row is stored
+  std::optional<TaskValues> added;      // or, in one transaction, a new row awaiting its runner
 };
+
+PastMomentError::PastMomentError() : Error(texts::kPastOnceMoment) {}
 
 InvalidDatabaseError::InvalidDatabaseError(std::string detail)
     : Error(texts::kInvalidDatabase), FDetail(std::move(detail)) {}
@@ -271,16 +308,55 @@ void TfrmModule::CreateStoredRunners() {
   Dataset& tasks = *FTasks;
   for (std::size_t row = 0; row < tasks.RecordCount(); ++row) {
     try {
-      const TaskValues values = ReadTaskValues(
-          [&](std::string_view name) -> const Value& { return tasks.ValueAt(row, tasks.FieldIndex(name)); });
-      std::unique_ptr<TaskRunner> runner = CreateRunner(values);
-      TaskRunner& created = *runner;
-      FTaskList.push_back(std::move(runner));
-      ApplyActive(created, values.active);
+      ListRunner(ReadTaskValues(
+          [&](std::string_view name) -> const Value& { return tasks.ValueAt(row, tasks.FieldIndex(name)); }));
     } catch (const std::exception& e) {
-      // The row stays; only its runner is missing until the task is saved again.
+      // A row that cannot be read stays as it is, without a runner.
       Report(e);
     }
+  }
+}
+
+void TfrmModule::ListRunner(const TaskValues& values) noexcept {
+  try {
+    std::unique_ptr<TaskRunner> runner = CreateRunner(values);
+    TaskRunner& created = *runner;
+    FTaskList.push_back(std::move(runner));
+    ApplyActive(created, values.active);
+  } catch (const std::exception& e) {
+    // The row stays; only its runner is missing until the task is saved again.
+    Report(e);
+  }
+}
+
+void TfrmModule::InOneTransaction(const std::function<void()>& change) {
+  if (FAdded) throw Error("Tasks: one transaction of the data module inside another");
+  FAdded = std::make_unique<std::vector<TaskValues>>();
+  std::vector<TaskValues> added;
+  try {
+    Transaction transaction(conMain);
+    change();
+    transaction.Commit();
+    added = std::move(*FAdded);
+    FAdded.reset();
+  } catch (...) {
+    FAdded.reset();
+    ReloadRows();
+    throw;
+  }
+  for (const TaskValues& values : added) ListRunner(values);
+}
+
+void TfrmModule::ReloadRows() noexcept {
+  try {
+    for (Dataset* dataset : {FTasks.get(), FConfig.get()}) {
+      dataset->Cancel();
+      dataset->Refresh();
+    }
+    // The warning lead as it is stored again.
+    tblConfigAfterOpen(*FConfig);
+  } catch (const std::exception& e) {
+    Report(e);
   }
 }
 
@@ -366,8 +442,10 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   if (!dueTime || !dueDate) throw Error(texts::kInvalidDateTime);
   TaskValues values = CurrentTaskValues(tasks);
   if (const char* fault = RepeatRuleFault(values)) throw Error(fault);
+  if (const char* fault = ProgramFault(values)) throw Error(fault);
 
   const bool editing = tasks.State() == DatasetState::Edit;
+  if (editing && FAdded) throw Error("Tasks: a stored row cannot be changed in one transaction with new rows");
   auto pending = std::make_unique<PendingEdit>();
   if (editing) {
     pending->stored = StoredTaskValues(tasks);
@@ -375,6 +453,7 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
     // changed: the file has it.
     ReadRunnerFields(pending->stored);
   }
+  if (EntersPastOnce(values, editing ? &pending->stored : nullptr, FServices.clock.Now())) throw PastMomentError();
   const bool sameRule = editing && SameRule(values, pending->stored);
   // Runs counted under another rule count towards nothing now.
   values.repeat.runCount = sameRule ? pending->stored.repeat.runCount : 0;
@@ -418,6 +497,15 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
     }
     return;
   }
+  if (FAdded) {
+    // Its runner waits for the commit; the row is described as that runner will describe it.
+    tasks.SetFieldValue("Des", FServices.runners.Describe(values.dueDate, values.dueTime, values.taskType,
+                                                          values.schType, values.progPath, values.progParam,
+                                                          values.repeat));
+    pending->added = std::move(values);
+    FPending = std::move(pending);
+    return;
+  }
   // A new row, or a stored row whose runner has ended: the row gets a runner of its own.
   pending->created = CreateRunner(values);
   tasks.SetFieldValue("Des", pending->created->GetDescription());
@@ -448,6 +536,10 @@ void TfrmModule::PostponeTask(std::int32_t taskId, std::optional<std::int64_t> p
 
 void TfrmModule::tblTasksAfterPost(Dataset& tasks) {
   const std::unique_ptr<PendingEdit> pending = std::move(FPending);
+  if (pending && pending->added && FAdded) {
+    FAdded->push_back(std::move(*pending->added));
+    return;
+  }
   if (!pending || !pending->created) return;
   TaskRunner& runner = *pending->created;
   FTaskList.push_back(std::move(pending->created));
@@ -492,10 +584,20 @@ void TfrmModule::tblConfigBeforePost(Dataset& config) {
   }
   if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max()) throw Error(texts::kInvalidSnooze);
   config.SetFieldValue("Snooze", Value(seconds));
+  const Value& tab = config.FieldByName("DefaultTab");
+  if (!tab.IsNull() && !IntegerIn(tab, 0, kLastDefaultTab)) throw Error(texts::kInvalidDefaultTab);
 }
 
 void TfrmModule::tblConfigAfterOpen(Dataset& config) {
-  const std::int32_t snooze = config.FieldByName("Snooze").AsInt32();
+  // A value no post of ours writes (the file changed by hand or by an older copy) must not
+  // keep the program from starting: the runners then warn not at all, as with 0.
+  const Value& stored = config.FieldByName("Snooze");
+  std::int32_t snooze = 0;
+  if (IntegerIn(stored, 0, std::numeric_limits<std::int32_t>::max())) {
+    snooze = stored.AsInt32();
+  } else if (!stored.IsNull()) {
+    Report(Error("Config.Snooze holds " + stored.AsString() + ", not a number of seconds; no warnings are shown"));
+  }
   if (SnoozeSeconds.exchange(snooze) != snooze) FServices.runners.SnoozeChanged();
 }
 

@@ -42,6 +42,16 @@ class InvalidDatabaseError : public Error {
   std::string FDetail;
 };
 
+// A one-time task saved for a moment that has already come: refused where it is entered, so the
+// window that entered it keeps its values for the user to put right.
+class PastMomentError : public Error {
+ public:
+  PastMomentError();
+};
+
+// Config.DefaultTab names one of the main window's pages: settings, schedule and support.
+inline constexpr std::int32_t kLastDefaultTab = 2;
+
 // Set on every connection to the file before its first read: a start while another program
 // writes waits for it.
 inline constexpr std::string_view kBusyTimeout = "PRAGMA busy_timeout = 2000";
@@ -110,6 +120,13 @@ class TfrmModule {
   // Each task's last result, newest first (History::NewestOfEachTask).
   std::vector<HistoryRecord> NewestHistoryOfEachTask();
 
+  // Runs `change`, whose posts and statements make one transaction: the task rows it adds and
+  // the settings it posts are written together or not at all. The added rows get their runners
+  // only once the transaction has committed. A change that throws leaves the file, the rows in
+  // memory and the runners as they were, and its exception goes on to the caller. It may add
+  // task rows but not change stored ones.
+  void InOneTransaction(const std::function<void()>& change);
+
   // The first runner of TaskList, in list order, for the task that has not been asked to end.
   TaskRunner* FindTask(std::int32_t taskId) const;
   const std::vector<std::unique_ptr<TaskRunner>>& TaskList() const { return FTaskList; }
@@ -134,6 +151,11 @@ class TfrmModule {
   void AttachHooks();
   void CreateStoredRunners();
   std::unique_ptr<TaskRunner> CreateRunner(const TaskValues& values);
+  // TaskList gets the runner of a stored row, paused when the row is inactive; a runner that
+  // cannot be made is reported and the row stays.
+  void ListRunner(const TaskValues& values) noexcept;
+  // The rows in memory as the file has them, after a transaction was rolled back.
+  void ReloadRows() noexcept;
   // What the runner writes into the row by itself, RunCount and PostponedTo, as the file has
   // them: they may be newer than the row in memory.
   void ReadRunnerFields(TaskValues& stored);
@@ -160,6 +182,8 @@ class TfrmModule {
   std::vector<std::unique_ptr<TaskRunner>> FTaskList;
   std::unique_ptr<PendingEdit> FPending;  // the runner change of the post under way
   TaskRunner* FDeleting = nullptr;        // the runner of the row being deleted
+  // Inside InOneTransaction: the rows added so far, whose runners wait for the commit.
+  std::unique_ptr<std::vector<TaskValues>> FAdded;
 };
 
 }  // namespace zorvat

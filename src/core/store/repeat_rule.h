@@ -29,6 +29,9 @@ enum WorkDaysCode : std::int32_t {
   wkSaturdayToThursday,   // Friday off
 };
 
+// The latest a missed run may still run, in minutes.
+inline constexpr std::int32_t kMaxCatchUpMinutes = 24 * 60;
+
 struct RepeatRule {
   std::int32_t every = 1;            // RepeatEvery: every N days, weeks, months or years; N >= 1
   std::int32_t weekDays = 0;         // WeekDays: stWeekly's days, bit (1 << SolarWeekday)

@@ -153,18 +153,21 @@ bool Connection::Close() noexcept {
   return true;
 }
 
-Transaction::Transaction(const Connection& connection) : FConnection(connection) {
-  FConnection.Execute("BEGIN IMMEDIATE");
+Transaction::Transaction(const Connection& connection)
+    : FConnection(connection), FNested(sqlite3_get_autocommit(connection.Handle()) == 0) {
+  FConnection.Execute(FNested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
   if (!FOpen) return;
-  // ROLLBACK fails only when SQLite has already rolled the transaction back itself.
-  sqlite3_exec(FConnection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  // ROLLBACK fails only when SQLite has already rolled the transaction back itself; so does
+  // ROLLBACK TO, and the outer transaction then learns it at its own end.
+  sqlite3_exec(FConnection.Handle(), FNested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK", nullptr, nullptr,
+               nullptr);
 }
 
 void Transaction::Commit() {
-  FConnection.Execute("COMMIT");
+  FConnection.Execute(FNested ? "RELEASE nested" : "COMMIT");
   FOpen = false;
 }
 

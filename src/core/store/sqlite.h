@@ -100,7 +100,8 @@ class Connection {
 };
 
 // One write transaction: BEGIN IMMEDIATE on construction; rolled back on destruction unless
-// Commit() has succeeded.
+// Commit() has succeeded. Inside another transaction of the connection it is a savepoint of
+// it: its commit keeps its changes for the outer one to commit, its rollback undoes them alone.
 class Transaction {
  public:
   explicit Transaction(const Connection& connection);
@@ -112,6 +113,7 @@ class Transaction {
 
  private:
   const Connection& FConnection;
+  bool FNested;
   bool FOpen = true;
 };
 

@@ -7,6 +7,8 @@ namespace zorvat::texts {
 inline constexpr char kInvalidDatabase[] = "فايل اطلاعات نا معتبر است";
 inline constexpr char kInvalidDateTime[] = "تاريخ يا ساعت وارد شده معتبر نمي باشد";
 inline constexpr char kInvalidSnooze[] = "تعداد ثانيه ها بايد عددي صحيح و برابر يا بزرگتر از صفر باشد";
+// A one-time task whose moment has already come when it is saved.
+inline constexpr char kPastOnceMoment[] = "زمان اين برنامه يك بار گذشته است؛ تاريخ و ساعتي پس از اكنون وارد كنيد";
 
 // A task's repeat rule that cannot run as saved: each names the field the user must change.
 inline constexpr char kRepeatEveryTooSmall[] = "فاصله تكرار بايد عددي صحيح و برابر يا بزرگتر از يك باشد";
@@ -15,6 +17,11 @@ inline constexpr char kInvalidNthWeek[] = "هفته چندم ماه بايد ا�
 inline constexpr char kInvalidNthWeekday[] = "روز هفته انتخاب شده براي تكرار ماهانه معتبر نمي باشد";
 inline constexpr char kInvalidEndDate[] = "تاريخ پايان تكرار معتبر نمي باشد";
 inline constexpr char kEndBeforeStart[] = "تاريخ پايان تكرار نبايد پيش از تاريخ برنامه باشد";
+inline constexpr char kInvalidCatchUp[] = "مدت جبران اجراي از دست رفته بايد عددي صحيح از صفر تا 1440 دقيقه باشد";
+// A program path or its parameters with a character that is no text (a line break, a tab, an escape).
+inline constexpr char kControlCharacterInProgram[] = "مسير برنامه و پارامتر ها نبايد نويسه كنترلي داشته باشند";
+// A page of the main window to open at start that it does not have.
+inline constexpr char kInvalidDefaultTab[] = "شماره صفحه شروع برنامه معتبر نمي باشد";
 inline constexpr char kNegativeEndTimes[] = "تعداد دفعات اجرا بايد عددي صحيح و برابر يا بزرگتر از صفر باشد";
 
 // The history's results and the header of its exported file, as the user reads them.

@@ -74,6 +74,11 @@ class TaskRunnerFactory {
                                                  const std::string& dueTime, std::int32_t taskType,
                                                  std::int32_t schType, const std::string& progPath,
                                                  const std::string& progParam, const RepeatRule& repeat) = 0;
+  // The description a runner of these values would give (TaskRunner::GetDescription), without
+  // making one: for a row whose runner is made only once the row's transaction has committed.
+  virtual std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
+                               std::int32_t schType, const std::string& progPath, const std::string& progParam,
+                               const RepeatRule& repeat) const = 0;
   // SnoozeSeconds has a new value, and with it the moment of every runner's warning.
   virtual void SnoozeChanged() = 0;
 };

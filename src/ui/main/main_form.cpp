@@ -240,7 +240,7 @@ void TfrmMain::FormCreate() {
   if (FPlugins.startUpdateChecker) FPlugins.startUpdateChecker(*this);
   ShowTrayIconWhenHostAppears();
   Dataset& config = FModule.tblConfig();
-  SelectPage(static_cast<Page>(IfNull(config.FieldByName("DefaultTab"), Value(0)).AsInt32()));
+  SelectPage(StoredPage(config.FieldByName("DefaultTab")));
   FillProxyFields();
   if (FPlugins.showAbout && IfNull(config.FieldByName("ShowAbout"), Value(0)).AsBoolean()) FPlugins.showAbout(true);
   WatchStoredModemHost();
@@ -319,6 +319,18 @@ void TfrmMain::changeEvent(QEvent* event) {
 }
 
 // ---- pages ----
+
+TfrmMain::Page TfrmMain::StoredPage(const Value& stored) {
+  static_assert(pgOffer == kLastDefaultTab);
+  // A number no page has, or no number, opens the first page: it never keeps the program from
+  // starting.
+  try {
+    const std::int64_t page = IfNull(stored, Value(pgConfig)).AsInteger();
+    if (page >= pgConfig && page <= pgOffer) return static_cast<Page>(page);
+  } catch (const ConvertError&) {
+  }
+  return pgConfig;
+}
 
 void TfrmMain::SelectPage(Page page) {
   const int index = page >= 0 && page < tabMain->count() ? page : pgConfig;

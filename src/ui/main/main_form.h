@@ -113,6 +113,8 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
  public:
   // The page indexes.
   enum Page { pgConfig = 0, pgSchedule = 1, pgOffer = 2 };
+  // The page Config.DefaultTab names; the first page for a value that names none.
+  static Page StoredPage(const Value& stored);
 
   // FormCreate: the pages, the tray icon, the page chosen last, the proxy fields, the about
   // window and the modem watch as configured.

@@ -44,7 +44,6 @@ constexpr int kMinutesPerDay = 24 * 60;
 constexpr int kMaxEvery = 999;
 constexpr int kMaxEndTimes = 9999;
 // Catching up: a day at most, and a quarter of an hour when first chosen.
-constexpr int kMaxCatchUpMinutes = 24 * 60;
 constexpr int kFirstCatchUpMinutes = 15;
 
 // The captions with the values first, first + 1, ...
@@ -611,10 +610,13 @@ void TfrmNewTask::btnBrowseClick() {
 
 void TfrmNewTask::SaveAndClose() {
   // The window closes with OK whether or not the save succeeds; a refused save is then
-  // shown and its change discarded as the window closes.
+  // shown and its change discarded as the window closes. A moment that has already come is
+  // put right here instead: the window stays open with everything typed.
   std::exception_ptr error;
   try {
     PostAllData();
+  } catch (const PastMomentError&) {
+    throw;
   } catch (...) {
     error = std::current_exception();
   }

@@ -94,5 +94,57 @@ TEST(JsonReaderTest, RefusesWhatIsNotJsonSayingWhatAndWhere) {
   EXPECT_EQ(Canonical(std::string(64, '[') + std::string(64, ']')), std::string(64, '[') + std::string(64, ']'));
 }
 
+TEST(JsonReaderTest, ATextPastItsLimitsIsRefusedWithoutBeingReadWhole) {
+  const JsonLimits small{.bytes = 40, .values = 5, .depth = 3};
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(41, ' '), "the text has 41 bytes; at most 40 are read"},
+      {"[1,2,3,4,5]", "line 1, column 10: more than 5 values"},
+      {R"({"a":{"b":[[]]}})", "line 1, column 12: nested too deeply"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    try {
+      ParseJson(text, small);
+      ADD_FAILURE() << "read";
+    } catch (const JsonError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+  EXPECT_EQ(ParseJson("[1,2,3,4]", small).items.size(), 4u);
+  EXPECT_EQ(ParseJson("null" + std::string(36, ' '), small).kind, JsonValue::Kind::Null);
+
+  // The defaults: a few megabytes, and values by the hundred thousand.
+  std::string many = "[";
+  for (int i = 0; i < 400000; ++i) many += "0,";
+  many += "0]";
+  try {
+    ParseJson(many);
+    ADD_FAILURE() << "read";
+  } catch (const JsonError& e) {
+    EXPECT_EQ(std::string(e.what()).substr(std::string(e.what()).find(':')), ": more than 400000 values");
+  }
+  EXPECT_THROW(ParseJson(std::string((std::size_t{8} << 20) + 1, ' ')), JsonError);
+}
+
+// Every name of an object is checked against the others, in a large object too.
+TEST(JsonReaderTest, ANameTwiceInALargeObjectIsFound) {
+  for (const int members : {3, 16, 17, 40}) {
+    SCOPED_TRACE(members);
+    std::string object = "{";
+    for (int i = 0; i < members; ++i) object += "\"n" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    EXPECT_EQ(ParseJson(object.substr(0, object.size() - 1) + "}").members.size(), static_cast<std::size_t>(members));
+    for (const int again : {0, members - 1}) {
+      const std::string text = object + "\"n" + std::to_string(again) + "\":0}";
+      try {
+        ParseJson(text);
+        ADD_FAILURE() << "read " << text;
+      } catch (const JsonError& e) {
+        EXPECT_EQ(e.what(), "line 1, column " + std::to_string(object.size() + 1) + ": the name \"n" +
+                                std::to_string(again) + "\" appears twice in one object");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorvat

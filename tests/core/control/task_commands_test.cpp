@@ -236,6 +236,16 @@ TEST_F(TaskCommandsTest, AnAddTheDataModuleRefusesNamesTheArgumentAndWritesNothi
        "--until: "s + texts::kEndBeforeStart},
       // Esfand 1404 has 29 days; the day is checked where the text is read
       {{"add", "lock", "--date", "1404/12/30", "--time", "10:00"}, "--date \"1404/12/30\": "s + texts::kInvalidDateTime},
+      // a one-time moment that has come: this minute, or earlier
+      {{"add", "lock", "--date", "1403/05/10", "--time", "10:15"}, "--date/--time: "s + texts::kPastOnceMoment},
+      {{"add", "shutdown", "--date", "1403/05/09", "--time", "23:00"}, "--date/--time: "s + texts::kPastOnceMoment},
+      // what would reach a terminal or the program's start as a control
+      {{"add", "run", "--time", "11:00", "--program", "/usr/bin/a\nb"},
+       "--program/--args: "s + texts::kControlCharacterInProgram},
+      {{"add", "run", "--time", "11:00", "--program", "/usr/bin/tool", "--args", "-x \x1b[2J"},
+       "--program/--args: "s + texts::kControlCharacterInProgram},
+      {{"add", "run", "--time", "11:00", "--program", "/usr/bin/tool", "--args", "-x \xc2\x9b" "2J"},
+       "--program/--args: "s + texts::kControlCharacterInProgram},
   };
   Start();
   Run({"add", "lock", "--time", "12:00"});
@@ -249,6 +259,34 @@ TEST_F(TaskCommandsTest, AnAddTheDataModuleRefusesNamesTheArgumentAndWritesNothi
     EXPECT_EQ(module->tblTasks().State(), DatasetState::Browse);
     EXPECT_EQ(Stored(kStoredTask), before);
   }
+}
+
+// A date ahead is the first day of a repeating task, whatever the repeat: `list` shows the
+// run the task's runner waits for.
+TEST_F(TaskCommandsTest, ARepeatingTaskAddedForADateAheadFirstRunsOnIt) {
+  Start();
+  const std::vector<std::string> repeats[] = {
+      {"--daily"}, {"--weekly", "sat,tue"}, {"--last-day"}, {"--daily", "--workdays"}, {"--daily", "--skip-holidays"},
+      {"--monthly"}, {"--yearly"}};
+  for (const std::vector<std::string>& repeat : repeats) {
+    SCOPED_TRACE(repeat[0]);
+    std::vector<std::string> arguments{"add", "run", "--date", "1403/06/20", "--time", "09:05", "--program", "/bin/true"};
+    arguments.insert(arguments.end(), repeat.begin(), repeat.end());
+    const Result added = Run(arguments);
+    ASSERT_EQ(added.status, kExitSuccess) << added.err;
+    const std::vector<TaskListing> tasks = commands->List();
+    // 1403/06/20 is a Tuesday and no holiday; Shahrivar 1403 has 31 days.
+    EXPECT_EQ(tasks.back().nextSolar, repeat[0] == "--last-day" ? "1403/06/31 09:05" : "1403/06/20 09:05");
+  }
+}
+
+// `list` prints what a task holds, but nothing in it acts on the terminal.
+TEST_F(TaskCommandsTest, ListTextEscapesControlCharacters) {
+  Sql("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, Active) VALUES "
+      "(1, 'run ' || char(27) || '[2J' || char(1) || 'x' || char(155) || ' \\ خاموش', '1403/05/20', '11:00', 4, 1, 0)");
+  Start();
+  const Result result = Run({"list"});
+  EXPECT_EQ(result.out, "1\toff\tlock\t-\trun \\x1b[2J\\x01x\\u009b \\ خاموش\n");
 }
 
 TEST_F(TaskCommandsTest, RemoveEnableAndDisableChangeTheFileOrNameAMissingTask) {

@@ -1,8 +1,13 @@
 #include "core/control/task_exchange.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -143,10 +148,127 @@ TEST_F(TaskExchangeTest, SettingsComeOnlyWhenAskedForAndThePasswordNeverLeaves) 
   ImportJson(*target->module, exported, false);
   EXPECT_EQ(target->Stored(kStoredConfig), delivered);
 
-  ImportJson(*target->module, exported, true);
+  // The file names another modem host: the password kept for the old one goes.
+  int forgotten = 0;
+  ImportJson(*target->module, exported, true, [&] { ++forgotten; });
   EXPECT_EQ(target->Stored(kStoredConfig), source->Stored(kStoredConfig));
-  EXPECT_EQ(target->Stored("SELECT TNPass FROM Config"), password);
+  EXPECT_EQ(target->Stored("SELECT TNPass FROM Config"), Value());
+  EXPECT_EQ(forgotten, 1);
   EXPECT_EQ(SnoozeSeconds.load(), 90);
+  // The same host again keeps it.
+  target->Sql("UPDATE Config SET TNPass = 'kept'");
+  target->module->tblConfig().Refresh();
+  ImportJson(*target->module, exported, true, [&] { ++forgotten; });
+  EXPECT_EQ(target->Stored("SELECT TNPass FROM Config"), Value("kept"));
+  EXPECT_EQ(forgotten, 1);
+}
+
+// The modem's password never goes to a host it was not entered for: a file that moves the
+// modem to another host takes the password away in the same transaction, or is refused.
+TEST_F(TaskExchangeTest, AnImportedModemHostNeverGetsThePasswordOfAnother) {
+  const std::string file =
+      R"({"format":1,"program":"Zorvat","tasks":[{"action":"lock","date":"1403/05/20","time":"10:00",)"
+      R"("rule":{"repeat":"daily"}}],"settings":{"modem_host":"203.0.113.9"}})";
+  const std::unique_ptr<Copy> target = MakeCopy("target.dat");
+  target->Sql("UPDATE Config SET TNHost = '192.168.1.1', TNPass = 'p4ss-word'");
+  target->module->tblConfig().Refresh();
+  const Value tasks = target->Stored(kStoredTasks);
+  const auto refused = [&](const std::function<void()>& forget, const std::string& message) {
+    try {
+      ImportJson(*target->module, file, true, forget);
+      ADD_FAILURE() << "imported";
+    } catch (const CommandError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+    EXPECT_EQ(target->Stored("SELECT TNHost || ' ' || TNPass FROM Config"), Value("192.168.1.1 p4ss-word"));
+    EXPECT_EQ(target->Stored(kStoredTasks), tasks);
+  };
+  refused({}, "settings.modem_host: "s + texts::kModemPasswordKept);
+  refused([] { throw std::runtime_error("the keyring is locked"); },
+          "settings.modem_host: "s + texts::kModemPasswordKept + ": the keyring is locked");
+
+  int forgotten = 0;
+  EXPECT_EQ(ImportJson(*target->module, file, true, [&] { ++forgotten; }), 1);
+  EXPECT_EQ(forgotten, 1);
+  EXPECT_EQ(target->Stored("SELECT TNHost || ' ' || ifnull(TNPass, '-') FROM Config"), Value("203.0.113.9 -"));
+}
+
+// A runner acts the moment it is made: the tasks of an import get theirs only once every row is
+// committed, and a refused import makes none.
+TEST_F(TaskExchangeTest, AnImportsRunnersAreMadeOnlyAfterItsCommit) {
+  struct CommitWatch final : TaskRunnerFactory {
+    std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
+                                           std::int32_t taskType, std::int32_t schType, const std::string& progPath,
+                                           const std::string& progParam, const RepeatRule& repeat) override {
+      if (file != nullptr) seen.push_back(Connection::OpenExisting(file->string()).QueryValue("SELECT count(*) FROM Tasks"));
+      return describing.CreateTask(taskId, dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
+    }
+    std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
+                         std::int32_t schType, const std::string& progPath, const std::string& progParam,
+                         const RepeatRule& repeat) const override {
+      return describing.Describe(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
+    }
+    void SnoozeChanged() override {}
+    DescribingRunnerFactory describing;
+    const std::filesystem::path* file = nullptr;
+    std::vector<Value> seen;  // the rows another connection sees as each runner is made
+  } watch;
+  const std::filesystem::path path = dir / "target.dat";
+  const Copy target(path, clock, watch, holidays);
+  watch.file = &path;
+  const std::string task = R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily"}})";
+  const std::string file = R"({"format":1,"program":"Zorvat","tasks":[)" + task + "," + task + "," + task + "]}";
+  EXPECT_EQ(ImportJson(*target.module, file, false), 3);
+  EXPECT_EQ(watch.seen, std::vector<Value>(3, Value(3)));
+  EXPECT_EQ(target.module->TaskList().size(), 3u);
+
+  watch.seen.clear();
+  const std::string past = R"({"action":"lock","date":"1403/05/10","time":"10:00","rule":{"repeat":"once"}})";
+  EXPECT_THROW(ImportJson(*target.module, R"({"format":1,"program":"Zorvat","tasks":[)" + task + "," + past + "]}", false),
+               CommandError);
+  EXPECT_TRUE(watch.seen.empty());
+  EXPECT_EQ(target.module->TaskList().size(), 3u);
+  EXPECT_EQ(target.Stored("SELECT count(*) FROM Tasks"), Value(3));
+}
+
+// Killed amid an import, the program leaves the tasks as they were before it.
+TEST_F(TaskExchangeTest, AnImportKilledHalfwayAddsNothing) {
+  struct KillOnThirdTask final : TaskRunnerFactory {
+    std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
+                                           std::int32_t taskType, std::int32_t schType, const std::string& progPath,
+                                           const std::string& progParam, const RepeatRule& repeat) override {
+      Count();
+      return describing.CreateTask(taskId, dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
+    }
+    std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
+                         std::int32_t schType, const std::string& progPath, const std::string& progParam,
+                         const RepeatRule& repeat) const override {
+      Count();
+      return describing.Describe(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
+    }
+    void SnoozeChanged() override {}
+    void Count() const {
+      if (++*described == 3) ::raise(SIGKILL);
+    }
+    DescribingRunnerFactory describing;
+    std::unique_ptr<int> described = std::make_unique<int>(0);
+  };
+  const std::filesystem::path path = dir / "target.dat";
+  test::CopyDeliveredDatabase(path);
+  const std::string task = R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily"}})";
+  const std::string file = R"({"format":1,"program":"Zorvat","tasks":[)" + task + "," + task + "," + task + "]}";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    KillOnThirdTask killing;
+    TfrmModule module(DataModuleServices{clock, killing, path.string(), {}, {}});
+    ImportJson(module, file, false);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(Connection::OpenExisting(path.string()).QueryValue("SELECT count(*) FROM Tasks"), Value(0));
 }
 
 TEST_F(TaskExchangeTest, ARefusedImportSaysWhatAndWritesNothing) {
@@ -192,8 +314,29 @@ TEST_F(TaskExchangeTest, ARefusedImportSaysWhatAndWritesNothing) {
        "tasks[0].rule.every: "s + texts::kMalformedExport + ": expected a number"},
       {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","every":2.5}})"),
        "import: "s + texts::kMalformedExport + ": line 1, column 127: only whole numbers are read here"},
-      // the tasks are posted before the settings are refused, and taken out again
+      // the tasks are posted before the settings are refused, and rolled back with them
       {file(good + "," + good, R"(,"settings":{"warning_seconds":-5})"), "settings: "s + texts::kInvalidSnooze},
+      {file(good, R"(,"settings":{"default_tab":4294967296})"), "settings: "s + texts::kInvalidDefaultTab},
+      {file(good, R"(,"settings":{"default_tab":3})"), "settings: "s + texts::kInvalidDefaultTab},
+      {file(good, R"(,"settings":{"modem_user":"ad\u001b[2Jmin"})"),
+       "settings.modem_user: "s + texts::kControlCharacterInText},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","catch_up":1441}})"),
+       "tasks[0]: "s + texts::kInvalidCatchUp},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","catch_up":-1}})"),
+       "tasks[0]: "s + texts::kInvalidCatchUp},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","catch_up":2147483648}})"),
+       "tasks[0].rule.catch_up: "s + texts::kMalformedExport + ": the number is out of range"},
+      {file(good + R"(,{"id":4,"action":"run","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily"},)"
+                   R"("program":"/usr/bin/tool\u0000 --all"})"),
+       "tasks[1] (id 4): "s + texts::kControlCharacterInProgram},
+      {file(R"({"action":"run","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily"},"program":"/bin/x",)"
+            R"("args":"a\nb"})"),
+       "tasks[0]: "s + texts::kControlCharacterInProgram},
+      // a one-time moment gone is refused, as the editor refuses it
+      {file(good + R"(,{"id":3,"action":"lock","date":"1403/05/10","time":"10:15","rule":{"repeat":"once"}})"),
+       "tasks[1] (id 3): "s + texts::kPastOnceMoment},
+      {std::string((std::size_t{8} << 20) + 1, ' '),
+       "import: "s + texts::kMalformedExport + ": the text has 8388609 bytes; at most 8388608 are read"},
       {file(good, R"(,"settings":{"persian_digits":"yes"})"),
        "settings.persian_digits: "s + texts::kMalformedExport + ": expected true or false"},
   };

@@ -48,7 +48,7 @@ const Row kRows[] = {
     {"weekly: today's minute gone", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/21", "10:00", "1405/09/23"},
     {"weekly: today still ahead", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/23", "09:59", "1405/09/23"},
     {"weekly: over Nowruz", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdFriday)}, "1405/12/28", "11:00", "1406/01/06"},
-    {"weekly: every week needs no due date passed", stWeekly, "1405/10/01", "10:00", {.weekDays = Bit(wdTuesday)}, "1405/09/21", "09:00", "1405/09/24"},
+    {"weekly: not before its date", stWeekly, "1405/10/01", "10:00", {.weekDays = Bit(wdTuesday)}, "1405/09/21", "09:00", "1405/10/01"},
     {"every 2 weeks: not before the due date", stWeekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/09/21", "09:00", "1405/09/25"},
     {"every 2 weeks: the week after is skipped", stWeekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/09/25", "10:00", "1405/10/05"},
     {"every 2 weeks: from inside the skipped week", stWeekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/10/01", "10:00", "1405/10/05"},
@@ -69,16 +69,16 @@ const Row kRows[] = {
     // The last day of the month.
     {"last day: a 31-day month", stMonthLastDay, "1405/01/01", "23:00", {}, "1405/06/31", "22:00", "1405/06/31"},
     {"last day: then a 30-day month", stMonthLastDay, "1405/01/01", "23:00", {}, "1405/06/31", "23:00", "1405/07/30"},
-    {"last day: a common Esfand", stMonthLastDay, "1405/01/01", "23:00", {}, "1404/12/01", "10:00", "1404/12/29"},
-    {"last day: a leap Esfand is not over on the 29th", stMonthLastDay, "1405/01/01", "23:00", {}, "1403/12/29", "23:30", "1403/12/30"},
+    {"last day: a common Esfand", stMonthLastDay, "1400/01/01", "23:00", {}, "1404/12/01", "10:00", "1404/12/29"},
+    {"last day: a leap Esfand is not over on the 29th", stMonthLastDay, "1400/01/01", "23:00", {}, "1403/12/29", "23:30", "1403/12/30"},
     {"last day every 3 months", stMonthLastDay, "1405/02/10", "10:00", {.every = 3}, "1405/03/01", "10:00", "1405/05/31"},
     // The nth weekday of the month.
     {"first Saturday", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/09/21", "10:00", "1405/10/05"},
     {"first Saturday over Nowruz", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/12/01", "10:00", "1406/01/07"},
     {"fourth Wednesday", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 4, .nthWeekday = wdWednesday}, "1405/07/01", "10:00", "1405/07/22"},
     {"last Friday of a common Esfand", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdFriday}, "1405/12/20", "10:00", "1405/12/28"},
-    {"last Friday of a leap Esfand", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdFriday}, "1403/12/20", "10:00", "1403/12/24"},
-    {"last Thursday is a leap Esfand's 30th", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdThursday}, "1403/12/24", "10:00", "1403/12/30"},
+    {"last Friday of a leap Esfand", stMonthNthWeekday, "1400/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdFriday}, "1403/12/20", "10:00", "1403/12/24"},
+    {"last Thursday is a leap Esfand's 30th", stMonthNthWeekday, "1400/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdThursday}, "1403/12/24", "10:00", "1403/12/30"},
     {"second Sunday every 2 months", stMonthNthWeekday, "1405/09/01", "10:00", {.every = 2, .nthWeek = 2, .nthWeekday = wdSunday}, "1405/09/01", "10:00", "1405/09/08"},
     {"second Sunday every 2 months: the next", stMonthNthWeekday, "1405/09/01", "10:00", {.every = 2, .nthWeek = 2, .nthWeekday = wdSunday}, "1405/09/10", "10:00", "1405/11/11"},
     {"first Monday not before the due date", stMonthNthWeekday, "1405/09/05", "10:00", {.every = 2, .nthWeek = 1, .nthWeekday = wdMonday}, "1405/09/01", "10:00", "1405/11/05"},
@@ -87,6 +87,19 @@ const Row kRows[] = {
     {"yearly Esfand 30: a leap year's 30th", stYearly, "1403/12/30", "10:00", {}, "1407/12/29", "11:00", "1408/12/30"},
     {"every 2 years on Esfand 30", stYearly, "1403/12/30", "10:00", {.every = 2}, "1404/01/01", "10:00", "1405/12/29"},
     {"every 2 years: not before the due date", stYearly, "1405/06/01", "10:00", {.every = 2}, "1404/01/01", "10:00", "1405/06/01"},
+    // A date ahead is the first day of every rule, every interval of 1 too; a date past
+    // counts from today.
+    {"daily: a date ahead", stDaily, "1405/10/15", "10:00", {}, "1405/09/23", "12:00", "1405/10/15"},
+    {"daily: a date past", stDaily, "1405/09/01", "10:00", {}, "1405/09/23", "09:00", "1405/09/23"},
+    {"daily: on its date, its minute gone", stDaily, "1405/10/15", "10:00", {}, "1405/10/15", "10:00", "1405/10/16"},
+    {"weekly: a date ahead", stWeekly, "1405/10/15", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/23", "12:00", "1405/10/19"},
+    {"monthly: a date ahead", stMonthly, "1405/10/10", "10:00", {}, "1405/09/05", "12:00", "1405/10/10"},
+    {"yearly: a date ahead", stYearly, "1406/05/01", "10:00", {}, "1405/01/01", "12:00", "1406/05/01"},
+    {"last day: a date ahead", stMonthLastDay, "1405/10/15", "10:00", {}, "1405/09/23", "12:00", "1405/10/30"},
+    {"first Saturday: a date ahead", stMonthNthWeekday, "1405/10/15", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/09/23", "12:00", "1405/11/03"},
+    {"working days: a date ahead on a Thursday", stDaily, "1405/10/17", "10:00", {.workDays = wkSaturdayToWednesday}, "1405/09/23", "12:00", "1405/10/19"},
+    {"holidays: a date ahead on a holiday", stDaily, "1405/11/22", "10:00", {.skipHolidays = true}, "1405/09/23", "12:00", "1405/11/23"},
+    {"holidays: a date ahead on a working day", stDaily, "1405/10/15", "10:00", {.skipHolidays = true}, "1405/09/23", "12:00", "1405/10/15"},
     // Ends.
     {"until a date: the last run", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday), .endDate = "1405/09/30"}, "1405/09/21", "10:00", "1405/09/28"},
     {"until a date: past it", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday), .endDate = "1405/09/30"}, "1405/09/28", "10:00", "ended"},
@@ -263,7 +276,7 @@ bool Holds(const Generated& g, const std::vector<WalkDay>& days, std::size_t i) 
   const WalkDay& due = days[g.due];
   const RepeatRule& r = g.repeat;
   const bool counted = r.every > 1;
-  if (counted && i < g.due) return false;
+  if (i < g.due) return false;  // nothing runs before the task's date
   const auto aligned = [&](int a, int b) { return !counted || (a - b) % r.every == 0; };
   switch (g.code) {
     case stDaily:

@@ -116,14 +116,17 @@ TEST_F(ScheduledRunnerTest, AOneTimeTaskTakesItsRowWhenItHasFired) {
   EXPECT_EQ(module->tblTasks().RecordCount(), 2u);
 }
 
-TEST_F(ScheduledRunnerTest, AOneTimeTaskInThePastGoesWhenLoadedOrSaved) {
+TEST_F(ScheduledRunnerTest, AOneTimeTaskInThePastGoesWhenLoadedAndIsRefusedWhenSaved) {
   {
     const auto module = Start();
     AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "stored");
   }
   FClock.Set(At("1405/09/21", "11:00"));
   const auto module = Start();
-  AddTask(ttShutdown, stOnce, "1405/09/21", "10:30", "saved late");
+  // One saved with its moment gone is refused where it is entered, and gets no runner.
+  EXPECT_THROW(AddTask(ttShutdown, stOnce, "1405/09/21", "10:30", "saved late"), PastMomentError);
+  module->tblTasks().Cancel();
+  // The one loaded goes at the first pass, as the scheduler's thread makes it at once.
   Run(At("1405/09/21", "11:00"), At("1405/09/21", "11:00"));
   EXPECT_TRUE(StoredPaths().empty());
   EXPECT_TRUE(module->TaskList().empty());

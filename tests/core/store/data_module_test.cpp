@@ -210,6 +210,84 @@ TEST_F(DataModuleTest, AnInvalidTimeOrDateRefusesThePostAndTouchesNoRunner) {
   EXPECT_EQ(Stored("SELECT DueDate FROM Tasks"), storedDate);
 }
 
+// The clock stands at 1403/05/10 10:15:00: the minute 10:15 has begun.
+TEST_F(DataModuleTest, AOneTimeMomentThatHasComeIsRefusedWhereItIsEntered) {
+  struct Case {
+    const char* name;
+    bool editing;  // of the stored one-time task due 1403/05/20 08:00
+    std::int32_t schType;
+    const char* dueDate;
+    const char* dueTime;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"new, this minute", false, stOnce, "1403/05/10", "10:15", true},
+      {"new, earlier today", false, stOnce, "1403/05/10", "09:00", true},
+      {"new, yesterday", false, stOnce, "1403/05/09", "23:00", true},
+      {"new, in its fixed form only", false, stOnce, "1403/5/10", "9:00", true},
+      {"new, the next minute", false, stOnce, "1403/05/10", "10:16", false},
+      {"new daily, a time gone today", false, stDaily, "1403/05/10", "09:00", false},
+      {"changed to a moment gone", true, stOnce, "1403/05/10", "10:00", true},
+      {"changed to an earlier day, its time kept", true, stOnce, "1403/05/01", "08:00", true},
+      {"changed ahead", true, stOnce, "1403/05/11", "08:00", false},
+  };
+  auto module = Start();
+  Dataset& tasks = module->tblTasks();
+  tasks.Append();
+  tasks.SetFieldValue("TaskType", ttLock);
+  tasks.SetFieldValue("SchType", stOnce);
+  tasks.SetFieldValue("DueDate", "1403/05/20");
+  tasks.SetFieldValue("DueTime", "08:00");
+  tasks.Post();
+  const Value onceId = tasks.FieldByName("TaskID");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TakeLog();
+    if (c.editing) {
+      ASSERT_TRUE(tasks.Locate("TaskID", onceId));
+    }
+    const Value stored = Stored("SELECT group_concat(DueDate || ' ' || DueTime || ' ' || SchType, ';') FROM Tasks");
+    c.editing ? tasks.Edit() : tasks.Append();
+    tasks.SetFieldValue("TaskType", ttShutdown);
+    tasks.SetFieldValue("SchType", c.schType);
+    tasks.SetFieldValue("DueDate", c.dueDate);
+    tasks.SetFieldValue("DueTime", c.dueTime);
+    if (!c.refused) {
+      EXPECT_NO_THROW(tasks.Post());
+      tasks.Cancel();
+      continue;
+    }
+    try {
+      tasks.Post();
+      ADD_FAILURE() << "posted";
+    } catch (const PastMomentError& e) {
+      EXPECT_STREQ(e.what(), texts::kPastOnceMoment);
+    }
+    // Nothing written, no runner touched, and the values as typed, to be put right.
+    EXPECT_EQ(tasks.State(), c.editing ? DatasetState::Edit : DatasetState::Insert);
+    EXPECT_EQ(tasks.FieldByName("DueDate"), Value(c.dueDate));
+    EXPECT_EQ(tasks.FieldByName("DueTime"), Value(c.dueTime));
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_EQ(Stored("SELECT group_concat(DueDate || ' ' || DueTime || ' ' || SchType, ';') FROM Tasks"), stored);
+    tasks.Cancel();
+  }
+}
+
+// A one-time task stored with its moment gone (made inactive before it came) is changed in its
+// other fields or made active as it is: its moment is not entered anew.
+TEST_F(DataModuleTest, AStoredOneTimeMomentThatHasGoneIsNotEnteredAnew) {
+  Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, Active) "
+      "VALUES (7, '1403/05/01', '08:00', 4, 1, 0)");
+  auto module = Start();
+  Dataset& tasks = module->tblTasks();
+  ASSERT_TRUE(tasks.Locate("TaskID", 7));
+  tasks.Edit();
+  tasks.SetFieldValue("TaskType", ttShutdown);
+  tasks.SetFieldValue("Active", 1);
+  EXPECT_NO_THROW(tasks.Post());
+  EXPECT_EQ(Stored("SELECT TaskType || ' ' || Active FROM Tasks WHERE TaskID = 7"), Value("3 1"));
+}
+
 TEST_F(DataModuleTest, ADateOrTimeTypedWithoutLeadingZerosIsStoredAndRunInItsFixedForm) {
   struct Case {
     const char* dueDate;
@@ -355,13 +433,13 @@ TEST_F(DataModuleTest, ARepeatRuleIsStoredInItsFixedFormAndGivenToTheRunner) {
     tasks.SetFieldValue("TaskType", ttShutdown);
     tasks.SetFieldValue("SchType", c.schType);
     tasks.SetFieldValue("DueDate", "1403/05/10");
-    tasks.SetFieldValue("DueTime", "10:00");
+    tasks.SetFieldValue("DueTime", "10:30");
     for (const auto& [field, value] : c.fields) tasks.SetFieldValue(field, value);
     TakeLog();
     tasks.Post();
     const std::string id = tasks.FieldByName("TaskID").AsString();
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{
-                             "create " + id + " 1403/05/10 10:00 3 " + std::to_string(c.schType) + " [] []" + c.given,
+                             "create " + id + " 1403/05/10 10:30 3 " + std::to_string(c.schType) + " [] []" + c.given,
                              "resume " + id}));
     EXPECT_EQ(Stored("SELECT EndDate FROM Tasks WHERE TaskID = " + id), c.endDate ? Value(c.endDate) : Value());
   }
@@ -664,6 +742,41 @@ TEST_F(DataModuleTest, ADeleteThatFailsLeavesTheRowAndItsRunner) {
   EXPECT_EQ(tasks.RecordCount(), 1u);
   EXPECT_NE(module->FindTask(1), nullptr);
   EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(1));
+}
+
+// A settings row no post of ours writes (changed by hand, by an older copy) still starts the
+// program: a warning lead it cannot hold is no lead, and is said once.
+TEST_F(DataModuleTest, AWarningLeadTheFileCannotHoldStartsWithNone) {
+  for (const char* snooze : {"4294967296", "-5", "'soon'"}) {
+    SCOPED_TRACE(snooze);
+    Sql(std::string("UPDATE Config SET Snooze = ") + snooze);
+    reported.clear();
+    SnoozeSeconds = 30;
+    auto module = Start();
+    EXPECT_EQ(SnoozeSeconds, 0);
+    EXPECT_EQ(reported.size(), 1u);
+  }
+}
+
+// The settings a post refuses: a page the main window does not have.
+TEST_F(DataModuleTest, ADefaultTabNoPageHasIsRefused) {
+  auto module = Start();
+  Dataset& config = module->tblConfig();
+  for (const std::int64_t tab : {std::int64_t{-1}, std::int64_t{kLastDefaultTab} + 1, std::int64_t{4294967296}}) {
+    SCOPED_TRACE(tab);
+    config.Edit();
+    config.SetFieldValue("DefaultTab", Value(tab));
+    try {
+      config.Post();
+      ADD_FAILURE() << "posted";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), texts::kInvalidDefaultTab);
+    }
+    config.Cancel();
+  }
+  config.Edit();
+  config.SetFieldValue("DefaultTab", kLastDefaultTab);
+  EXPECT_NO_THROW(config.Post());
 }
 
 // The runners hear of each new value, which moves their warnings, and of nothing else.

@@ -151,6 +151,20 @@ TEST_F(MainFormTest, ThePageShownFirstIsTheOneLastShown) {
   }
 }
 
+// A stored page number no page has (written by hand or by an older copy) never keeps the
+// window from being made.
+TEST_F(MainFormTest, AStoredPageNoPageHasOpensTheFirst) {
+  for (const char* stored : {"4294967296", "-1", "'x'", "1"}) {
+    SCOPED_TRACE(stored);
+    module->ExecuteStatement(std::string("UPDATE Config SET DefaultTab = ") + stored);
+    module->tblConfig().Refresh();
+    form.reset();
+    EXPECT_NO_THROW(Form());
+    EXPECT_EQ(TfrmMain::StoredPage(module->tblConfig().FieldByName("DefaultTab")),
+              std::string(stored) == "1" ? TfrmMain::pgSchedule : TfrmMain::pgConfig);
+  }
+}
+
 TEST_F(MainFormTest, ClosingWritesThePageAndTheContactDetailsAndACancelKeepsItOpen) {
   Show();
   ClickTab(TfrmMain::pgOffer);

@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 
 #include "core/calendar/date_strings.h"
+#include "core/scheduler/occurrence.h"
+#include "core/store/store_texts.h"
 #include "ui/forms/radio_group.h"
 #include "ui/schedule/schedule_texts.h"
 #include "ui_test.h"
@@ -113,6 +115,64 @@ TEST_F(NewTaskFormTest, ARefusedSaveIsShownAndTheChangeDiscarded) {
   EXPECT_EQ(Tasks().State(), DatasetState::Browse);
   EXPECT_EQ(Tasks().FieldByName("DueDate"), Value("1403/05/20"));
   EXPECT_EQ(Stored("SELECT DueDate FROM Tasks"), Value("1403/05/20"));
+}
+
+// A date ahead typed into the editor is the first day of a repeating task: its runner waits
+// for it, as the list shows.
+TEST_F(NewTaskFormTest, ARepeatingTaskSavedForADateAheadFirstRunsOnIt) {
+  Tasks().Append();
+  Open();
+  Click(editor.chkSchType->Button(1));   // every day
+  Click(editor.chkTaskType->Button(3));  // lock
+  Type(editor.edtDueDate, "1403/06/20");
+  Type(editor.edtDueTime, "09:05");
+  QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+  ASSERT_EQ(closedWith, mrOk);
+  const TaskRunner* runner = module->FindTask(Tasks().FieldByName("TaskID").AsInt32());
+  ASSERT_NE(runner, nullptr);
+  EXPECT_EQ(runner->NextRun(), FromSolarMoment({"1403/06/20", "09:05"}));
+}
+
+// A one-time moment that has come is refused where it is typed: the window stays open with
+// everything typed, and saves once the moment is put right.
+TEST_F(NewTaskFormTest, AOneTimeMomentGoneIsRefusedAndTheEditorKeepsWhatWasTyped) {
+  for (const bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "edit" : "insert");
+    dialogs.shown.clear();
+    if (editing) {
+      AddTask("1403/05/20", "08:00", ttLock, stOnce);
+      Tasks().Edit();
+    } else {
+      Tasks().Append();
+    }
+    Open();
+    Click(editor.chkSchType->Button(0));   // once
+    Click(editor.chkTaskType->Button(2));  // shut down
+    Type(editor.edtDueDate, "1403/05/10");
+    Type(editor.edtDueTime, "09:00");
+    QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].type, DialogType::Error);
+    EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(texts::kPastOnceMoment));
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_FALSE(closedWith.has_value());
+    EXPECT_EQ(Tasks().State(), editing ? DatasetState::Edit : DatasetState::Insert);
+    EXPECT_EQ(editor.edtDueDate->text(), "1403/05/10");
+    EXPECT_EQ(editor.edtDueTime->text(), "09:00");
+    EXPECT_EQ(editor.chkTaskType->ItemIndex(), 2);
+
+    Type(editor.edtDueTime, "11:00");
+    QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(closedWith, mrOk);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(Stored("SELECT count(*) FROM Tasks WHERE DueDate = '1403/05/10' AND DueTime = '11:00' AND TaskType = 3"),
+              Value(editing ? 2 : 1));
+    if (editing) {
+      EXPECT_EQ(Stored("SELECT count(*) FROM Tasks WHERE DueDate = '1403/05/20'"), Value(0));
+    }
+  }
 }
 
 TEST_F(NewTaskFormTest, UpAndDownStepThePartUnderTheCaret) {
