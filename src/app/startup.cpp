@@ -197,7 +197,8 @@ MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets, 
                           },
                           SystemProxy,
                           [&loop] { loop.Quit(); },
-                          [] { return InEffect<TrayHost>().Present(); }};
+                          [] { return InEffect<TrayHost>().Present(); },
+                          [](std::function<void()> changed) { return InEffect<TrayHost>().Watch(std::move(changed)); }};
 }
 
 // The help viewer, set up at start; when the help engine cannot be, the user is told once and
