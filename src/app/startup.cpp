@@ -337,6 +337,8 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   MainLoop loop;
   const TerminationSignals terminationSignals([&loop] { loop.Quit(); });
   WarnOfUnwritableSettings(dialogs, display);
+  // Said once: from this start on the file is the user's alone.
+  if (const std::string kept = KeepUserDatabasePrivate(); !kept.empty()) std::fprintf(stderr, "zorvat: %s\n", kept.c_str());
 
   const SystemClock clock;
   QtMainThread mainThread(application);

@@ -120,7 +120,7 @@ TEST_F(ZorvatProcess, ASecondCopyThatCannotReachTheFirstSaysSoAndEndsWithTwo) {
 TEST_F(ZorvatProcess, InstalledCopiesShareTheUsersDatabaseAndItsLock) {
   const test::PrivateSessionBus bus;
   const fs::path program = InstallInPrefix(dir / "prefix");
-  Connection::OpenExisting((dir / "prefix" / "share" / "zorvat" / "Zorvat.dat").string())
+  Connection::OpenExisting(DeliveredIn(dir / "prefix").string())
       .Execute("UPDATE Config SET LoadAtStartup = 1");
   fs::create_directories(dir / "tmp");
   const fs::path data = dir / "data" / "zorvat";
@@ -270,7 +270,7 @@ TEST_F(ZorvatProcess, AMissingOrInvalidDatabaseEndsWithTheMessageAndStaysAsItWas
 // cannot be made the start ends with the database's message and says why.
 TEST_F(ZorvatProcess, AnInstalledCopyWithoutAUserDataFolderEndsWithTheMessage) {
   const fs::path program = InstallInPrefix(dir / "installed");
-  const fs::path delivered = dir / "installed" / "share" / "zorvat" / "Zorvat.dat";
+  const fs::path delivered = DeliveredIn(dir / "installed");
   const std::string contents = test::ReadFile(delivered);
   test::WriteFile(dir / "data", "");  // where the user's data folder would be
 
