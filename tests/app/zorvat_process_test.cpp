@@ -30,6 +30,7 @@ using test::ZorvatProcess;
 const std::string kDataLockFailed = "قفل اطلاعات برنامه گرفته نشد";
 const std::string kConfigFolderUnusable = "پوشه تنظيمات كاربر قابل استفاده نيست";
 const std::string kSettingsNotWritable = "فايل تنظيمات قابل نوشتن نيست";
+const std::string kDatabaseNotWritable = "پوشه فايل اطلاعات قابل نوشتن نيست";
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -173,6 +174,59 @@ TEST_F(ZorvatProcess, ADatabaseThatCannotBeLockedEndsTheStartWithTheMessage) {
   EXPECT_NE(errors.find("zorvat: cannot lock " + database.string()), std::string::npos) << errors;
   EXPECT_EQ(Count(errors, kDataLockFailed), 1u) << errors;
   EXPECT_EQ(Files(program.parent_path()), (std::vector<std::string>{"Zorvat.dat", "zorvat", "zorvat-desktop"}));
+}
+
+// A database the user cannot write (its folder read-only, or the file as well): the start tells
+// that in its own words, not that the file is invalid, and ends; the reading commands read the
+// file as it is, and a command that would change it is refused with the same words. The file
+// stays as it was.
+TEST_F(ZorvatProcess, ADatabaseThatCannotBeWrittenIsToldSoAndTheReadingCommandsReadIt) {
+  struct Case {
+    const char* name;
+    fs::perms file;
+  };
+  const Case cases[] = {{"read-only folder", fs::perms::owner_read | fs::perms::owner_write},
+                        {"read-only file and folder", fs::perms::owner_read}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path program = Install(std::string("unwritable-") + (c.file == fs::perms::owner_read ? "file" : "folder"));
+    const fs::path folder = program.parent_path();
+    const fs::path database = folder / "Zorvat.dat";
+    Connection::OpenExisting(database.string())
+        .Execute("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, Active) "
+                 "VALUES (7, 'lock', '1499/01/01', '10:00', 4, 2, 1)");
+    const std::string contents = test::ReadFile(database);
+    fs::create_directories(dir / "config");
+    const fs::path out = dir / "run" / "listed";
+    const std::vector<std::string> wrapper = AsOrdinaryUser(dir.Path(), {folder, dir / "config", dir / "run"});
+    fs::permissions(database, c.file);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    // A command as the user types it; what it prints goes to `out`. The program is the shell's $0.
+    const auto run = [&](const std::string& words) {
+      std::vector<std::string> with = wrapper;
+      with.insert(with.end(), {"/bin/sh", "-c", "exec \"$0\" " + words + " > '" + out.string() + "'"});
+      return Child(program, Environment(), dir / "run" / "command.stderr", with).Exit(kTimeout);
+    };
+
+    EXPECT_EQ(Start(program, true, wrapper)->Exit(kTimeout), 1);
+    const std::string errors = test::ReadFile(program.string() + ".stderr");
+    EXPECT_EQ(Count(errors, kDatabaseNotWritable), 1u) << errors;
+    EXPECT_EQ(errors.find(kInvalidDatabase), std::string::npos) << errors;
+    EXPECT_NE(errors.find("cannot be written"), std::string::npos) << errors;
+
+    for (const char* reading : {"list", "next"}) {
+      SCOPED_TRACE(reading);
+      EXPECT_EQ(run(reading), 0) << test::ReadFile(dir / "run" / "command.stderr");
+      EXPECT_EQ(test::ReadFile(out).rfind("7\t", 0), 0u) << test::ReadFile(out);
+    }
+    EXPECT_EQ(run("disable 7"), 2);
+    const std::string refused = test::ReadFile(dir / "run" / "command.stderr");
+    EXPECT_EQ(Count(refused, kDatabaseNotWritable), 1u) << refused;
+    EXPECT_EQ(test::ReadFile(database), contents);
+    EXPECT_EQ(Files(folder), (std::vector<std::string>{"Zorvat.dat", "zorvat", "zorvat-desktop"}));
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::permissions(database, fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 // A settings file that cannot be written, with a proxy the window fills in: the start says so

@@ -38,8 +38,18 @@ class InvalidDatabaseError : public Error {
   explicit InvalidDatabaseError(std::string detail);
   const std::string& Detail() const { return FDetail; }
 
+ protected:
+  InvalidDatabaseError(std::string message, std::string detail);
+
  private:
   std::string FDetail;
+};
+
+// The file is there and may be whole, but the program cannot write it or its folder (a folder
+// of another owner, a read-only mount): what() tells the user so, Detail() names what refused.
+class UnwritableDatabaseError : public InvalidDatabaseError {
+ public:
+  explicit UnwritableDatabaseError(std::string detail);
 };
 
 // Set on every connection to the file before its first read: a start while another program
@@ -75,6 +85,9 @@ struct DataModuleServices {
   // May be empty until the platform layer is wired; the exit then leaves the entry alone.
   StartupEntryFunction setStartupEntry;
   ErrorReporter reportError;
+  // Only to read (the reading commands on a file they cannot write): the file and its journal are
+  // left exactly as they are, and a post fails.
+  bool readOnly = false;
 };
 
 class TfrmModule {
