@@ -71,7 +71,7 @@ struct MainFormServices {
   std::function<bool()> trayAvailable;
   // Word, on any thread, whenever a tray host may have come; empty, or null returned: the
   // desktop cannot say, and the icon appears only where a host is there at the start.
-  std::function<std::unique_ptr<TrayWatch>(std::function<void()> changed)> watchTray;
+  std::function<std::unique_ptr<TrayWatch>(std::function<void()> changed)> watchTray = {};
 };
 
 // The pieces that other parts of the program add to the window.

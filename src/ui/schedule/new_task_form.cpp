@@ -611,10 +611,14 @@ void TfrmNewTask::btnBrowseClick() {
 
 void TfrmNewTask::SaveAndClose() {
   // The window closes with OK whether or not the save succeeds; a refused save is then
-  // shown and its change discarded as the window closes.
+  // shown and its change discarded as the window closes. A disk without room refuses nothing
+  // the user typed: the window stays open with every value, to be saved once there is room.
   std::exception_ptr error;
   try {
     PostAllData();
+  } catch (const DatabaseError& e) {
+    if (e.Full()) throw;
+    error = std::current_exception();
   } catch (...) {
     error = std::current_exception();
   }
