@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "core/store/sqlite.h"
 #include "support/child_process.h"
@@ -160,6 +162,49 @@ TEST_F(ZorvatProcess, AnInstallInAPrefixTheUserOwnsStarts) {
   EXPECT_FALSE(fs::exists(program.parent_path() / "Zorvat.dat"));
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0);
+}
+
+// Every way the program ends is said in the log, once, with what ended it: the termination
+// signals and a hang-up end it in order; a broken pipe (the log's reader gone) does not end it
+// at all; a display connection that breaks ends it, said before Qt ends the process.
+TEST_F(ZorvatProcess, EveryEndIsToldOnceInTheLogWithItsCause) {
+  struct Case {
+    const char* name;
+    int signal;           // sent once the program runs; 0: the X server goes instead
+    std::optional<int> code;
+    const char* told;
+  };
+  const Case cases[] = {{"term", SIGTERM, 0, "zorvat: ending: signal SIGTERM\n"},
+                        {"interrupt", SIGINT, 0, "zorvat: ending: signal SIGINT\n"},
+                        {"hang-up", SIGHUP, 0, "zorvat: ending: signal SIGHUP\n"},
+                        {"broken pipe", SIGPIPE, 0, "zorvat: ending: signal SIGTERM\n"},
+                        {"display lost", 0, 1, "zorvat: ending: the display connection was lost"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path program = Install(std::string("end-") + c.name);
+    auto server = std::make_unique<test::XServer>();
+    std::vector<std::string> env = Environment();
+    if (c.signal == 0) {
+      env.push_back("DISPLAY=" + server->Display());
+      env.push_back("QT_QPA_PLATFORM=xcb");
+    }
+    const fs::path errors = program.string() + ".stderr";
+    Child running(program, env, errors);
+    ASSERT_TRUE(WaitUntilRunning(program, running)) << test::ReadFile(errors);
+    if (c.signal == 0) {
+      server.reset();
+    } else {
+      running.Signal(c.signal);
+    }
+    if (c.signal == SIGPIPE) {
+      EXPECT_EQ(running.Exit(500ms), std::nullopt) << "a broken pipe ended the program\n" << test::ReadFile(errors);
+      running.Signal(SIGTERM);
+    }
+    EXPECT_EQ(running.Exit(kTimeout), c.code);
+    const std::string told = test::ReadFile(errors);
+    EXPECT_EQ(Count(told, "zorvat: ending: "), 1u) << told;
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+  }
 }
 
 // A database that cannot be locked leaves the copy unguarded: it says so and ends.
