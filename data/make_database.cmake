@@ -1,7 +1,9 @@
 # Builds the delivered database from the schema and the seed rows:
-#   cmake -DSQLITE3=... -DSCHEMA=... -DSEED=... -DOUTPUT=... -P make_database.cmake
-# The file is made under a temporary name and renamed, so a failed run leaves no half file,
-# and it is readable by its owner only.
+#   cmake -DSQLITE3=... -DSCHEMA=... -DSEED=... -DOUTPUT=... -DMODE=<file(CHMOD) permissions, joined by commas> -P make_database.cmake
+# The file is made under a temporary name and renamed, so a failed run leaves no half file, and
+# it has the permissions asked for from the start, whatever the umask.
+get_filename_component(folder "${OUTPUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${folder}")
 set(temp "${OUTPUT}.new")
 file(REMOVE "${temp}")
 execute_process(
@@ -13,5 +15,6 @@ if(NOT result EQUAL 0 OR NOT output STREQUAL "ok\n")
   file(REMOVE "${temp}")
   message(FATAL_ERROR "Building ${OUTPUT} failed (${result}): ${errors}${output}")
 endif()
-file(CHMOD "${temp}" PERMISSIONS OWNER_READ OWNER_WRITE)
+string(REPLACE "," ";" permissions "${MODE}")
+file(CHMOD "${temp}" PERMISSIONS ${permissions})
 file(RENAME "${temp}" "${OUTPUT}")

@@ -126,6 +126,16 @@ int Exchange(TfrmModule& module, const Command& command, std::string& out, std::
   }
 }
 
+bool Reads(CommandKind kind) { return kind == CommandKind::List || kind == CommandKind::Next; }
+
+std::unique_ptr<TfrmModule> OpenForCommand(const Clock& clock, TaskRunnerFactory& runners, bool readOnly) {
+  DataModuleServices services{clock, runners, {}, {}, [](const std::exception& error) {
+                                std::fprintf(stderr, "zorvat: %s\n", error.what());
+                              }};
+  services.readOnly = readOnly;
+  return std::make_unique<TfrmModule>(std::move(services));
+}
+
 // With the lock held: the data module on the database, its runners only describing tasks.
 int RunOnTheDatabase(const Command& command) {
   const SystemClock clock;
@@ -138,9 +148,15 @@ int RunOnTheDatabase(const Command& command) {
     Print(stdout, listed);
     return *status;
   }
-  TfrmModule module(DataModuleServices{clock, runners, {}, {}, [](const std::exception& error) {
-                                         std::fprintf(stderr, "zorvat: %s\n", error.what());
-                                       }});
+  std::unique_ptr<TfrmModule> opened;
+  try {
+    opened = OpenForCommand(clock, runners, false);
+  } catch (const UnwritableDatabaseError&) {
+    // What the reading commands show needs no writing: a file they cannot write is read as it is.
+    if (!Reads(command.kind)) throw;
+    opened = OpenForCommand(clock, runners, true);
+  }
+  TfrmModule& module = *opened;
   TaskCommands commands(module, clock, *holidays);
   std::string out, err;
   const bool exchange = command.kind == CommandKind::Export || command.kind == CommandKind::Import;

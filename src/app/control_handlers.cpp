@@ -169,7 +169,7 @@ ControlHandlers MakeControlHandlers(const ControlParts& parts) {
     parts.mainForm.Show(page);
   };
   // As a signal ends the program: what the windows remember is written on the way out.
-  handlers.quit = [parts] { parts.loop.Quit(); };
+  handlers.quit = [parts] { parts.loop.Quit("the quit command"); };
   return handlers;
 }
 

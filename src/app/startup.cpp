@@ -4,8 +4,10 @@
 #include <QLocale>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 #include "app/command_main.h"
 #include "app/control_handlers.h"
@@ -168,7 +170,9 @@ std::unique_ptr<SleepSubscription> WatchSleepAndResume(Scheduler& scheduler, Mai
                                        scheduler.Reschedule();
                                        DisplayOn();
                                      },
-                                     [&mainThread, &loop] { mainThread.Post([&loop] { loop.Quit(); }); }});
+                                     [&mainThread, &loop] {
+                                       mainThread.Post([&loop] { loop.Quit("logind announced the system's shutdown"); });
+                                     }});
   } catch (const std::exception& e) {
     LogError(e);
     return nullptr;
@@ -196,8 +200,9 @@ MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets, 
                             return PerformSystemAction(rule).done;
                           },
                           SystemProxy,
-                          [&loop] { loop.Quit(); },
-                          [] { return InEffect<TrayHost>().Present(); }};
+                          [&loop] { loop.Quit("the main window was closed (its close button or the tray's exit)"); },
+                          [] { return InEffect<TrayHost>().Present(); },
+                          [](std::function<void()> changed) { return InEffect<TrayHost>().Watch(std::move(changed)); }};
 }
 
 // The help viewer, set up at start; when the help engine cannot be, the user is told once and
@@ -242,7 +247,7 @@ std::function<void(TfrmMain&)> UpdateCheckerStarter(std::unique_ptr<TAutoUpdate>
     UpdateOptions options;
     options.localVersion = GetFileVersion(false);
     options.replaceable = KeepsFilesBesideExecutable();
-    updater = std::make_unique<TAutoUpdate>(mainThread, secrets, MakeUpdateWindows(form, dialogs, [&loop] { loop.Quit(); }),
+    updater = std::make_unique<TAutoUpdate>(mainThread, secrets, MakeUpdateWindows(form, dialogs, [&loop] { loop.Quit("an update is to be installed"); }),
                                             options);
     updater->Start();
   };
@@ -294,6 +299,7 @@ int RunZorvat(int argc, char* argv[], bool minimized) {
     }
     claim = {Instance::First, {}};
   }
+  WatchForUntoldEnds();
 
   const bool display = HasDisplay();
   // Without a display Qt would stop the process; it draws off screen instead.
@@ -334,8 +340,13 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   // which ends only by its own ways out.
   QApplication::setQuitOnLastWindowClosed(false);
   MainLoop loop;
-  const TerminationSignals terminationSignals([&loop] { loop.Quit(); });
+  const TerminationSignals terminationSignals([&loop](int signal) {
+    const char* name = ::sigabbrev_np(signal);
+    loop.Quit("signal SIG" + std::string(name != nullptr ? name : std::to_string(signal)));
+  });
   WarnOfUnwritableSettings(dialogs, display);
+  // Said once: from this start on the file is the user's alone.
+  if (const std::string kept = KeepUserDatabasePrivate(); !kept.empty()) std::fprintf(stderr, "zorvat: %s\n", kept.c_str());
 
   const SystemClock clock;
   QtMainThread mainThread(application);
@@ -412,8 +423,10 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   offerPage = mainForm.get();
   if (offers) offers->ResumeOutbox();
   // The session manager asks before the session ends; what the window remembers is written then.
-  QObject::connect(&application, &QGuiApplication::commitDataRequest, mainForm.get(),
-                   [form = mainForm.get()] { RunGuarded([form] { form->SaveState(); }); });
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, mainForm.get(), [form = mainForm.get(), &loop] {
+    loop.Expect("the session ended");
+    RunGuarded([form] { form->SaveState(); });
+  });
   // Started minimised on a desktop without a tray, the program would be out of reach.
   if (!loop.Ending() && (showMainWindow || !mainForm->TrayAvailable())) mainForm->ShowMainForm();
   controlledForm.Made(mainForm.get());

@@ -13,12 +13,13 @@
 namespace zorvat {
 namespace {
 
-// A signal handler may only write a byte; the event loop reads it on the UI thread.
+// A signal handler may only write a byte, here the signal's number; the event loop reads it on
+// the UI thread.
 std::array<int, 2> gWake{-1, -1};
 
-void OnSignal(int) {
+void OnSignal(int signal) {
   const int saved = errno;
-  const char byte = 1;
+  const char byte = static_cast<char>(signal);
   [[maybe_unused]] const ssize_t n = ::write(gWake[0], &byte, 1);
   errno = saved;
 }
@@ -28,22 +29,24 @@ void Install(void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  // SIGHUP: the terminal or the session the program was started from has gone.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> end) {
+TerminationSignals::TerminationSignals(std::function<void(int signal)> end) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gWake.data()) != 0) {
     throw Error("socketpair for the termination signals failed: errno " + std::to_string(errno));
   }
   FNotifier = std::make_unique<QSocketNotifier>(gWake[1], QSocketNotifier::Read);
   QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [end = std::move(end)] {
     std::array<char, 16> drain{};
-    while (::read(gWake[1], drain.data(), drain.size()) > 0) {
+    int signal = 0;
+    for (ssize_t n = 0; (n = ::read(gWake[1], drain.data(), drain.size())) > 0;) {
+      if (signal == 0) signal = drain[0];
     }
-    end();
+    end(signal);
   });
   Install(OnSignal);
 }

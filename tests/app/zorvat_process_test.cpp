@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "core/store/sqlite.h"
 #include "support/child_process.h"
@@ -30,6 +32,7 @@ using test::ZorvatProcess;
 const std::string kDataLockFailed = "قفل اطلاعات برنامه گرفته نشد";
 const std::string kConfigFolderUnusable = "پوشه تنظيمات كاربر قابل استفاده نيست";
 const std::string kSettingsNotWritable = "فايل تنظيمات قابل نوشتن نيست";
+const std::string kDatabaseNotWritable = "پوشه فايل اطلاعات قابل نوشتن نيست";
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -120,7 +123,7 @@ TEST_F(ZorvatProcess, ASecondCopyThatCannotReachTheFirstSaysSoAndEndsWithTwo) {
 TEST_F(ZorvatProcess, InstalledCopiesShareTheUsersDatabaseAndItsLock) {
   const test::PrivateSessionBus bus;
   const fs::path program = InstallInPrefix(dir / "prefix");
-  Connection::OpenExisting((dir / "prefix" / "share" / "zorvat" / "Zorvat.dat").string())
+  Connection::OpenExisting(DeliveredIn(dir / "prefix").string())
       .Execute("UPDATE Config SET LoadAtStartup = 1");
   fs::create_directories(dir / "tmp");
   const fs::path data = dir / "data" / "zorvat";
@@ -161,6 +164,49 @@ TEST_F(ZorvatProcess, AnInstallInAPrefixTheUserOwnsStarts) {
   EXPECT_EQ(running->Exit(kTimeout), 0);
 }
 
+// Every way the program ends is said in the log, once, with what ended it: the termination
+// signals and a hang-up end it in order; a broken pipe (the log's reader gone) does not end it
+// at all; a display connection that breaks ends it, said before Qt ends the process.
+TEST_F(ZorvatProcess, EveryEndIsToldOnceInTheLogWithItsCause) {
+  struct Case {
+    const char* name;
+    int signal;           // sent once the program runs; 0: the X server goes instead
+    std::optional<int> code;
+    const char* told;
+  };
+  const Case cases[] = {{"term", SIGTERM, 0, "zorvat: ending: signal SIGTERM\n"},
+                        {"interrupt", SIGINT, 0, "zorvat: ending: signal SIGINT\n"},
+                        {"hang-up", SIGHUP, 0, "zorvat: ending: signal SIGHUP\n"},
+                        {"broken pipe", SIGPIPE, 0, "zorvat: ending: signal SIGTERM\n"},
+                        {"display lost", 0, 1, "zorvat: ending: the display connection was lost"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path program = Install(std::string("end-") + c.name);
+    auto server = std::make_unique<test::XServer>();
+    std::vector<std::string> env = Environment();
+    if (c.signal == 0) {
+      env.push_back("DISPLAY=" + server->Display());
+      env.push_back("QT_QPA_PLATFORM=xcb");
+    }
+    const fs::path errors = program.string() + ".stderr";
+    Child running(program, env, errors);
+    ASSERT_TRUE(WaitUntilRunning(program, running)) << test::ReadFile(errors);
+    if (c.signal == 0) {
+      server.reset();
+    } else {
+      running.Signal(c.signal);
+    }
+    if (c.signal == SIGPIPE) {
+      EXPECT_EQ(running.Exit(500ms), std::nullopt) << "a broken pipe ended the program\n" << test::ReadFile(errors);
+      running.Signal(SIGTERM);
+    }
+    EXPECT_EQ(running.Exit(kTimeout), c.code);
+    const std::string told = test::ReadFile(errors);
+    EXPECT_EQ(Count(told, "zorvat: ending: "), 1u) << told;
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+  }
+}
+
 // A database that cannot be locked leaves the copy unguarded: it says so and ends.
 TEST_F(ZorvatProcess, ADatabaseThatCannotBeLockedEndsTheStartWithTheMessage) {
   const fs::path program = Install("unlocked");
@@ -173,6 +219,59 @@ TEST_F(ZorvatProcess, ADatabaseThatCannotBeLockedEndsTheStartWithTheMessage) {
   EXPECT_NE(errors.find("zorvat: cannot lock " + database.string()), std::string::npos) << errors;
   EXPECT_EQ(Count(errors, kDataLockFailed), 1u) << errors;
   EXPECT_EQ(Files(program.parent_path()), (std::vector<std::string>{"Zorvat.dat", "zorvat", "zorvat-desktop"}));
+}
+
+// A database the user cannot write (its folder read-only, or the file as well): the start tells
+// that in its own words, not that the file is invalid, and ends; the reading commands read the
+// file as it is, and a command that would change it is refused with the same words. The file
+// stays as it was.
+TEST_F(ZorvatProcess, ADatabaseThatCannotBeWrittenIsToldSoAndTheReadingCommandsReadIt) {
+  struct Case {
+    const char* name;
+    fs::perms file;
+  };
+  const Case cases[] = {{"read-only folder", fs::perms::owner_read | fs::perms::owner_write},
+                        {"read-only file and folder", fs::perms::owner_read}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path program = Install(std::string("unwritable-") + (c.file == fs::perms::owner_read ? "file" : "folder"));
+    const fs::path folder = program.parent_path();
+    const fs::path database = folder / "Zorvat.dat";
+    Connection::OpenExisting(database.string())
+        .Execute("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, Active) "
+                 "VALUES (7, 'lock', '1499/01/01', '10:00', 4, 2, 1)");
+    const std::string contents = test::ReadFile(database);
+    fs::create_directories(dir / "config");
+    const fs::path out = dir / "run" / "listed";
+    const std::vector<std::string> wrapper = AsOrdinaryUser(dir.Path(), {folder, dir / "config", dir / "run"});
+    fs::permissions(database, c.file);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    // A command as the user types it; what it prints goes to `out`. The program is the shell's $0.
+    const auto run = [&](const std::string& words) {
+      std::vector<std::string> with = wrapper;
+      with.insert(with.end(), {"/bin/sh", "-c", "exec \"$0\" " + words + " > '" + out.string() + "'"});
+      return Child(program, Environment(), dir / "run" / "command.stderr", with).Exit(kTimeout);
+    };
+
+    EXPECT_EQ(Start(program, true, wrapper)->Exit(kTimeout), 1);
+    const std::string errors = test::ReadFile(program.string() + ".stderr");
+    EXPECT_EQ(Count(errors, kDatabaseNotWritable), 1u) << errors;
+    EXPECT_EQ(errors.find(kInvalidDatabase), std::string::npos) << errors;
+    EXPECT_NE(errors.find("cannot be written"), std::string::npos) << errors;
+
+    for (const char* reading : {"list", "next"}) {
+      SCOPED_TRACE(reading);
+      EXPECT_EQ(run(reading), 0) << test::ReadFile(dir / "run" / "command.stderr");
+      EXPECT_EQ(test::ReadFile(out).rfind("7\t", 0), 0u) << test::ReadFile(out);
+    }
+    EXPECT_EQ(run("disable 7"), 2);
+    const std::string refused = test::ReadFile(dir / "run" / "command.stderr");
+    EXPECT_EQ(Count(refused, kDatabaseNotWritable), 1u) << refused;
+    EXPECT_EQ(test::ReadFile(database), contents);
+    EXPECT_EQ(Files(folder), (std::vector<std::string>{"Zorvat.dat", "zorvat", "zorvat-desktop"}));
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::permissions(database, fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 // A settings file that cannot be written, with a proxy the window fills in: the start says so
@@ -270,7 +369,7 @@ TEST_F(ZorvatProcess, AMissingOrInvalidDatabaseEndsWithTheMessageAndStaysAsItWas
 // cannot be made the start ends with the database's message and says why.
 TEST_F(ZorvatProcess, AnInstalledCopyWithoutAUserDataFolderEndsWithTheMessage) {
   const fs::path program = InstallInPrefix(dir / "installed");
-  const fs::path delivered = dir / "installed" / "share" / "zorvat" / "Zorvat.dat";
+  const fs::path delivered = DeliveredIn(dir / "installed");
   const std::string contents = test::ReadFile(delivered);
   test::WriteFile(dir / "data", "");  // where the user's data folder would be
 

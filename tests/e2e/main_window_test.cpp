@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "core/scheduler/occurrence.h"
@@ -18,6 +20,7 @@
 #include "platform/clock.h"
 #include "e2e/tray_program.h"
 #include "support/dbus_menu_client.h"
+#include "support/session_bus.h"
 #include "support/status_notifier.h"
 #include "support/task_rows.h"
 
@@ -32,6 +35,17 @@ const std::string kCaption = test::kMainCaption;
 const std::string kEditorCaption = "برنامه زمان بندي جديد";
 const std::string kWarningCaption = "تعويق";
 const SolarMoment kStart{"1405/09/21", "09:58"};
+
+// The number of the newest connection to the private session bus, made for the asking: the bus
+// names each connection ":1.N" with N counted up, so a difference of one tells that nobody else
+// connected in between.
+std::uint64_t NewConnectionNumber() {
+  const linux_backend::BusPtr bus = test::OpenPrivateSessionBus();
+  const char* unique = nullptr;
+  if (sd_bus_get_unique_name(bus.get(), &unique) < 0) throw std::runtime_error("no unique name on the session bus");
+  const std::string name = unique;
+  return std::stoull(name.substr(name.rfind('.') + 1));
+}
 
 class MainWindow : public test::TrayDesktopProgram {
  protected:
@@ -133,7 +147,10 @@ TEST_F(MainWindow, TheTrayIconAppearsWhenATrayHostComesAfterTheProgram) {
   const std::unique_ptr<test::Child> running = Start(program);
   EXPECT_TRUE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << "no tray: the window is shown\n"
                                                                              << Report();
+  const std::uint64_t before = NewConnectionNumber();
   std::this_thread::sleep_for(3s);
+  // Waiting for a host, the program asks the bus nothing: the bus tells it when one comes.
+  EXPECT_EQ(NewConnectionNumber(), before + 1) << "the program connected to the bus while it waited\n" << Report();
   FWatcher.Start();
   test::StatusNotifierItemClient item = Item();
   EXPECT_FALSE(item.IconPixmaps().empty());

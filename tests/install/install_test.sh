@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # An installed copy (cmake --install into a temporary DESTDIR): its files where the standards
 # put them, and fresh users who each get a database of their own, made for them alone from the
-# delivered copy, also root and users of an install of their own; without a delivered copy a
-# fresh user's start ends with the database message.
+# delivered copy, also root and users of an install of their own (whose share/zorvat/ may be the
+# user's own data folder: the delivered copy has a folder of its own there); a user's database
+# that others may read is made the user's alone at the start, said once; without a delivered copy
+# a fresh user's start ends with the database message.
 #   install_test.sh <build folder>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -18,7 +20,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 root="$work/root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
-for file in usr/bin/zorvat usr/libexec/zorvat/zorvat-desktop usr/share/zorvat/Zorvat.dat usr/share/zorvat/Zorvat.qch usr/share/zorvat/holidays.txt usr/share/applications/org.zorvat.Zorvat.desktop \
+for file in usr/bin/zorvat usr/libexec/zorvat/zorvat-desktop usr/share/zorvat/delivered/Zorvat.dat usr/share/zorvat/Zorvat.qch usr/share/zorvat/holidays.txt usr/share/applications/org.zorvat.Zorvat.desktop \
   usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml usr/share/icons/hicolor/scalable/apps/org.zorvat.Zorvat.svg \
   usr/share/icons/hicolor/16x16/apps/org.zorvat.Zorvat.png usr/share/icons/hicolor/256x256/apps/org.zorvat.Zorvat.png \
   usr/share/doc/zorvat/copyright usr/share/doc/zorvat/changelog.Debian.gz usr/share/man/man1/zorvat.1.gz \
@@ -29,10 +31,12 @@ done
 completed=$(bash --norc -c 'source "$1"; COMP_WORDS=(zorvat li); COMP_CWORD=1; _zorvat; echo "${COMPREPLY[*]}"' _ \
   "$root/usr/share/bash-completion/completions/zorvat" 2>&1) || fail "bash cannot load the completion: $completed"
 [ "$completed" = list ] || fail "zorvat li completes to \"$completed\", not list"
-[ "$(stat -c %a "$root/usr/share/zorvat/Zorvat.dat")" = 644 ] || fail "the delivered database is not readable by every user"
+[ "$(stat -c %a "$build/delivered/Zorvat.dat")" = 644 ] || fail "the build's delivered database is not readable by whoever installs it"
+[ "$(stat -c %a "$root/usr/share/zorvat/delivered/Zorvat.dat")" = 644 ] || fail "the delivered database is not readable by every user"
+[ ! -e "$root/usr/share/zorvat/Zorvat.dat" ] || fail "the delivered database lies where a user's own would"
 desktop-file-validate "$root/usr/share/applications/org.zorvat.Zorvat.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml" >/dev/null || fail "metainfo"
-delivered=$(sha256sum < "$root/usr/share/zorvat/Zorvat.dat")
+delivered=$(sha256sum < "$root/usr/share/zorvat/delivered/Zorvat.dat")
 
 # A fresh user of an installed program, without a display: $1 the account's uid, $2 its home,
 # $3 the program (by default the one installed for the machine). Prints the program's exit code
@@ -69,7 +73,7 @@ done
 sqlite3 "$work/home65534/.local/share/zorvat/Zorvat.dat" "UPDATE Config SET TNHost = 'first'"
 [ "$(sqlite3 "$work/home65533/.local/share/zorvat/Zorvat.dat" 'SELECT TNHost FROM Config')" = "" ] ||
   fail "the two users share one database"
-[ "$(sha256sum < "$root/usr/share/zorvat/Zorvat.dat")" = "$delivered" ] || fail "the delivered database changed"
+[ "$(sha256sum < "$root/usr/share/zorvat/delivered/Zorvat.dat")" = "$delivered" ] || fail "the delivered database changed"
 
 # Root starting the copy installed for the machine is no portable copy either, though root may
 # write beside the executable: its own database is made in its data folder, nothing beside.
@@ -86,13 +90,30 @@ for prefix in .local opt/zorvat; do
   cmake --install "$build" --prefix "$home/$prefix" >/dev/null
   code=$(start_as 65531 "$home" "$home/$prefix/bin/zorvat")
   [ "$code" = 0 ] || fail "own install in ~/$prefix: the program ended with $code: $(cat "$home/stderr")"
-  [ "$(sqlite3 "$home/.local/share/zorvat/Zorvat.dat" 'SELECT count(*) FROM Config')" = 1 ] ||
-    fail "own install in ~/$prefix: no database of the user's own"
+  own="$home/.local/share/zorvat/Zorvat.dat"
+  [ "$(sqlite3 "$own" 'SELECT count(*) FROM Config')" = 1 ] || fail "own install in ~/$prefix: no database of the user's own"
+  [ "$(stat -c '%a %u' "$own")" = "600 65531" ] || fail "own install in ~/$prefix: $(stat -c '%a %u' "$own") is not the user's alone"
+  [ "$(stat -c %a "$home/$prefix/share/zorvat/delivered/Zorvat.dat")" = 644 ] ||
+    fail "own install in ~/$prefix: the delivered database changed its mode"
   [ ! -e "$home/$prefix/bin/Zorvat.dat" ] || fail "own install in ~/$prefix: a database was made beside the executable"
 done
 
+# A database an earlier install left open to others (its delivered copy was installed where the
+# user's own lies): the start makes it the user's alone and says so in the log, once.
+home="$work/home65530"
+mkdir -p "$home/.local/share/zorvat"
+cp "$root/usr/share/zorvat/delivered/Zorvat.dat" "$home/.local/share/zorvat/Zorvat.dat"
+chmod 644 "$home/.local/share/zorvat/Zorvat.dat"
+for start in first second; do
+  code=$(start_as 65530 "$home")
+  [ "$code" = 0 ] || fail "open database, $start start: the program ended with $code: $(cat "$home/stderr")"
+  [ "$(stat -c %a "$home/.local/share/zorvat/Zorvat.dat")" = 600 ] || fail "open database, $start start: not made the user's alone"
+  said=$(grep -c "Zorvat.dat was open to others" "$home/stderr" || true)
+  [ "$said" = "$([ $start = first ] && echo 1 || echo 0)" ] || fail "open database, $start start: said $said times: $(cat "$home/stderr")"
+done
+
 # No delivered copy and no database of one's own: the database message, exit 1.
-rm "$root/usr/share/zorvat/Zorvat.dat"
+rm "$root/usr/share/zorvat/delivered/Zorvat.dat"
 home="$work/home65532"
 code=$(start_as 65532 "$home")
 [ "$code" = 1 ] || fail "without a delivered database the program ended with $code"

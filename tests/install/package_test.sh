@@ -33,7 +33,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null) || fail "cpack"
 deb=$(ls "$work"/package/zorvat_*.deb)
 dpkg-deb -c "$deb" | tee "$work/contents"
-for file in ./usr/bin/zorvat ./usr/libexec/zorvat/zorvat-desktop ./usr/share/zorvat/Zorvat.dat ./usr/share/zorvat/Zorvat.qch ./usr/share/zorvat/holidays.txt \
+for file in ./usr/bin/zorvat ./usr/libexec/zorvat/zorvat-desktop ./usr/share/zorvat/delivered/Zorvat.dat ./usr/share/zorvat/Zorvat.qch ./usr/share/zorvat/holidays.txt \
   ./usr/share/applications/org.zorvat.Zorvat.desktop ./usr/share/metainfo/org.zorvat.Zorvat.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/org.zorvat.Zorvat.svg ./usr/share/icons/hicolor/48x48/apps/org.zorvat.Zorvat.png \
   ./usr/share/doc/zorvat/copyright ./usr/share/doc/zorvat/changelog.Debian.gz ./usr/share/man/man1/zorvat.1.gz \

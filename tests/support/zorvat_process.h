@@ -115,13 +115,18 @@ class ZorvatProcess : public testing::Test {
   static fs::path InstallInPrefix(const fs::path& prefix, bool database = true) {
     const fs::path program = prefix / "bin" / "zorvat";
     const fs::path libexec = prefix / "libexec" / "zorvat";
-    for (const fs::path& folder : {program.parent_path(), libexec, prefix / "share" / "zorvat"}) {
+    for (const fs::path& folder : {program.parent_path(), libexec, DeliveredIn(prefix).parent_path()}) {
       fs::create_directories(folder);
     }
     fs::copy_file(fs::path(GetExeDir()) / "zorvat", program);
     fs::copy_file(fs::path(GetExeDir()) / "zorvat-desktop", libexec / "zorvat-desktop");
-    if (database) test::CopyDeliveredDatabase(prefix / "share" / "zorvat" / "Zorvat.dat");
+    if (database) test::CopyDeliveredDatabase(DeliveredIn(prefix));
     return program;
+  }
+
+  // Where an install in `prefix` keeps its delivered database.
+  static fs::path DeliveredIn(const fs::path& prefix) {
+    return prefix / "share" / "zorvat" / "delivered" / "Zorvat.dat";
   }
 
   // The help file beside a copy of the program.

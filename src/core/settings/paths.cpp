@@ -228,13 +228,44 @@ std::vector<std::string> GetDesktopProgramFiles(std::string_view name) {
   return {dir + "/" + std::string(name), dir + "/" ZORVAT_LIBEXEC_FROM_BIN "/" + std::string(name)};
 }
 
+std::string GetDeliveredDatabase() {
+  const std::string path =
+      GetExeDir() + "/" ZORVAT_SHARE_FROM_BIN "/" ZORVAT_DELIVERED_FOLDER "/" + GetAppTitle() + ".dat";
+  return IsRegularFile(path) ? path : std::string();
+}
+
+namespace {
+
+std::string UserDatabase() { return GetUserDataDir() + "/" + GetAppTitle() + ".dat"; }
+
+}  // namespace
+
 std::string GetDatabaseFile() {
   if (KeepsFilesBesideExecutable()) return GetAppFile("dat");
-  const std::string own = GetUserDataDir() + "/" + GetAppTitle() + ".dat";
+  const std::string own = UserDatabase();
   if (IsRegularFile(own)) return own;
   // Without a delivered copy the missing file is reported when it is opened.
-  if (const std::string delivered = GetDeliveredFile("dat"); !delivered.empty()) CopyForUser(delivered, own);
+  if (const std::string delivered = GetDeliveredDatabase(); !delivered.empty()) CopyForUser(delivered, own);
   return own;
+}
+
+std::string KeepUserDatabasePrivate() {
+  if (KeepsFilesBesideExecutable()) return {};
+  namespace fs = std::filesystem;
+  std::string own;
+  try {
+    own = UserDatabase();
+  } catch (const Error&) {
+    return {};  // no data folder: the start says so when it opens the database
+  }
+  std::error_code error;
+  const fs::perms now = fs::symlink_status(own, error).permissions();
+  if (error || !fs::is_regular_file(fs::symlink_status(own, error))) return {};
+  constexpr fs::perms kOthers = fs::perms::group_all | fs::perms::others_all;
+  if ((now & kOthers) == fs::perms::none) return {};
+  fs::permissions(own, kOthers, fs::perm_options::remove, error);
+  if (error) return own + " can be read by others and cannot be made the user's alone: " + error.message();
+  return own + " was open to others: it is the user's alone now";
 }
 
 std::vector<std::string> GetProgramIniFiles() {

@@ -50,9 +50,17 @@ std::string GetDeliveredFile(std::string_view extension);
 // Where the desktop program named `name` may lie, in the order to try: beside the executable,
 // else in the libexec folder of an installed copy.
 std::vector<std::string> GetDesktopProgramFiles(std::string_view name);
+// The database an installed copy delivers, in a folder of its own under ../share/zorvat/ (an
+// install into ~/.local puts share/zorvat/ where the user's own database lies). Empty when there
+// is none.
+std::string GetDeliveredDatabase();
 // The database the program opens: beside the executable, or the user's own, made for the user
 // alone from the delivered copy when it is missing. Throws Error when that copy fails.
 std::string GetDatabaseFile();
+// An installed copy's user database that others may read or write (made by an earlier version,
+// or opened up by hand) is made the user's alone again. What was done or failed, for the log;
+// empty when the file was the user's alone already, or is a portable copy's or missing.
+std::string KeepUserDatabasePrivate();
 // The holiday files in the order they are read, a later one adding and removing days: the
 // delivered "holidays.txt" where there is one (beside the executable, else in ../share/zorvat/
 // of an installed copy), then the user's own beside the settings file ("<title>-holidays.txt"),

@@ -1,11 +1,14 @@
 #include "core/store/data_module.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -217,7 +220,27 @@ struct TfrmModule::PendingEdit {
 PastMomentError::PastMomentError() : Error(texts::kPastOnceMoment) {}
 
 InvalidDatabaseError::InvalidDatabaseError(std::string detail)
-    : Error(texts::kInvalidDatabase), FDetail(std::move(detail)) {}
+    : InvalidDatabaseError(texts::kInvalidDatabase, std::move(detail)) {}
+
+InvalidDatabaseError::InvalidDatabaseError(std::string message, std::string detail)
+    : Error(std::move(message)), FDetail(std::move(detail)) {}
+
+UnwritableDatabaseError::UnwritableDatabaseError(std::string detail)
+    : InvalidDatabaseError(texts::kDatabaseNotWritable, std::move(detail)) {}
+
+namespace {
+
+// Why the program could not write `path` or make its journal beside it; empty when it can.
+std::string WhyNotWritable(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  for (const std::string& what : {folder, path}) {
+    if (::access(what.c_str(), W_OK) != 0) return what + " cannot be written: " + std::strerror(errno);
+  }
+  return {};
+}
+
+}  // namespace
 
 Value ResultSet::First() const { return Rows.empty() || Rows.front().empty() ? Value() : Rows.front().front(); }
 
@@ -239,7 +262,7 @@ void TfrmModule::DataModuleCreate() {
     FModems->Open();
     FTasks->First();
     FConfig->Refresh();
-    UseWriteAheadLog();
+    if (!FServices.readOnly) UseWriteAheadLog();
     FHistory = std::make_unique<History>(conMain, FServices.clock);
   } catch (const InvalidDatabaseError&) {
     throw;
@@ -248,7 +271,7 @@ void TfrmModule::DataModuleCreate() {
   }
   // Rows that aged while the program was not running go now, not at the next recording.
   try {
-    FHistory->Prune();
+    if (!FServices.readOnly) FHistory->Prune();
   } catch (const std::exception& e) {
     Report(e);
   }
@@ -262,9 +285,17 @@ void TfrmModule::OpenDatabase() {
   const std::string path = FServices.databasePath.empty() ? GetDatabaseFile() : FServices.databasePath;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw InvalidDatabaseError("no database file at " + path);
+  if (FServices.readOnly) {
+    conMain = Connection::OpenReadOnly(path);
+    conMain.Execute(kBusyTimeout);
+    CheckSchema(conMain);
+    return;
+  }
+  // Every post writes the file, and its journal lies beside it.
+  if (const std::string why = WhyNotWritable(path); !why.empty()) throw UnwritableDatabaseError(why);
   conMain = Connection::OpenExisting(path);
   conMain.Execute(kBusyTimeout);
-  if (conMain.ReadOnly()) throw InvalidDatabaseError(path + " cannot be written");
+  if (conMain.ReadOnly()) throw UnwritableDatabaseError(path + " cannot be written");
   UpgradeSchema(conMain);
   CheckSchema(conMain);
 }
@@ -615,7 +646,7 @@ void TfrmModule::DataModuleDestroy() noexcept {
   for (Dataset* dataset : {FConfig.get(), FTasks.get(), FModems.get()}) {
     if (dataset != nullptr) dataset->Close();
   }
-  if (conMain.Close()) Compact(path);
+  if (conMain.Close() && !FServices.readOnly) Compact(path);
 }
 
 void TfrmModule::RegisterStartup() noexcept {

@@ -38,6 +38,9 @@ class InvalidDatabaseError : public Error {
   explicit InvalidDatabaseError(std::string detail);
   const std::string& Detail() const { return FDetail; }
 
+ protected:
+  InvalidDatabaseError(std::string message, std::string detail);
+
  private:
   std::string FDetail;
 };
@@ -51,6 +54,13 @@ class PastMomentError : public Error {
 
 // Config.DefaultTab names one of the main window's pages: settings, schedule and support.
 inline constexpr std::int32_t kLastDefaultTab = 2;
+
+// The file is there and may be whole, but the program cannot write it or its folder (a folder
+// of another owner, a read-only mount): what() tells the user so, Detail() names what refused.
+class UnwritableDatabaseError : public InvalidDatabaseError {
+ public:
+  explicit UnwritableDatabaseError(std::string detail);
+};
 
 // Set on every connection to the file before its first read: a start while another program
 // writes waits for it.
@@ -85,6 +95,9 @@ struct DataModuleServices {
   // May be empty until the platform layer is wired; the exit then leaves the entry alone.
   StartupEntryFunction setStartupEntry;
   ErrorReporter reportError;
+  // Only to read (the reading commands on a file they cannot write): the file and its journal are
+  // left exactly as they are, and a post fails.
+  bool readOnly = false;
 };
 
 class TfrmModule {

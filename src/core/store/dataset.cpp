@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "core/store/store_texts.h"
+
 namespace zorvat {
 namespace {
 
@@ -410,6 +412,10 @@ void Dataset::Post() {
     transaction.Commit();
   } catch (const std::exception& e) {
     if (Hooks.OnPostError) Hooks.OnPostError(*this, e);
+    // The user is told in the windows' words; the row keeps its values, to be posted again.
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&e); database != nullptr && database->Full()) {
+      throw DatabaseError(texts::kDiskFull, database->Code());
+    }
     throw;
   }
   TakePostedRow(std::move(stored));

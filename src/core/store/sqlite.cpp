@@ -20,6 +20,8 @@ std::string Describe(sqlite3* db, int code) {
 
 bool DatabaseError::Busy() const { return (FCode & 0xff) == SQLITE_BUSY; }
 
+bool DatabaseError::Full() const { return (FCode & 0xff) == SQLITE_FULL; }
+
 void Statement::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : FDb(db) {

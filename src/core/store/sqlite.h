@@ -23,6 +23,8 @@ class DatabaseError : public Error {
   int Code() const { return FCode; }
   // Another connection holds the lock the call needed.
   bool Busy() const;
+  // The disk (or the file's size limit) had no room for what was written.
+  bool Full() const;
 
  private:
   int FCode;

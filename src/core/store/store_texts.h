@@ -5,6 +5,10 @@
 namespace zorvat::texts {
 
 inline constexpr char kInvalidDatabase[] = "فايل اطلاعات نا معتبر است";
+// The file is whole, but its folder (or the file itself) cannot be written.
+inline constexpr char kDatabaseNotWritable[] = "پوشه فايل اطلاعات قابل نوشتن نيست";
+// A post the disk had no room for; nothing of it was written.
+inline constexpr char kDiskFull[] = "فضاي ديسك پر است و اطلاعات ذخيره نشد";
 inline constexpr char kInvalidDateTime[] = "تاريخ يا ساعت وارد شده معتبر نمي باشد";
 inline constexpr char kInvalidSnooze[] = "تعداد ثانيه ها بايد عددي صحيح و برابر يا بزرگتر از صفر باشد";
 // A one-time task whose moment has already come when it is saved.

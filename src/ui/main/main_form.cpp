@@ -21,6 +21,7 @@
 #include "core/error.h"
 #include "core/settings/paths.h"
 #include "core/text.h"
+#include "platform/main_thread.h"
 #include "platform/secret_store.h"
 #include "ui/forms/application.h"
 #include "ui/forms/dialog_service.h"
@@ -168,19 +169,24 @@ void TfrmMain::CreateTray() {
 
 // Qt settles once per process, when its first tray icon is made, whether the desktop's tray
 // speaks D-Bus; an icon made before the panel has registered its host never shows. So the
-// icon is made once a host is there, and until then the window looks for one every second.
+// icon is made once a host is there, and until then the window waits for the desktop's word,
+// asking nothing in between: a desktop without a tray must not wake the program.
 void TfrmMain::ShowTrayIconWhenHostAppears() {
-  if (TrayAvailable()) {
-    MakeTrayIcon();
-    return;
+  // The watch first: a host that comes while the first look is under way is not missed.
+  if (FServices.watchTray) {
+    FTrayWatch = FServices.watchTray([&mainThread = FServices.mainThread, form = QPointer<TfrmMain>(this)] {
+      mainThread.Post([form] {
+        if (form) form->MakeTrayIconWhenHostIsThere();
+      });
+    });
   }
-  timTrayHost = new QTimer(this);
-  connect(timTrayHost, &QTimer::timeout, this, [this] {
-    if (!TrayAvailable()) return;
-    timTrayHost->stop();
-    MakeTrayIcon();
-  });
-  timTrayHost->start(1000);
+  MakeTrayIconWhenHostIsThere();
+}
+
+void TfrmMain::MakeTrayIconWhenHostIsThere() {
+  if (trayIcon != nullptr || !TrayAvailable()) return;
+  FTrayWatch.reset();
+  MakeTrayIcon();
 }
 
 void TfrmMain::MakeTrayIcon() {

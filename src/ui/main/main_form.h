@@ -21,6 +21,7 @@
 #include "core/net/send_offer.h"
 #include "core/store/data_module.h"
 #include "platform/proxy_source.h"
+#include "platform/tray_host.h"
 #include "ui/forms/rtl_nardis_form.h"
 
 class QAbstractButton;
@@ -68,6 +69,9 @@ struct MainFormServices {
   // Whether the desktop has a tray host now; empty: ask Qt. Without a tray the window is the
   // only way to the program, so it is never hidden; the icon appears once a host does.
   std::function<bool()> trayAvailable;
+  // Word, on any thread, whenever a tray host may have come; empty, or null returned: the
+  // desktop cannot say, and the icon appears only where a host is there at the start.
+  std::function<std::unique_ptr<TrayWatch>(std::function<void()> changed)> watchTray = {};
 };
 
 // The pieces that other parts of the program add to the window.
@@ -185,7 +189,6 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   QWidget* shtOffer;
   // Made once the desktop has a tray host; null until then.
   QSystemTrayIcon* trayIcon = nullptr;
-  QTimer* timTrayHost = nullptr;
   QMenu* popTray;
   QMenu* mnuN7;
   // Schedule tab.
@@ -242,6 +245,7 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   QWidget* CreateOfferPage();
   void CreateTray();
   void ShowTrayIconWhenHostAppears();
+  void MakeTrayIconWhenHostIsThere();
   void MakeTrayIcon();
   void FormCreate();
   void FillProxyFields();
@@ -281,6 +285,7 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   std::unique_ptr<UiWorker> FEcho;  // Send's internet check
   std::set<std::string> FUnreadSecrets;  // shown, but their store did not answer
   std::optional<std::string> FWatchedHost;  // empty until the watch is first started
+  std::unique_ptr<TrayWatch> FTrayWatch;  // until the icon is made
 };
 
 }  // namespace zorvat

@@ -611,12 +611,16 @@ void TfrmNewTask::btnBrowseClick() {
 void TfrmNewTask::SaveAndClose() {
   // The window closes with OK whether or not the save succeeds; a refused save is then
   // shown and its change discarded as the window closes. A moment that has already come is
-  // put right here instead: the window stays open with everything typed.
+  // put right here instead, and a disk without room refuses nothing the user typed: the window
+  // stays open with every value, to be saved once the moment is put right or there is room.
   std::exception_ptr error;
   try {
     PostAllData();
   } catch (const PastMomentError&) {
     throw;
+  } catch (const DatabaseError& e) {
+    if (e.Full()) throw;
+    error = std::current_exception();
   } catch (...) {
     error = std::current_exception();
   }

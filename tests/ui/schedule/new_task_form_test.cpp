@@ -11,11 +11,17 @@
 #include <QRadioButton>
 #include <QWheelEvent>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "core/calendar/date_strings.h"
 #include "core/scheduler/occurrence.h"
 #include "core/store/store_texts.h"
 #include "ui/forms/radio_group.h"
 #include "ui/schedule/schedule_texts.h"
+#include "support/child_process.h"
 #include "ui_test.h"
 
 namespace zorvat {
@@ -173,6 +179,72 @@ TEST_F(NewTaskFormTest, AOneTimeMomentGoneIsRefusedAndTheEditorKeepsWhatWasTyped
       EXPECT_EQ(Stored("SELECT count(*) FROM Tasks WHERE DueDate = '1403/05/20'"), Value(0));
     }
   }
+
+// A file system of half a megabyte mounted for the test (root only), gone with it: a disk that
+// can be filled to the last byte.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::filesystem::path at) : FAt(std::move(at)) {
+    std::filesystem::create_directories(FAt);
+    FMounted = ::geteuid() == 0 &&
+               test::RunToEnd({"mount", "-t", "tmpfs", "-o", "size=512k,mode=700", "tmpfs", FAt.string()}) == 0;
+  }
+  ~SmallDisk() {
+    if (FMounted) test::RunToEnd({"umount", "-l", FAt.string()});
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return FMounted; }
+  const std::filesystem::path& Path() const { return FAt; }
+  // Takes every byte left, in one file.
+  void Fill() {
+    std::ofstream filler(FAt / "filler", std::ios::binary);
+    const std::string block(4096, '\0');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  void Free() { std::filesystem::remove(FAt / "filler"); }
+
+ private:
+  std::filesystem::path FAt;
+  bool FMounted = false;
+};
+
+// The disk is full when OK saves: the user reads so in the windows' words, and the editor stays
+// open with every value typed, to be saved with OK once there is room again.
+TEST_F(NewTaskFormTest, AFullDiskKeepsTheEditorOpenWithItsValuesAndSaysSo) {
+  SmallDisk disk(FDir / "disk");
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::filesystem::path database = disk.Path() / "Zorvat.dat";
+  test::CopyDeliveredDatabase(database);
+  TfrmModule onDisk(DataModuleServices{clock, runners, database.string(), {}, {}});
+  const auto stored = [&](const std::string& sql) { return onDisk.ExecuteStatement(sql).First(); };
+  TfrmNewTask small(onDisk, services);
+  disk.Fill();
+
+  onDisk.tblTasks().Append();
+  small.ShowModal([this](int result) { closedWith = result; });
+  Click(small.chkSchType->Button(1));   // every day
+  Click(small.chkTaskType->Button(2));  // shut down
+  Type(small.edtDueTime, "22:00");
+  QTest::mouseClick(small.btnOK, Qt::LeftButton);
+
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].type, DialogType::Error);
+  EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8("فضاي ديسك پر است و اطلاعات ذخيره نشد"));
+  EXPECT_TRUE(small.isVisible());
+  EXPECT_EQ(closedWith, std::nullopt);
+  EXPECT_EQ(onDisk.tblTasks().State(), DatasetState::Insert);
+  EXPECT_EQ(small.edtDueTime->text(), "22:00");
+  EXPECT_EQ(stored("SELECT count(*) FROM Tasks"), Value(0));
+
+  disk.Free();
+  QTest::mouseClick(small.btnOK, Qt::LeftButton);
+  EXPECT_FALSE(small.isVisible());
+  EXPECT_EQ(closedWith, mrOk);
+  EXPECT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(stored("SELECT DueTime || ' ' || SchType || ' ' || TaskType FROM Tasks"), Value("22:00 2 3"));
 }
 
 TEST_F(NewTaskFormTest, UpAndDownStepThePartUnderTheCaret) {
