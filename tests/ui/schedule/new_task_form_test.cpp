@@ -179,6 +179,7 @@ TEST_F(NewTaskFormTest, AOneTimeMomentGoneIsRefusedAndTheEditorKeepsWhatWasTyped
       EXPECT_EQ(Stored("SELECT count(*) FROM Tasks WHERE DueDate = '1403/05/20'"), Value(0));
     }
   }
+}
 
 // A file system of half a megabyte mounted for the test (root only), gone with it: a disk that
 // can be filled to the last byte.
