@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/scheduler/occurrence.h"
+#include "core/store/schema_upgrade.h"
 #include "core/store/sqlite.h"
 #include "support/old_database.h"
 #include "support/task_rows.h"
@@ -137,7 +138,7 @@ TEST_P(TasksRun, AnOlderDatabasesTaskRunsAfterTheUpgrade) {
   EXPECT_LT(at, std::chrono::system_clock::to_time_t(minute) + 60);
   EXPECT_FALSE(in >> label) << "ran more than once";
   const Connection stored = Connection::OpenExisting(database.string());
-  EXPECT_EQ(stored.QueryValue("PRAGMA user_version"), Value(3));
+  EXPECT_EQ(stored.QueryValue("PRAGMA user_version"), Value(kSchemaVersion));
   EXPECT_EQ(stored.QueryValue("SELECT TaskID || ' ' || SchType || ' ' || RepeatEvery FROM Tasks"), Value("3 2 1"));
 }
 

@@ -73,8 +73,10 @@ TEST_F(WarnedActions, ARunPutOffWithAnHoursLeadComesTenMinutesAfterItsMoment) {
   const Program program =
       Prepared("later-lead", "Snooze = 3600", {{1, kDue.date, kDue.clock, ttShutdown, stDaily, "", ""}});
   const auto report = [&] { return test::ReadFile(program.errors); };
-  SetProgramClock(FDueAt - 1h - 3s);
+  SetProgramClock(FDueAt - 1h - 10s);
   test::Child running(program.path, ProgramEnvironment(), program.errors);
+  // The main window first (no tray here to hide it in): shown after the keys, it would take them.
+  ASSERT_TRUE(WaitFor(running, [] { return !Windows(test::kMainCaption).empty(); })) << report();
   std::vector<std::string> shown;
   ASSERT_TRUE(WaitFor(running, [&] { return (shown = ShownWarnings()).size() == 1; })) << report();
   Keys(shown.front(), {"Tab", "Tab", "Tab", "space", "Down", "Return"});

@@ -149,6 +149,9 @@ void TfrmSnooze::ShowLaterTexts() {
 void TfrmSnooze::FormShow() {
   TfrmRTL::FormShow();
   ShowLaterTexts();  // the digits may have been switched since the last warning
+  // Each warning starts on Continue, whichever button answered the last one: Enter must not
+  // open Later's menu, or edit, because the window was last left that way.
+  btnContinue->setFocus();
   lblMessage->clear();
   tim->start();
 }
