@@ -163,6 +163,26 @@ TEST_F(WarnedActions, AMissedRunIsCaughtUpAtAStartOnlyWhenItWasTheTasks) {
             Value("performed"));
 }
 
+// A one-time shutdown cancelled from its warning (left inactive) whose moment passed while the
+// program was closed: at the next start it stays as it is and nothing is recorded missed; an
+// active one of the same moment is.
+TEST_F(WarnedActions, ACancelledOneTimeTaskIsNotMissedAtTheNextStart) {
+  const Program program = Prepared("cancelled-once", "Snooze = 10",
+                                   {{1, kDue.date, kDue.clock, ttShutdown, stOnce, "", ""},
+                                    {2, kDue.date, kDue.clock, ttLock, stOnce, "", ""}});
+  Connection::OpenExisting(program.database.string()).Execute("UPDATE Tasks SET Active = 0 WHERE TaskID = 1");
+  const auto report = [&] { return test::ReadFile(program.errors); };
+  SetProgramClock(FDueAt + 5min);
+  test::Child running(program.path, ProgramEnvironment(), program.errors);
+  EXPECT_TRUE(WaitFor(running, [&] { return Stored(program, "SELECT count(*) FROM History") == Value(1); }))
+      << report();
+  running.Signal(SIGTERM);
+  EXPECT_EQ(running.Exit(kTimeout), 0) << report();
+  EXPECT_EQ(Stored(program, "SELECT TaskID || ' ' || Result FROM History"), Value("2 missed"));
+  EXPECT_EQ(Stored(program, "SELECT group_concat(TaskID || ' ' || Active) FROM Tasks"), Value("1 0"));
+  EXPECT_TRUE(FLogind.Calls("PowerOff").empty());
+}
+
 // logind announces the shutdown before its PowerOff call returns, as it does while the program
 // holds its delay lock: the program ends, and the run is in the history and counted all the same.
 TEST_F(WarnedActions, AShutdownThatEndsTheProgramIsInTheHistory) {
