@@ -102,7 +102,13 @@ std::string ReadExport(const std::string& file) {
     throw CommandError(FileArgument(file), std::string(texts::kMalformedExport) + ": larger than " +
                                                std::to_string(limit) + " bytes");
   }
-  // Refused here as the program refuses it: such a text cannot even be sent to a running copy.
+  return json;
+}
+
+// The import's file as it goes to a running copy: a text that is not UTF-8 cannot even be sent,
+// so it is refused here as the import itself refuses it on the database.
+std::string SendableExport(const std::string& file) {
+  std::string json = ReadExport(file);
   if (!IsBusUtf8(json)) throw CommandError("import", texts::kNotUtf8);
   return json;
 }
@@ -198,7 +204,7 @@ ControlAnswer Call(const Command& command, const std::vector<std::string>& rest)
     case CommandKind::Now: return call("PerformNow", {std::string(ActionWord(command.action))});
     case CommandKind::History: return call("History", {command.limit.value_or(0), command.json});
     case CommandKind::Export: return call("Export", {});
-    case CommandKind::Import: return call("Import", {ReadExport(command.file), command.settings});
+    case CommandKind::Import: return call("Import", {SendableExport(command.file), command.settings});
     case CommandKind::Show: return call("Show", {command.page});
     case CommandKind::Quit: return call("Quit", {});
     default: return {ControlAnswer::Kind::Failed, "no such call", 0};
