@@ -4,9 +4,10 @@
 // the same process. A command then costs no more than its own work, not the start of the
 // window toolkit's libraries.
 
+#include "core/settings/paths.h"
+
 namespace zorvat {
 
-inline constexpr char kDesktopProgram[] = "zorvat-desktop";
 // Where the desktop program learns which `zorvat` started it (see UseLauncherPath).
 inline constexpr char kLauncherVariable[] = "ZORVAT_LAUNCHER";
 

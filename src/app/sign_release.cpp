@@ -1,8 +1,9 @@
 // zorvat-sign-release: the packager's side of the update's signature.
 //   zorvat-sign-release key SECRET-FILE              a new secret key (refuses to overwrite);
 //                                                    prints the public key for "Server"/"Key"
-//   zorvat-sign-release sign SECRET-FILE VERSION INSTALLER
-//                                                    writes INSTALLER.sig for INSTALLER as VERSION
+//   zorvat-sign-release sign SECRET-FILE VERSION RELEASE
+//                                                    writes RELEASE.sig for RELEASE (the Debian
+//                                                    package or the prefix's archive) as VERSION
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,15 +58,15 @@ int Run(int argc, char** argv) {
   }
   if (command == "sign" && argc == 5) {
     const std::string version(zorvat::TrimControls(argv[3]));
-    const std::string installer = ReadWhole(argv[4]);
-    const std::string signature = zorvat::SignRelease(Seed(argv[2]), version, installer);
+    const std::string release = ReadWhole(argv[4]);
+    const std::string signature = zorvat::SignRelease(Seed(argv[2]), version, release);
     const std::string target = std::string(argv[4]) + ".sig";
     ::unlink(target.c_str());
     WriteNew(target, signature, 0644);
     return 0;
   }
   std::cerr << "usage: zorvat-sign-release key SECRET-FILE\n"
-               "       zorvat-sign-release sign SECRET-FILE VERSION INSTALLER\n";
+               "       zorvat-sign-release sign SECRET-FILE VERSION RELEASE\n";
   return 2;
 }
 

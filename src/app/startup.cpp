@@ -246,9 +246,14 @@ std::function<void(TfrmMain&)> UpdateCheckerStarter(std::unique_ptr<TAutoUpdate>
   return [&](TfrmMain& form) {
     UpdateOptions options;
     options.localVersion = GetFileVersion(false);
-    options.replaceable = KeepsFilesBesideExecutable();
-    updater = std::make_unique<TAutoUpdate>(mainThread, secrets, MakeUpdateWindows(form, dialogs, [&loop] { loop.Quit("an update is to be installed"); }),
-                                            options);
+    options.findPlace = [] { return FindInstallPlace(GetExePath()); };
+    // The new version takes the program's place once the process is gone, after the database
+    // is closed and the single-instance lock let go.
+    const auto quit = [&loop](ExitNotice replacement) {
+      replacement.KeepUntilExit();
+      loop.Quit("an update is to be installed");
+    };
+    updater = std::make_unique<TAutoUpdate>(mainThread, secrets, MakeUpdateWindows(form, dialogs, quit), options);
     updater->Start();
   };
 }

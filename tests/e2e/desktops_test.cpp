@@ -160,6 +160,21 @@ TEST_F(Desktops, OnSwayTheProgramIsNativeWithItsTrayIconAndSwitchesTheOutputOffA
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }
 
+// A compositor that goes away takes the program's display with it: the program ends, and its log
+// says why.
+TEST_F(Desktops, OnSwayACompositorThatGoesEndsTheProgramSayingSo) {
+  auto sway = std::make_unique<test::Compositor>(test::Compositor::Kind::Sway);
+  const fs::path program = Install("sway-gone");
+  SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, RunMinimized = 0");
+  const std::unique_ptr<test::Child> running = StartOnWayland(program, *sway, std::chrono::system_clock::now());
+  ASSERT_TRUE(WaitFor(*running, [&] {
+    return sway->SwayMsg({"-t", "get_tree"}).find("\"app_id\": \"org.zorvat.Zorvat\"") != std::string::npos;
+  })) << Report();
+  sway.reset();
+  EXPECT_EQ(running->Exit(kTimeout), 1) << Report();
+  EXPECT_NE(Report().find("zorvat: ending: the display connection was lost"), std::string::npos) << Report();
+}
+
 TEST_F(Desktops, OnAnX11DesktopThePanelShowsTheIconWithItsMenuAndTheWarningComesAboveTheMainWindow) {
   const X11Desktop desktop(dir / "panel-config");
   const fs::path program = Install("x11");

@@ -12,8 +12,10 @@
 #include "core/settings/ini_file.h"
 #include "e2e/desktop_program.h"
 #include "platform/linux/secret_file.h"
+#include "support/delivered_database.h"
 #include "support/files_holding.h"
 #include "support/loopback_http.h"
+#include "support/release_archive.h"
 
 namespace zorvat {
 namespace {
@@ -42,17 +44,11 @@ class NetworkServices : public test::DesktopProgram {
   }
   std::string Report() const { return test::ReadFile(FErrors); }
 
-  // An installer of more than 1000 bytes that writes its arguments to `record`, run by
-  // `interpreter`.
-  static std::string Installer(const std::string& interpreter, const fs::path& record) {
-    return "#!" + interpreter + "\nprintf '%s\\n' \"$@\" > '" + record.string() + "'\n#" + std::string(5000, 'x') + "\n";
-  }
-
-  // Offers version 9.0 with `installer`, signed for it with a key of its own.
+  // Offers version 9.0 with `archive`, signed for it with a key of its own.
   class UpdateServer {
    public:
-    explicit UpdateServer(std::string installer)
-        : FInstaller(std::move(installer)), FSignature(SignRelease(FSeed, "9.0", FInstaller)) {}
+    explicit UpdateServer(std::string archive)
+        : FArchive(std::move(archive)), FSignature(SignRelease(FSeed, "9.0", FArchive)) {}
     // The program INI file's [Server] lines for it.
     std::string Settings() const {
       return "UP=http://" + FServer.Address() + "\nKey=" + ReleasePublicKey(FSeed) + "\n";
@@ -60,24 +56,36 @@ class NetworkServices : public test::DesktopProgram {
 
    private:
     const std::string FSeed = NewReleaseSeed();
-    const std::string FInstaller;
+    const std::string FArchive;
     const std::string FSignature;
     test::LoopbackHttpServer FServer{[this](const std::string& request) {
       if (request.starts_with("GET /version/Zorvat ")) return HttpResponse(200, "9.0");
-      if (request.starts_with("GET /update/Zorvat ")) return HttpResponse(200, FInstaller);
-      if (request.starts_with("GET /update/Zorvat.sig ")) return HttpResponse(200, FSignature);
+      if (request.starts_with("GET /update/Zorvat.tar.gz ")) return HttpResponse(200, FArchive);
+      if (request.starts_with("GET /update/Zorvat.tar.gz.sig ")) return HttpResponse(200, FSignature);
       return HttpResponse(404, "");
     }};
   };
+
+  // A portable copy in an install's layout: the database beside the launcher.
+  fs::path InstallPortablePrefix(const fs::path& prefix) {
+    const fs::path program = InstallInPrefix(prefix, false);
+    test::CopyDeliveredDatabase(program.parent_path() / "Zorvat.dat");
+    return program;
+  }
 
   fs::path FErrors;
   std::vector<std::string> FExtraEnvironment;
 };
 
-TEST_F(NetworkServices, AnAcceptedUpdateRunsTheSignedInstallerAndEndsTheProgramInOrder) {
-  const fs::path record = dir / "installer-ran";
-  const UpdateServer server(Installer("/bin/sh", record));
-  const fs::path program = Install("update");
+// The new version is a stand-in launcher that says it started: the real one would check for an
+// update of its own again.
+TEST_F(NetworkServices, AnAcceptedUpdateEndsTheProgramInOrderAndPutsTheNewVersionInPlaceAfter) {
+  const fs::path prefix = dir / "prefix";
+  const fs::path record = dir / "new-version-started";
+  const UpdateServer server(
+      test::ReleaseArchive(dir / "release", {{"bin/zorvat", "#!/bin/sh\necho started >> '" + record.string() + "'\n"},
+                                             {"share/zorvat/holidays.txt", "new holidays"}}));
+  const fs::path program = InstallPortablePrefix(prefix);
   const auto running = Start(program, 2, server.Settings());
   // The question, captioned with the program's title; Yes is its first button.
   std::vector<std::string> question;
@@ -87,17 +95,22 @@ TEST_F(NetworkServices, AnAcceptedUpdateRunsTheSignedInstallerAndEndsTheProgramI
   Keys(question.front(), {"Return"});
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
   for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(test::ReadFile(record), "/verysilent\n/dir=" + program.parent_path().string() + "\n");
+  EXPECT_EQ(test::ReadFile(record), "started\n") << Report();
+  EXPECT_EQ(test::ReadFile(prefix / "share" / "zorvat" / "holidays.txt"), "new holidays");
+  // The user's database and settings beside the program are not the release's.
+  EXPECT_TRUE(test::ReadFile(program.parent_path() / "Zorvat.dat").starts_with("SQLite format 3"));
+  EXPECT_NE(test::ReadFile(program.parent_path() / "zorvat.ini").find("UP="), std::string::npos);
   EXPECT_EQ(IniFile(dir / "config" / "Zorvat.ini").ReadInteger("Settings", "ActiveTab", -1), 2);
+  EXPECT_NE(Report().find("an update is to be installed"), std::string::npos) << Report();
+  EXPECT_NE(Report().find("the new version is in place in " + prefix.string()), std::string::npos) << Report();
 }
 
-// The installer's start fails (its interpreter is missing, as a temporary folder mounted without
-// execution would make it fail): the user is told, the caption comes back, nothing is left in
-// the temporary folder, and the program goes on.
-TEST_F(NetworkServices, AnInstallerThatCannotStartIsAnUpdateProblemAndTheProgramGoesOn) {
-  const fs::path record = dir / "installer-ran";
-  const UpdateServer server(Installer("/nonexistent/zorvat-shell", record));
-  const fs::path program = Install("update-fails");
+// A signed release that is no archive: the user is told, the caption comes back, nothing is
+// left beside the program or in the temporary folder, and the program goes on.
+TEST_F(NetworkServices, AReleaseThatCannotBeUnpackedIsAnUpdateProblemAndTheProgramGoesOn) {
+  const fs::path prefix = dir / "prefix";
+  const UpdateServer server(std::string(5000, 'x'));
+  const fs::path program = InstallPortablePrefix(prefix);
   const auto running = Start(program, 2, server.Settings());
   std::vector<std::string> question;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(question = Windows("Zorvat")).empty(); })) << Report();
@@ -109,13 +122,15 @@ TEST_F(NetworkServices, AnInstallerThatCannotStartIsAnUpdateProblemAndTheProgram
   })) << Report();
   EXPECT_FALSE(Windows(test::kMainCaption).empty()) << "the caption was not given back";
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  for (const auto& entry : fs::directory_iterator(prefix)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".zorvat-update-")) << entry.path();
+  }
   Keys(problem.front(), {"Return"});
   ASSERT_TRUE(WaitFor(*running, [&] { return Windows("Zorvat").empty(); })) << Report();
   // Still running, with its window, until it is ended.
   EXPECT_FALSE(Windows(test::kMainCaption).empty());
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
-  EXPECT_FALSE(fs::exists(record));
 }
 
 TEST_F(NetworkServices, AMessageConfirmedWhileTheServiceIsDownReachesItAfterARestartOnce) {

@@ -1,9 +1,9 @@
 #include "core/net/auto_update.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +16,6 @@
 #include "core/net/update_signature.h"
 #include "core/settings/paths.h"
 #include "core/settings/program_ini.h"
-#include "core/system/program_launch.h"
 #include "core/text.h"
 #include "platform/files.h"
 
@@ -25,12 +24,12 @@ namespace {
 
 bool Accepted(int status) { return status >= 200 && status <= 204; }
 
-// The most each answer may hold: a version is a few characters, a signature 64 bytes, and an
-// installer larger than this is no installer of ours. A server that sends more is stopped
+// The most each answer may hold: a version is a few characters, a signature 64 bytes, and a
+// release larger than this is no release of ours. A server that sends more is stopped
 // before it can fill the memory.
 constexpr std::int64_t kVersionLimit = 4 * 1024;
 constexpr std::int64_t kSignatureLimit = 1024;
-constexpr std::int64_t kInstallerLimit = 512 * 1024 * 1024;
+constexpr std::int64_t kReleaseLimit = 512 * 1024 * 1024;
 
 // The dotted parts without leading zeros; nothing when the text is no dotted whole number.
 std::optional<std::vector<std::string_view>> VersionParts(std::string_view text) {
@@ -60,13 +59,19 @@ std::string MakePrivateFolder() {
   const std::string parent = temp != nullptr && *temp != '\0' ? temp : "/tmp";
   std::error_code error;
   const std::filesystem::path folder = MakeUniquePrivateFolder(parent, "zorvat-update-", error);
-  if (error) throw Error("zorvat: no folder for the update in " + parent + ": " + error.message());
+  if (error) throw Error("no folder for the update in " + parent + ": " + error.message());
   return folder.string();
 }
 
-void WriteExecutable(const std::string& path, const std::string& bytes) {
-  const std::error_code error = WriteFileAtomically(path, bytes, std::filesystem::perms::owner_all, ExistingFile::Keep);
-  if (error) throw Error("zorvat: the update " + path + " could not be written: " + error.message());
+void SaveRelease(const std::string& path, const std::string& bytes) {
+  const std::error_code error = WriteFileAtomically(
+      path, bytes, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ExistingFile::Keep);
+  if (error) throw Error("the update " + path + " could not be written: " + error.message());
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace
@@ -152,10 +157,12 @@ std::string TAutoUpdate::GetRemoteVersion() {
   return std::string(text);
 }
 
+std::string TAutoUpdate::ReleaseAddress() const { return BaseAddress() + "/update/" + ReleaseFileName(FPlace.kind); }
+
 std::string TAutoUpdate::DownloadUpdate() {
   FHTTP.Clear();
-  FHTTP.MaxDocumentSize = kInstallerLimit;
-  const bool answered = FHTTP.GetUrl(BaseAddress() + "/update/" + GetAppTitle());
+  FHTTP.MaxDocumentSize = kReleaseLimit;
+  const bool answered = FHTTP.GetUrl(ReleaseAddress());
   if ((!answered || FHTTP.Document.empty()) && !FHTTP.DocumentTooLarge) return {};
   if (answered && Accepted(FHTTP.ResultCode) && FHTTP.Document.size() > 1000) return std::move(FHTTP.Document);
   GiveUp();
@@ -179,42 +186,80 @@ void TAutoUpdate::ProgressChanged() {
   });
 }
 
-// The release's detached signature lies beside the installer (its address + ".sig", 64 bytes)
-// and covers the version the server named as well; the public key is the program INI file's
+// The release's detached signature lies beside it (its address + ".sig", 64 bytes) and covers
+// the version the server named as well; the public key is the program INI file's
 // "Server"/"Key" in Base64.
-bool TAutoUpdate::SignatureChecks(const std::string& version, const std::string& installer) {
+bool TAutoUpdate::SignatureChecks(const std::string& version, const std::string& release) {
   const std::string key(TrimControls(ReadProgramIni("Server", "Key", "")));
   if (key.empty()) return false;
   FHTTP.Clear();
   FHTTP.MaxDocumentSize = kSignatureLimit;
-  if (!FHTTP.GetUrl(BaseAddress() + "/update/" + GetAppTitle() + ".sig") || !Accepted(FHTTP.ResultCode)) return false;
-  return ReleaseSignatureChecks(key, version, installer, FHTTP.Document);
+  if (!FHTTP.GetUrl(ReleaseAddress() + ".sig") || !Accepted(FHTTP.ResultCode)) return false;
+  return ReleaseSignatureChecks(key, version, release, FHTTP.Document);
 }
 
-// False, with the private folder gone again, when the installer could not be saved or its start
-// failed.
-bool TAutoUpdate::RunInstaller(const std::string& installer) {
-  std::string folder;
-  try {
-    folder = MakePrivateFolder();
-    const std::string path = folder + "/" + GetAppTitle() + "-setup";
-    WriteExecutable(path, installer);
-    if (StartProgram(path, "/verysilent /dir=\"" + GetExeDir() + "\"")) return true;
-  } catch (const Error&) {
-    // Told to the user as an update that could not be had, below.
+// The package is kept where the user can find it again: the installer may be closed unused.
+void TAutoUpdate::OpenPackage(const std::string& version, const std::string& package) {
+  const std::string path = MakePrivateFolder() + "/" + GetAppTitle() + "-" + version + ".deb";
+  SaveRelease(path, package);
+  Tell(FWindows.endProgress);
+  if (!OpenPackageInstaller(path)) {
+    Show([&] {
+      if (FWindows.tellNewVersion) {
+        FWindows.tellNewVersion("Its package is checked and saved as " + path +
+                                ": install it with your package manager.");
+      }
+    });
   }
-  std::error_code ignored;
-  if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-  return false;
+}
+
+// The archive is unpacked beside the program now, so that anything wrong with it is told while
+// the program still runs; only the moves into place wait for its end.
+bool TAutoUpdate::ReplaceFromArchive(const std::string& archive) {
+  const std::string folder = MakePrivateFolder();
+  std::string unpacked;
+  try {
+    const std::string path = folder + "/" + ReleaseFileName(InstallKind::Archive);
+    SaveRelease(path, archive);
+    unpacked = UnpackRelease(path, FPlace.root);
+  } catch (const Error&) {
+    RemoveFolder(folder);
+    throw;
+  }
+  RemoveFolder(folder);
+  ExitNotice replacement = StartReplacement(unpacked, FPlace.root, FPlace.launcher);
+  if (!replacement.Valid()) return false;
+  const bool shown = Show([&] {
+    if (FWindows.quitForUpdate) FWindows.quitForUpdate(std::move(replacement));
+  });
+  // Only the program's end stops the checker before that: the new version goes in place then.
+  if (!shown) replacement.KeepUntilExit();
+  return true;
+}
+
+bool TAutoUpdate::InstallRelease(const std::string& version, const std::string& release) {
+  try {
+    if (FPlace.kind == InstallKind::Package) {
+      OpenPackage(version, release);
+      return true;
+    }
+    return ReplaceFromArchive(release);
+  } catch (const Error& error) {
+    std::fprintf(stderr, "zorvat: the update could not be installed: %s\n", error.what());
+    return false;
+  }
 }
 
 void TAutoUpdate::CheckForUpdate() {
   if (BaseAddress().empty()) return;
   const std::string version = GetRemoteVersion();
   if (!IsNewerVersion(version, GetLocalVersion())) return;
-  if (!FOptions.replaceable) {
-    // The package manager replaces this copy; the user hears of the version once a run.
-    Tell(FWindows.tellPackageManager);
+  FPlace = FOptions.findPlace ? FOptions.findPlace() : InstallPlace{};
+  if (const std::string why = WhyNotReplaceable(FPlace); !why.empty()) {
+    // The user hears of the version once a run.
+    Show([&] {
+      if (FWindows.tellNewVersion) FWindows.tellNewVersion(why);
+    });
     FStop->Request();
     return;
   }
@@ -225,25 +270,25 @@ void TAutoUpdate::CheckForUpdate() {
   }
   FProgress = 0;
   FHTTP.OnStatus = [this] { ProgressChanged(); };
-  std::string installer;
+  std::string release;
   try {
-    installer = DownloadUpdate();
+    release = DownloadUpdate();
   } catch (...) {
     FHTTP.OnStatus = nullptr;
     throw;
   }
   FHTTP.OnStatus = nullptr;
-  if (installer.empty()) {
+  if (release.empty()) {
     Tell(FWindows.endProgress);
     return;
   }
-  // The installer runs only as the version it was signed for, which is the later one the user
-  // was offered; one that cannot run leaves the program as it was.
-  if (!SignatureChecks(version, installer) || !RunInstaller(installer)) {
+  // The release is used only as the version it was signed for, which is the later one the user
+  // was offered; one that cannot be used leaves the program as it was.
+  if (!SignatureChecks(version, release) || !InstallRelease(version, release)) {
     GiveUp();
     return;
   }
-  Tell(FWindows.quitForUpdate);
+  FStop->Request();
 }
 
 }  // namespace zorvat

@@ -1,9 +1,10 @@
 #pragma once
 // TAutoUpdate: asks the update server for a newer version at start and every two hours, on a
-// thread of its own. A newer version is offered to the user; on Yes the installer is
-// downloaded, run once its signature for the version offered checks, and the program ends so
-// that it can be replaced; an installer that cannot be run is an update problem, and the
-// program goes on.
+// thread of its own. A newer version is offered to the user; on Yes the release made for the
+// way this copy was installed (update_install.h) is downloaded and, once its signature for the
+// version offered checks, handed to the desktop's package installer, or unpacked to replace
+// the program when it has ended. A release that cannot be had, checked or unpacked is an update
+// problem, and the program goes on.
 // The server's base address is the program INI file's "Server"/"UP"; without it nothing is
 // ever sent.
 
@@ -16,6 +17,8 @@
 #include <thread>
 
 #include "core/net/my_http.h"
+#include "core/net/update_install.h"
+#include "platform/processes.h"
 
 namespace zorvat {
 
@@ -28,14 +31,15 @@ struct UpdateWindows {
   std::function<bool()> askToUpdate;
   // "There is a problem in getting the new version."
   std::function<void()> showProblem;
-  // A copy the package manager installed: the user is told to update it there.
-  std::function<void()> tellPackageManager;
+  // "A new version exists." and what the user can do about it, when this copy cannot.
+  std::function<void(const std::string& whatToDo)> tellNewVersion;
   // ShowUpdateProgress: the percentage downloaded, in the main window's caption.
   std::function<void(int percent)> showProgress;
   // The download ended without an installer to run: the caption is given back.
   std::function<void()> endProgress;
-  // QuitForUpdate: the program ends in order, as when the user ends it.
-  std::function<void()> quitForUpdate;
+  // QuitForUpdate: the program ends in order, as when the user ends it; the new version takes
+  // its place once the notice is closed, which should be at the very end of the process.
+  std::function<void(ExitNotice replacement)> quitForUpdate;
   // The proxy's credentials, asked with the login dialog.
   CredentialsPrompt promptCredentials;
 };
@@ -44,9 +48,9 @@ struct UpdateOptions {
   std::chrono::milliseconds period = std::chrono::hours(2);
   // The running version, "major.minor"; empty: any version the server names is newer.
   std::string localVersion;
-  // Whether this copy may replace itself: a build or a portable copy, not one that the system's
-  // package manager installed.
-  bool replaceable = true;
+  // How this copy was installed, which says what a release is for it; asked only once a newer
+  // version is offered (it may ask the package manager). Unset: a build's.
+  std::function<InstallPlace()> findPlace;
 };
 
 class TAutoUpdate {
@@ -67,7 +71,7 @@ class TAutoUpdate {
   void CheckForUpdate();
   std::string GetRemoteVersion();
   std::string GetLocalVersion() const { return FOptions.localVersion; }
-  // The installer, or nothing when it could not be had.
+  // The release, or nothing when it could not be had.
   std::string DownloadUpdate();
   int Progress() const { return FProgress; }
 
@@ -76,8 +80,12 @@ class TAutoUpdate {
   std::string BaseAddress() const;
   bool Show(const std::function<void()>& call);
   void Tell(const std::function<void()>& window);
-  bool SignatureChecks(const std::string& version, const std::string& installer);
-  bool RunInstaller(const std::string& installer);
+  std::string ReleaseAddress() const;
+  bool SignatureChecks(const std::string& version, const std::string& release);
+  // Hands the checked release on; false when that failed and the user was not told.
+  bool InstallRelease(const std::string& version, const std::string& release);
+  void OpenPackage(const std::string& version, const std::string& package);
+  bool ReplaceFromArchive(const std::string& archive);
   void ProgressChanged();
   // An update that could not be had: the caption back, the problem message, no more checks.
   void GiveUp();
@@ -86,6 +94,7 @@ class TAutoUpdate {
   UpdateWindows FWindows;
   UpdateOptions FOptions;
   std::shared_ptr<StopSignal> FStop;
+  InstallPlace FPlace;
   TMyHTTP FHTTP;
   std::atomic<int> FProgress{0};
   std::atomic<bool> FFinished{false};

@@ -47,6 +47,8 @@ std::string GetUserDataDir();
 // A delivered file named after the title: beside the executable, else in ../share/zorvat/ of
 // an installed copy. Empty when there is none.
 std::string GetDeliveredFile(std::string_view extension);
+// The desktop program's file name; `zorvat` (the launcher) starts it.
+inline constexpr char kDesktopProgram[] = "zorvat-desktop";
 // Where the desktop program named `name` may lie, in the order to try: beside the executable,
 // else in the libexec folder of an installed copy.
 std::vector<std::string> GetDesktopProgramFiles(std::string_view name);

@@ -23,7 +23,9 @@ namespace {
   ::_exit(127);
 }
 
-[[noreturn]] void ExecGrandchild(const char* program, char* const* argv, const char* folder, int reportFd) {
+[[noreturn]] void ExecGrandchild(const char* program, char* const* argv, const char* folder, int standardInput,
+                                 int reportFd) {
+  if (standardInput >= 0 && ::dup2(standardInput, STDIN_FILENO) < 0) FailChild(reportFd);
   // The program gets our standard streams and nothing else of ours (locks, sockets).
   if (reportFd > 3) ::close_range(3, static_cast<unsigned>(reportFd) - 1, 0);
   ::close_range(static_cast<unsigned>(reportFd) + 1, UINT_MAX, 0);
@@ -40,11 +42,12 @@ namespace {
   FailChild(reportFd);
 }
 
-[[noreturn]] void RunIntermediate(const char* program, char* const* argv, const char* folder, int reportFd) {
+[[noreturn]] void RunIntermediate(const char* program, char* const* argv, const char* folder, int standardInput,
+                                  int reportFd) {
   ::setsid();
   const pid_t pid = ::fork();
   if (pid < 0) FailChild(reportFd);
-  if (pid == 0) ExecGrandchild(program, argv, folder, reportFd);
+  if (pid == 0) ExecGrandchild(program, argv, folder, standardInput, reportFd);
   ::_exit(0);
 }
 
@@ -55,7 +58,8 @@ bool IsExecutableFile(const std::string& path) {
 
 }  // namespace
 
-bool StartDetached(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder) {
+bool StartDetached(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+                   int standardInput) {
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -69,7 +73,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
 
   const pid_t intermediate = ::fork();
   if (intermediate < 0) return false;
-  if (intermediate == 0) RunIntermediate(program.c_str(), argv.data(), folder.c_str(), writeEnd.Get());
+  if (intermediate == 0) RunIntermediate(program.c_str(), argv.data(), folder.c_str(), standardInput, writeEnd.Get());
 
   writeEnd.Reset();
   int status = 0;

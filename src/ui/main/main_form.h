@@ -270,6 +270,11 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   void ShowStoredSecret(QLineEdit& edit, const char* name);
   // Keeps or, for an empty field, forgets the secret under `name`.
   void StoreSecret(const QLineEdit& edit, const char* name);
+  // The modem's password goes only to the host it was entered for: while the host field names
+  // another, the password field is empty (Apply then forgets the password) unless the user
+  // types one; back at its host, the kept password is shown again.
+  void ShowModemPassword();
+  void KeepModemPasswordWithItsHost(const QString& host);
 
   MainFormServices FServices;
   MainFormPlugins FPlugins;
@@ -284,6 +289,8 @@ class TfrmMain final : public TfrmRTLNardis, private DatasetObserver {
   QString FCaptionBeforeUpdate;  // null while no download shows in the caption
   std::unique_ptr<UiWorker> FEcho;  // Send's internet check
   std::set<std::string> FUnreadSecrets;  // shown, but their store did not answer
+  QString FModemPasswordHost;            // the host the kept modem password is for
+  bool FModemPasswordShown = false;
   std::optional<std::string> FWatchedHost;  // empty until the watch is first started
   std::unique_ptr<TrayWatch> FTrayWatch;  // until the icon is made
 };

@@ -137,7 +137,9 @@ QWidget* TfrmMain::CreateConfigPage() {
   Bind<CheckBoxBinding>(*chkLoadAtStartup, dsrConfig, "LoadAtStartup");
   Bind<CheckBoxBinding>(*chkRunMinimized, dsrConfig, "RunMinimized");
   Bind<CheckBoxBinding>(*chkPersianDigits, dsrConfig, "PersianDigits");
-  ShowStoredSecret(*edtTNPass, kModemPasswordSecret);
+  ShowModemPassword();
+  connect(edtTNHost, &QLineEdit::textChanged, this,
+          [this](const QString& host) { KeepModemPasswordWithItsHost(host); });
 
   OnClick(btnOK, &TfrmMain::btnOKClick);
   OnClick(btnCancel, &TfrmMain::btnCancelClick);
@@ -177,6 +179,10 @@ void TfrmMain::btnApplyClick() {
   FIni->WriteString("Proxy", "User", edtPrxUser->text().toStdString());
   StoreSecret(*edtPrxPass, kProxyPasswordSecret);
   StoreSecret(*edtTNPass, kModemPasswordSecret);
+  // What the field holds now is the password of the host now stored.
+  edtTNPass->setModified(false);
+  FModemPasswordHost = edtTNHost->text();
+  FModemPasswordShown = true;
 }
 
 void TfrmMain::btnOKClick() {
@@ -187,7 +193,29 @@ void TfrmMain::btnOKClick() {
 void TfrmMain::btnCancelClick() {
   CancelAllData();
   // The modem password is one of the settings the page discards.
+  ShowModemPassword();
+}
+
+void TfrmMain::ShowModemPassword() {
   ShowStoredSecret(*edtTNPass, kModemPasswordSecret);
+  FModemPasswordHost = edtTNHost->text();
+  FModemPasswordShown = true;
+}
+
+void TfrmMain::KeepModemPasswordWithItsHost(const QString& host) {
+  if (edtTNPass->isModified()) return;  // typed by the user for the host being typed
+  const bool itsHost = host == FModemPasswordHost;
+  if (itsHost == FModemPasswordShown) return;
+  if (itsHost) {
+    ShowModemPassword();
+    return;
+  }
+  edtTNPass->setText({});  // not clear(), which counts as the user's edit
+  edtTNPass->setPlaceholderText({});
+  edtTNPass->setToolTip({});
+  // Even a password the store could not show is forgotten on Apply, not left for the new host.
+  FUnreadSecrets.erase(kModemPasswordSecret);
+  FModemPasswordShown = false;
 }
 
 void TfrmMain::chkLoadAtStartupClick() {

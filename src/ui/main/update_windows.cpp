@@ -10,26 +10,29 @@ namespace {
 
 constexpr char kNewVersionQuestion[] = "A new version exists.\rDo you want to update the software?";
 constexpr char kUpdateProblem[] = "There is a problem in getting the new version.";
-constexpr char kUpdateByPackageManager[] = "A new version exists.\rUpdate it with your package manager.";
+constexpr char kNewVersion[] = "A new version exists.\r";
 
-DialogButton Ask(TfrmMain& form, DialogService& dialogs, DialogType type, const char* text,
+DialogButton Ask(TfrmMain& form, DialogService& dialogs, DialogType type, const QString& text,
                  std::vector<DialogButton> buttons) {
   const DialogButton first = buttons.front();
-  return dialogs.MessageDlg(&form, DialogRequest{type, QString::fromUtf8(text), std::move(buttons), first,
-                                                 QString::fromStdString(GetAppTitle())});
+  return dialogs.MessageDlg(
+      &form, DialogRequest{type, text, std::move(buttons), first, QString::fromStdString(GetAppTitle())});
 }
 
 }  // namespace
 
-UpdateWindows MakeUpdateWindows(TfrmMain& form, DialogService& dialogs, std::function<void()> quit) {
+UpdateWindows MakeUpdateWindows(TfrmMain& form, DialogService& dialogs, std::function<void(ExitNotice)> quit) {
   UpdateWindows windows;
   windows.askToUpdate = [&form, &dialogs] {
-    return Ask(form, dialogs, DialogType::Confirmation, kNewVersionQuestion, {DialogButton::Yes, DialogButton::No}) ==
-           DialogButton::Yes;
+    return Ask(form, dialogs, DialogType::Confirmation, QString::fromUtf8(kNewVersionQuestion),
+               {DialogButton::Yes, DialogButton::No}) == DialogButton::Yes;
   };
-  windows.showProblem = [&form, &dialogs] { Ask(form, dialogs, DialogType::Error, kUpdateProblem, {DialogButton::OK}); };
-  windows.tellPackageManager = [&form, &dialogs] {
-    Ask(form, dialogs, DialogType::Information, kUpdateByPackageManager, {DialogButton::OK});
+  windows.showProblem = [&form, &dialogs] {
+    Ask(form, dialogs, DialogType::Error, QString::fromUtf8(kUpdateProblem), {DialogButton::OK});
+  };
+  windows.tellNewVersion = [&form, &dialogs](const std::string& whatToDo) {
+    Ask(form, dialogs, DialogType::Information, QString::fromUtf8(kNewVersion) + QString::fromStdString(whatToDo),
+        {DialogButton::OK});
   };
   windows.showProgress = [&form](int percent) { form.ShowUpdateProgress(percent); };
   windows.endProgress = [&form] { form.EndUpdateProgress(); };

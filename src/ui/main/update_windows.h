@@ -10,9 +10,9 @@ namespace zorvat {
 class DialogService;
 class TfrmMain;
 
-// The question, the problem message, the package manager's note (captioned with the
-// application title), the progress in the caption, the credentials box; `quit` ends the
-// program in order once the installer runs.
-UpdateWindows MakeUpdateWindows(TfrmMain& form, DialogService& dialogs, std::function<void()> quit);
+// The question, the problem message, the note of a version this copy cannot take by itself
+// (captioned with the application title), the progress in the caption, the credentials box;
+// `quit` ends the program in order, the new version to take its place after.
+UpdateWindows MakeUpdateWindows(TfrmMain& form, DialogService& dialogs, std::function<void(ExitNotice)> quit);
 
 }  // namespace zorvat

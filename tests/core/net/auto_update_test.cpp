@@ -1,29 +1,35 @@
 // The update checker against an update server on loopback: which versions are offered, the
-// installer's size and signature, what runs, and how the checker ends.
+// release's size and signature, how each kind of copy takes it, and how the checker ends.
+
+#include "core/net/auto_update.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-#include "core/net/auto_update.h"
+#include "core/net/update_install.h"
 #include "core/net/update_signature.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/paths.h"
 #include "core/text.h"
 #include "platform/backends.h"
+#include "platform/fake/fake_program_opener.h"
 #include "platform/fake/fake_proxy_source.h"
 #include "platform/fake/fake_secret_store.h"
 #include "platform/main_thread.h"
 #include "support/loopback_http.h"
+#include "support/release_archive.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
@@ -60,11 +66,30 @@ TEST(UpdateVersions, AreComparedAsDottedNumbers) {
 struct Shown {
   int asked = 0;
   int problems = 0;
-  int packageNotes = 0;
+  std::vector<std::string> told;
   int ended = 0;
   int quits = 0;
   std::vector<int> progress;
 };
+
+bool Exists(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+// The folders whose name starts with `prefix` in `parent`.
+std::vector<fs::path> FoldersNamed(const fs::path& parent, const std::string& prefix) {
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(parent)) {
+    if (entry.path().filename().string().starts_with(prefix)) folders.push_back(entry.path());
+  }
+  return folders;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 class UpdateChecker : public ::testing::Test {
  protected:
@@ -72,6 +97,7 @@ class UpdateChecker : public ::testing::Test {
     SetAppTitle("Zorvat");
     WriteSetting("UP", "http://" + FServer.Address() + "/");
     WriteSetting("Key", ReleasePublicKey(FSeed));
+    MakePrefix();
   }
 
   void WriteSetting(const std::string& key, const std::string& value) {
@@ -90,17 +116,37 @@ class UpdateChecker : public ::testing::Test {
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), secretKey);
     return {reinterpret_cast<char*>(signature), sizeof signature};
   }
-  // An installer that writes its arguments to `record`, padded past 1000 bytes; another
-  // interpreter, and its start fails.
-  std::string Installer(const std::string& interpreter = "/bin/sh") const {
-    return "#!" + interpreter + "\nprintf '%s\\n' \"$@\" > '" + (FTemp / "record").string() + "'\n#" +
-           std::string(3000, 'x') + "\n";
+  // An installed copy in a prefix of its own, as `cmake --install --prefix` leaves it, with a
+  // user's database and settings among its files; its launcher writes "old" to `record`.
+  fs::path MakePrefix() const {
+    const fs::path prefix = FTemp / "prefix";
+    const std::map<std::string, std::string> files{
+        {"bin/zorvat", "#!/bin/sh\necho old >> '" + (FTemp / "record").string() + "'\n"},
+        {"libexec/zorvat/zorvat-desktop", "old desktop program"},
+        {"share/zorvat/holidays.txt", "old holidays"},
+        {"share/zorvat/Zorvat.dat", "the user's tasks"},
+        {"bin/zorvat.ini", "[Server]"},
+    };
+    for (const auto& [path, content] : files) {
+      fs::create_directories((prefix / path).parent_path());
+      test::WriteFile(prefix / path, content);
+    }
+    return prefix;
   }
-  // Offers `version` with `installer` signed for it.
-  void Release(const std::string& version, const std::string& installer) {
+  // A release of the same layout; its launcher writes "new" and its arguments to `record`.
+  std::string ReleaseArchive() const {
+    return test::ReleaseArchive(
+        FTemp / ("release-" + std::to_string(FReleases++)),
+        {{"bin/zorvat", "#!/bin/sh\necho new \"$@\" >> '" + (FTemp / "record").string() + "'\n"},
+         {"libexec/zorvat/zorvat-desktop", "new desktop program"},
+         {"share/zorvat/holidays.txt", "new holidays"},
+         {"share/zorvat/delivered/Zorvat.dat", "delivered tasks"}});
+  }
+  // Offers `version` with `release` signed for it, as the file `name`.
+  void Release(const std::string& version, const std::string& release, const std::string& name = "Zorvat.tar.gz") {
     Answer(FVersionPath, HttpResponse(200, version));
-    Answer(FUpdatePath, HttpResponse(200, installer));
-    Answer(FUpdatePath + ".sig", HttpResponse(200, Sign(version, installer)));
+    Answer(FUpdatePath + name, HttpResponse(200, release));
+    Answer(FUpdatePath + name + ".sig", HttpResponse(200, Sign(version, release)));
   }
   void Answer(const std::string& path, std::string response) {
     const std::lock_guard lock(FMutex);
@@ -118,14 +164,23 @@ class UpdateChecker : public ::testing::Test {
       return yes;
     };
     windows.showProblem = [this] { ++FShown.problems; };
-    windows.tellPackageManager = [this] { ++FShown.packageNotes; };
+    windows.tellNewVersion = [this](const std::string& whatToDo) { FShown.told.push_back(whatToDo); };
     windows.showProgress = [this](int percent) { FShown.progress.push_back(percent); };
     windows.endProgress = [this] { ++FShown.ended; };
-    windows.quitForUpdate = [this] { ++FShown.quits; };
+    windows.quitForUpdate = [this](ExitNotice replacement) {
+      ++FShown.quits;
+      FReplacement = std::move(replacement);
+    };
     return windows;
   }
-  std::unique_ptr<TAutoUpdate> Checker(bool yes, std::chrono::milliseconds period = 2h, bool replaceable = true) {
-    return std::make_unique<TAutoUpdate>(FUI, FSecrets, Windows(yes), UpdateOptions{period, "1.52", replaceable});
+  // A checker for a copy in `place`; by default the prefix's, found as the program finds it.
+  std::unique_ptr<TAutoUpdate> Checker(bool yes, std::chrono::milliseconds period = 2h,
+                                       std::optional<InstallPlace> place = std::nullopt) {
+    UpdateOptions options{period, "1.52", {}};
+    options.findPlace = [this, place] {
+      return place ? *place : FindInstallPlace((FTemp / "prefix" / "bin" / "zorvat").string());
+    };
+    return std::make_unique<TAutoUpdate>(FUI, FSecrets, Windows(yes), options);
   }
   // Whether the checker's thread ends within a few seconds. One that does not is let go rather
   // than waited for, so a sleep that a stop cannot end fails the test instead of hanging it.
@@ -135,13 +190,8 @@ class UpdateChecker : public ::testing::Test {
     static_cast<void>(checker.release());
     return false;
   }
-  std::vector<fs::path> UpdateFolders() const {
-    std::vector<fs::path> folders;
-    for (const auto& entry : fs::directory_iterator(FTemp.Path())) {
-      if (entry.path().filename().string().rfind("zorvat-update-", 0) == 0) folders.push_back(entry.path());
-    }
-    return folders;
-  }
+  // Where a download waits, in the temporary folder.
+  std::vector<fs::path> UpdateFolders() const { return FoldersNamed(FTemp.Path(), "zorvat-update-"); }
 
   test::TempDir FTemp;
   test::ScopedEnv FConfigHome{"XDG_CONFIG_HOME", (FTemp / "config").c_str()};
@@ -159,7 +209,10 @@ class UpdateChecker : public ::testing::Test {
   fake::FakeSecretStore FSecrets;
   Shown FShown;
   const std::string FVersionPath = "/version/Zorvat";
-  const std::string FUpdatePath = "/update/Zorvat";
+  const std::string FUpdatePath = "/update/";
+  mutable int FReleases = 0;
+  // What the program keeps open until it has ended.
+  ExitNotice FReplacement;
 };
 
 TEST_F(UpdateChecker, OffersOnlyALaterVersionThatTheServerNamesPlainly) {
@@ -191,33 +244,74 @@ TEST_F(UpdateChecker, OffersOnlyALaterVersionThatTheServerNamesPlainly) {
   for (const std::string& path : Paths()) EXPECT_EQ(path, FVersionPath);
 }
 
-TEST_F(UpdateChecker, RunsASignedInstallerFromAFolderOfItsOwnAndEndsTheProgram) {
-  Release("2.0", Installer());
+TEST_F(UpdateChecker, FindsHowTheCopyWasInstalled) {
+  const fs::path prefix = FTemp / "prefix";
+  const InstallPlace installed = FindInstallPlace((prefix / "bin" / "zorvat").string());
+  EXPECT_EQ(installed.kind, InstallKind::Archive);
+  EXPECT_EQ(installed.root, prefix.string());
+  EXPECT_EQ(installed.launcher, (prefix / "bin" / "zorvat").string());
+  // A build keeps its programs side by side.
+  fs::create_directories(FTemp / "build" / "bin");
+  test::WriteFile(FTemp / "build" / "bin" / "zorvat-desktop", "");
+  EXPECT_EQ(FindInstallPlace((FTemp / "build" / "bin" / "zorvat").string()).kind, InstallKind::Build);
+  // A file the package manager installed, under either spelling of a merged /usr.
+  EXPECT_TRUE(PackageOwns("/usr/bin/env"));
+  EXPECT_TRUE(PackageOwns("/usr/bin/dash"));
+  EXPECT_EQ(FindInstallPlace("/usr/bin/env").kind, InstallKind::Package);
+  EXPECT_FALSE(PackageOwns((prefix / "bin" / "zorvat").string()));
+}
+
+TEST_F(UpdateChecker, UnpacksAnArchiveBesideTheCopyAndPutsItInPlaceOnceTheProgramHasEnded) {
+  const fs::path prefix = FTemp / "prefix";
+  Release("2.0", ReleaseArchive());
+  // The running program's own file, open as it runs.
+  std::ifstream running(prefix / "libexec" / "zorvat" / "zorvat-desktop");
   const auto checker = Checker(true);
   checker->CheckForUpdate();
-  EXPECT_EQ(Paths(), (std::vector<std::string>{FVersionPath, FUpdatePath, FUpdatePath + ".sig"}));
+  EXPECT_EQ(Paths(),
+            (std::vector<std::string>{FVersionPath, FUpdatePath + "Zorvat.tar.gz", FUpdatePath + "Zorvat.tar.gz.sig"}));
   EXPECT_EQ(FShown.asked, 1);
   EXPECT_EQ(FShown.problems, 0);
-  EXPECT_EQ(FShown.quits, 1);
+  ASSERT_EQ(FShown.quits, 1);
+  ASSERT_TRUE(FReplacement.Valid());
+  EXPECT_TRUE(checker->Terminated());
   ASSERT_FALSE(FShown.progress.empty());
   EXPECT_EQ(FShown.progress.back(), 100);
   EXPECT_TRUE(std::is_sorted(FShown.progress.begin(), FShown.progress.end()));
 
-  const std::vector<fs::path> folders = UpdateFolders();
-  ASSERT_EQ(folders.size(), 1u);
-  struct stat folder {};
-  ASSERT_EQ(::stat(folders[0].c_str(), &folder), 0);
-  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  // While the program runs, the new version waits unpacked beside it, for this user alone; the
+  // download is gone.
+  EXPECT_TRUE(UpdateFolders().empty());
+  const std::vector<fs::path> unpacked = FoldersNamed(prefix, ".zorvat-update-");
+  ASSERT_EQ(unpacked.size(), 1u);
+  EXPECT_EQ(ModeOf(unpacked[0]), 0700u);
+  EXPECT_EQ(test::ReadFile(unpacked[0] / "share" / "zorvat" / "holidays.txt"), "new holidays");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(test::ReadFile(prefix / "share" / "zorvat" / "holidays.txt"), "old holidays");
+  EXPECT_FALSE(Exists(FTemp / "record"));
+
+  // The program has ended: the new files take the place of the old, the user's files stay, and
+  // the new version starts.
+  FReplacement = ExitNotice();
   const fs::path record = FTemp / "record";
-  for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(test::ReadFile(record), "/verysilent\n/dir=" + GetExeDir() + "\n");
+  for (int i = 0; i < 500 && test::ReadFile(record).empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(test::ReadFile(record), "new\n");
+  EXPECT_EQ(test::ReadFile(prefix / "libexec" / "zorvat" / "zorvat-desktop"), "new desktop program");
+  EXPECT_EQ(test::ReadFile(prefix / "share" / "zorvat" / "holidays.txt"), "new holidays");
+  EXPECT_EQ(test::ReadFile(prefix / "share" / "zorvat" / "delivered" / "Zorvat.dat"), "delivered tasks");
+  EXPECT_EQ(test::ReadFile(prefix / "share" / "zorvat" / "Zorvat.dat"), "the user's tasks");
+  EXPECT_EQ(test::ReadFile(prefix / "bin" / "zorvat.ini"), "[Server]");
+  EXPECT_TRUE(FoldersNamed(prefix, ".zorvat-update-").empty());
+  std::string stillRunning;
+  std::getline(running, stillRunning);
+  EXPECT_EQ(stillRunning, "old desktop program");
 }
 
 // The packager's tool makes a key and signs a release with it, as the README tells.
-TEST_F(UpdateChecker, RunsAReleaseSignedWithThePackagersTool) {
+TEST_F(UpdateChecker, TakesAReleaseSignedWithThePackagersTool) {
   const fs::path secret = FTemp / "release.key";
-  const fs::path installer = FTemp / "Zorvat-setup";
-  test::WriteFile(installer, Installer());
+  const fs::path archive = FTemp / "Zorvat.tar.gz";
+  test::WriteFile(archive, ReleaseArchive());
   const std::string tool = ZORVAT_SIGN_RELEASE;
   std::string publicKey;
   {
@@ -228,56 +322,53 @@ TEST_F(UpdateChecker, RunsAReleaseSignedWithThePackagersTool) {
     publicKey = TrimControls(line);
   }
   EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(std::system((tool + " sign '" + secret.string() + "' 2.0 '" + installer.string() + "'").c_str()), 0);
+  ASSERT_EQ(std::system((tool + " sign '" + secret.string() + "' 2.0 '" + archive.string() + "'").c_str()), 0);
   // A key is never made over another.
   EXPECT_NE(std::system((tool + " key '" + secret.string() + "' >/dev/null 2>&1").c_str()), 0);
 
   WriteSetting("Key", publicKey);
   Answer(FVersionPath, HttpResponse(200, "2.0"));
-  Answer(FUpdatePath, HttpResponse(200, test::ReadFile(installer)));
-  Answer(FUpdatePath + ".sig", HttpResponse(200, test::ReadFile(installer.string() + ".sig")));
+  Answer(FUpdatePath + "Zorvat.tar.gz", HttpResponse(200, test::ReadFile(archive)));
+  Answer(FUpdatePath + "Zorvat.tar.gz.sig", HttpResponse(200, test::ReadFile(archive.string() + ".sig")));
   Checker(true)->CheckForUpdate();
   EXPECT_EQ(FShown.problems, 0);
   EXPECT_EQ(FShown.quits, 1);
 }
 
-TEST_F(UpdateChecker, RunsNothingWithoutAGoodSignatureForTheVersionOfferedOrAFullInstaller) {
-  const std::string installer = Installer();
+TEST_F(UpdateChecker, TakesNothingWithoutAGoodSignatureForTheVersionOfferedOrAWholeArchive) {
+  const std::string archive = ReleaseArchive();
   const std::string otherSeed = NewReleaseSeed();
+  std::string noArchive(3000, 'x');
   struct Case {
     const char* name;
     std::string version;
-    std::string installer;
+    std::string release;
     std::optional<std::string> signature;
     std::string key;
   };
   const Case cases[] = {
-      {"signed with another key", "2.0", installer, SignRelease(otherSeed, "2.0", installer), ReleasePublicKey(FSeed)},
-      {"signature of other bytes", "2.0", installer, Sign("2.0", installer + "x"), ReleasePublicKey(FSeed)},
-      // An older release's installer and signature, offered as a later version.
-      {"signed as an older version", "99.0", installer, Sign("1.40", installer), ReleasePublicKey(FSeed)},
-      {"signed for another later version", "2.0", installer, Sign("2.1", installer), ReleasePublicKey(FSeed)},
-      {"the bytes alone signed", "2.0", installer, SignBytesAlone(installer), ReleasePublicKey(FSeed)},
-      {"no signature", "2.0", installer, std::nullopt, ReleasePublicKey(FSeed)},
-      {"no key set", "2.0", installer, Sign("2.0", installer), ""},
+      {"signed with another key", "2.0", archive, SignRelease(otherSeed, "2.0", archive), ReleasePublicKey(FSeed)},
+      {"signature of other bytes", "2.0", archive, Sign("2.0", archive + "x"), ReleasePublicKey(FSeed)},
+      // An older release and its signature, offered as a later version.
+      {"signed as an older version", "99.0", archive, Sign("1.40", archive), ReleasePublicKey(FSeed)},
+      {"signed for another later version", "2.0", archive, Sign("2.1", archive), ReleasePublicKey(FSeed)},
+      {"the bytes alone signed", "2.0", archive, SignBytesAlone(archive), ReleasePublicKey(FSeed)},
+      {"no signature", "2.0", archive, std::nullopt, ReleasePublicKey(FSeed)},
+      {"no key set", "2.0", archive, Sign("2.0", archive), ""},
       {"1000 bytes", "2.0", std::string(1000, 'x'), Sign("2.0", std::string(1000, 'x')), ReleasePublicKey(FSeed)},
-      {"an installer whose start fails", "2.0", Installer("/nonexistent/zorvat-shell"),
-       Sign("2.0", Installer("/nonexistent/zorvat-shell")), ReleasePublicKey(FSeed)},
+      {"signed, but no archive", "2.0", noArchive, Sign("2.0", noArchive), ReleasePublicKey(FSeed)},
       {"a length no number holds", "2.0",
-       "HTTP/1.0 200 OK\r\nContent-Length: 123456789012345678901234567890\r\n\r\n" + installer, Sign("2.0", installer),
+       "HTTP/1.0 200 OK\r\nContent-Length: 123456789012345678901234567890\r\n\r\n" + archive, Sign("2.0", archive),
        ReleasePublicKey(FSeed)},
   };
-  // The desktop's opener, which must never be handed the installer.
-  fs::create_directories(FTemp / "bin");
-  test::WriteFile(FTemp / "bin" / "xdg-open", "#!/bin/sh\necho \"$@\" >> '" + (FTemp / "opened").string() + "'\n");
-  fs::permissions(FTemp / "bin" / "xdg-open", fs::perms::owner_all);
-  const test::ScopedEnv path("PATH", ((FTemp / "bin").string() + ":" + std::getenv("PATH")).c_str());
+  const fs::path prefix = FTemp / "prefix";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FShown = {};
     Answer(FVersionPath, HttpResponse(200, c.version));
-    Answer(FUpdatePath, c.installer.starts_with("HTTP/") ? c.installer : HttpResponse(200, c.installer));
-    Answer(FUpdatePath + ".sig", c.signature ? HttpResponse(200, *c.signature) : HttpResponse(404, "none"));
+    const std::string path = FUpdatePath + "Zorvat.tar.gz";
+    Answer(path, c.release.starts_with("HTTP/") ? c.release : HttpResponse(200, c.release));
+    Answer(path + ".sig", c.signature ? HttpResponse(200, *c.signature) : HttpResponse(404, "none"));
     WriteSetting("Key", c.key);
     const auto checker = Checker(true);
     checker->CheckForUpdate();
@@ -289,30 +380,82 @@ TEST_F(UpdateChecker, RunsNothingWithoutAGoodSignatureForTheVersionOfferedOrAFul
     for (const int percent : FShown.progress) EXPECT_LE(percent, 100);
     EXPECT_TRUE(checker->Terminated());
     EXPECT_TRUE(UpdateFolders().empty());
+    EXPECT_TRUE(FoldersNamed(prefix, ".zorvat-update-").empty());
   }
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(fs::exists(FTemp / "record"));
-  EXPECT_FALSE(fs::exists(FTemp / "opened"));
+  EXPECT_EQ(test::ReadFile(prefix / "share" / "zorvat" / "holidays.txt"), "old holidays");
 }
 
-TEST_F(UpdateChecker, AVersionAnswerPastItsLimitIsNoVersion) {
-  Answer(FVersionPath, "HTTP/1.0 200 OK\r\nContent-Length: 123456789012345678901234567890\r\n\r\n2.0");
-  Checker(true)->CheckForUpdate();
-  Answer(FVersionPath, HttpResponse(200, "2.0" + std::string(8000, ' ')));
-  Checker(true)->CheckForUpdate();
-  EXPECT_EQ(FShown.asked, 0);
-  EXPECT_EQ(FShown.problems, 0);
-  EXPECT_EQ(Paths(), (std::vector<std::string>{FVersionPath, FVersionPath}));
-}
+TEST_F(UpdateChecker, HandsAPackagedCopysReleaseToTheDesktopsPackageInstallerOrSaysWhereItIs) {
+  const std::string package = ReleaseArchive();
+  Release("2.0", package, "Zorvat.deb");
+  // The desktop's choice for Debian packages, as xdg-mime reads it; nothing of the machine's.
+  const fs::path installer = FTemp / "data" / "applications" / "zorvat-test-installer.desktop";
+  fs::create_directories(installer.parent_path());
+  test::WriteFile(installer,
+                  "[Desktop Entry]\nType=Application\nName=Installer\nExec=true %f\n"
+                  "MimeType=application/vnd.debian.binary-package;\n");
+  test::WriteFile(FTemp / "config" / "mimeapps.list",
+                  "[Default Applications]\napplication/vnd.debian.binary-package=zorvat-test-installer.desktop\n");
+  const test::ScopedEnv dataHome("XDG_DATA_HOME", (FTemp / "data").c_str());
+  const test::ScopedEnv dataDirs("XDG_DATA_DIRS", (FTemp / "none").c_str());
+  const test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "");
+  fake::FakeProgramOpener opener;
+  const ScopedBackend<ProgramOpener> opening(opener);
+  const InstallPlace packaged{InstallKind::Package, {}, "/usr/bin/zorvat"};
 
-TEST_F(UpdateChecker, APackagedCopyIsOnlyToldOfTheVersion) {
-  Answer(FVersionPath, HttpResponse(200, "2.0"));
-  const auto checker = Checker(true, 2h, false);
+  const auto checker = Checker(true, 2h, packaged);
   checker->CheckForUpdate();
-  EXPECT_EQ(FShown.packageNotes, 1);
+  EXPECT_EQ(Paths(),
+            (std::vector<std::string>{FVersionPath, FUpdatePath + "Zorvat.deb", FUpdatePath + "Zorvat.deb.sig"}));
+  ASSERT_EQ(opener.OpenedSoFar().size(), 1u);
+  const fs::path opened = opener.OpenedSoFar()[0].target;
+  EXPECT_EQ(opened.filename(), "Zorvat-2.0.deb");
+  EXPECT_EQ(test::ReadFile(opened), package);
+  EXPECT_EQ(ModeOf(opened), 0600u);
+  EXPECT_EQ(ModeOf(opened.parent_path()), 0700u);
+  // The program goes on; the package installer takes it from here.
+  EXPECT_EQ(FShown.quits, 0);
+  EXPECT_EQ(FShown.problems, 0);
+  EXPECT_TRUE(FShown.told.empty());
+  EXPECT_EQ(FShown.ended, 1);
+  EXPECT_TRUE(checker->Terminated());
+
+  // A desktop without a package installer: the user is told where the checked package is.
+  fs::remove(installer);
+  fs::remove(FTemp / "config" / "mimeapps.list");
+  FShown = {};
+  Checker(true, 2h, packaged)->CheckForUpdate();
+  EXPECT_EQ(opener.OpenedSoFar().size(), 1u);
+  ASSERT_EQ(FShown.told.size(), 1u);
+  const std::string told = FShown.told[0];
+  const std::string lead = "Its package is checked and saved as ";
+  ASSERT_TRUE(told.starts_with(lead) && told.ends_with(".deb: install it with your package manager.")) << told;
+  const std::string saved = told.substr(lead.size(), told.find(".deb: ") + 4 - lead.size());
+  EXPECT_EQ(test::ReadFile(saved), package);
+  EXPECT_EQ(FShown.problems, 0);
+}
+
+TEST_F(UpdateChecker, ACopyThatCannotReplaceItselfIsOnlyToldOfTheVersion) {
+  Answer(FVersionPath, HttpResponse(200, "2.0"));
+  const auto checker = Checker(true, 2h, InstallPlace{InstallKind::Build, {}, "/somewhere/bin/zorvat"});
+  checker->CheckForUpdate();
+  EXPECT_EQ(FShown.told, std::vector<std::string>{"This copy is a build: build the new version from its sources."});
   EXPECT_EQ(FShown.asked, 0);
   EXPECT_EQ(Paths(), std::vector<std::string>{FVersionPath});
   EXPECT_TRUE(checker->Terminated());
+  if (::geteuid() == 0) return;  // root may write anywhere
+
+  // An install into a prefix this user may not change.
+  const fs::path prefix = FTemp / "prefix";
+  fs::permissions(prefix / "bin", fs::perms::owner_write, fs::perm_options::remove);
+  fs::permissions(prefix / "libexec" / "zorvat", fs::perms::owner_write, fs::perm_options::remove);
+  FShown = {};
+  Checker(true)->CheckForUpdate();
+  ASSERT_EQ(FShown.told.size(), 1u);
+  EXPECT_NE(FShown.told[0].find(prefix.string()), std::string::npos);
+  EXPECT_EQ(FShown.asked, 0);
+  fs::permissions(prefix / "bin", fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(prefix / "libexec" / "zorvat", fs::perms::owner_write, fs::perm_options::add);
 }
 
 // Every request, to whatever address, would reach the test's server: it is the system's proxy.

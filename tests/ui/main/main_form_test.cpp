@@ -800,6 +800,50 @@ TEST_F(MainFormTest, APasswordTheStoreCannotReadIsLeftAloneUntilANewOneIsTyped) 
   }
 }
 
+// The modem's password goes only to the host it was entered for, on the page as on import.
+TEST_F(MainFormTest, TheModemPasswordStaysWithTheHostItWasEnteredFor) {
+  Show();
+  QLineEdit* host = Form().edtTNHost;
+  QLineEdit* password = Form().edtTNPass;
+  const auto kept = [&] {
+    const auto secret = secrets.Secrets();
+    const auto found = secret.find(kModemPasswordSecret);
+    return found == secret.end() ? std::string("(none)") : found->second;
+  };
+  Type(host, "192.168.1.1");
+  Type(password, "for-the-first");
+  Form().btnApply->click();
+  ASSERT_EQ(kept(), "for-the-first");
+
+  // Another host empties the field; back at the first, its password is there again.
+  Type(host, "203.0.113.9");
+  EXPECT_TRUE(password->text().isEmpty());
+  Type(host, "192.168.1.1");
+  EXPECT_EQ(password->text(), "for-the-first");
+  // Applied with another host, the password is forgotten; one typed for that host is kept.
+  Type(host, "203.0.113.9");
+  Form().btnApply->click();
+  EXPECT_EQ(kept(), "(none)");
+  Type(password, "for-the-second");
+  Form().btnApply->click();
+  EXPECT_EQ(kept(), "for-the-second");
+  // A password typed with a new host goes with it.
+  Type(host, "198.51.100.1");
+  Type(password, "typed-with-it");
+  Form().btnApply->click();
+  EXPECT_EQ(kept(), "typed-with-it");
+
+  // One the store cannot show is not left for a new host either.
+  secrets.FailWith("the keyring is locked");
+  form.reset();
+  Show();
+  EXPECT_TRUE(Form().edtTNPass->text().isEmpty());
+  Type(Form().edtTNHost, "192.0.2.50");
+  secrets.FailWith("");
+  Form().btnApply->click();
+  EXPECT_EQ(kept(), "(none)");
+}
+
 // The window's making writes only the desktop's proxy, and only where the file names none: a
 // start rewrites no file and stores no secret, and one that cannot write the file still starts.
 TEST_F(MainFormTest, MakingTheWindowWritesNothingTheSettingsFileHoldsAlready) {
@@ -976,7 +1020,7 @@ TEST_F(MainFormTest, SendAsksTheInternetOffTheWindowThenConfirmsAndSendsTheTexts
 
 TEST_F(MainFormTest, TheUpdateShowsItsProgressInTheCaptionAndAsksInItsBoxes) {
   int updateQuits = 0;
-  const UpdateWindows windows = MakeUpdateWindows(Form(), dialogs, [&] { ++updateQuits; });
+  const UpdateWindows windows = MakeUpdateWindows(Form(), dialogs, [&](ExitNotice) { ++updateQuits; });
   Form().setWindowTitle("caption");
   windows.showProgress(7);
   windows.showProgress(42);
@@ -988,20 +1032,22 @@ TEST_F(MainFormTest, TheUpdateShowsItsProgressInTheCaptionAndAsksInItsBoxes) {
   EXPECT_FALSE(windows.askToUpdate());
   EXPECT_TRUE(windows.askToUpdate());
   windows.showProblem();
-  windows.tellPackageManager();
+  windows.tellNewVersion("This copy is a build: build the new version from its sources.");
   ASSERT_EQ(dialogs.shown.size(), 4u);
   EXPECT_EQ(dialogs.shown[0].text, "A new version exists.\rDo you want to update the software?");
   EXPECT_EQ(dialogs.shown[0].buttons, (std::vector<DialogButton>{DialogButton::Yes, DialogButton::No}));
   EXPECT_EQ(dialogs.shown[2].type, DialogType::Error);
   EXPECT_EQ(dialogs.shown[2].text, "There is a problem in getting the new version.");
-  EXPECT_EQ(dialogs.shown[3].text, "A new version exists.\rUpdate it with your package manager.");
+  EXPECT_EQ(dialogs.shown[3].type, DialogType::Information);
+  EXPECT_EQ(dialogs.shown[3].text,
+            "A new version exists.\rThis copy is a build: build the new version from its sources.");
   for (const test::ShownDialog& shown : dialogs.shown) EXPECT_EQ(shown.caption.toStdString(), GetAppTitle());
-  windows.quitForUpdate();
+  windows.quitForUpdate(ExitNotice());
   EXPECT_EQ(updateQuits, 1);
 }
 
 TEST_F(MainFormTest, TheLoginBoxGivesTheEditedCredentialsOnOkAndNothingOnCancel) {
-  const UpdateWindows windows = MakeUpdateWindows(Form(), dialogs, [] {});
+  const UpdateWindows windows = MakeUpdateWindows(Form(), dialogs, [](ExitNotice) {});
   // The box answered as a user would: keys into its fields, then a button.
   const auto answer = [](bool ok) {
     QTimer::singleShot(0, [ok] {
