@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `zorvat list --json` with N tasks (10,000 unless told): on the database while no copy runs,
 # and through a running copy over a private session bus. Prints the median wall time of R runs
-# (9 unless told) of each, beside that of `true`, the cost of starting any process here.
+# (9 unless told) of each, beside that of `true`, the cost of starting any process here; then
+# the time of one import of those N tasks into the running copy, whose window lists them all.
 #   bench/command_list.sh [build folder] [tasks] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -70,3 +71,10 @@ echo "list --json, $served tasks through the running copy:          $through ms 
 echo "the ListTasks call alone (busctl):                           $call ms (median of $runs)"
 echo "zorvat --version (the start of the executable):               $version ms (median of $runs)"
 echo "true:                                                         $idle ms (median of $runs)"
+
+"$dir/zorvat" export "$dir/tasks.json"
+start=$(date +%s%N)
+"$dir/zorvat" import "$dir/tasks.json" >/dev/null
+end=$(date +%s%N)
+after=$("$dir/zorvat" list --json | grep -o '"id":' | wc -l)
+echo "import of $served tasks into the running copy (then $after): $(((end - start) / 1000000)) ms (one run)"

@@ -20,7 +20,9 @@
 #include "platform/clock.h"
 #include "e2e/tray_program.h"
 #include "support/dbus_menu_client.h"
+#include "support/delivered_database.h"
 #include "support/session_bus.h"
+#include "support/small_disk.h"
 #include "support/status_notifier.h"
 #include "support/task_rows.h"
 
@@ -220,6 +222,51 @@ TEST_F(MainWindow, ATaskMadeInTheEditorRunsOnceInItsMinute) {
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(test::ReadFile(log), "ran\n");
   EXPECT_TRUE(WaitFor(*running, [&] { return stored().IsNull(); })) << "the one-time task's row stayed";
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+// The disk holding the user's database fills while the program runs: OK in the editor tells so
+// and leaves the editor open with what was typed; with room again, OK saves it.
+TEST_F(MainWindow, AFullDiskKeepsTheEditorOpenWithWhatWasTypedUntilThereIsRoom) {
+  test::SmallDisk disk(dir / "data");
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  const fs::path program = InstallInPrefix(dir / "prefix");
+  const fs::path database = disk.Path() / "zorvat" / "Zorvat.dat";
+  fs::create_directories(database.parent_path());
+  test::CopyDeliveredDatabase(database);
+  fs::permissions(database, fs::perms::owner_read | fs::perms::owner_write);
+  SetConfig(database, "ShowAbout = 0");
+  fs::create_directories(dir / "config");
+  test::WriteFile(dir / "config" / "Zorvat.ini", "[Settings]\nActiveTab=1\n");
+  const std::unique_ptr<test::Child> running = Start(program);
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
+  const std::vector<std::string> editor = NewTaskFromTheList(*running, window.front());
+  ASSERT_FALSE(editor.empty()) << Report();
+  disk.Fill();
+
+  // Once, on a date and at a time typed; "lock", the fourth type; OK.
+  Keys(editor.front(), {"Tab", "space", "Tab"});
+  TypeText("1406/01/15");
+  Keys(editor.front(), {"Tab"});
+  TypeText("23:45");
+  Keys(editor.front(), {"Tab", "space", "Down", "Down", "Down", "Return"});
+  std::vector<std::string> error;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(error = Windows("خطا")).empty(); })) << Report();
+  EXPECT_FALSE(Windows(kEditorCaption).empty());
+  const auto stored = [&] {
+    const Connection connection = Connection::OpenExisting(database.string());
+    return connection.QueryValue("SELECT DueDate || ' ' || DueTime || ' ' || TaskType || ' ' || SchType FROM Tasks");
+  };
+  EXPECT_TRUE(stored().IsNull());
+
+  disk.Free();
+  Keys(error.front(), {"Return"});
+  ASSERT_TRUE(WaitFor(*running, [] { return Windows("خطا").empty(); })) << Report();
+  Keys(editor.front(), {"Return"});
+  ASSERT_TRUE(WaitFor(*running, [] { return Windows(kEditorCaption).empty(); })) << Report();
+  EXPECT_EQ(stored(), Value("1406/01/15 23:45 4 1"));
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }

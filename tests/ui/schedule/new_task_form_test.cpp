@@ -22,6 +22,7 @@
 #include "ui/forms/radio_group.h"
 #include "ui/schedule/schedule_texts.h"
 #include "support/child_process.h"
+#include "support/small_disk.h"
 #include "ui_test.h"
 
 namespace zorvat {
@@ -181,41 +182,10 @@ TEST_F(NewTaskFormTest, AOneTimeMomentGoneIsRefusedAndTheEditorKeepsWhatWasTyped
   }
 }
 
-// A file system of half a megabyte mounted for the test (root only), gone with it: a disk that
-// can be filled to the last byte.
-class SmallDisk {
- public:
-  explicit SmallDisk(std::filesystem::path at) : FAt(std::move(at)) {
-    std::filesystem::create_directories(FAt);
-    FMounted = ::geteuid() == 0 &&
-               test::RunToEnd({"mount", "-t", "tmpfs", "-o", "size=512k,mode=700", "tmpfs", FAt.string()}) == 0;
-  }
-  ~SmallDisk() {
-    if (FMounted) test::RunToEnd({"umount", "-l", FAt.string()});
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-
-  bool Mounted() const { return FMounted; }
-  const std::filesystem::path& Path() const { return FAt; }
-  // Takes every byte left, in one file.
-  void Fill() {
-    std::ofstream filler(FAt / "filler", std::ios::binary);
-    const std::string block(4096, '\0');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-    }
-  }
-  void Free() { std::filesystem::remove(FAt / "filler"); }
-
- private:
-  std::filesystem::path FAt;
-  bool FMounted = false;
-};
-
 // The disk is full when OK saves: the user reads so in the windows' words, and the editor stays
 // open with every value typed, to be saved with OK once there is room again.
 TEST_F(NewTaskFormTest, AFullDiskKeepsTheEditorOpenWithItsValuesAndSaysSo) {
-  SmallDisk disk(FDir / "disk");
+  test::SmallDisk disk(FDir / "disk");
   if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
   const std::filesystem::path database = disk.Path() / "Zorvat.dat";
   test::CopyDeliveredDatabase(database);
@@ -534,6 +504,13 @@ TEST_F(NewTaskFormTest, TheFileBrowserOffersProgramsAndKeepsAnExistingChoice) {
   ASSERT_NE(name, nullptr);
   QTest::keyClicks(name, "missing");
   QTest::mouseClick(open, Qt::LeftButton);
+  EXPECT_TRUE(Tasks().FieldByName("ProgPath").IsNull());
+  // A name that is not UTF-8 reaches the dialog with stand-ins for its bytes: that name is no
+  // file's, and nothing is kept that could not be stored as the file's name.
+  const std::string latin1 = (folder / "caf\xE9").string();
+  test::WriteFile(latin1, "x");
+  ::chmod(latin1.c_str(), 0755);
+  emit browser->fileSelected(QFile::decodeName(QByteArray::fromStdString(latin1)));
   EXPECT_TRUE(Tasks().FieldByName("ProgPath").IsNull());
   name->clear();
   QTest::keyClicks(name, "backup");
