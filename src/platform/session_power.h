@@ -31,8 +31,6 @@ class SessionPower {
   // instead of refusing at once.
   virtual PowerResult Perform(PowerAction action, bool interactive) = 0;
   virtual PowerPermission Ask(PowerAction action) = 0;
-  // Makes a named privilege usable by the actions above; Denied or Failed when it cannot be.
-  virtual PowerResult EnablePrivilege(std::string_view name, bool enable) = 0;
 };
 
 }  // namespace zorvat

@@ -23,30 +23,6 @@
 namespace zorvat {
 namespace {
 
-TEST(Backends, AFailedPrivilegeStepIsRaisedAndTheActionNotAskedFor) {
-  fake::FakeSessionPower power;
-  const ScopedBackend<SessionPower> installed(power);
-  power.SetPrivilegeResult({PowerResult::Outcome::Denied, "no shutdown privilege"});
-  for (const auto action : {ShutdownSystem, RestartSystem, LogOffUser}) {
-    try {
-      action();
-      ADD_FAILURE() << "no error raised";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "no shutdown privilege");
-    }
-  }
-  EXPECT_TRUE(power.Performed().empty());
-  EXPECT_EQ(power.Privileges().size(), 3u);
-
-  // Lock, standby and hibernate take no privilege.
-  EXPECT_TRUE(LockSystem());
-  EXPECT_TRUE(StandbySystem());
-  EXPECT_TRUE(HibernateSystem());
-  EXPECT_EQ(power.Privileges().size(), 3u);
-  EXPECT_EQ(power.Performed(),
-            (std::vector<PowerAction>{PowerAction::LockSession, PowerAction::Suspend, PowerAction::Hibernate}));
-}
-
 TEST(Backends, AnInstalledBackendHoldsUntilItsScopeEnds) {
   fake::FakeDisplayPower outer(true);
   fake::FakeDisplayPower inner(false);

@@ -57,9 +57,9 @@ TEST_F(PowerActionsTest, EachActionCallsItsLogindMethodWithItsArguments) {
   for (const ActionCase& c : Actions()) EXPECT_EQ(FLogind.Calls(c.method).size(), 1u) << c.method;
 }
 
-// Shut down, restart and log off raise the refusal with logind's message, as a failed
-// privilege step does; the other actions only report false.
-TEST_F(PowerActionsTest, ARefusalIsRaisedWhereThePrivilegeStepRaisesAndElseGivesFalse) {
+// Shut down, restart and log off raise the refusal with logind's message; the other actions
+// only report false.
+TEST_F(PowerActionsTest, ARefusalIsRaisedForTheSessionAndTheMachinesEndAndElseGivesFalse) {
   for (const ActionCase& c : Actions()) {
     for (const char* error : {kAccessDenied, kAuthorisationNeeded}) {
       SCOPED_TRACE(std::string(c.name) + ": " + error);
@@ -154,16 +154,6 @@ TEST(PowerActionsWithoutLogind, ActionsGiveFalseAndNothingIsPermitted) {
   EXPECT_FALSE(StandbySystem());
   EXPECT_FALSE(IsPwrShutdownAllowed());
   EXPECT_FALSE(IsPwrHibernateAllowed());
-}
-
-TEST(EnablePrivilege, KnownPrivilegeIsEnabledAndAnUnknownOneRaises) {
-  EXPECT_TRUE(EnablePrivilege("SeShutdownPrivilege", true));
-  try {
-    EnablePrivilege("SeNoSuchPrivilege", true);
-    ADD_FAILURE() << "no error raised";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("SeNoSuchPrivilege"), std::string::npos) << e.what();
-  }
 }
 
 }  // namespace

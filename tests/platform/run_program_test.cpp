@@ -51,7 +51,7 @@ class RunProgramTest : public ::testing::Test {
   ScopedCwd FCwd{FCwdPath};
 };
 
-TEST_F(RunProgramTest, FindsThePathAsWrittenThenEachPathFolderWithEachExtensionInOrder) {
+TEST_F(RunProgramTest, FindsThePathAsWrittenThenInEachPathFolder) {
   struct Case {
     const char* name;
     std::vector<std::string> programs;  // below the case's folder
@@ -61,10 +61,8 @@ TEST_F(RunProgramTest, FindsThePathAsWrittenThenEachPathFolderWithEachExtensionI
     std::string folder;                 // its working folder, below the case's folder
   };
   const std::vector<Case> cases = {
-      {"folders before extensions", {"a/tool.bat", "b/tool", "b/tool.exe"}, {"a", "b"}, "tool", "a/tool.bat", "cwd"},
-      {"extension order", {"a/tool.com", "a/tool.bat", "a/tool.exe"}, {"a"}, "tool", "a/tool.exe", "cwd"},
-      {"no extension first", {"a/tool.exe", "a/tool"}, {"a"}, "tool", "a/tool", "cwd"},
-      {"as written before PATH", {"cwd/tool.com", "a/tool"}, {"a"}, "tool", "cwd/tool.com", "cwd"},
+      {"the first folder that has it", {"a/tool.exe", "b/tool", "c/tool"}, {"a", "b", "c"}, "tool", "b/tool", "cwd"},
+      {"as written before PATH", {"cwd/tool", "a/tool"}, {"a"}, "tool", "cwd/tool", "cwd"},
       {"a missing folder is passed over", {"b/tool"}, {"missing", "b"}, "tool", "b/tool", "cwd"},
       {"a folder named like the program is no file", {"a/tool/x", "b/tool"}, {"a", "b"}, "tool", "b/tool", "cwd"},
       {"working folder from the path as written", {"cwd/sub/tool"}, {}, "sub/tool", "cwd/sub/tool", "cwd/sub"},
@@ -182,7 +180,7 @@ TEST_F(OpenerTest, AProgramThatCannotBeExecutedIsNeverHandedToTheOpener) {
       ::_exit(2);
     }
     StartRecord::MakeRecorder(mounted / "setup");
-    ::_exit(RunProgram((mounted / "setup").string(), "/verysilent") ? 1 : 0);
+    ::_exit(RunProgram((mounted / "setup").string(), "--quiet") ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

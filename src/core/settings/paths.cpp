@@ -29,7 +29,6 @@ namespace {
 constexpr std::string_view kVersionTag = "ZorvatFileVersion=";
 [[gnu::used]] constexpr char kVersionMarker[] = "ZorvatFileVersion=" ZORVAT_FILE_VERSION;
 
-constexpr int kNotImplemented = static_cast<int>(0x80004001u);  // E_NOTIMPL, as the code reads
 
 struct TitleState {
   std::mutex mutex;
@@ -87,11 +86,6 @@ std::optional<std::string> BaseFolder(const char* variable, const char* fallback
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
-}
-
-[[noreturn]] void ThrowFolderError(int code, int folderId) {
-  throw Error("Error (" + std::to_string(code) + "): Path retreival of CSIDL #" + std::to_string(folderId) +
-              " failed!");
 }
 
 // "1.52.0.0" in any spelling of the four numbers, normalised; empty when malformed.
@@ -182,10 +176,11 @@ void CopyForUser(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string GetSpecialFolder(int folderId, bool& created) {
+std::string GetAppDataDir(bool& created) {
   created = false;
-  if (folderId != CSIDL_APPDATA) ThrowFolderError(kNotImplemented, folderId);
-  return XdgFolder("XDG_CONFIG_HOME", "/.config", created, [folderId](int code) { ThrowFolderError(code, folderId); });
+  return XdgFolder("XDG_CONFIG_HOME", "/.config", created, [](int code) {
+    throw Error("no folder for the user's settings: " + std::string(std::strerror(code)));
+  });
 }
 
 bool KeepsFilesBesideExecutable() { return IsRegularFile(GetAppFile("dat")); }
@@ -279,7 +274,7 @@ std::vector<std::string> GetProgramIniFiles() {
 
 std::string GetAppDataDir() {
   bool created = false;
-  return GetSpecialFolder(CSIDL_APPDATA, created);
+  return GetAppDataDir(created);
 }
 
 std::string GetSettingsFileName() { return GetAppDataDir() + "/" + GetAppTitle() + ".ini"; }
@@ -292,7 +287,7 @@ std::string GetAppCacheDir() {
   return *base + "/" + GetAppTitle();
 }
 
-std::string GetWinUserName() {
+std::string GetUserAccountName() {
   const auto account = CurrentAccount();
   if (!account) return {};
   const std::string name = account->name.substr(0, 252);

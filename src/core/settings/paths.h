@@ -22,10 +22,9 @@ std::string GetExeDir();
 // GetExeDir() + "/" + application title + "." + extension.
 std::string GetAppFile(std::string_view extension);
 
-inline constexpr int CSIDL_APPDATA = 26;
-// The path of a per-user folder, created when missing (`created` tells). Only CSIDL_APPDATA
-// has a counterpart here. Throws Error "Error (code): Path retreival of CSIDL #id failed!".
-std::string GetSpecialFolder(int folderId, bool& created);
+// The user's configuration folder ($XDG_CONFIG_HOME, by default ~/.config), made owner-only
+// when missing (`created` tells). Throws Error saying why it cannot be made.
+std::string GetAppDataDir(bool& created);
 std::string GetAppDataDir();
 // GetAppDataDir() + "/" + application title + ".ini".
 std::string GetSettingsFileName();
@@ -75,7 +74,7 @@ std::vector<std::string> GetHolidayFiles();
 std::vector<std::string> GetProgramIniFiles();
 
 // The account name of the effective user, blanks and control characters trimmed.
-std::string GetWinUserName();
+std::string GetUserAccountName();
 
 // Until SetAppTitle runs, the title is the executable's file name without folder and
 // extension, its first character as is and the rest in lower case. Empty once the
@@ -84,7 +83,7 @@ std::string GetAppTitle();
 void SetAppTitle(std::string title);
 void SetAppTerminating();
 
-// The application's help file name ("Zorvat.chm"), set by the start-up sequence; empty before.
+// The application's help file name ("Zorvat.qch"), set by the start-up sequence; empty before.
 std::string GetAppHelpFile();
 void SetAppHelpFile(std::string name);
 

@@ -14,7 +14,6 @@
 namespace zorvat {
 namespace {
 
-constexpr const char* kShutdownPrivilege = "SeShutdownPrivilege";
 
 SessionPower& Power() { return InEffect<SessionPower>(); }
 
@@ -36,10 +35,9 @@ ActionResult Outcome(const PowerResult& result) {
   return {false, result.message.empty() ? std::string(texts::kActionFailed) : result.message};
 }
 
-// The system checks the caller's authorisation when the action is asked for, so a refusal
-// then is the failed privilege step, and is raised the same way.
-ActionResult PerformPrivileged(PowerAction action) {
-  EnablePrivilege(kShutdownPrivilege, true);
+// Ending the session or the machine raises a refusal with logind's message, which the warning
+// and the tray show; the system checks the caller's authorisation when the action is asked for.
+ActionResult PerformRaisingRefusal(PowerAction action) {
   const PowerResult result = PerformAsPermitted(action, Power().Ask(action));
   if (result.outcome == PowerResult::Outcome::Denied) throw Error(result.message);
   return Outcome(result);
@@ -58,7 +56,7 @@ ActionResult PerformPowerAction(PowerAction action) {
     case PowerAction::PowerOff:
     case PowerAction::Reboot:
     case PowerAction::TerminateSession:
-      return PerformPrivileged(action);
+      return PerformRaisingRefusal(action);
     case PowerAction::LockSession:
       return Outcome(Power().Perform(action, false));
     case PowerAction::Suspend:
@@ -100,12 +98,6 @@ std::string ArmWakeTimerRefusal(std::chrono::system_clock::time_point when) {
 }
 
 void DisarmWakeTimer() { InEffect<WakeTimer>().Disarm(); }
-
-bool EnablePrivilege(const std::string& name, bool enable) {
-  const PowerResult result = Power().EnablePrivilege(name, enable);
-  if (!result.Done()) throw Error(result.message);
-  return true;
-}
 
 bool IsPwrShutdownAllowed() { return IsAllowed(PowerAction::PowerOff); }
 bool IsPwrSuspendAllowed() { return IsAllowed(PowerAction::Suspend); }

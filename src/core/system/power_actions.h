@@ -43,9 +43,6 @@ std::string ArmWakeTimerRefusal(std::chrono::system_clock::time_point when);
 // Takes back the time armed last: nothing is left to wake the machine for.
 void DisarmWakeTimer();
 
-// True when the privilege was enabled (or disabled); raises Error otherwise.
-bool EnablePrivilege(const std::string& name, bool enable);
-
 // Whether the system permits the action, possibly after the user authenticates.
 bool IsPwrShutdownAllowed();
 bool IsPwrSuspendAllowed();

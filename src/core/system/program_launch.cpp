@@ -14,8 +14,6 @@
 namespace zorvat {
 namespace {
 
-constexpr std::array<std::string_view, 4> kExtensions{"", ".exe", ".bat", ".com"};
-
 bool IsFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
@@ -26,15 +24,6 @@ std::string WorkingFolder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   return path.substr(0, slash == 0 ? 1 : slash);
-}
-
-// The first existing file among `base` with each extension.
-std::string FindWithExtensions(const std::string& base) {
-  for (const std::string_view extension : kExtensions) {
-    std::string candidate = base + std::string(extension);
-    if (IsFile(candidate)) return candidate;
-  }
-  return {};
 }
 
 }  // namespace
@@ -52,10 +41,10 @@ bool IsWebAddress(std::string_view path) {
 // An empty $PATH entry joins as "/" + path: from the root, not from the current folder,
 // which the search has already tried.
 std::string FindProgram(const std::string& path) {
-  if (std::string found = FindWithExtensions(path); !found.empty()) return found;
+  if (IsFile(path)) return path;
   const char* search = std::getenv("PATH");
   for (const std::string& folder : SplitText(search != nullptr ? search : "", ":")) {
-    if (std::string found = FindWithExtensions(folder + "/" + path); !found.empty()) return found;
+    if (std::string found = folder + "/" + path; IsFile(found)) return found;
   }
   return {};
 }

@@ -8,8 +8,8 @@
 namespace zorvat {
 
 // Opens a web address (a text starting with a scheme such as "http://") with the desktop's
-// opener. Otherwise looks for a file at `path` as written, then in each folder of $PATH, with
-// the extensions "", ".exe", ".bat", ".com" in that order; the first file found is started
+// opener. Otherwise looks for a file at `path` as written, then in each folder of $PATH; the
+// first file found is started
 // with `parameters` split into words (quotes group words; nothing else of a shell applies),
 // or, when it is not a program, opened as a document. The working folder is the folder part
 // of `path` as written. True only when the program or the opener started.

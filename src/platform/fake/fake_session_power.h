@@ -24,12 +24,6 @@ class FakeSessionPower final : public SessionPower {
     const auto permission = FPermissions.find(action);
     return permission != FPermissions.end() ? permission->second : PowerPermission::Yes;
   }
-  PowerResult EnablePrivilege(std::string_view name, bool enable) override {
-    const std::lock_guard lock(FMutex);
-    FPrivileges.emplace_back(std::string(name), enable);
-    return FPrivilegeResult;
-  }
-
   void SetResult(PowerAction action, PowerResult result) {
     const std::lock_guard lock(FMutex);
     FResults[action] = std::move(result);
@@ -37,10 +31,6 @@ class FakeSessionPower final : public SessionPower {
   void SetPermission(PowerAction action, PowerPermission permission) {
     const std::lock_guard lock(FMutex);
     FPermissions[action] = permission;
-  }
-  void SetPrivilegeResult(PowerResult result) {
-    const std::lock_guard lock(FMutex);
-    FPrivilegeResult = std::move(result);
   }
   std::vector<PowerAction> Performed() const {
     const std::lock_guard lock(FMutex);
@@ -51,19 +41,13 @@ class FakeSessionPower final : public SessionPower {
     const std::lock_guard lock(FMutex);
     return FInteractive;
   }
-  std::vector<std::pair<std::string, bool>> Privileges() const {
-    const std::lock_guard lock(FMutex);
-    return FPrivileges;
-  }
 
  private:
   mutable std::mutex FMutex;
   std::map<PowerAction, PowerResult> FResults;
   std::map<PowerAction, PowerPermission> FPermissions;
-  PowerResult FPrivilegeResult{PowerResult::Outcome::Done, {}};
   std::vector<PowerAction> FPerformed;
   std::vector<bool> FInteractive;
-  std::vector<std::pair<std::string, bool>> FPrivileges;
 };
 
 }  // namespace zorvat::fake

@@ -90,11 +90,4 @@ PowerPermission LogindPower::Ask(PowerAction action) {
   return ParsePermission(answer);
 }
 
-// logind checks the caller's authorisation with every action, so there is nothing to switch
-// on beforehand; only the shutdown privilege exists here.
-PowerResult LogindPower::EnablePrivilege(std::string_view name, bool /*enable*/) {
-  if (name == "SeShutdownPrivilege") return {PowerResult::Outcome::Done, {}};
-  return {PowerResult::Outcome::Failed, "A specified privilege does not exist: " + std::string(name)};
-}
-
 }  // namespace zorvat::linux_backend

@@ -9,7 +9,6 @@ class LogindPower final : public SessionPower {
  public:
   PowerResult Perform(PowerAction action, bool interactive) override;
   PowerPermission Ask(PowerAction action) override;
-  PowerResult EnablePrivilege(std::string_view name, bool enable) override;
 };
 
 }  // namespace zorvat::linux_backend

@@ -287,7 +287,7 @@ void TfrmMain::DatasetChanged(const Dataset&, DatasetEvent event, std::string_vi
 void TfrmMain::ReadPersonal() {
   edtEmail->setText(QString::fromStdString(FIni->ReadString("Personal", "EMail", "")));
   edtTel->setText(QString::fromStdString(FIni->ReadString("Personal", "Tel", "")));
-  edtName->setText(QString::fromStdString(FIni->ReadString("Personal", "Name", GetWinUserName())));
+  edtName->setText(QString::fromStdString(FIni->ReadString("Personal", "Name", GetUserAccountName())));
 }
 
 void TfrmMain::SaveState() {

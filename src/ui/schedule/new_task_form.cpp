@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -116,31 +115,18 @@ void StepText(QLineEdit& edit, const QKeyEvent& key, Step step) {
   edit.setSelection(stepped->selectionStart, stepped->selectionLength);
 }
 
-// The file browser's filter: folders, the patterns of the filter, and programs without an
-// extension (the usual form of a program here), known by their execute permission.
+// The file browser's filter: folders, and programs, known by their execute permission.
 class ProgramFileFilter final : public QSortFilterProxyModel {
  public:
-  explicit ProgramFileFilter(QObject* parent) : QSortFilterProxyModel(parent) {
-    for (const char* pattern : texts::kBrowsePatterns) {
-      FPatterns.emplace_back(QRegularExpression::wildcardToRegularExpression(QString::fromLatin1(pattern)),
-                             QRegularExpression::CaseInsensitiveOption);
-    }
-  }
+  using QSortFilterProxyModel::QSortFilterProxyModel;
 
  protected:
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
     const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
     if (files == nullptr) return true;
     const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
-    if (info.isDir()) return true;
-    for (const QRegularExpression& pattern : FPatterns) {
-      if (pattern.match(info.fileName()).hasMatch()) return true;
-    }
-    return info.suffix().isEmpty() && info.isExecutable();
+    return info.isDir() || info.isExecutable();
   }
-
- private:
-  std::vector<QRegularExpression> FPatterns;
 };
 
 }  // namespace

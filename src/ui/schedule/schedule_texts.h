@@ -52,7 +52,5 @@ inline constexpr char kEditorCancel[] = "انصراف";
 inline constexpr char kPowerOnHint[] = "گزينه \"روشن\"، سيستم را از حالت استند باي و يا هايبرنيت روشن ميكند";
 inline constexpr char kBrowseTitle[] = "فايل مورد نظر را انتخاب كنيد";
 inline constexpr char kBrowseFilterName[] = "فايلهاي اجرايي";
-// The patterns of the filter, as the file dialog lists them (*.exe;*.bat;*.com).
-inline constexpr std::array<const char*, 3> kBrowsePatterns{"*.exe", "*.bat", "*.com"};
 
 }  // namespace zorvat::texts

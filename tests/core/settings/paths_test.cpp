@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "core/error.h"
 #include "support/temp_dir.h"
 
@@ -24,7 +26,7 @@ TEST(Paths, FilesBesideTheExecutableAreNamedAfterTheTitle) {
   EXPECT_EXIT(std::exit(GetAppTitle() == "zorvat_core_tests" ? 0 : 1), testing::ExitedWithCode(0), "");
   SetAppTitle("Zorvat");
   EXPECT_EQ(GetAppFile("dat"), GetExeDir() + "/Zorvat.dat");
-  EXPECT_EQ(GetAppFile("chm"), GetExeDir() + "/Zorvat.chm");
+  EXPECT_EQ(GetAppFile("qch"), GetExeDir() + "/Zorvat.qch");
 }
 
 TEST(Paths, TheConfigurationFolderIsCreatedWhenMissing) {
@@ -33,12 +35,12 @@ TEST(Paths, TheConfigurationFolderIsCreatedWhenMissing) {
   const std::string config = (dir / "deep" / "config").string();
   const ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
   bool created = false;
-  EXPECT_EQ(GetSpecialFolder(CSIDL_APPDATA, created), config);
+  EXPECT_EQ(GetAppDataDir(created), config);
   EXPECT_TRUE(created);
   struct stat st{};
   ASSERT_EQ(::stat(config.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(GetSpecialFolder(CSIDL_APPDATA, created), config);
+  EXPECT_EQ(GetAppDataDir(created), config);
   EXPECT_FALSE(created);
   EXPECT_EQ(GetSettingsFileName(), config + "/Zorvat.ini");
 }
@@ -93,14 +95,12 @@ TEST(Paths, AFolderThatCannotBeMadeRaisesTheProgramsError) {
     GetAppDataDir();
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Error (" + std::to_string(ENOTDIR) + "): Path retreival of CSIDL #26 failed!");
+    EXPECT_EQ(std::string(e.what()), "no folder for the user's settings: " + std::string(std::strerror(ENOTDIR)));
   }
-  bool created = false;
-  EXPECT_THROW(GetSpecialFolder(5, created), Error);
 }
 
 TEST(Paths, UserName) {
-  const std::string name = GetWinUserName();
+  const std::string name = GetUserAccountName();
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(name.find_first_of(" \t\r\n"), std::string::npos);
   if (::geteuid() == 0) {

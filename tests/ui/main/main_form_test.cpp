@@ -168,7 +168,7 @@ TEST_F(MainFormTest, AStoredPageNoPageHasOpensTheFirst) {
 TEST_F(MainFormTest, ClosingWritesThePageAndTheContactDetailsAndACancelKeepsItOpen) {
   Show();
   ClickTab(TfrmMain::pgOffer);
-  EXPECT_EQ(Form().edtName->text().toStdString(), GetWinUserName());
+  EXPECT_EQ(Form().edtName->text().toStdString(), GetUserAccountName());
   Type(Form().edtEmail, "user@example.org");
   Type(Form().edtName, Text("نام کاربر"));
 
