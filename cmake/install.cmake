@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 install(TARGETS zorvat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The desktop program is started by `zorvat`, not by the user: out of the commands' way.
 install(TARGETS zorvat-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zorvat)
-# Every user's own database is made from this copy (see README), in a folder of its own: an install
+# Every user's own database is made from this copy (see docs/features.md), in a folder of its own: an install
 # into ~/.local puts share/zorvat/ where that user's own database lies.
 install(FILES ${ZORVAT_DELIVERED_DATABASE} DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvat/${ZORVAT_DELIVERED_FOLDER}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -49,7 +49,7 @@ dpkg-deb -f "$deb" Version | grep -qxF "$version" ||
   fail "the package's version is not $version: $(dpkg-deb -f "$deb" Version)"
 zcat "$work/tree/usr/share/doc/zorvat/changelog.Debian.gz" | sed -n 1p | grep -qF "zorvat ($version)" ||
   fail "the changelog's version is not $version: $(zcat "$work/tree/usr/share/doc/zorvat/changelog.Debian.gz" | sed -n 1p)"
-# lintian finds no error (its warnings are printed; the README says which remain and why).
+# lintian finds no error (its warnings are printed; docs/features.md says which remain and why).
 lintian --tag-display-limit 0 "$deb" | tee "$work/lintian" || true
 ! grep -q "^E:" "$work/lintian" || fail "lintian: $(grep "^E:" "$work/lintian")"
 

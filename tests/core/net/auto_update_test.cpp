@@ -307,7 +307,7 @@ TEST_F(UpdateChecker, UnpacksAnArchiveBesideTheCopyAndPutsItInPlaceOnceTheProgra
   EXPECT_EQ(stillRunning, "old desktop program");
 }
 
-// The packager's tool makes a key and signs a release with it, as the README tells.
+// The packager's tool makes a key and signs a release with it, as docs/features.md tells.
 TEST_F(UpdateChecker, TakesAReleaseSignedWithThePackagersTool) {
   const fs::path secret = FTemp / "release.key";
   const fs::path archive = FTemp / "Zorvat.tar.gz";
