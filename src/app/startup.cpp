@@ -17,10 +17,10 @@
 #include "app/startup_error.h"
 #include "app/termination_signals.h"
 #include "core/calendar/holidays.h"
-#include "core/net/auto_update.h"
+#include "core/net/update_checker.h"
 #include "core/net/modem.h"
 #include "core/net/ping_address.h"
-#include "core/net/send_offer.h"
+#include "core/net/feedback_sender.h"
 #include "core/scheduler/scheduled_runner.h"
 #include "core/scheduler/scheduler.h"
 #include "core/scheduler/system_action.h"
@@ -230,10 +230,10 @@ std::unique_ptr<TSPHelpViewer> InstallHelpViewer(ZorvatApplication& application,
 
 // The senders of the support page's messages, which first take up what an earlier run left in
 // the outbox. Without a folder for the outbox nothing can be sent safely, and Send stays off.
-std::unique_ptr<OfferSenders> MakeOfferSenders(MainThread& mainThread, SecretStore& secrets,
+std::unique_ptr<FeedbackSenders> MakeOfferSenders(MainThread& mainThread, SecretStore& secrets,
                                                std::function<void()> showOfferSent) {
   try {
-    return std::make_unique<OfferSenders>(mainThread, secrets, DefaultOutboxFolder(), std::move(showOfferSent));
+    return std::make_unique<FeedbackSenders>(mainThread, secrets, DefaultOutboxFolder(), std::move(showOfferSent));
   } catch (const std::exception& e) {
     LogError(e);
     return nullptr;
@@ -241,7 +241,7 @@ std::unique_ptr<OfferSenders> MakeOfferSenders(MainThread& mainThread, SecretSto
 }
 
 // The update checker runs while the main window does, from its making.
-std::function<void(TfrmMain&)> UpdateCheckerStarter(std::unique_ptr<TAutoUpdate>& updater, MainThread& mainThread,
+std::function<void(TfrmMain&)> UpdateCheckerStarter(std::unique_ptr<UpdateChecker>& updater, MainThread& mainThread,
                                                     SecretStore& secrets, DialogService& dialogs, MainLoop& loop) {
   return [&](TfrmMain& form) {
     UpdateOptions options;
@@ -253,7 +253,7 @@ std::function<void(TfrmMain&)> UpdateCheckerStarter(std::unique_ptr<TAutoUpdate>
       replacement.KeepUntilExit();
       loop.Quit("an update is to be installed");
     };
-    updater = std::make_unique<TAutoUpdate>(mainThread, secrets, MakeUpdateWindows(form, dialogs, quit), options);
+    updater = std::make_unique<UpdateChecker>(mainThread, secrets, MakeUpdateWindows(form, dialogs, quit), options);
     updater->Start();
   };
 }
@@ -410,10 +410,10 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
       ModemActions{[](const std::string& host, std::stop_token stop) { return PingAddress(host, std::move(stop)); },
                    [&modemSettings](std::stop_token stop) { return RebootModem(*modemSettings, std::move(stop)); }});
   modemButtons->Plug(plugins);
-  std::unique_ptr<TAutoUpdate> updater;
+  std::unique_ptr<UpdateChecker> updater;
   plugins.startUpdateChecker = UpdateCheckerStarter(updater, mainThread, *secrets, dialogs, loop);
   TfrmMain* offerPage = nullptr;  // set once the window is made
-  std::unique_ptr<OfferSenders> offers = MakeOfferSenders(mainThread, *secrets, [&offerPage] {
+  std::unique_ptr<FeedbackSenders> offers = MakeOfferSenders(mainThread, *secrets, [&offerPage] {
     if (offerPage != nullptr) offerPage->ShowOfferSent();
   });
   if (offers) plugins.sendOffer = [&offers](const Offer& offer) { offers->Send(offer); };

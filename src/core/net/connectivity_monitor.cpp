@@ -13,9 +13,9 @@ constexpr std::chrono::milliseconds kPause{1000};
 
 }  // namespace
 
-TCheckConnection::TCheckConnection(MainThread& mainThread) : FMainThread(mainThread) {}
+ConnectivityMonitor::ConnectivityMonitor(MainThread& mainThread) : FMainThread(mainThread) {}
 
-TCheckConnection::~TCheckConnection() {
+ConnectivityMonitor::~ConnectivityMonitor() {
   FAlive->store(false);
   if (FThread.joinable()) {
     FThread.request_stop();
@@ -23,11 +23,11 @@ TCheckConnection::~TCheckConnection() {
   }
 }
 
-void TCheckConnection::Start() {
+void ConnectivityMonitor::Start() {
   FThread = std::jthread([this](std::stop_token stop) { Execute(std::move(stop)); });
 }
 
-void TCheckConnection::Execute(std::stop_token stop) {
+void ConnectivityMonitor::Execute(std::stop_token stop) {
   bool silent = true;
   std::mutex mutex;
   std::condition_variable_any pause;
@@ -41,7 +41,7 @@ void TCheckConnection::Execute(std::stop_token stop) {
   }
 }
 
-void TCheckConnection::Notify(bool connected) {
+void ConnectivityMonitor::Notify(bool connected) {
   // Posted, not waited for: the UI thread may be the one stopping this thread.
   FMainThread.Post([this, alive = FAlive, connected] {
     if (!alive->load()) return;

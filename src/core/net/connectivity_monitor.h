@@ -1,5 +1,5 @@
 #pragma once
-// TCheckConnection: a thread that keeps asking whether the modem answers echo and tells the UI
+// ConnectivityMonitor: a thread that keeps asking whether the modem answers echo and tells the UI
 // thread when that changes.
 
 #include <functional>
@@ -12,14 +12,14 @@
 
 namespace zorvat {
 
-class TCheckConnection {
+class ConnectivityMonitor {
  public:
   // The notifications reach the UI through `mainThread`.
-  explicit TCheckConnection(MainThread& mainThread);
+  explicit ConnectivityMonitor(MainThread& mainThread);
   // Stops the thread; a notification not yet run on the UI thread is dropped.
-  ~TCheckConnection();
-  TCheckConnection(const TCheckConnection&) = delete;
-  TCheckConnection& operator=(const TCheckConnection&) = delete;
+  ~ConnectivityMonitor();
+  ConnectivityMonitor(const ConnectivityMonitor&) = delete;
+  ConnectivityMonitor& operator=(const ConnectivityMonitor&) = delete;
 
   // Set before Start, never after.
   std::string Host;

@@ -93,8 +93,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // What the library's callbacks reach during one request. Nothing thrown may pass through the
 // library's C frames: a callback keeps what was thrown, ends the transfer, and HTTPMethod
 // throws it again once the library has returned.
-struct THTTPSend::Transfer {
-  THTTPSend& client;
+struct HttpClient::Transfer {
+  HttpClient& client;
   const std::string& server;
   std::exception_ptr thrown;
 
@@ -109,7 +109,7 @@ struct THTTPSend::Transfer {
   }
   static std::size_t Body(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<Transfer*>(self);
-    THTTPSend& client = transfer.client;
+    HttpClient& client = transfer.client;
     return transfer.Guarded(size * count, [&] {
       if (static_cast<std::int64_t>(client.Document.size() + size * count) > client.MaxDocumentSize) {
         client.DocumentTooLarge = true;
@@ -130,9 +130,9 @@ struct THTTPSend::Transfer {
   }
 };
 
-THTTPSend::THTTPSend() : UserAgent(DefaultUserAgent()) { InitCurlOnce(); }
+HttpClient::HttpClient() : UserAgent(DefaultUserAgent()) { InitCurlOnce(); }
 
-THTTPSend::~THTTPSend() = default;
+HttpClient::~HttpClient() = default;
 
 std::string PercentEscape(std::string_view text, bool (*escaped)(unsigned char byte)) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -153,14 +153,14 @@ std::string PercentEscape(std::string_view text, bool (*escaped)(unsigned char b
 
 std::string DefaultUserAgent() { return "Zorvat/" + GetFileVersion(false); }
 
-void THTTPSend::Clear() {
+void HttpClient::Clear() {
   ResultCode = 500;
   Document.clear();
   DownloadSize = 0;
   DocumentTooLarge = false;
 }
 
-bool THTTPSend::TakeHeader(std::string_view line, const std::string& server) {
+bool HttpClient::TakeHeader(std::string_view line, const std::string& server) {
   line = TrimControls(line);
   if (StartsWithNoCase(line, "HTTP/")) {
     // A new status line: an interim answer's headers are not the response's.
@@ -190,7 +190,7 @@ bool THTTPSend::TakeHeader(std::string_view line, const std::string& server) {
   return true;
 }
 
-bool THTTPSend::HTTPMethod(std::string_view method, const std::string& url) {
+bool HttpClient::HTTPMethod(std::string_view method, const std::string& url) {
   Clear();
   if (FAborted) return false;
   const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());

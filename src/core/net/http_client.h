@@ -12,12 +12,12 @@
 
 namespace zorvat {
 
-class THTTPSend {
+class HttpClient {
  public:
-  THTTPSend();
-  virtual ~THTTPSend();
-  THTTPSend(const THTTPSend&) = delete;
-  THTTPSend& operator=(const THTTPSend&) = delete;
+  HttpClient();
+  virtual ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
 
   // Empty host: a direct connection.
   std::string ProxyHost;

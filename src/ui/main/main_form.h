@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/net/send_offer.h"
+#include "core/net/feedback_sender.h"
 #include "core/store/data_module.h"
 #include "platform/proxy_source.h"
 #include "platform/tray_host.h"

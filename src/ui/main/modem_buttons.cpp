@@ -97,7 +97,7 @@ void ModemButtons::btnDefineModemClick(TfrmMain& form) {
 void ModemButtons::StartConnectivityMonitor(TfrmMain& form, const std::string& host) {
   FMonitor.reset();
   if (host.empty()) return;
-  FMonitor = std::make_unique<TCheckConnection>(FMainThread);
+  FMonitor = std::make_unique<ConnectivityMonitor>(FMainThread);
   FMonitor->Host = host;
   const QPointer<TfrmMain> target(&form);
   FMonitor->OnConnected = [target] {

@@ -17,7 +17,7 @@ namespace zorvat {
 
 class DialogService;
 class MainThread;
-class TCheckConnection;
+class ConnectivityMonitor;
 
 // Each gives up as soon as its stop token is requested (the window is going).
 struct ModemActions {
@@ -61,7 +61,7 @@ class ModemButtons {
   const ModemActions FActions;
   QPointer<TfrmMain> FForm;
   UiWorker FWork;
-  std::unique_ptr<TCheckConnection> FMonitor;
+  std::unique_ptr<ConnectivityMonitor> FMonitor;
 };
 
 }  // namespace zorvat

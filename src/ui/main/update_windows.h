@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "core/net/auto_update.h"
+#include "core/net/update_checker.h"
 
 namespace zorvat {
 

@@ -28,8 +28,8 @@ class ConnectivityMonitorTest : public testing::Test {
     ns = std::make_unique<test::NetworkNamespace>();
   }
 
-  std::unique_ptr<TCheckConnection> Watch(const std::string& host, std::vector<std::string>& told) {
-    auto monitor = std::make_unique<TCheckConnection>(mainThread);
+  std::unique_ptr<ConnectivityMonitor> Watch(const std::string& host, std::vector<std::string>& told) {
+    auto monitor = std::make_unique<ConnectivityMonitor>(mainThread);
     monitor->Host = host;
     monitor->OnConnected = [&told] { told.push_back("CONNECTED"); };
     monitor->OnDisconnected = [&told] { told.push_back("DISCONNECTED"); };

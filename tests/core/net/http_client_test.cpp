@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/net/http_client.h"
-#include "core/net/my_http.h"
+#include "core/net/update_http_client.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/paths.h"
 #include "platform/backends.h"
@@ -32,7 +32,7 @@ std::string Agent() { return "User-Agent: " + DefaultUserAgent() + "\r\n"; }
 
 TEST(HttpClient, PutsOnTheWireTheRequestOfHttp10AndNothingElse) {
   LoopbackHttpServer server(Always(HttpResponse(200, "ok")));
-  THTTPSend http;
+  HttpClient http;
   ASSERT_TRUE(http.HTTPMethod("GET", "http://" + server.Address() + "/version/Zorvat?a=1;b=%41"));
   EXPECT_EQ(server.Requests().at(0), "GET /version/Zorvat?a=1;b=%41 HTTP/1.0\r\nHost: " + server.Address() +
                                           "\r\nKeep-Alive: 300\r\nConnection: keep-alive\r\n" + Agent() + "\r\n");
@@ -74,7 +74,7 @@ TEST(HttpClient, ReadsEachKindOfBodyAndTellsWhenNothingAnswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackHttpServer server(Always(c.response));
-    THTTPSend http;
+    HttpClient http;
     int statusCalls = 0;
     http.OnStatus = [&] { ++statusCalls; };
     EXPECT_TRUE(http.HTTPMethod("GET", "http://" + server.Address() + "/"));
@@ -86,7 +86,7 @@ TEST(HttpClient, ReadsEachKindOfBodyAndTellsWhenNothingAnswered) {
 
   // A server that takes the request and never answers: the read time-out ends it.
   LoopbackHttpServer mute([](const std::string&) { return std::nullopt; });
-  THTTPSend http;
+  HttpClient http;
   http.Timeout = 1000;
   EXPECT_FALSE(http.HTTPMethod("GET", "http://" + mute.Address() + "/"));
   EXPECT_EQ(http.ResultCode, 500);
@@ -118,7 +118,7 @@ TEST(HttpClient, TakesNoBodyPastItsLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackHttpServer server(Always(c.response));
-    THTTPSend http;
+    HttpClient http;
     http.MaxDocumentSize = 1000;
     EXPECT_EQ(http.HTTPMethod("GET", "http://" + server.Address() + "/"), c.taken);
     EXPECT_EQ(http.DocumentTooLarge, !c.taken);
@@ -129,7 +129,7 @@ TEST(HttpClient, TakesNoBodyPastItsLimit) {
 
 TEST(HttpClient, WhatTheStatusCallbackThrowsEndsTheRequestAndComesOutOfIt) {
   LoopbackHttpServer server(Always(HttpResponse(200, std::string(50000, 'z'))));
-  THTTPSend http;
+  HttpClient http;
   http.OnStatus = [] { throw std::runtime_error("no room"); };
   EXPECT_THROW(http.HTTPMethod("GET", "http://" + server.Address() + "/"), std::runtime_error);
   http.OnStatus = nullptr;
@@ -139,11 +139,11 @@ TEST(HttpClient, WhatTheStatusCallbackThrowsEndsTheRequestAndComesOutOfIt) {
 
 TEST(HttpClient, SendsBackTheCookiesItsServerSetAndEndsAtOnceWhenAborted) {
   LoopbackHttpServer server(Always(HttpResponse(200, "ok", "Set-Cookie: session=42; Path=/\r\n")));
-  THTTPSend http;
+  HttpClient http;
   ASSERT_TRUE(http.HTTPMethod("GET", "http://" + server.Address() + "/a"));
   ASSERT_TRUE(http.HTTPMethod("GET", "http://" + server.Address() + "/b"));
   EXPECT_NE(server.Requests().at(1).find("\r\nCookie: session=42\r\n"), std::string::npos) << server.Requests().at(1);
-  EXPECT_EQ(THTTPSend().HTTPMethod("GET", "http://" + server.Address() + "/c"), true);
+  EXPECT_EQ(HttpClient().HTTPMethod("GET", "http://" + server.Address() + "/c"), true);
   EXPECT_EQ(server.Requests().at(2).find("Cookie:"), std::string::npos);
 
   LoopbackHttpServer mute([](const std::string&) { return std::nullopt; });
@@ -163,7 +163,7 @@ TEST(HttpClient, KeepsEachServersCookiesForItAlone) {
   LoopbackHttpServer service(Always(HttpResponse(200, "taken")));
   LoopbackHttpServer other(Always(HttpResponse(200, "ok", "Set-Cookie: other=1\r\n")));
   LoopbackHttpServer proxy(Always(HttpResponse(502, "no", "Set-Cookie: proxy=secret\r\n")));
-  THTTPSend http;
+  HttpClient http;
   ASSERT_TRUE(http.HTTPMethod("GET", "http://" + other.Address() + "/"));
   http.ProxyHost = "127.0.0.1";
   http.ProxyPort = std::to_string(proxy.Port());
@@ -183,7 +183,7 @@ TEST(MyHttp, EscapesEveryByteTheTableNamesAndNothingElse) {
   EXPECT_EQ(EscapeUrl("/\xC8\x01"), "/%C8%01");
   LoopbackHttpServer server(Always(HttpResponse(200, "1.53")));
   fake::FakeSecretStore secrets;
-  TMyHTTP http(secrets, nullptr);
+  UpdateHttpClient http(secrets, nullptr);
   ASSERT_TRUE(http.GetUrl("http://" + server.Address() + "/version/Zorvat Test_1"));
   const std::string request = server.Requests().at(0);
   EXPECT_EQ(request.substr(0, request.find('\r')), "GET /version/Zorvat%20Test%5F1 HTTP/1.0");
@@ -199,7 +199,7 @@ TEST(MyHttp, AsksTheSystemForTheProxyOfTheRequestsOwnAddress) {
   {
     fake::FakeProxySource system;
     const ScopedBackend<ProxySource> scoped(system);
-    TMyHTTP http(secrets, nullptr);
+    UpdateHttpClient http(secrets, nullptr);
     ASSERT_TRUE(http.GetUrl("http://" + server.Address() + "/version/Zorvat Test"));
     EXPECT_EQ(system.Asked(), "http://" + server.Address() + "/version/Zorvat%20Test");
   }
@@ -207,7 +207,7 @@ TEST(MyHttp, AsksTheSystemForTheProxyOfTheRequestsOwnAddress) {
   const test::ScopedEnv gnome("DESKTOP_SESSION", nullptr);
   const test::ScopedEnv lower("http_proxy", ("http://" + proxy.Address()).c_str());
   const test::ScopedEnv exempt("no_proxy", "localhost,127.0.0.1");
-  TMyHTTP http(secrets, nullptr);
+  UpdateHttpClient http(secrets, nullptr);
   ASSERT_TRUE(http.GetUrl("http://" + server.Address() + "/version/Zorvat"));
   EXPECT_EQ(http.DocumentText(), "1.53");
   EXPECT_TRUE(proxy.Requests().empty());
@@ -249,7 +249,7 @@ TEST_F(ProxyCredentials, AreAskedUntilTheProxyTakesThemAndUsedWithoutAskingAtThe
     fake::FakeSecretStore secrets;
     const std::size_t before = FProxy.Requests().size();
     std::vector<std::string> asked;
-    TMyHTTP http(secrets, [&](const std::string& caption, std::string& user, std::string& password) {
+    UpdateHttpClient http(secrets, [&](const std::string& caption, std::string& user, std::string& password) {
       asked.push_back(caption + ":" + user + ":" + password);
       user = "ali";
       password = asked.size() == 1 ? "wrong" : "secret";
@@ -266,7 +266,7 @@ TEST_F(ProxyCredentials, AreAskedUntilTheProxyTakesThemAndUsedWithoutAskingAtThe
     EXPECT_EQ(test::FilesHolding({iniFiles.front(), iniFiles.back(), GetSettingsFileName()}, "secret"),
               std::vector<std::string>{});
 
-    TMyHTTP nextStart(secrets, [](const std::string&, std::string&, std::string&) -> bool {
+    UpdateHttpClient nextStart(secrets, [](const std::string&, std::string&, std::string&) -> bool {
       ADD_FAILURE() << "asked again";
       return false;
     });
@@ -279,7 +279,7 @@ TEST_F(ProxyCredentials, AreReadFromTheStoreOnceForEveryCheckOfTheRun) {
   fake::FakeSecretStore secrets;
   secrets.Store(kUpdateProxyUserSecret, "ali");
   secrets.Store(kUpdateProxyPasswordSecret, "secret");
-  TMyHTTP http(secrets, nullptr);
+  UpdateHttpClient http(secrets, nullptr);
   for (int check = 0; check < 3; ++check) {
     ASSERT_TRUE(http.GetUrl("http://updates.zorvat.invalid/version/Zorvat"));
     EXPECT_EQ(http.ResultCode, 200);
@@ -292,7 +292,7 @@ TEST_F(ProxyCredentials, CancelledLeavesThe407AndKeepsNothing) {
     SCOPED_TRACE(scheme.url);
     fake::FakeSecretStore secrets;
     int asked = 0;
-    TMyHTTP http(secrets, [&](const std::string&, std::string& user, std::string&) {
+    UpdateHttpClient http(secrets, [&](const std::string&, std::string& user, std::string&) {
       user = "typed";
       return ++asked < 2;
     });
@@ -310,7 +310,7 @@ TEST_F(ProxyCredentials, AUserNameSetInTheProgramIniFileIsTheFirstOffered) {
     SCOPED_TRACE(scheme.url);
     fake::FakeSecretStore secrets;
     std::string offered;
-    TMyHTTP http(secrets, [&](const std::string&, std::string& user, std::string& password) {
+    UpdateHttpClient http(secrets, [&](const std::string&, std::string& user, std::string& password) {
       offered = user;
       password = "secret";
       return true;

@@ -1,4 +1,4 @@
-#include "core/net/my_http.h"
+#include "core/net/update_http_client.h"
 
 #include <optional>
 
@@ -19,9 +19,9 @@ bool Escaped(unsigned char byte) {
 
 std::string EscapeUrl(std::string_view url) { return PercentEscape(url, Escaped); }
 
-TMyHTTP::TMyHTTP(SecretStore& secrets, CredentialsPrompt prompt) : FSecrets(secrets), FPrompt(std::move(prompt)) {}
+UpdateHttpClient::UpdateHttpClient(SecretStore& secrets, CredentialsPrompt prompt) : FSecrets(secrets), FPrompt(std::move(prompt)) {}
 
-bool TMyHTTP::SendRequest(std::string_view method, const std::string& url) {
+bool UpdateHttpClient::SendRequest(std::string_view method, const std::string& url) {
   const std::string escaped = EscapeUrl(url);
   const ProxyAddress system = SystemProxyFor(escaped);
   // Without a system proxy the request goes as this client was last set.

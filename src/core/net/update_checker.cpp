@@ -1,4 +1,4 @@
-#include "core/net/auto_update.h"
+#include "core/net/update_checker.h"
 
 #include <algorithm>
 #include <cctype>
@@ -89,7 +89,7 @@ bool IsNewerVersion(std::string_view remote, std::string_view local) {
   return false;
 }
 
-TAutoUpdate::TAutoUpdate(MainThread& ui, SecretStore& secrets, UpdateWindows windows, UpdateOptions options)
+UpdateChecker::UpdateChecker(MainThread& ui, SecretStore& secrets, UpdateWindows windows, UpdateOptions options)
     : FUI(ui),
       FWindows(std::move(windows)),
       FOptions(std::move(options)),
@@ -104,21 +104,21 @@ TAutoUpdate::TAutoUpdate(MainThread& ui, SecretStore& secrets, UpdateWindows win
   FHTTP.KeepAliveTimeout = 120;
 }
 
-TAutoUpdate::~TAutoUpdate() {
+UpdateChecker::~UpdateChecker() {
   Terminate();
   if (FThread.joinable()) FThread.join();
 }
 
-void TAutoUpdate::Start() { FThread = std::thread([this] { Execute(); }); }
+void UpdateChecker::Start() { FThread = std::thread([this] { Execute(); }); }
 
-void TAutoUpdate::Terminate() {
+void UpdateChecker::Terminate() {
   FStop->Request();
   FHTTP.Abort();
 }
 
-bool TAutoUpdate::Terminated() const { return FStop->Requested(); }
+bool UpdateChecker::Terminated() const { return FStop->Requested(); }
 
-void TAutoUpdate::Execute() {
+void UpdateChecker::Execute() {
   while (!FStop->Requested()) {
     bool failed = false;
     try {
@@ -132,21 +132,21 @@ void TAutoUpdate::Execute() {
   FFinished = true;
 }
 
-bool TAutoUpdate::Show(const std::function<void()>& call) { return FStop->Invoke(FUI, call); }
+bool UpdateChecker::Show(const std::function<void()>& call) { return FStop->Invoke(FUI, call); }
 
-void TAutoUpdate::Tell(const std::function<void()>& window) {
+void UpdateChecker::Tell(const std::function<void()>& window) {
   Show([&window] {
     if (window) window();
   });
 }
 
-std::string TAutoUpdate::BaseAddress() const {
+std::string UpdateChecker::BaseAddress() const {
   std::string base(TrimControls(ReadProgramIni("Server", "UP", "")));
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base;
 }
 
-std::string TAutoUpdate::GetRemoteVersion() {
+std::string UpdateChecker::GetRemoteVersion() {
   const std::string base = BaseAddress();
   if (base.empty()) return {};
   FHTTP.Clear();
@@ -157,9 +157,9 @@ std::string TAutoUpdate::GetRemoteVersion() {
   return std::string(text);
 }
 
-std::string TAutoUpdate::ReleaseAddress() const { return BaseAddress() + "/update/" + ReleaseFileName(FPlace.kind); }
+std::string UpdateChecker::ReleaseAddress() const { return BaseAddress() + "/update/" + ReleaseFileName(FPlace.kind); }
 
-std::string TAutoUpdate::DownloadUpdate() {
+std::string UpdateChecker::DownloadUpdate() {
   FHTTP.Clear();
   FHTTP.MaxDocumentSize = kReleaseLimit;
   const bool answered = FHTTP.GetUrl(ReleaseAddress());
@@ -170,13 +170,13 @@ std::string TAutoUpdate::DownloadUpdate() {
 }
 
 // The caption given back before the problem is told: once the checker stops, no window is shown.
-void TAutoUpdate::GiveUp() {
+void UpdateChecker::GiveUp() {
   Tell(FWindows.endProgress);
   Tell(FWindows.showProblem);
   FStop->Request();
 }
 
-void TAutoUpdate::ProgressChanged() {
+void UpdateChecker::ProgressChanged() {
   if (FHTTP.DownloadSize < 1) return;
   const auto percent = static_cast<int>(
       std::min<std::int64_t>(100, static_cast<std::int64_t>(FHTTP.Document.size()) * 100 / FHTTP.DownloadSize));
@@ -189,7 +189,7 @@ void TAutoUpdate::ProgressChanged() {
 // The release's detached signature lies beside it (its address + ".sig", 64 bytes) and covers
 // the version the server named as well; the public key is the program INI file's
 // "Server"/"Key" in Base64.
-bool TAutoUpdate::SignatureChecks(const std::string& version, const std::string& release) {
+bool UpdateChecker::SignatureChecks(const std::string& version, const std::string& release) {
   const std::string key(TrimControls(ReadProgramIni("Server", "Key", "")));
   if (key.empty()) return false;
   FHTTP.Clear();
@@ -199,7 +199,7 @@ bool TAutoUpdate::SignatureChecks(const std::string& version, const std::string&
 }
 
 // The package is kept where the user can find it again: the installer may be closed unused.
-void TAutoUpdate::OpenPackage(const std::string& version, const std::string& package) {
+void UpdateChecker::OpenPackage(const std::string& version, const std::string& package) {
   const std::string path = MakePrivateFolder() + "/" + GetAppTitle() + "-" + version + ".deb";
   SaveRelease(path, package);
   Tell(FWindows.endProgress);
@@ -215,7 +215,7 @@ void TAutoUpdate::OpenPackage(const std::string& version, const std::string& pac
 
 // The archive is unpacked beside the program now, so that anything wrong with it is told while
 // the program still runs; only the moves into place wait for its end.
-bool TAutoUpdate::ReplaceFromArchive(const std::string& archive) {
+bool UpdateChecker::ReplaceFromArchive(const std::string& archive) {
   const std::string folder = MakePrivateFolder();
   std::string unpacked;
   try {
@@ -237,7 +237,7 @@ bool TAutoUpdate::ReplaceFromArchive(const std::string& archive) {
   return true;
 }
 
-bool TAutoUpdate::InstallRelease(const std::string& version, const std::string& release) {
+bool UpdateChecker::InstallRelease(const std::string& version, const std::string& release) {
   try {
     if (FPlace.kind == InstallKind::Package) {
       OpenPackage(version, release);
@@ -250,7 +250,7 @@ bool TAutoUpdate::InstallRelease(const std::string& version, const std::string& 
   }
 }
 
-void TAutoUpdate::CheckForUpdate() {
+void UpdateChecker::CheckForUpdate() {
   if (BaseAddress().empty()) return;
   const std::string version = GetRemoteVersion();
   if (!IsNewerVersion(version, GetLocalVersion())) return;

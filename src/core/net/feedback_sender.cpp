@@ -1,4 +1,4 @@
-#include "core/net/send_offer.h"
+#include "core/net/feedback_sender.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,7 +49,7 @@ std::string PercentDecode(std::string_view text) {
 // The proxy of the settings file's "Proxy" section: "host:port" (further parts ignored);
 // anything else is a direct connection. False when the proxy's password cannot be read: the
 // proxy is then not tried, since an empty password is a wrong one.
-bool UseSettingsProxy(THTTPSend& http, SecretStore& secrets) {
+bool UseSettingsProxy(HttpClient& http, SecretStore& secrets) {
   const IniFile settings(GetSettingsFileName());
   const std::vector<std::string> parts = SplitText(settings.ReadString("Proxy", "Server", ""), ":");
   if (parts.size() < 2) return true;
@@ -64,14 +64,14 @@ bool UseSettingsProxy(THTTPSend& http, SecretStore& secrets) {
   return true;
 }
 
-void UseNoProxy(THTTPSend& http) {
+void UseNoProxy(HttpClient& http) {
   http.ProxyHost.clear();
   http.ProxyPort.clear();
   http.ProxyUser.clear();
   http.ProxyPass.clear();
 }
 
-bool Taken(THTTPSend& http, const std::string& url) {
+bool Taken(HttpClient& http, const std::string& url) {
   return http.HTTPMethod("GET", url) && !http.Document.empty() && http.ResultCode == 200;
 }
 
@@ -95,7 +95,7 @@ std::string OfferUrl(const Offer& offer, const std::string& host, const std::str
          ";subject=" + PercentEncode("Offer for " + GetAppTitle()) + ";body=" + PercentEncode(body);
 }
 
-bool SubmitOffer(const Offer& offer, SecretStore& secrets, THTTPSend& http) {
+bool SubmitOffer(const Offer& offer, SecretStore& secrets, HttpClient& http) {
   const std::string host = ReadProgramIni("Server", "Offer", "");
   // Without a service the message waits in the outbox.
   if (host.empty()) return false;
@@ -156,22 +156,22 @@ std::vector<std::pair<std::string, Offer>> Outbox::Pending() const {
 
 std::string DefaultOutboxFolder() { return GetAppDataDir() + "/" + GetAppTitle() + ".outbox"; }
 
-TSendOffer::TSendOffer(Offer offer, SecretStore& secrets, std::function<void()> onSubmitted)
+FeedbackSender::FeedbackSender(Offer offer, SecretStore& secrets, std::function<void()> onSubmitted)
     : FOffer(std::move(offer)), FSecrets(secrets), FOnSubmitted(std::move(onSubmitted)), FStop(StopSignal::Make()) {}
 
-TSendOffer::~TSendOffer() {
+FeedbackSender::~FeedbackSender() {
   Terminate();
   if (FThread.joinable()) FThread.join();
 }
 
-void TSendOffer::Start() { FThread = std::thread([this] { Execute(); }); }
+void FeedbackSender::Start() { FThread = std::thread([this] { Execute(); }); }
 
-void TSendOffer::Terminate() {
+void FeedbackSender::Terminate() {
   FStop->Request();
   FHTTP.Abort();
 }
 
-void TSendOffer::Execute() {
+void FeedbackSender::Execute() {
   try {
     while (!FStop->Requested()) {
       if (SubmitOffer(FOffer, FSecrets, FHTTP)) {
@@ -186,7 +186,7 @@ void TSendOffer::Execute() {
   FFinished = true;
 }
 
-OfferSenders::OfferSenders(MainThread& ui, SecretStore& secrets, std::string outboxFolder,
+FeedbackSenders::FeedbackSenders(MainThread& ui, SecretStore& secrets, std::string outboxFolder,
                            std::function<void()> showOfferSent)
     : FUI(ui),
       FSecrets(secrets),
@@ -194,27 +194,27 @@ OfferSenders::OfferSenders(MainThread& ui, SecretStore& secrets, std::string out
       FShowOfferSent(std::move(showOfferSent)),
       FStop(StopSignal::Make()) {}
 
-OfferSenders::~OfferSenders() {
+FeedbackSenders::~FeedbackSenders() {
   FStop->Request();
   const std::lock_guard lock(FMutex);
   FSenders.clear();
 }
 
-void OfferSenders::Send(const Offer& offer) { StartSender(FOutbox.Add(offer), offer); }
+void FeedbackSenders::Send(const Offer& offer) { StartSender(FOutbox.Add(offer), offer); }
 
-void OfferSenders::ResumeOutbox() {
+void FeedbackSenders::ResumeOutbox() {
   for (const auto& [name, offer] : FOutbox.Pending()) StartSender(name, offer);
 }
 
-void OfferSenders::StartSender(const std::string& name, const Offer& offer) {
-  auto sender = std::make_unique<TSendOffer>(offer, FSecrets, [this, name] {
+void FeedbackSenders::StartSender(const std::string& name, const Offer& offer) {
+  auto sender = std::make_unique<FeedbackSender>(offer, FSecrets, [this, name] {
     FOutbox.Remove(name);
     FStop->Invoke(FUI, [this] {
       if (FShowOfferSent) FShowOfferSent();
     });
   });
   const std::lock_guard lock(FMutex);
-  FSenders.remove_if([](const std::unique_ptr<TSendOffer>& done) { return done->Finished(); });
+  FSenders.remove_if([](const std::unique_ptr<FeedbackSender>& done) { return done->Finished(); });
   FSenders.push_back(std::move(sender));
   FSenders.back()->Start();
 }

@@ -42,7 +42,7 @@ std::string OfferUrl(const Offer& offer, const std::string& host, const std::str
 // One try: through the proxy of the settings file when it names one, then direct. True when
 // the service answered 200 with a body. `http` is the sender's client, so an end can abort it.
 // A proxy password that cannot be read leaves the proxy out of the try.
-bool SubmitOffer(const Offer& offer, SecretStore& secrets, THTTPSend& http);
+bool SubmitOffer(const Offer& offer, SecretStore& secrets, HttpClient& http);
 
 // The messages not yet taken: one file each in a folder only the user may read.
 class Outbox {
@@ -62,13 +62,13 @@ class Outbox {
 // The outbox of the user running the program, in the configuration folder.
 std::string DefaultOutboxFolder();
 
-// TSendOffer: one message's sender, on a thread of its own.
-class TSendOffer {
+// FeedbackSender: one message's sender, on a thread of its own.
+class FeedbackSender {
  public:
-  TSendOffer(Offer offer, SecretStore& secrets, std::function<void()> onSubmitted);
-  ~TSendOffer();
-  TSendOffer(const TSendOffer&) = delete;
-  TSendOffer& operator=(const TSendOffer&) = delete;
+  FeedbackSender(Offer offer, SecretStore& secrets, std::function<void()> onSubmitted);
+  ~FeedbackSender();
+  FeedbackSender(const FeedbackSender&) = delete;
+  FeedbackSender& operator=(const FeedbackSender&) = delete;
 
   void Start();
   // From any thread: the sleep and the request under way end at once.
@@ -83,7 +83,7 @@ class TSendOffer {
   SecretsReadOnce FSecrets;
   std::function<void()> FOnSubmitted;
   std::shared_ptr<StopSignal> FStop;
-  THTTPSend FHTTP;
+  HttpClient FHTTP;
   std::atomic<bool> FFinished{false};
   std::thread FThread;
 };
@@ -92,10 +92,10 @@ class TSendOffer {
 // the messages an earlier run left get theirs. Each sender's success removes its message and
 // calls ShowOfferSent on the UI thread. Destroying it ends every sender at once; what they had
 // not sent stays in the outbox.
-class OfferSenders {
+class FeedbackSenders {
  public:
-  OfferSenders(MainThread& ui, SecretStore& secrets, std::string outboxFolder, std::function<void()> showOfferSent);
-  ~OfferSenders();
+  FeedbackSenders(MainThread& ui, SecretStore& secrets, std::string outboxFolder, std::function<void()> showOfferSent);
+  ~FeedbackSenders();
 
   void Send(const Offer& offer);
   void ResumeOutbox();
@@ -109,7 +109,7 @@ class OfferSenders {
   std::function<void()> FShowOfferSent;
   std::shared_ptr<StopSignal> FStop;
   std::mutex FMutex;
-  std::list<std::unique_ptr<TSendOffer>> FSenders;
+  std::list<std::unique_ptr<FeedbackSender>> FSenders;
 };
 
 }  // namespace zorvat

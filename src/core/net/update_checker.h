@@ -1,5 +1,5 @@
 #pragma once
-// TAutoUpdate: asks the update server for a newer version at start and every two hours, on a
+// UpdateChecker: asks the update server for a newer version at start and every two hours, on a
 // thread of its own. A newer version is offered to the user; on Yes the release made for the
 // way this copy was installed (update_install.h) is downloaded and, once its signature for the
 // version offered checks, handed to the desktop's package installer, or unpacked to replace
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <thread>
 
-#include "core/net/my_http.h"
+#include "core/net/update_http_client.h"
 #include "core/net/update_install.h"
 #include "platform/processes.h"
 
@@ -53,13 +53,13 @@ struct UpdateOptions {
   std::function<InstallPlace()> findPlace;
 };
 
-class TAutoUpdate {
+class UpdateChecker {
  public:
-  TAutoUpdate(MainThread& ui, SecretStore& secrets, UpdateWindows windows, UpdateOptions options);
+  UpdateChecker(MainThread& ui, SecretStore& secrets, UpdateWindows windows, UpdateOptions options);
   // Terminate, then waits for the thread, which ends at once.
-  ~TAutoUpdate();
-  TAutoUpdate(const TAutoUpdate&) = delete;
-  TAutoUpdate& operator=(const TAutoUpdate&) = delete;
+  ~UpdateChecker();
+  UpdateChecker(const UpdateChecker&) = delete;
+  UpdateChecker& operator=(const UpdateChecker&) = delete;
 
   void Start();
   // From any thread: ends the sleep, the request under way and any wait for the windows.
@@ -95,7 +95,7 @@ class TAutoUpdate {
   UpdateOptions FOptions;
   std::shared_ptr<StopSignal> FStop;
   InstallPlace FPlace;
-  TMyHTTP FHTTP;
+  UpdateHttpClient FHTTP;
   std::atomic<int> FProgress{0};
   std::atomic<bool> FFinished{false};
   std::thread FThread;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "core/net/send_offer.h"
+#include "core/net/feedback_sender.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/paths.h"
 #include "core/system/program_launch.h"
@@ -47,9 +47,9 @@ std::map<std::string, std::string> QueryValues(const std::string& request) {
 
 std::string RequestLine(const std::string& request) { return request.substr(0, request.find("\r\n")); }
 
-class FeedbackSender : public ::testing::Test {
+class FeedbackSenderTest : public ::testing::Test {
  protected:
-  FeedbackSender() {
+  FeedbackSenderTest() {
     SetAppTitle("Zorvat");
     ProgramSetting("Offer", FService.Address());
     ProgramSetting("OfferTo", "team@zorvat.example.org");
@@ -59,7 +59,7 @@ class FeedbackSender : public ::testing::Test {
     IniFile(GetProgramIniFiles().back()).WriteString("Server", key, value);
   }
   bool Submit(const Offer& offer) {
-    THTTPSend http;
+    HttpClient http;
     return SubmitOffer(offer, FSecrets, http);
   }
 
@@ -70,7 +70,7 @@ class FeedbackSender : public ::testing::Test {
   fake::FakeSecretStore FSecrets;
 };
 
-TEST_F(FeedbackSender, SendsEveryValueAsTypedInOneEncodedQuery) {
+TEST_F(FeedbackSenderTest, SendsEveryValueAsTypedInOneEncodedQuery) {
   const Offer offer{"علی رضا", "ali@example.org", "+98 21", "a&b#c;d%e", "a\r\nb"};
   ASSERT_TRUE(Submit(offer));
   const std::string request = FService.Requests().at(0);
@@ -85,7 +85,7 @@ TEST_F(FeedbackSender, SendsEveryValueAsTypedInOneEncodedQuery) {
   EXPECT_EQ(values.at("body"), "عنوان: a&b#c;d%e\rتلفن: +98 21\rنام: علی رضا\ra\r\nb");
 }
 
-TEST_F(FeedbackSender, CountsOnlyA200WithABodyAndTriesTwice) {
+TEST_F(FeedbackSenderTest, CountsOnlyA200WithABodyAndTriesTwice) {
   for (const int status : {204, 404, 503}) {
     SCOPED_TRACE(status);
     FStatus = status;
@@ -97,7 +97,7 @@ TEST_F(FeedbackSender, CountsOnlyA200WithABodyAndTriesTwice) {
   }
 }
 
-TEST_F(FeedbackSender, GoesThroughTheSettingsProxyAndDirectWhenItRefuses) {
+TEST_F(FeedbackSenderTest, GoesThroughTheSettingsProxyAndDirectWhenItRefuses) {
   LoopbackHttpServer proxy([](const std::string&) { return HttpResponse(502, "refused"); });
   IniFile settings(GetSettingsFileName());
   settings.WriteString("Proxy", "Server", proxy.Address() + ":ignored");
@@ -118,7 +118,7 @@ TEST_F(FeedbackSender, GoesThroughTheSettingsProxyAndDirectWhenItRefuses) {
   EXPECT_EQ(FService.Requests().size(), 2u);
 }
 
-TEST_F(FeedbackSender, AProxyPasswordThatCannotBeReadLeavesTheProxyOutAndGoesDirect) {
+TEST_F(FeedbackSenderTest, AProxyPasswordThatCannotBeReadLeavesTheProxyOutAndGoesDirect) {
   LoopbackHttpServer proxy([](const std::string&) { return HttpResponse(200, "ok"); });
   IniFile settings(GetSettingsFileName());
   settings.WriteString("Proxy", "Server", proxy.Address() + ":ignored");
@@ -131,7 +131,7 @@ TEST_F(FeedbackSender, AProxyPasswordThatCannotBeReadLeavesTheProxyOutAndGoesDir
 
 // A sender tries every five seconds; a locked keyring asked at each try would ask the user to
 // unlock it every five seconds.
-TEST_F(FeedbackSender, EachSenderReadsTheProxyPasswordOnce) {
+TEST_F(FeedbackSenderTest, EachSenderReadsTheProxyPasswordOnce) {
   LoopbackHttpServer proxy([](const std::string&) { return HttpResponse(502, "refused"); });
   IniFile settings(GetSettingsFileName());
   settings.WriteString("Proxy", "Server", proxy.Address() + ":ignored");
@@ -139,7 +139,7 @@ TEST_F(FeedbackSender, EachSenderReadsTheProxyPasswordOnce) {
   FSecrets.Store(kProxyPasswordSecret, "secret");
   FStatus = 503;
   QueuedMainThread ui;
-  OfferSenders senders(ui, FSecrets, DefaultOutboxFolder(), {});
+  FeedbackSenders senders(ui, FSecrets, DefaultOutboxFolder(), {});
   senders.Send(Offer{"n", "e", "t", "s", "b"});
   ASSERT_TRUE(proxy.WaitForRequests(2, 20));
   for (const std::string& request : proxy.Requests()) {
@@ -148,14 +148,14 @@ TEST_F(FeedbackSender, EachSenderReadsTheProxyPasswordOnce) {
   EXPECT_EQ(FSecrets.Lookups(), 1);
 }
 
-TEST_F(FeedbackSender, KeepsAConfirmedMessageUntilTheServiceTakesItEvenAcrossARestart) {
+TEST_F(FeedbackSenderTest, KeepsAConfirmedMessageUntilTheServiceTakesItEvenAcrossARestart) {
   QueuedMainThread ui;
   std::atomic<int> shown{0};
   const std::string folder = DefaultOutboxFolder();
   const Offer offer{"n", "e", "t", "s", "line 1\r\nline 2 ;&%"};
   FStatus = 503;
   {
-    OfferSenders senders(ui, FSecrets, folder, [&] { ++shown; });
+    FeedbackSenders senders(ui, FSecrets, folder, [&] { ++shown; });
     senders.Send(offer);
     ASSERT_TRUE(FService.WaitForRequests(2, 10));
     // The program ends while the service is down.
@@ -172,7 +172,7 @@ TEST_F(FeedbackSender, KeepsAConfirmedMessageUntilTheServiceTakesItEvenAcrossARe
   FStatus = 200;
   const std::size_t before = FService.Requests().size();
   {
-    OfferSenders senders(ui, FSecrets, folder, [&] { ++shown; });
+    FeedbackSenders senders(ui, FSecrets, folder, [&] { ++shown; });
     senders.ResumeOutbox();
     for (int i = 0; i < 1000 && shown == 0; ++i) {
       ui.RunPending();
@@ -186,7 +186,7 @@ TEST_F(FeedbackSender, KeepsAConfirmedMessageUntilTheServiceTakesItEvenAcrossARe
 
   // Two messages, two requests; and with no service set a message waits in the outbox.
   {
-    OfferSenders senders(ui, FSecrets, folder, [&] { ++shown; });
+    FeedbackSenders senders(ui, FSecrets, folder, [&] { ++shown; });
     senders.Send(offer);
     senders.Send(offer);
     for (int i = 0; i < 1000 && shown < 3; ++i) {

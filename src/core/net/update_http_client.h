@@ -1,5 +1,5 @@
 #pragma once
-// TMyHTTP: the update checker's HTTP client. It escapes the address, goes through the proxy
+// UpdateHttpClient: the update checker's HTTP client. It escapes the address, goes through the proxy
 // the system sets, and asks the user for the proxy's credentials when the proxy wants them;
 // accepted credentials are kept in the secret store for the next start. A user name an
 // administrator put in the program INI file ("Proxy"/"User") is the first one offered.
@@ -21,9 +21,9 @@ using CredentialsPrompt = std::function<bool(const std::string& caption, std::st
 inline constexpr char kUpdateProxyUserSecret[] = "update-proxy-user";
 inline constexpr char kUpdateProxyPasswordSecret[] = "update-proxy";
 
-class TMyHTTP : public THTTPSend {
+class UpdateHttpClient : public HttpClient {
  public:
-  TMyHTTP(SecretStore& secrets, CredentialsPrompt prompt);
+  UpdateHttpClient(SecretStore& secrets, CredentialsPrompt prompt);
 
   // True when a response arrived, whatever its status (ResultCode, Document).
   bool SendRequest(std::string_view method, const std::string& url);

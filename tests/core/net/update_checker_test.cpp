@@ -1,7 +1,7 @@
 // The update checker against an update server on loopback: which versions are offered, the
 // release's size and signature, how each kind of copy takes it, and how the checker ends.
 
-#include "core/net/auto_update.h"
+#include "core/net/update_checker.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -91,9 +91,9 @@ mode_t ModeOf(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-class UpdateChecker : public ::testing::Test {
+class UpdateCheckerTest : public ::testing::Test {
  protected:
-  UpdateChecker() {
+  UpdateCheckerTest() {
     SetAppTitle("Zorvat");
     WriteSetting("UP", "http://" + FServer.Address() + "/");
     WriteSetting("Key", ReleasePublicKey(FSeed));
@@ -174,17 +174,17 @@ class UpdateChecker : public ::testing::Test {
     return windows;
   }
   // A checker for a copy in `place`; by default the prefix's, found as the program finds it.
-  std::unique_ptr<TAutoUpdate> Checker(bool yes, std::chrono::milliseconds period = 2h,
+  std::unique_ptr<UpdateChecker> Checker(bool yes, std::chrono::milliseconds period = 2h,
                                        std::optional<InstallPlace> place = std::nullopt) {
     UpdateOptions options{period, "1.52", {}};
     options.findPlace = [this, place] {
       return place ? *place : FindInstallPlace((FTemp / "prefix" / "bin" / "zorvat").string());
     };
-    return std::make_unique<TAutoUpdate>(FUI, FSecrets, Windows(yes), options);
+    return std::make_unique<UpdateChecker>(FUI, FSecrets, Windows(yes), options);
   }
   // Whether the checker's thread ends within a few seconds. One that does not is let go rather
   // than waited for, so a sleep that a stop cannot end fails the test instead of hanging it.
-  static bool EndsSoon(std::unique_ptr<TAutoUpdate>& checker) {
+  static bool EndsSoon(std::unique_ptr<UpdateChecker>& checker) {
     for (int i = 0; i < 500 && !checker->Finished(); ++i) std::this_thread::sleep_for(10ms);
     if (checker->Finished()) return true;
     static_cast<void>(checker.release());
@@ -215,7 +215,7 @@ class UpdateChecker : public ::testing::Test {
   ExitNotice FReplacement;
 };
 
-TEST_F(UpdateChecker, OffersOnlyALaterVersionThatTheServerNamesPlainly) {
+TEST_F(UpdateCheckerTest, OffersOnlyALaterVersionThatTheServerNamesPlainly) {
   struct Case {
     const char* name;
     std::string response;
@@ -244,7 +244,7 @@ TEST_F(UpdateChecker, OffersOnlyALaterVersionThatTheServerNamesPlainly) {
   for (const std::string& path : Paths()) EXPECT_EQ(path, FVersionPath);
 }
 
-TEST_F(UpdateChecker, FindsHowTheCopyWasInstalled) {
+TEST_F(UpdateCheckerTest, FindsHowTheCopyWasInstalled) {
   const fs::path prefix = FTemp / "prefix";
   const InstallPlace installed = FindInstallPlace((prefix / "bin" / "zorvat").string());
   EXPECT_EQ(installed.kind, InstallKind::Archive);
@@ -261,7 +261,7 @@ TEST_F(UpdateChecker, FindsHowTheCopyWasInstalled) {
   EXPECT_FALSE(PackageOwns((prefix / "bin" / "zorvat").string()));
 }
 
-TEST_F(UpdateChecker, UnpacksAnArchiveBesideTheCopyAndPutsItInPlaceOnceTheProgramHasEnded) {
+TEST_F(UpdateCheckerTest, UnpacksAnArchiveBesideTheCopyAndPutsItInPlaceOnceTheProgramHasEnded) {
   const fs::path prefix = FTemp / "prefix";
   Release("2.0", ReleaseArchive());
   // The running program's own file, open as it runs.
@@ -308,7 +308,7 @@ TEST_F(UpdateChecker, UnpacksAnArchiveBesideTheCopyAndPutsItInPlaceOnceTheProgra
 }
 
 // The packager's tool makes a key and signs a release with it, as docs/features.md tells.
-TEST_F(UpdateChecker, TakesAReleaseSignedWithThePackagersTool) {
+TEST_F(UpdateCheckerTest, TakesAReleaseSignedWithThePackagersTool) {
   const fs::path secret = FTemp / "release.key";
   const fs::path archive = FTemp / "Zorvat.tar.gz";
   test::WriteFile(archive, ReleaseArchive());
@@ -335,7 +335,7 @@ TEST_F(UpdateChecker, TakesAReleaseSignedWithThePackagersTool) {
   EXPECT_EQ(FShown.quits, 1);
 }
 
-TEST_F(UpdateChecker, TakesNothingWithoutAGoodSignatureForTheVersionOfferedOrAWholeArchive) {
+TEST_F(UpdateCheckerTest, TakesNothingWithoutAGoodSignatureForTheVersionOfferedOrAWholeArchive) {
   const std::string archive = ReleaseArchive();
   const std::string otherSeed = NewReleaseSeed();
   std::string noArchive(3000, 'x');
@@ -385,7 +385,7 @@ TEST_F(UpdateChecker, TakesNothingWithoutAGoodSignatureForTheVersionOfferedOrAWh
   EXPECT_EQ(test::ReadFile(prefix / "share" / "zorvat" / "holidays.txt"), "old holidays");
 }
 
-TEST_F(UpdateChecker, HandsAPackagedCopysReleaseToTheDesktopsPackageInstallerOrSaysWhereItIs) {
+TEST_F(UpdateCheckerTest, HandsAPackagedCopysReleaseToTheDesktopsPackageInstallerOrSaysWhereItIs) {
   const std::string package = ReleaseArchive();
   Release("2.0", package, "Zorvat.deb");
   // The desktop's choice for Debian packages, as xdg-mime reads it; nothing of the machine's.
@@ -435,7 +435,7 @@ TEST_F(UpdateChecker, HandsAPackagedCopysReleaseToTheDesktopsPackageInstallerOrS
   EXPECT_EQ(FShown.problems, 0);
 }
 
-TEST_F(UpdateChecker, ACopyThatCannotReplaceItselfIsOnlyToldOfTheVersion) {
+TEST_F(UpdateCheckerTest, ACopyThatCannotReplaceItselfIsOnlyToldOfTheVersion) {
   Answer(FVersionPath, HttpResponse(200, "2.0"));
   const auto checker = Checker(true, 2h, InstallPlace{InstallKind::Build, {}, "/somewhere/bin/zorvat"});
   checker->CheckForUpdate();
@@ -460,7 +460,7 @@ TEST_F(UpdateChecker, ACopyThatCannotReplaceItselfIsOnlyToldOfTheVersion) {
 
 // Every request, to whatever address, would reach the test's server: it is the system's proxy.
 // With an update server set one does; without one, none.
-TEST_F(UpdateChecker, WithoutAServerSendsNothing) {
+TEST_F(UpdateCheckerTest, WithoutAServerSendsNothing) {
   fake::FakeProxySource system({"127.0.0.1", std::to_string(FServer.Port())});
   const ScopedBackend<ProxySource> proxy(system);
   Answer("http://updates.zorvat.invalid:80" + FVersionPath, HttpResponse(200, "1.52"));
@@ -478,7 +478,7 @@ TEST_F(UpdateChecker, WithoutAServerSendsNothing) {
   EXPECT_EQ(FServer.Requests().size(), 1u);
 }
 
-TEST_F(UpdateChecker, ChecksAtStartAndAgainEachPeriodUntilNoAndEndsAtOnceWhenAsked) {
+TEST_F(UpdateCheckerTest, ChecksAtStartAndAgainEachPeriodUntilNoAndEndsAtOnceWhenAsked) {
   Answer(FVersionPath, HttpResponse(200, "1.52"));
   auto checker = Checker(false, 20ms);
   checker->Start();
