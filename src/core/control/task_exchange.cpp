@@ -308,6 +308,8 @@ int ImportJson(TfrmModule& module, std::string_view json, bool settings,
 
   Dataset& tasks = module.tblTasks();
   int added = 0;
+  // A running copy's list would be ordered again, and its window told, after every task.
+  const BulkChange bulk(tasks);
   module.InOneTransaction([&] {
     for (const ImportedTask& task : imported) {
       try {

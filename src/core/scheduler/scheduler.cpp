@@ -332,8 +332,8 @@ void Scheduler::BeforeSleep() {
   WakeChanged();
 }
 
-void Scheduler::TaskChanged() {
-  WakeChanged();
+void Scheduler::TaskChanged(bool wakeMayChange) {
+  if (wakeMayChange) WakeChanged();
   Reschedule();
 }
 

@@ -157,7 +157,10 @@ class Scheduler {
   // just added, the only change since the last call.
   void WakeChanged(std::optional<time_point> added = std::nullopt);
   // A runner changed: the wake timer and the thread's next wake-up follow.
-  void TaskChanged();
+  // `wakeMayChange`: the task wakes the machine, or did before the change. Only then are the
+  // wake moments of all tasks looked at again: a list of thousands resumed or imported one by
+  // one must not cost the square of its length.
+  void TaskChanged(bool wakeMayChange);
   void Log(const std::string& message) const;
   void ReapWorkers();
 

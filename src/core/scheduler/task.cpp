@@ -34,9 +34,11 @@ TTask::TTask(Scheduler& scheduler, std::int32_t taskId, TaskRule rule, bool paus
 
 void TTask::UpdateTask(TaskRule rule) {
   bool ended = false;
+  bool mayWake = false;
   {
     const std::lock_guard lock(FMutex);
     if (FEnded) return;
+    mayWake = FRule.taskType == ttPowerOn || rule.taskType == ttPowerOn;
     // A run counted here may not have reached the row yet: an edit that keeps the rule keeps
     // the count.
     if (SameRepeat(rule.repeat, FRule.repeat)) {
@@ -54,7 +56,7 @@ void TTask::UpdateTask(TaskRule rule) {
   }
   if (ended) FScheduler.Ended(shared_from_this());
   FScheduler.PostponeDropped(shared_from_this());
-  FScheduler.TaskChanged();
+  FScheduler.TaskChanged(mayWake);
 }
 
 std::string TTask::GetDescription() const { return GetDescription(FScheduler.Permissions(TaskType())); }
@@ -75,7 +77,7 @@ void TTask::SetNextRun() {
   }
   if (ended) FScheduler.Ended(shared_from_this());
   FScheduler.PostponeDropped(shared_from_this());
-  FScheduler.TaskChanged();
+  FScheduler.TaskChanged(WakesTheMachine());
 }
 
 void TTask::Postpone(time_point moment) {
@@ -88,7 +90,7 @@ void TTask::Postpone(time_point moment) {
   }
   if (ended) FScheduler.Ended(shared_from_this());
   FScheduler.PostponeDropped(shared_from_this());
-  FScheduler.TaskChanged();
+  FScheduler.TaskChanged(WakesTheMachine());
 }
 
 TTask::time_point TTask::PostponedMoment(std::chrono::minutes delay) const {
@@ -179,7 +181,7 @@ void TTask::Pause() {
     const std::lock_guard lock(FMutex);
     FPaused = true;
   }
-  FScheduler.TaskChanged();
+  FScheduler.TaskChanged(WakesTheMachine());
 }
 
 void TTask::Resume() {
@@ -197,7 +199,7 @@ void TTask::Resume() {
     }
   }
   if (ended) FScheduler.Ended(shared_from_this());
-  FScheduler.TaskChanged();
+  FScheduler.TaskChanged(WakesTheMachine());
 }
 
 void TTask::Terminate() {
@@ -205,7 +207,7 @@ void TTask::Terminate() {
     const std::lock_guard lock(FMutex);
     FEnded = true;
   }
-  FScheduler.TaskChanged();
+  FScheduler.TaskChanged(WakesTheMachine());
 }
 
 std::uint8_t TTask::TaskType() const {
@@ -241,6 +243,11 @@ std::int32_t TTask::RunCount() const {
 SolarMoment TTask::NextRun() const {
   const std::lock_guard lock(FMutex);
   return {FRunDate, FRunTime};
+}
+
+bool TTask::WakesTheMachine() const {
+  const std::lock_guard lock(FMutex);
+  return FRule.taskType == ttPowerOn;
 }
 
 std::optional<TTask::time_point> TTask::PendingWake() const {

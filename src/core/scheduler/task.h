@@ -95,6 +95,8 @@ class TTask : public std::enable_shared_from_this<TTask> {
   SolarMoment NextRun() const;
   // The next occurrence of an active power-on task, for the wake timer.
   std::optional<time_point> PendingWake() const;
+  // Whether the task is a power-on task, the only kind whose changes can move the wake moment.
+  bool WakesTheMachine() const;
 
  private:
   friend class Scheduler;

@@ -252,7 +252,7 @@ void TfrmModule::DataModuleCreate() {
   // Whatever keeps the file from being used, the user is told the same; the detail says what.
   try {
     OpenDatabase();
-    FTaskList.clear();
+    ClearTaskList();
     FConfig = std::make_unique<Dataset>(conMain, "Config");
     FTasks = std::make_unique<Dataset>(conMain, "Tasks");
     FModems = std::make_unique<Dataset>(conMain, "Modems", "ModemID");
@@ -352,7 +352,7 @@ void TfrmModule::ListRunner(const TaskValues& values) noexcept {
   try {
     std::unique_ptr<TaskRunner> runner = CreateRunner(values);
     TaskRunner& created = *runner;
-    FTaskList.push_back(std::move(runner));
+    AddToTaskList(std::move(runner));
     ApplyActive(created, values.active);
   } catch (const std::exception& e) {
     // The row stays; only its runner is missing until the task is saved again.
@@ -440,10 +440,22 @@ bool TfrmModule::CheckpointLog() {
 }
 
 TaskRunner* TfrmModule::FindTask(std::int32_t taskId) const {
-  for (const auto& runner : FTaskList) {
-    if (runner->TaskID() == taskId && !runner->Terminated()) return runner.get();
+  const auto found = FTaskIndex.find(taskId);
+  if (found == FTaskIndex.end()) return nullptr;
+  for (TaskRunner* runner : found->second) {
+    if (!runner->Terminated()) return runner;
   }
   return nullptr;
+}
+
+void TfrmModule::AddToTaskList(std::unique_ptr<TaskRunner> runner) {
+  FTaskIndex[runner->TaskID()].push_back(runner.get());
+  FTaskList.push_back(std::move(runner));
+}
+
+void TfrmModule::ClearTaskList() {
+  FTaskIndex.clear();
+  FTaskList.clear();
 }
 
 std::unique_ptr<TaskRunner> TfrmModule::RemoveTask(const TaskRunner& runner) {
@@ -451,6 +463,10 @@ std::unique_ptr<TaskRunner> TfrmModule::RemoveTask(const TaskRunner& runner) {
   if (it == FTaskList.end()) return nullptr;
   std::unique_ptr<TaskRunner> removed = std::move(*it);
   FTaskList.erase(it);
+  if (const auto found = FTaskIndex.find(removed->TaskID()); found != FTaskIndex.end()) {
+    std::erase(found->second, removed.get());
+    if (found->second.empty()) FTaskIndex.erase(found);
+  }
   return removed;
 }
 
@@ -573,7 +589,7 @@ void TfrmModule::tblTasksAfterPost(Dataset& tasks) {
   }
   if (!pending || !pending->created) return;
   TaskRunner& runner = *pending->created;
-  FTaskList.push_back(std::move(pending->created));
+  AddToTaskList(std::move(pending->created));
   // Runners start paused: a new task runs unless it was saved inactive.
   ApplyActive(runner, tasks.FieldByName("Active").AsBoolean());
 }
@@ -640,7 +656,7 @@ void TfrmModule::DataModuleDestroy() noexcept {
     runner->Terminate();
     runner.reset();
   }
-  FTaskList.clear();
+  ClearTaskList();
   const std::string path = conMain.Path();
   FHistory.reset();  // its statements would keep the connection open
   for (Dataset* dataset : {FConfig.get(), FTasks.get(), FModems.get()}) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error.h"
@@ -192,7 +193,13 @@ class TfrmModule {
   std::unique_ptr<Dataset> FTasks;
   std::unique_ptr<Dataset> FModems;
   std::unique_ptr<History> FHistory;
+  void AddToTaskList(std::unique_ptr<TaskRunner> runner);
+  void ClearTaskList();
+
   std::vector<std::unique_ptr<TaskRunner>> FTaskList;
+  // The runners of each task number, in list order: FindTask is asked for every row a list
+  // ranks, and an import's thousands of rows must not each walk the list.
+  std::unordered_map<std::int32_t, std::vector<TaskRunner*>> FTaskIndex;
   std::unique_ptr<PendingEdit> FPending;  // the runner change of the post under way
   TaskRunner* FDeleting = nullptr;        // the runner of the row being deleted
   // Inside InOneTransaction: the rows added so far, whose runners wait for the commit.

@@ -174,11 +174,13 @@ void Dataset::Refresh() {
 void Dataset::Rebuild(std::optional<std::int64_t> keepRowid) {
   std::vector<std::size_t> visible;
   visible.reserve(FRows.size());
+  // In a bulk change a post costs no more than the rows' count; the end arranges them once.
+  const bool arranged = FBulk == 0;
   for (std::size_t i = 0; i < FRows.size(); ++i) {
-    if (FFilter && !FFilter(RowView(*this, i))) continue;
+    if (arranged && FFilter && !FFilter(RowView(*this, i))) continue;
     visible.push_back(i);
   }
-  if (FOrder) {
+  if (arranged && FOrder) {
     // Each rank once: a rank may cost more than a comparison.
     std::vector<std::pair<std::int64_t, std::size_t>> ranked;
     ranked.reserve(visible.size());
@@ -207,7 +209,24 @@ void Dataset::SetState(DatasetState state) {
   Notify(DatasetEvent::StateChanged);
 }
 
+void Dataset::EndBulk() {
+  if (FBulk == 0 || --FBulk > 0) return;
+  const std::optional<std::int64_t> keep =
+      !Active() || IsEmpty() || FState == DatasetState::Insert ? std::nullopt : std::optional(FRows[StoredIndex()].rowid);
+  Rebuild(keep);
+  Notify(DatasetEvent::DataChanged);
+}
+
+BulkChange::~BulkChange() {
+  try {
+    FDataset.EndBulk();
+  } catch (...) {
+    // A rank or an observer that failed leaves the rows in their stored order, shown all.
+  }
+}
+
 void Dataset::Notify(DatasetEvent event, std::string_view field) {
+  if (FBulk > 0) return;
   // A copy, so an observer may remove itself while it is told.
   const std::vector<DatasetObserver*> observers = FObservers;
   for (DatasetObserver* observer : observers) observer->DatasetChanged(*this, event, field);

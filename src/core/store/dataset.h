@@ -127,6 +127,11 @@ class Dataset {
   // (the current row stays current); an empty function: the stored order. A rank that reads
   // something other than the row is applied again by calling this again.
   void SetOrder(RowRank rank);
+  // Many posts in a row (an import): until the matching EndBulk, the rows stay in their stored
+  // order with every row shown, and no observer is told of anything; EndBulk filters and orders
+  // them once and tells the observers that the data changed. Nests.
+  void BeginBulk() { ++FBulk; }
+  void EndBulk();
 
   // Fields of the current record: in edit and insert state the buffer being changed.
   const std::vector<std::string>& FieldNames() const { return FNames; }
@@ -210,10 +215,23 @@ class Dataset {
   Row FBuffer;                        // the record being edited or inserted
   RowFilter FFilter;
   RowRank FOrder;
+  int FBulk = 0;  // open BeginBulk calls
   std::vector<DatasetObserver*> FObservers;
   Statement FInsert;
   Statement FUpdate;
   Statement FDelete;
+};
+
+// BeginBulk for as long as it lives; its end arranges the rows and tells the observers.
+class BulkChange {
+ public:
+  explicit BulkChange(Dataset& dataset) : FDataset(dataset) { FDataset.BeginBulk(); }
+  ~BulkChange();
+  BulkChange(const BulkChange&) = delete;
+  BulkChange& operator=(const BulkChange&) = delete;
+
+ private:
+  Dataset& FDataset;
 };
 
 }  // namespace zorvat

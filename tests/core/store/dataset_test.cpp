@@ -223,6 +223,44 @@ TEST_F(DatasetTest, AnOrderRanksTheRowsKeepsTheCurrentOneAndHoldsThroughPostsAnd
   EXPECT_EQ(modems.FieldByName("Des"), Value("newest"));
 }
 
+// An import posts thousands of rows: each post must not rank every row again nor tell the
+// window, or the import takes time that grows with the square of the rows.
+TEST_F(DatasetTest, PostsInABulkChangeAreRankedAndToldOnceAtItsEnd) {
+  struct Counter : DatasetObserver {
+    int events = 0;
+    void DatasetChanged(const Dataset&, DatasetEvent, std::string_view) override { ++events; }
+  } counter;
+  Dataset modems(connection, "Modems", "ModemID");
+  modems.Open();
+  int ranked = 0;
+  modems.SetOrder([&ranked](const RowView& row) {
+    ++ranked;
+    return -row["ModemID"].AsInteger();
+  });
+  modems.SetFilter([](const RowView& row) { return row["Des"].AsString() != "hidden"; });
+  modems.AddObserver(counter);
+  const std::size_t before = modems.RecordCount();
+  ranked = 0;
+  {
+    const BulkChange bulk(modems);
+    for (const char* name : {"first", "hidden", "last"}) {
+      modems.Append();
+      modems.SetFieldValue("Des", name);
+      modems.SetFieldValue("Command", "reboot");
+      modems.Post();
+      EXPECT_EQ(modems.FieldByName("Des"), Value(name));  // the posted row is current
+    }
+    EXPECT_EQ(ranked, 0);
+    EXPECT_EQ(counter.events, 0);
+  }
+  EXPECT_EQ(ranked, static_cast<int>(before) + 2);
+  EXPECT_EQ(counter.events, 1);
+  EXPECT_EQ(modems.RecordCount(), before + 2);
+  modems.First();
+  EXPECT_EQ(modems.FieldByName("Des"), Value("last"));  // the newest first, as ranked
+  modems.RemoveObserver(counter);
+}
+
 TEST_F(DatasetTest, FilterKeepsMatchingRowsAndABadFilterLeavesThePreviousOne) {
   Dataset modems(connection, "Modems", "ModemID");
   modems.Open();
