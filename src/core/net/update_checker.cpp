@@ -69,10 +69,18 @@ void SaveRelease(const std::string& path, const std::string& bytes) {
   if (error) throw Error("the update " + path + " could not be written: " + error.message());
 }
 
-void RemoveFolder(const std::string& folder) {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
+// The folder a download waits in, gone with this object whatever became of the download.
+class DownloadFolder {
+ public:
+  DownloadFolder() : FPath(MakePrivateFolder()) {}
+  ~DownloadFolder() { RemoveUpdateFolder(FPath); }
+  DownloadFolder(const DownloadFolder&) = delete;
+  DownloadFolder& operator=(const DownloadFolder&) = delete;
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
 
 }  // namespace
 
@@ -216,17 +224,13 @@ void UpdateChecker::OpenPackage(const std::string& version, const std::string& p
 // The archive is unpacked beside the program now, so that anything wrong with it is told while
 // the program still runs; only the moves into place wait for its end.
 bool UpdateChecker::ReplaceFromArchive(const std::string& archive) {
-  const std::string folder = MakePrivateFolder();
   std::string unpacked;
-  try {
-    const std::string path = folder + "/" + ReleaseFileName(InstallKind::Archive);
+  {
+    const DownloadFolder folder;
+    const std::string path = folder.Path() + "/" + ReleaseFileName(InstallKind::Archive);
     SaveRelease(path, archive);
     unpacked = UnpackRelease(path, FPlace.root);
-  } catch (const Error&) {
-    RemoveFolder(folder);
-    throw;
   }
-  RemoveFolder(folder);
   ExitNotice replacement = StartReplacement(unpacked, FPlace.root, FPlace.launcher);
   if (!replacement.Valid()) return false;
   const bool shown = Show([&] {

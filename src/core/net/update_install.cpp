@@ -31,11 +31,6 @@ cd / && rm -rf "$1"
 [ -z "$3" ] || exec "$3" </dev/null
 )";
 
-void RemoveQuietly(const std::string& folder) {
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-}
-
 std::string DesktopProgramOfPrefix(const std::string& launcher) {
   return (fs::path(launcher).parent_path() / ZORVAT_LIBEXEC_FROM_BIN / kDesktopProgram).string();
 }
@@ -99,16 +94,21 @@ std::string UnpackRelease(const std::string& archive, const std::string& root) {
   const ProgramRun tar = RunAndWait("tar", {"--extract", "--gzip", "--no-same-owner", "--no-overwrite-dir", "--file",
                                             archive, "--directory", folder.string()});
   if (tar.status != 0) {
-    RemoveQuietly(folder.string());
+    RemoveUpdateFolder(folder.string());
     throw Error("the new version could not be unpacked from " + archive + ": " +
                 std::string(TrimControls(tar.errors.empty() ? "tar did not run" : tar.errors)));
   }
   return folder.string();
 }
 
+void RemoveUpdateFolder(const std::string& folder) {
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
 ExitNotice StartReplacement(const std::string& unpacked, const std::string& root, const std::string& launcher) {
   ExitNotice notice = StartAfterExit("/bin/sh", {"-c", kReplaceScript, "zorvat-update", unpacked, root, launcher});
-  if (!notice.Valid()) RemoveQuietly(unpacked);
+  if (!notice.Valid()) RemoveUpdateFolder(unpacked);
   return notice;
 }
 

@@ -44,6 +44,9 @@ std::string WhyNotReplaceable(const InstallPlace& place);
 // behind then.
 std::string UnpackRelease(const std::string& archive, const std::string& root);
 
+// Removes `folder` and all in it; what cannot be removed is left to the system's cleaning.
+void RemoveUpdateFolder(const std::string& folder);
+
 // Starts the helper that, once this process has ended, moves everything in `unpacked` over
 // `root`, removes `unpacked` and starts `launcher` (when not empty). An invalid notice, with
 // `unpacked` removed, when the helper could not start.
