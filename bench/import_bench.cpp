@@ -30,7 +30,7 @@ std::string Exported(std::int64_t rows) {
                "CASE i % 2 WHEN 0 THEN 4 ELSE 9 END, 1 + i % 4, 1 FROM n");
   const ManualClock clock{test::LocalTime(2025, 7, 31, 10, 15)};
   DescribingRunnerFactory runners;
-  TfrmModule module(DataModuleServices{clock, runners, path.string(), {}, {}});
+  DataModule module(DataModuleServices{clock, runners, path.string(), {}, {}});
   return ExportJson(module);
 }
 
@@ -44,7 +44,7 @@ void Import(benchmark::State& state) {
     const test::TempDir dir;
     const std::filesystem::path path = dir / "Zorvat.dat";
     test::CopyDeliveredDatabase(path);
-    auto module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
+    auto module = std::make_unique<DataModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
     state.ResumeTiming();
     benchmark::DoNotOptimize(ImportJson(*module, json, false));
     state.PauseTiming();

@@ -15,7 +15,7 @@
 #include "support/delivered_database.h"
 #include "support/fake_task_runner.h"
 #include "support/temp_dir.h"
-#include "ui/forms/bindings.h"
+#include "ui/framework/bindings.h"
 #include "ui/main/schedule_list.h"
 
 namespace {
@@ -49,7 +49,7 @@ void MakeDatabase(const std::filesystem::path& path, std::int64_t rows, Clock::t
 struct Bench {
   explicit Bench(std::int64_t rows) {
     MakeDatabase(path, rows, clock.Now());
-    module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
+    module = std::make_unique<DataModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
     // Moments scattered over a month, in no order the rows have.
     for (const auto& runner : module->TaskList()) {
       auto& fake = dynamic_cast<test::FakeTaskRunner&>(*runner);
@@ -61,13 +61,13 @@ struct Bench {
   std::filesystem::path path = dir / "Zorvat.dat";
   ManualClock clock{test::LocalTime(2024, 7, 31, 10, 15)};
   test::FakeTaskRunnerFactory runners;
-  std::unique_ptr<TfrmModule> module;
+  std::unique_ptr<DataModule> module;
 };
 
 void FillAndSort(benchmark::State& state) {
   Bench bench(state.range(0));
   for (auto _ : state) {
-    DataSource source(&bench.module->tblTasks());
+    DataSource source(&bench.module->TaskTable());
     QTableView view;
     auto* list = new ScheduleList(*bench.module, bench.clock, &view);
     new GridBinding(view, &source, list->Columns());
@@ -76,7 +76,7 @@ void FillAndSort(benchmark::State& state) {
     QApplication::processEvents();
     benchmark::DoNotOptimize(view.model()->index(0, 2).data());
     state.PauseTiming();
-    bench.module->tblTasks().SetOrder({});
+    bench.module->TaskTable().SetOrder({});
     state.ResumeTiming();
   }
   state.counters["tasks"] = static_cast<double>(state.range(0));
@@ -84,7 +84,7 @@ void FillAndSort(benchmark::State& state) {
 
 void Reorder(benchmark::State& state) {
   Bench bench(state.range(0));
-  DataSource source(&bench.module->tblTasks());
+  DataSource source(&bench.module->TaskTable());
   QTableView view;
   auto* list = new ScheduleList(*bench.module, bench.clock, &view);
   new GridBinding(view, &source, list->Columns());

@@ -29,28 +29,28 @@ using zorvat::TaskRule;
 // The system's clock moved by `shift`; its timers sleep on the system's, moved back.
 class ShiftedClock final : public zorvat::Clock {
  public:
-  explicit ShiftedClock(system_clock::duration shift) : FShift(shift) {}
-  time_point Now() const override { return system_clock::now() + FShift; }
+  explicit ShiftedClock(system_clock::duration shift) : shift_(shift) {}
+  time_point Now() const override { return system_clock::now() + shift_; }
   std::unique_ptr<zorvat::WallTimer> MakeTimer() const override {
-    return std::make_unique<Timer>(zorvat::SystemClock().MakeTimer(), FShift);
+    return std::make_unique<Timer>(zorvat::SystemClock().MakeTimer(), shift_);
   }
 
  private:
   class Timer final : public zorvat::WallTimer {
    public:
     Timer(std::unique_ptr<zorvat::WallTimer> system, system_clock::duration shift)
-        : FSystem(std::move(system)), FShift(shift) {}
+        : system_(std::move(system)), shift_(shift) {}
     Wake SleepUntil(std::optional<time_point> until) override {
-      return FSystem->SleepUntil(until ? std::optional(*until - FShift) : std::nullopt);
+      return system_->SleepUntil(until ? std::optional(*until - shift_) : std::nullopt);
     }
-    void WakeUp() override { FSystem->WakeUp(); }
+    void WakeUp() override { system_->WakeUp(); }
 
    private:
-    std::unique_ptr<zorvat::WallTimer> FSystem;
-    system_clock::duration FShift;
+    std::unique_ptr<zorvat::WallTimer> system_;
+    system_clock::duration shift_;
   };
 
-  system_clock::duration FShift;
+  system_clock::duration shift_;
 };
 
 // Context switches of every thread of this process so far.
@@ -127,7 +127,7 @@ void Idle(int tasks, int seconds) {
   services.holidays = SomeHolidays();
   Scheduler scheduler(clock, main, snooze, services);
   const std::size_t heapBefore = HeapInUse();
-  std::vector<std::shared_ptr<zorvat::TTask>> keep;
+  std::vector<std::shared_ptr<zorvat::ScheduledTask>> keep;
   keep.reserve(static_cast<std::size_t>(tasks));
   // Tasks of every repeat rule due half a day from now: none falls due, or warns, while we
   // measure.
@@ -170,7 +170,7 @@ void DueTogether(int tasks) {
   // Today is no holiday for this run, whatever the calendar says: every task acts.
   services.holidays = SomeHolidays("-" + due.date + "\n");
   Scheduler scheduler(clock, main, snooze, services);
-  std::vector<std::shared_ptr<zorvat::TTask>> keep;
+  std::vector<std::shared_ptr<zorvat::ScheduledTask>> keep;
   // Daily tasks, weekly ones on every day and daily ones that skip the official holidays.
   for (int i = 0; i < tasks; ++i) {
     TaskRule rule{due.date, due.clock, zorvat::ttRunProgram, zorvat::stDaily, "", ""};

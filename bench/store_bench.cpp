@@ -66,9 +66,9 @@ struct Bench {
   ManualClock clock{test::LocalTime(2024, 7, 31, 10, 15)};
   test::FakeTaskRunnerFactory runners;
 
-  std::unique_ptr<TfrmModule> Start() {
+  std::unique_ptr<DataModule> Start() {
     runners.log.clear();
-    return std::make_unique<TfrmModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
+    return std::make_unique<DataModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
   }
 };
 
@@ -100,7 +100,7 @@ void PostEdit(benchmark::State& state) {
   Bench bench;
   MakeDatabase(bench.path, 1000);
   auto module = bench.Start();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   int minute = 0;
   for (auto _ : state) {
     tasks.Edit();
@@ -114,7 +114,7 @@ void PostInsert(benchmark::State& state) {
   Bench bench;
   MakeDatabase(bench.path, 1000);
   auto module = bench.Start();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   for (auto _ : state) {
     tasks.Append();
     tasks.SetFieldValue("TaskType", ttShutdown);
@@ -169,10 +169,10 @@ void ListFilesAfterExit() {
   {
     auto module = bench.Start();
     for (int i = 0; i < 100; ++i) {
-      module->tblTasks().Append();
-      module->tblTasks().SetFieldValue("TaskType", ttLock);
-      module->tblTasks().SetFieldValue("SchType", stOnce);
-      module->tblTasks().Post();
+      module->TaskTable().Append();
+      module->TaskTable().SetFieldValue("TaskType", ttLock);
+      module->TaskTable().SetFieldValue("SchType", stOnce);
+      module->TaskTable().Post();
     }
     std::printf("\nfiles while running:");
     for (const auto& entry : std::filesystem::directory_iterator(bench.dir.Path())) {

@@ -37,7 +37,7 @@ void MakeDatabase(const std::filesystem::path& path, std::int64_t rows) {
 struct Bench {
   explicit Bench(std::int64_t rows) {
     MakeDatabase(path, rows);
-    module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
+    module = std::make_unique<DataModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
   }
   TaskCommands Commands() const { return TaskCommands(*module, clock, holidays); }
 
@@ -46,7 +46,7 @@ struct Bench {
   ManualClock clock{test::LocalTime(2025, 7, 31, 10, 15)};
   DescribingRunnerFactory runners;
   Holidays holidays;
-  std::unique_ptr<TfrmModule> module;
+  std::unique_ptr<DataModule> module;
 };
 
 void List(benchmark::State& state) {
@@ -99,7 +99,7 @@ void ModuleListJson(benchmark::State& state) {
   DescribingRunnerFactory runners;
   const Holidays holidays;
   for (auto _ : state) {
-    TfrmModule module(DataModuleServices{clock, runners, path.string(), {}, {}});
+    DataModule module(DataModuleServices{clock, runners, path.string(), {}, {}});
     benchmark::DoNotOptimize(TasksJson(TaskCommands(module, clock, holidays).List()).size());
   }
 }

@@ -57,11 +57,11 @@ std::vector<std::string> Holidays::Read(const std::string& text, const std::stri
     const std::int32_t key =
         Key(std::stoi(dateText.substr(0, 4)), std::stoi(dateText.substr(5, 2)), std::stoi(dateText.substr(8, 2)));
     if (removes) {
-      FAdded.erase(key);
-      FRemoved.insert(key);
+      added_.erase(key);
+      removed_.insert(key);
     } else {
-      FRemoved.erase(key);
-      FAdded.insert(key);
+      removed_.erase(key);
+      added_.insert(key);
     }
   }
   return problems;
@@ -69,8 +69,8 @@ std::vector<std::string> Holidays::Read(const std::string& text, const std::stri
 
 bool Holidays::IsHoliday(int year, int month, int day) const {
   const std::int32_t key = Key(year, month, day);
-  if (FRemoved.contains(key)) return false;
-  if (FAdded.contains(key)) return true;
+  if (removed_.contains(key)) return false;
+  if (added_.contains(key)) return true;
   return IsFixed(month, day) && IsValidDate(ckSolar, static_cast<std::uint16_t>(year),
                                             static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day));
 }

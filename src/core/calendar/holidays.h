@@ -31,8 +31,8 @@ class Holidays {
  private:
   static std::int32_t Key(int year, int month, int day) { return year * 10000 + month * 100 + day; }
 
-  std::set<std::int32_t> FAdded;
-  std::set<std::int32_t> FRemoved;
+  std::set<std::int32_t> added_;
+  std::set<std::int32_t> removed_;
 };
 
 // The built-in days with every readable file of `files` read over them in order. A file that

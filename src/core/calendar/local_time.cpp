@@ -74,23 +74,23 @@ std::optional<std::chrono::system_clock::time_point> LocalToInstant(int year, in
 LocalReading ReadLocal(std::time_t t) { return tMemory != nullptr ? tMemory->Read(t) : ReadDirect(t); }
 
 const std::optional<std::time_t>* ZoneMemory::KnownInstant(std::int64_t wall) const {
-  const auto known = FInstants.find(wall);
-  return known == FInstants.end() ? nullptr : &known->second;
+  const auto known = instants_.find(wall);
+  return known == instants_.end() ? nullptr : &known->second;
 }
 
-ZoneMemory::ZoneMemory() : FOuter(std::exchange(tMemory, this)) {}
+ZoneMemory::ZoneMemory() : outer_(std::exchange(tMemory, this)) {}
 
-ZoneMemory::~ZoneMemory() { tMemory = FOuter; }
+ZoneMemory::~ZoneMemory() { tMemory = outer_; }
 
 LocalReading ZoneMemory::Read(std::time_t t) {
   constexpr std::int64_t kHour = 3600;
   const std::int64_t hour = FloorDiv(t, kHour);
-  auto known = FHours.find(hour);
-  if (known == FHours.end()) {
+  auto known = hours_.find(hour);
+  if (known == hours_.end()) {
     const auto start = static_cast<std::time_t>(hour * kHour), end = static_cast<std::time_t>(start + kHour - 1);
     const LocalReading first = ReadDirect(start), last = ReadDirect(end);
     const bool steady = first.wall - start == last.wall - end && first.offset == last.offset;
-    known = FHours.emplace(hour, Hour{steady, first.wall - start, first.offset}).first;
+    known = hours_.emplace(hour, Hour{steady, first.wall - start, first.offset}).first;
   }
   if (!known->second.steady) return ReadDirect(t);
   return {t + known->second.wallShift, known->second.offset};

@@ -40,7 +40,7 @@ class ZoneMemory {
   // The instant LocalToInstant gave for a wall time (seconds as LocalReading counts them).
   // Null when it gave none yet.
   const std::optional<std::time_t>* KnownInstant(std::int64_t wall) const;
-  void KeepInstant(std::int64_t wall, std::optional<std::time_t> instant) { FInstants.emplace(wall, instant); }
+  void KeepInstant(std::int64_t wall, std::optional<std::time_t> instant) { instants_.emplace(wall, instant); }
 
  private:
   struct Hour {
@@ -48,9 +48,9 @@ class ZoneMemory {
     std::int64_t wallShift = 0;  // wall - t
     long offset = 0;
   };
-  std::unordered_map<std::int64_t, Hour> FHours;
-  std::unordered_map<std::int64_t, std::optional<std::time_t>> FInstants;
-  ZoneMemory* FOuter;
+  std::unordered_map<std::int64_t, Hour> hours_;
+  std::unordered_map<std::int64_t, std::optional<std::time_t>> instants_;
+  ZoneMemory* outer_;
 };
 
 }  // namespace zorvat

@@ -45,16 +45,16 @@ std::optional<std::int32_t> WeekdayCode(std::string_view word) {
 // The arguments one by one. An option's value is the text after its "=" or the next argument.
 class ArgumentReader {
  public:
-  explicit ArgumentReader(const std::vector<std::string>& arguments) : FArguments(arguments) {}
+  explicit ArgumentReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
 
-  bool AtEnd() const { return FNext >= FArguments.size(); }
+  bool AtEnd() const { return next_ >= arguments_.size(); }
   // The next argument as it was typed.
-  const std::string& Take() { return FArguments[FNext++]; }
+  const std::string& Take() { return arguments_[next_++]; }
   // The place of the argument taken last.
-  std::size_t LastTaken() const { return FNext - 1; }
-  bool NextIsOption() const { return !AtEnd() && FArguments[FNext].starts_with("--"); }
+  std::size_t LastTaken() const { return next_ - 1; }
+  bool NextIsOption() const { return !AtEnd() && arguments_[next_].starts_with("--"); }
   // The next argument, left to be taken; not at the end.
-  const std::string& Next() const { return FArguments[FNext]; }
+  const std::string& Next() const { return arguments_[next_]; }
 
   // The value of `option`, which was given without "=". A following option is no value.
   std::string TakeValue(std::string_view option) {
@@ -63,8 +63,8 @@ class ArgumentReader {
   }
 
  private:
-  const std::vector<std::string>& FArguments;
-  std::size_t FNext = 0;
+  const std::vector<std::string>& arguments_;
+  std::size_t next_ = 0;
 };
 
 struct Option {
@@ -81,17 +81,17 @@ Option SplitOption(const std::string& argument) {
 // The reading of one command: its positional arguments and its options.
 class CommandReader {
  public:
-  CommandReader(ArgumentReader& reader) : FReader(reader) {}
+  CommandReader(ArgumentReader& reader) : reader_(reader) {}
 
   // Calls `option` for every option and `positional` for every other argument, in order.
   template <typename OnOption, typename OnPositional>
   void ReadAll(OnOption&& option, OnPositional&& positional) {
-    while (!FReader.AtEnd()) {
-      const std::string& argument = FReader.Take();
+    while (!reader_.AtEnd()) {
+      const std::string& argument = reader_.Take();
       if (argument.starts_with("--")) {
-        FOption = SplitOption(argument);
-        option(FOption.name);
-        if (FOption.value) throw CommandError(Quoted(FOption.name, *FOption.value), texts::kExtraArgument);
+        option_ = SplitOption(argument);
+        option(option_.name);
+        if (option_.value) throw CommandError(Quoted(option_.name, *option_.value), texts::kExtraArgument);
       } else {
         positional(argument);
       }
@@ -100,30 +100,30 @@ class CommandReader {
 
   // The value of the option being read.
   std::string Value() {
-    if (FOption.value) return *std::exchange(FOption.value, std::nullopt);
-    return FReader.TakeValue(FOption.name);
+    if (option_.value) return *std::exchange(option_.value, std::nullopt);
+    return reader_.TakeValue(option_.name);
   }
   // The next argument, also one that starts with "--": the text of --args may.
   std::string RawValue() {
-    if (FOption.value) return *std::exchange(FOption.value, std::nullopt);
-    if (FReader.AtEnd()) throw CommandError(FOption.name, texts::kMissingArgument);
-    return FReader.Take();
+    if (option_.value) return *std::exchange(option_.value, std::nullopt);
+    if (reader_.AtEnd()) throw CommandError(option_.name, texts::kMissingArgument);
+    return reader_.Take();
   }
-  bool HasValue() const { return FOption.value.has_value() || !(FReader.AtEnd() || FReader.NextIsOption()); }
+  bool HasValue() const { return option_.value.has_value() || !(reader_.AtEnd() || reader_.NextIsOption()); }
   // Whether the option being read carries its value after "=".
-  bool ValueInline() const { return FOption.value.has_value(); }
+  bool ValueInline() const { return option_.value.has_value(); }
   // The value of an option that may go without one: the text after "=", or the next argument
   // unless it is an option or `isCommands` says it is an argument of the command itself.
   template <typename IsCommands>
   std::optional<std::string> OptionalValue(IsCommands isCommands) {
-    if (FOption.value) return *std::exchange(FOption.value, std::nullopt);
-    if (FReader.AtEnd() || FReader.NextIsOption() || isCommands(FReader.Next())) return std::nullopt;
-    return FReader.Take();
+    if (option_.value) return *std::exchange(option_.value, std::nullopt);
+    if (reader_.AtEnd() || reader_.NextIsOption() || isCommands(reader_.Next())) return std::nullopt;
+    return reader_.Take();
   }
 
  private:
-  ArgumentReader& FReader;
-  Option FOption;
+  ArgumentReader& reader_;
+  Option option_;
 };
 
 [[noreturn]] void UnknownOption(std::string_view option) { throw CommandError(option, texts::kUnknownOption); }
@@ -148,16 +148,16 @@ std::int32_t ReadAction(std::string_view text) {
 class RepeatReader {
  public:
   void Kind(std::string_view option, std::int32_t schType) {
-    if (FKind && !Compatible(FKind->second, schType)) throw CommandError(option, texts::kConflictingRepeat);
+    if (kind_ && !Compatible(kind_->second, schType)) throw CommandError(option, texts::kConflictingRepeat);
     // --every N months says only "monthly"; a rule of months named by another option wins.
-    if (!FKind || FKind->second == stMonthly) FKind = {std::string(option), schType};
+    if (!kind_ || kind_->second == stMonthly) kind_ = {std::string(option), schType};
   }
   void RepeatOnly(std::string_view option) {
-    if (!FRepeatOnly) FRepeatOnly = std::string(option);
+    if (!repeatOnly_) repeatOnly_ = std::string(option);
   }
   std::int32_t Result() const {
-    const std::int32_t schType = FKind ? FKind->second : stOnce;
-    if (schType == stOnce && FRepeatOnly) throw CommandError(*FRepeatOnly, texts::kRepeatOfOnce);
+    const std::int32_t schType = kind_ ? kind_->second : stOnce;
+    if (schType == stOnce && repeatOnly_) throw CommandError(*repeatOnly_, texts::kRepeatOfOnce);
     return schType;
   }
 
@@ -169,8 +169,8 @@ class RepeatReader {
     return a == b || (monthly(a) && monthly(b) && (a == stMonthly || b == stMonthly));
   }
 
-  std::optional<std::pair<std::string, std::int32_t>> FKind;
-  std::optional<std::string> FRepeatOnly;
+  std::optional<std::pair<std::string, std::int32_t>> kind_;
+  std::optional<std::string> repeatOnly_;
 };
 
 std::int32_t WorkWeekCode(std::string_view option, const std::string& word) {
@@ -404,7 +404,7 @@ Command ReadStart(ArgumentReader& arguments) {
 // The argument is quoted byte for byte where it is not text: the message is shown, and sent
 // over the session bus, whatever was typed.
 CommandError::CommandError(std::string_view argument, std::string_view reason, int status)
-    : Error(EscapedBytes(argument) + ": " + EscapedBytes(reason)), FStatus(status) {}
+    : Error(EscapedBytes(argument) + ": " + EscapedBytes(reason)), status_(status) {}
 
 std::int32_t ActionCode(std::string_view word) {
   const auto found = std::find(kActionWords.begin(), kActionWords.end(), word);

@@ -72,10 +72,10 @@ struct Command {
 class CommandError : public Error {
  public:
   CommandError(std::string_view argument, std::string_view reason, int status = kExitRefused);
-  int Status() const { return FStatus; }
+  int Status() const { return status_; }
 
  private:
-  int FStatus;
+  int status_;
 };
 
 // The arguments after the program's name. Persian and Arabic digits read as Latin ones. A text

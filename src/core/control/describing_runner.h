@@ -17,7 +17,7 @@ class DescribingRunnerFactory final : public TaskRunnerFactory {
   std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
                        std::int32_t schType, const std::string& progPath, const std::string& progParam,
                        const RepeatRule& repeat) const override;
-  void SnoozeChanged() override {}
+  void WarningLeadChanged() override {}
 };
 
 }  // namespace zorvat

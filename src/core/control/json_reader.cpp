@@ -22,17 +22,17 @@ JsonValue Boolean(bool b) {
 
 class Reader {
  public:
-  Reader(std::string_view text, const JsonLimits& limits) : FText(text), FLimits(limits) {}
+  Reader(std::string_view text, const JsonLimits& limits) : text_(text), limits_(limits) {}
 
   JsonValue Document() {
-    if (FText.size() > FLimits.bytes) {
-      throw JsonError("the text has " + std::to_string(FText.size()) + " bytes; at most " +
-                      std::to_string(FLimits.bytes) + " are read");
+    if (text_.size() > limits_.bytes) {
+      throw JsonError("the text has " + std::to_string(text_.size()) + " bytes; at most " +
+                      std::to_string(limits_.bytes) + " are read");
     }
     SkipSpace();
     JsonValue value = Value(0);
     SkipSpace();
-    if (FPos != FText.size()) Fail("more text after the end of the value");
+    if (pos_ != text_.size()) Fail("more text after the end of the value");
     return value;
   }
 
@@ -40,33 +40,33 @@ class Reader {
   [[noreturn]] void Fail(std::string_view what) const {
     std::size_t line = 1;
     std::size_t column = 1;
-    for (std::size_t i = 0; i < FPos && i < FText.size(); ++i) {
+    for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i) {
       // A column counts characters, not the bytes of their UTF-8 forms.
-      if (FText[i] == '\n') {
+      if (text_[i] == '\n') {
         ++line;
         column = 1;
-      } else if ((static_cast<unsigned char>(FText[i]) & 0xC0) != 0x80) {
+      } else if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) {
         ++column;
       }
     }
     throw JsonError("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + std::string(what));
   }
 
-  bool AtEnd() const { return FPos >= FText.size(); }
-  char Peek() const { return AtEnd() ? '\0' : FText[FPos]; }
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
 
   void SkipSpace() {
-    while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r')) ++FPos;
+    while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r')) ++pos_;
   }
 
   void Expect(char c, std::string_view what) {
     if (Peek() != c) Fail(what);
-    ++FPos;
+    ++pos_;
   }
 
   JsonValue Value(int depth) {
     if (AtEnd()) Fail("the text ends where a value should be");
-    if (++FValues > FLimits.values) Fail("more than " + std::to_string(FLimits.values) + " values");
+    if (++values_ > limits_.values) Fail("more than " + std::to_string(limits_.values) + " values");
     switch (Peek()) {
       case '{': return Object(depth + 1);
       case '[': return Array(depth + 1);
@@ -85,16 +85,16 @@ class Reader {
   }
 
   void Word(std::string_view word) {
-    if (FText.substr(FPos, word.size()) != word) Fail("unknown word; expected " + std::string(word));
-    FPos += word.size();
+    if (text_.substr(pos_, word.size()) != word) Fail("unknown word; expected " + std::string(word));
+    pos_ += word.size();
   }
 
   JsonValue Number() {
-    const std::size_t start = FPos;
+    const std::size_t start = pos_;
     const bool negative = Peek() == '-';
-    if (negative) ++FPos;
+    if (negative) ++pos_;
     if (!(Peek() >= '0' && Peek() <= '9')) Fail("a digit must follow '-'");
-    if (Peek() == '0' && FPos + 1 < FText.size() && FText[FPos + 1] >= '0' && FText[FPos + 1] <= '9') {
+    if (Peek() == '0' && pos_ + 1 < text_.size() && text_[pos_ + 1] >= '0' && text_[pos_ + 1] <= '9') {
       Fail("a number cannot start with 0");
     }
     // Gathered as a negative value: its range reaches one further than the positive one.
@@ -103,15 +103,15 @@ class Reader {
     while (Peek() >= '0' && Peek() <= '9') {
       const int digit = Peek() - '0';
       if (value < (kMin + digit) / 10) {
-        FPos = start;
+        pos_ = start;
         Fail("the number is too large");
       }
       value = value * 10 - digit;
-      ++FPos;
+      ++pos_;
     }
     if (Peek() == '.' || Peek() == 'e' || Peek() == 'E') Fail("only whole numbers are read here");
     if (!negative && value == kMin) {
-      FPos = start;
+      pos_ = start;
       Fail("the number is too large");
     }
     JsonValue number = Of(JsonValue::Kind::Number);
@@ -147,30 +147,30 @@ class Reader {
       if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
       if (digit < 0) Fail("\\u must be followed by four hexadecimal digits");
       code = code * 16 + static_cast<std::uint32_t>(digit);
-      ++FPos;
+      ++pos_;
     }
     return code;
   }
 
   void Escape(std::string& out) {
-    ++FPos;  // the backslash
+    ++pos_;  // the backslash
     const char c = Peek();
     constexpr std::pair<char, char> kSimple[] = {{'"', '"'}, {'\\', '\\'}, {'/', '/'}, {'b', '\b'},
                                                  {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'}};
     for (const auto& [name, meaning] : kSimple) {
       if (c == name) {
         out += meaning;
-        ++FPos;
+        ++pos_;
         return;
       }
     }
     if (c != 'u') Fail("unknown escape in a string");
-    ++FPos;
+    ++pos_;
     std::uint32_t code = Hex4();
     if (code >= 0xDC00 && code <= 0xDFFF) Fail("a low surrogate without its high one");
     if (code >= 0xD800 && code <= 0xDBFF) {
-      if (FText.substr(FPos, 2) != "\\u") Fail("a high surrogate without its low one");
-      FPos += 2;
+      if (text_.substr(pos_, 2) != "\\u") Fail("a high surrogate without its low one");
+      pos_ += 2;
       const std::uint32_t low = Hex4();
       if (low < 0xDC00 || low > 0xDFFF) Fail("a high surrogate without its low one");
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
@@ -179,7 +179,7 @@ class Reader {
   }
 
   std::string String() {
-    ++FPos;  // the opening quotation mark
+    ++pos_;  // the opening quotation mark
     std::string out;
     while (true) {
       if (AtEnd()) Fail("a string is not closed");
@@ -190,20 +190,20 @@ class Reader {
         Escape(out);
       } else {
         out += c;
-        ++FPos;
+        ++pos_;
       }
     }
-    ++FPos;
+    ++pos_;
     return out;
   }
 
   JsonValue Array(int depth) {
-    if (depth > FLimits.depth) Fail("nested too deeply");
-    ++FPos;
+    if (depth > limits_.depth) Fail("nested too deeply");
+    ++pos_;
     JsonValue array = Of(JsonValue::Kind::Array);
     SkipSpace();
     if (Peek() == ']') {
-      ++FPos;
+      ++pos_;
       return array;
     }
     while (true) {
@@ -213,17 +213,17 @@ class Reader {
       if (Peek() == ']') break;
       Expect(',', "expected ',' or ']' in an array");
     }
-    ++FPos;
+    ++pos_;
     return array;
   }
 
   JsonValue Object(int depth) {
-    if (depth > FLimits.depth) Fail("nested too deeply");
-    ++FPos;
+    if (depth > limits_.depth) Fail("nested too deeply");
+    ++pos_;
     JsonValue object = Of(JsonValue::Kind::Object);
     SkipSpace();
     if (Peek() == '}') {
-      ++FPos;
+      ++pos_;
       return object;
     }
     // The names seen, once an object has more than a few: each name is then checked at once,
@@ -233,14 +233,14 @@ class Reader {
     while (true) {
       SkipSpace();
       if (Peek() != '"') Fail("expected a member's name in quotation marks");
-      const std::size_t nameAt = FPos;
+      const std::size_t nameAt = pos_;
       std::string name = String();
       if (object.members.size() == kFewMembers) {
         for (const auto& member : object.members) names.insert(member.first);
       }
       const bool twice = object.members.size() < kFewMembers ? object.Find(name) != nullptr : !names.insert(name).second;
       if (twice) {
-        FPos = nameAt;
+        pos_ = nameAt;
         Fail("the name \"" + name + "\" appears twice in one object");
       }
       SkipSpace();
@@ -252,14 +252,14 @@ class Reader {
       if (Peek() == '}') break;
       Expect(',', "expected ',' or '}' in an object");
     }
-    ++FPos;
+    ++pos_;
     return object;
   }
 
-  std::string_view FText;
-  const JsonLimits& FLimits;
-  std::size_t FPos = 0;
-  std::size_t FValues = 0;
+  std::string_view text_;
+  const JsonLimits& limits_;
+  std::size_t pos_ = 0;
+  std::size_t values_ = 0;
 };
 
 }  // namespace

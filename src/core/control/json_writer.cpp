@@ -8,13 +8,13 @@
 namespace zorvat {
 
 void JsonWriter::BeforeValue() {
-  if (FAfterKey) {
-    FAfterKey = false;
+  if (afterKey_) {
+    afterKey_ = false;
     return;
   }
-  if (!FFilled.empty()) {
-    if (FFilled.back() != 0) FText += ',';
-    FFilled.back() = 1;
+  if (!filled_.empty()) {
+    if (filled_.back() != 0) text_ += ',';
+    filled_.back() = 1;
   }
 }
 
@@ -39,7 +39,7 @@ constexpr bool Plain(char c) { return c != '"' && c != '\\' && static_cast<unsig
 
 void JsonWriter::WriteString(std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
-  FText += '"';
+  text_ += '"';
   // Runs that need no escape go in whole, passed eight bytes at a time: a list of thousands of
   // tasks is mostly such runs.
   std::size_t plain = 0;
@@ -52,57 +52,71 @@ void JsonWriter::WriteString(std::string_view text) {
     }
     const char c = text[i++];
     if (Plain(c)) continue;
-    FText.append(text, plain, i - 1 - plain);
+    text_.append(text, plain, i - 1 - plain);
     plain = i;
     switch (c) {
-      case '"': FText += "\\\""; break;
-      case '\\': FText += "\\\\"; break;
-      case '\b': FText += "\\b"; break;
-      case '\f': FText += "\\f"; break;
-      case '\n': FText += "\\n"; break;
-      case '\r': FText += "\\r"; break;
-      case '\t': FText += "\\t"; break;
+      case '"':
+        text_ += "\\\"";
+        break;
+      case '\\':
+        text_ += "\\\\";
+        break;
+      case '\b':
+        text_ += "\\b";
+        break;
+      case '\f':
+        text_ += "\\f";
+        break;
+      case '\n':
+        text_ += "\\n";
+        break;
+      case '\r':
+        text_ += "\\r";
+        break;
+      case '\t':
+        text_ += "\\t";
+        break;
       default:
-        FText += "\\u00";
-        FText += kHex[(c >> 4) & 0xF];
-        FText += kHex[c & 0xF];
+        text_ += "\\u00";
+        text_ += kHex[(c >> 4) & 0xF];
+        text_ += kHex[c & 0xF];
     }
   }
-  FText.append(text, plain, text.size() - plain);
-  FText += '"';
+  text_.append(text, plain, text.size() - plain);
+  text_ += '"';
 }
 
 JsonWriter& JsonWriter::BeginArray() {
   BeforeValue();
-  FText += '[';
-  FFilled.push_back(0);
+  text_ += '[';
+  filled_.push_back(0);
   return *this;
 }
 
 JsonWriter& JsonWriter::EndArray() {
-  FText += ']';
-  FFilled.pop_back();
+  text_ += ']';
+  filled_.pop_back();
   return *this;
 }
 
 JsonWriter& JsonWriter::BeginObject() {
   BeforeValue();
-  FText += '{';
-  FFilled.push_back(0);
+  text_ += '{';
+  filled_.push_back(0);
   return *this;
 }
 
 JsonWriter& JsonWriter::EndObject() {
-  FText += '}';
-  FFilled.pop_back();
+  text_ += '}';
+  filled_.pop_back();
   return *this;
 }
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
   BeforeValue();
   WriteString(name);
-  FText += ':';
-  FAfterKey = true;
+  text_ += ':';
+  afterKey_ = true;
   return *this;
 }
 
@@ -116,19 +130,19 @@ JsonWriter& JsonWriter::Number(std::int64_t number) {
   BeforeValue();
   char digits[24];
   const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
-  FText.append(digits, written.ptr);
+  text_.append(digits, written.ptr);
   return *this;
 }
 
 JsonWriter& JsonWriter::Bool(bool value) {
   BeforeValue();
-  FText += value ? "true" : "false";
+  text_ += value ? "true" : "false";
   return *this;
 }
 
 JsonWriter& JsonWriter::Null() {
   BeforeValue();
-  FText += "null";
+  text_ += "null";
   return *this;
 }
 

@@ -23,24 +23,24 @@ class JsonWriter {
   JsonWriter& Null();
 
   // The text written so far.
-  const std::string& Text() const { return FText; }
+  const std::string& Text() const { return text_; }
   // The whole document as a file or a pipe takes it, ended with a line break; the writer is
   // left empty. Large documents are moved, never copied.
   std::string TakeDocument() {
-    FText += '\n';
-    return std::move(FText);
+    text_ += '\n';
+    return std::move(text_);
   }
   // Room for `bytes` more, where the caller knows about how much it writes.
-  void Reserve(std::size_t bytes) { FText.reserve(FText.size() + bytes); }
+  void Reserve(std::size_t bytes) { text_.reserve(text_.size() + bytes); }
 
  private:
   void BeforeValue();
   void WriteString(std::string_view text);
 
-  std::string FText;
+  std::string text_;
   // One entry per open array or object: whether a value was written in it yet.
-  std::vector<unsigned char> FFilled;
-  bool FAfterKey = false;
+  std::vector<unsigned char> filled_;
+  bool afterKey_ = false;
 };
 
 }  // namespace zorvat

@@ -31,11 +31,11 @@ struct LeftToTheDataModule {};
 // integers; whatever else a number column may hold is the data module's to read.
 class StoredRow {
  public:
-  explicit StoredRow(const Statement& statement) : FStatement(statement) {}
+  explicit StoredRow(const Statement& statement) : statement_(statement) {}
 
   std::int32_t Integer(int column) const {
-    if (FStatement.ColumnStored(column) != Statement::Stored::Integer) throw LeftToTheDataModule();
-    const std::int64_t number = FStatement.ColumnInteger(column);
+    if (statement_.ColumnStored(column) != Statement::Stored::Integer) throw LeftToTheDataModule();
+    const std::int64_t number = statement_.ColumnInteger(column);
     if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
       throw LeftToTheDataModule();
     }
@@ -43,17 +43,17 @@ class StoredRow {
   }
   bool Boolean(int column) const { return Integer(column) != 0; }
   // Null reads as empty, and anything else as its text, as Statement::Column gives it.
-  std::string Text(int column) const { return std::string(FStatement.ColumnText(column)); }
+  std::string Text(int column) const { return std::string(statement_.ColumnText(column)); }
   // An integer or null, as the data module's runners read it.
   std::optional<std::int64_t> Moment(int column) const {
-    const Statement::Stored stored = FStatement.ColumnStored(column);
+    const Statement::Stored stored = statement_.ColumnStored(column);
     if (stored == Statement::Stored::Null) return std::nullopt;
     if (stored != Statement::Stored::Integer) throw LeftToTheDataModule();
-    return FStatement.ColumnInteger(column);
+    return statement_.ColumnInteger(column);
   }
 
  private:
-  const Statement& FStatement;
+  const Statement& statement_;
 };
 
 // What the data module refuses before reading a row; the file is left to it to say so.

@@ -198,7 +198,7 @@ namespace {
 class DatasetRow {
  public:
   DatasetRow(std::span<const Value> values, const std::array<std::size_t, kListedFields>& places)
-      : FValues(values), FPlaces(places) {}
+      : values_(values), places_(places) {}
   std::int32_t Integer(ListedField field) const { return Field(field).AsInt32(); }
   bool Boolean(ListedField field) const { return Field(field).AsBoolean(); }
   std::string Text(ListedField field) const { return Field(field).AsString(); }
@@ -208,9 +208,9 @@ class DatasetRow {
   }
 
  private:
-  const Value& Field(ListedField field) const { return FValues[FPlaces[field]]; }
-  std::span<const Value> FValues;
-  const std::array<std::size_t, kListedFields>& FPlaces;
+  const Value& Field(ListedField field) const { return values_[places_[field]]; }
+  std::span<const Value> values_;
+  const std::array<std::size_t, kListedFields>& places_;
 };
 
 // By number. The rows mostly come in that order already; otherwise their places are sorted,
@@ -308,15 +308,15 @@ std::string ListingOutput(const Command& command, std::vector<TaskListing> tasks
 }
 
 std::vector<TaskListing> TaskCommands::List() const {
-  std::vector<TaskListing> listing = ReadTasks(FModule.tblTasks());
-  if (FNextRuns == NextRuns::ByRule) {
-    FillNextRuns(listing, FHolidays, FClock.Now());
+  std::vector<TaskListing> listing = ReadTasks(module_.TaskTable());
+  if (nextRuns_ == NextRuns::ByRule) {
+    FillNextRuns(listing, holidays_, clock_.Now());
     return listing;
   }
   // Each runner looked up once, not once a row: thousands of tasks are listed at once.
   std::unordered_map<std::int32_t, const TaskRunner*> runners;
-  runners.reserve(FModule.TaskList().size());
-  for (const auto& runner : FModule.TaskList()) {
+  runners.reserve(module_.TaskList().size());
+  for (const auto& runner : module_.TaskList()) {
     if (!runner->Terminated()) runners.emplace(runner->TaskID(), runner.get());
   }
   const ZoneMemory zone;
@@ -374,7 +374,7 @@ std::int32_t PostNewTask(Dataset& tasks, const NewTask& task, const std::string&
 }
 
 std::string TaskCommands::DueDate(const NewTask& task) const {
-  const auto now = FClock.Now();
+  const auto now = clock_.Now();
   std::string dueDate = task.date.value_or(DateToSolarStr(now));
   if (!task.date && task.time <= TimeToClockStr(now)) dueDate = IncSolarDay(dueDate, 1);
   return dueDate;
@@ -382,7 +382,7 @@ std::string TaskCommands::DueDate(const NewTask& task) const {
 
 std::int32_t TaskCommands::Add(const NewTask& task) {
   try {
-    return PostNewTask(FModule.tblTasks(), task, DueDate(task));
+    return PostNewTask(module_.TaskTable(), task, DueDate(task));
   } catch (const Error& e) {
     throw CommandError(RefusedArgument(e.what()), e.what());
   }
@@ -390,7 +390,7 @@ std::int32_t TaskCommands::Add(const NewTask& task) {
 
 void TaskCommands::Change(std::int32_t taskId, const NewTask& task) {
   LocateTask(taskId);
-  Dataset& tasks = FModule.tblTasks();
+  Dataset& tasks = module_.TaskTable();
   tasks.Edit();
   try {
     PostTaskFields(tasks, task, DueDate(task));
@@ -400,17 +400,17 @@ void TaskCommands::Change(std::int32_t taskId, const NewTask& task) {
 }
 
 void TaskCommands::LocateTask(std::int32_t taskId) {
-  if (!FModule.tblTasks().Locate("TaskID", taskId)) throw CommandError(TaskIdArgument(taskId), texts::kNoSuchTask);
+  if (!module_.TaskTable().Locate("TaskID", taskId)) throw CommandError(TaskIdArgument(taskId), texts::kNoSuchTask);
 }
 
 void TaskCommands::Remove(std::int32_t taskId) {
   LocateTask(taskId);
-  FModule.tblTasks().Delete();
+  module_.TaskTable().Delete();
 }
 
 void TaskCommands::SetActive(std::int32_t taskId, bool active) {
   LocateTask(taskId);
-  Dataset& tasks = FModule.tblTasks();
+  Dataset& tasks = module_.TaskTable();
   tasks.Edit();
   tasks.SetFieldValue("Active", active);
   PostTask(tasks, TaskIdArgument(taskId));

@@ -116,8 +116,8 @@ enum class NextRuns { ByRule, ByRunner };
 
 class TaskCommands {
  public:
-  TaskCommands(TfrmModule& module, const Clock& clock, const Holidays& holidays, NextRuns nextRuns = NextRuns::ByRule)
-      : FModule(module), FClock(clock), FHolidays(holidays), FNextRuns(nextRuns) {}
+  TaskCommands(DataModule& module, const Clock& clock, const Holidays& holidays, NextRuns nextRuns = NextRuns::ByRule)
+      : module_(module), clock_(clock), holidays_(holidays), nextRuns_(nextRuns) {}
 
   // Every task, by number.
   std::vector<TaskListing> List() const;
@@ -141,10 +141,10 @@ class TaskCommands {
   // The task's date, or its default: today, or tomorrow when the time has passed.
   std::string DueDate(const NewTask& task) const;
 
-  TfrmModule& FModule;
-  const Clock& FClock;
-  const Holidays& FHolidays;
-  NextRuns FNextRuns;
+  DataModule& module_;
+  const Clock& clock_;
+  const Holidays& holidays_;
+  NextRuns nextRuns_;
 };
 
 }  // namespace zorvat

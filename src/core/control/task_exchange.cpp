@@ -183,7 +183,7 @@ ImportedTask ReadTask(const JsonValue& object, const std::string& path) {
 
 // A setting of the file as the value its column stores; nothing for a modem this database
 // does not know, which leaves the setting as it is.
-std::optional<Value> SettingValue(TfrmModule& module, const SettingColumn& setting, const JsonValue& value,
+std::optional<Value> SettingValue(DataModule& module, const SettingColumn& setting, const JsonValue& value,
                                   const std::string& path) {
   const bool null = value.kind == JsonValue::Kind::Null;
   switch (setting.kind) {
@@ -231,8 +231,8 @@ void ForgetModemPassword(const std::function<void()>& forgetModemPassword) {
 }
 
 // Inside the import's transaction: a refusal leaves the stored settings to its rollback.
-void ImportSettings(TfrmModule& module, const JsonValue& settings, const std::function<void()>& forgetModemPassword) {
-  Dataset& config = module.tblConfig();
+void ImportSettings(DataModule& module, const JsonValue& settings, const std::function<void()>& forgetModemPassword) {
+  Dataset& config = module.ConfigTable();
   config.Edit();
   std::string path = "settings";
   try {
@@ -259,23 +259,23 @@ void ImportSettings(TfrmModule& module, const JsonValue& settings, const std::fu
 
 }  // namespace
 
-std::string ExportJson(TfrmModule& module) {
+std::string ExportJson(DataModule& module) {
   JsonWriter json;
   json.BeginObject();
   json.Key("format").Number(kExportFormat);
   json.Key("program").String(kProgramName);
   json.Key("tasks").BeginArray();
-  for (const TaskListing& task : ReadTasks(module.tblTasks())) WriteTask(json, task);
+  for (const TaskListing& task : ReadTasks(module.TaskTable())) WriteTask(json, task);
   json.EndArray();
   json.Key("settings").BeginObject();
-  const Dataset& config = module.tblConfig();
+  const Dataset& config = module.ConfigTable();
   for (const SettingColumn& setting : kSettings) WriteSetting(json, setting, config.FieldByName(setting.column));
   json.EndObject();
   json.EndObject();
   return json.TakeDocument();
 }
 
-int ImportJson(TfrmModule& module, std::string_view json, bool settings,
+int ImportJson(DataModule& module, std::string_view json, bool settings,
                const std::function<void()>& forgetModemPassword) {
   // Texts of the file become the tasks' texts, which the program shows and sends as UTF-8. A
   // byte-order mark some editors write before UTF-8 says nothing more.
@@ -306,7 +306,7 @@ int ImportJson(TfrmModule& module, std::string_view json, bool settings,
   }
   const JsonValue* settingsObject = settings ? Member(document, "settings", JsonValue::Kind::Object, "", false) : nullptr;
 
-  Dataset& tasks = module.tblTasks();
+  Dataset& tasks = module.TaskTable();
   int added = 0;
   // A running copy's list would be ordered again, and its window told, after every task.
   const BulkChange bulk(tasks);

@@ -26,7 +26,7 @@ namespace zorvat {
 inline constexpr std::int64_t kExportFormat = 1;
 
 // The export of the module's tasks, by number, and of its settings.
-std::string ExportJson(TfrmModule& module);
+std::string ExportJson(DataModule& module);
 
 // Adds the tasks of an export as new tasks, appended and posted as the task editor does, and
 // with `settings` takes its settings as well. All or nothing, in one transaction: a task or a
@@ -37,7 +37,7 @@ std::string ExportJson(TfrmModule& module);
 // tasks added.
 // The modem's password belongs to the host it was entered for: a modem host other than the
 // stored one takes it away through `forgetModemPassword`, and without one is refused.
-int ImportJson(TfrmModule& module, std::string_view json, bool settings,
+int ImportJson(DataModule& module, std::string_view json, bool settings,
                const std::function<void()>& forgetModemPassword = {});
 
 // The history rows as an array of objects: "moment" (ISO 8601 local time with its offset),

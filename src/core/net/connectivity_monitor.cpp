@@ -13,18 +13,18 @@ constexpr std::chrono::milliseconds kPause{1000};
 
 }  // namespace
 
-ConnectivityMonitor::ConnectivityMonitor(MainThread& mainThread) : FMainThread(mainThread) {}
+ConnectivityMonitor::ConnectivityMonitor(MainThread& mainThread) : mainThread_(mainThread) {}
 
 ConnectivityMonitor::~ConnectivityMonitor() {
-  FAlive->store(false);
-  if (FThread.joinable()) {
-    FThread.request_stop();
-    FThread.join();
+  alive_->store(false);
+  if (thread_.joinable()) {
+    thread_.request_stop();
+    thread_.join();
   }
 }
 
 void ConnectivityMonitor::Start() {
-  FThread = std::jthread([this](std::stop_token stop) { Execute(std::move(stop)); });
+  thread_ = std::jthread([this](std::stop_token stop) { Execute(std::move(stop)); });
 }
 
 void ConnectivityMonitor::Execute(std::stop_token stop) {
@@ -43,7 +43,7 @@ void ConnectivityMonitor::Execute(std::stop_token stop) {
 
 void ConnectivityMonitor::Notify(bool connected) {
   // Posted, not waited for: the UI thread may be the one stopping this thread.
-  FMainThread.Post([this, alive = FAlive, connected] {
+  mainThread_.Post([this, alive = alive_, connected] {
     if (!alive->load()) return;
     const std::function<void()>& notification = connected ? OnConnected : OnDisconnected;
     // A failing notification is the UI's own; the watch goes on.

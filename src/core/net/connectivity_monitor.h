@@ -37,9 +37,9 @@ class ConnectivityMonitor {
   void Execute(std::stop_token stop);
   void Notify(bool connected);
 
-  MainThread& FMainThread;
-  std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
-  std::jthread FThread;
+  MainThread& mainThread_;
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+  std::jthread thread_;
 };
 
 }  // namespace zorvat

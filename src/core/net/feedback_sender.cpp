@@ -110,11 +110,11 @@ bool SubmitOffer(const Offer& offer, SecretStore& secrets, HttpClient& http) {
   return Taken(http, url);
 }
 
-Outbox::Outbox(std::string folder) : FFolder(std::move(folder)) {
+Outbox::Outbox(std::string folder) : folder_(std::move(folder)) {
   std::error_code error;
-  error = MakePrivateFolder(FFolder);
-  if (!error) fs::permissions(FFolder, fs::perms::owner_all, error);
-  if (error) throw Error("zorvat: the outbox " + FFolder + " could not be made: " + error.message());
+  error = MakePrivateFolder(folder_);
+  if (!error) fs::permissions(folder_, fs::perms::owner_all, error);
+  if (error) throw Error("zorvat: the outbox " + folder_ + " could not be made: " + error.message());
 }
 
 std::string Outbox::Add(const Offer& offer) {
@@ -123,21 +123,21 @@ std::string Outbox::Add(const Offer& offer) {
     stored += PercentEncode(*field) + "\n";
   }
   const std::string name = NewName() + ".offer";
-  const std::error_code error =
-      WriteFileAtomically(FFolder + "/" + name, stored, fs::perms::owner_read | fs::perms::owner_write, ExistingFile::Keep);
-  if (error) throw Error("zorvat: the message could not be kept in " + FFolder + ": " + error.message());
+  const std::error_code error = WriteFileAtomically(folder_ + "/" + name, stored,
+                                                    fs::perms::owner_read | fs::perms::owner_write, ExistingFile::Keep);
+  if (error) throw Error("zorvat: the message could not be kept in " + folder_ + ": " + error.message());
   return name;
 }
 
 void Outbox::Remove(const std::string& name) {
   std::error_code ignored;
-  fs::remove(FFolder + "/" + name, ignored);
+  fs::remove(folder_ + "/" + name, ignored);
 }
 
 std::vector<std::pair<std::string, Offer>> Outbox::Pending() const {
   std::vector<std::pair<fs::file_time_type, std::pair<std::string, Offer>>> found;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(FFolder, error)) {
+  for (const auto& entry : fs::directory_iterator(folder_, error)) {
     const std::string name = entry.path().filename().string();
     if (name.front() == '.' || entry.path().extension() != ".offer") continue;
     std::ifstream file(entry.path());
@@ -157,66 +157,68 @@ std::vector<std::pair<std::string, Offer>> Outbox::Pending() const {
 std::string DefaultOutboxFolder() { return GetAppDataDir() + "/" + GetAppTitle() + ".outbox"; }
 
 FeedbackSender::FeedbackSender(Offer offer, SecretStore& secrets, std::function<void()> onSubmitted)
-    : FOffer(std::move(offer)), FSecrets(secrets), FOnSubmitted(std::move(onSubmitted)), FStop(StopSignal::Make()) {}
+    : offer_(std::move(offer)), secrets_(secrets), onSubmitted_(std::move(onSubmitted)), stop_(StopSignal::Make()) {}
 
 FeedbackSender::~FeedbackSender() {
   Terminate();
-  if (FThread.joinable()) FThread.join();
+  if (thread_.joinable()) thread_.join();
 }
 
-void FeedbackSender::Start() { FThread = std::thread([this] { Execute(); }); }
+void FeedbackSender::Start() {
+  thread_ = std::thread([this] { Execute(); });
+}
 
 void FeedbackSender::Terminate() {
-  FStop->Request();
-  FHTTP.Abort();
+  stop_->Request();
+  http_.Abort();
 }
 
 void FeedbackSender::Execute() {
   try {
-    while (!FStop->Requested()) {
-      if (SubmitOffer(FOffer, FSecrets, FHTTP)) {
-        if (FOnSubmitted) FOnSubmitted();
+    while (!stop_->Requested()) {
+      if (SubmitOffer(offer_, secrets_, http_)) {
+        if (onSubmitted_) onSubmitted_();
         break;
       }
-      if (FStop->WaitFor(kRetryPeriod)) break;
+      if (stop_->WaitFor(kRetryPeriod)) break;
     }
   } catch (...) {
     // A sender that fails ends quietly; its message stays in the outbox for the next start.
   }
-  FFinished = true;
+  finished_ = true;
 }
 
 FeedbackSenders::FeedbackSenders(MainThread& ui, SecretStore& secrets, std::string outboxFolder,
-                           std::function<void()> showOfferSent)
-    : FUI(ui),
-      FSecrets(secrets),
-      FOutbox(std::move(outboxFolder)),
-      FShowOfferSent(std::move(showOfferSent)),
-      FStop(StopSignal::Make()) {}
+                                 std::function<void()> showOfferSent)
+    : ui_(ui),
+      secrets_(secrets),
+      outbox_(std::move(outboxFolder)),
+      showOfferSent_(std::move(showOfferSent)),
+      stop_(StopSignal::Make()) {}
 
 FeedbackSenders::~FeedbackSenders() {
-  FStop->Request();
-  const std::lock_guard lock(FMutex);
-  FSenders.clear();
+  stop_->Request();
+  const std::lock_guard lock(mutex_);
+  senders_.clear();
 }
 
-void FeedbackSenders::Send(const Offer& offer) { StartSender(FOutbox.Add(offer), offer); }
+void FeedbackSenders::Send(const Offer& offer) { StartSender(outbox_.Add(offer), offer); }
 
 void FeedbackSenders::ResumeOutbox() {
-  for (const auto& [name, offer] : FOutbox.Pending()) StartSender(name, offer);
+  for (const auto& [name, offer] : outbox_.Pending()) StartSender(name, offer);
 }
 
 void FeedbackSenders::StartSender(const std::string& name, const Offer& offer) {
-  auto sender = std::make_unique<FeedbackSender>(offer, FSecrets, [this, name] {
-    FOutbox.Remove(name);
-    FStop->Invoke(FUI, [this] {
-      if (FShowOfferSent) FShowOfferSent();
+  auto sender = std::make_unique<FeedbackSender>(offer, secrets_, [this, name] {
+    outbox_.Remove(name);
+    stop_->Invoke(ui_, [this] {
+      if (showOfferSent_) showOfferSent_();
     });
   });
-  const std::lock_guard lock(FMutex);
-  FSenders.remove_if([](const std::unique_ptr<FeedbackSender>& done) { return done->Finished(); });
-  FSenders.push_back(std::move(sender));
-  FSenders.back()->Start();
+  const std::lock_guard lock(mutex_);
+  senders_.remove_if([](const std::unique_ptr<FeedbackSender>& done) { return done->Finished(); });
+  senders_.push_back(std::move(sender));
+  senders_.back()->Start();
 }
 
 }  // namespace zorvat

@@ -56,7 +56,7 @@ class Outbox {
   std::vector<std::pair<std::string, Offer>> Pending() const;
 
  private:
-  std::string FFolder;
+  std::string folder_;
 };
 
 // The outbox of the user running the program, in the configuration folder.
@@ -73,19 +73,19 @@ class FeedbackSender {
   void Start();
   // From any thread: the sleep and the request under way end at once.
   void Terminate();
-  bool Finished() const { return FFinished; }
+  bool Finished() const { return finished_; }
 
  private:
   void Execute();
 
-  const Offer FOffer;
+  const Offer offer_;
   // The proxy's password is asked for once, at the first try that needs it.
-  SecretsReadOnce FSecrets;
-  std::function<void()> FOnSubmitted;
-  std::shared_ptr<StopSignal> FStop;
-  HttpClient FHTTP;
-  std::atomic<bool> FFinished{false};
-  std::thread FThread;
+  SecretsReadOnce secrets_;
+  std::function<void()> onSubmitted_;
+  std::shared_ptr<StopSignal> stop_;
+  HttpClient http_;
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
 };
 
 // Every sender of the run: a confirmed message goes to the outbox and gets a sender; at start
@@ -103,13 +103,13 @@ class FeedbackSenders {
  private:
   void StartSender(const std::string& name, const Offer& offer);
 
-  MainThread& FUI;
-  SecretStore& FSecrets;
-  Outbox FOutbox;
-  std::function<void()> FShowOfferSent;
-  std::shared_ptr<StopSignal> FStop;
-  std::mutex FMutex;
-  std::list<std::unique_ptr<FeedbackSender>> FSenders;
+  MainThread& ui_;
+  SecretStore& secrets_;
+  Outbox outbox_;
+  std::function<void()> showOfferSent_;
+  std::shared_ptr<StopSignal> stop_;
+  std::mutex mutex_;
+  std::list<std::unique_ptr<FeedbackSender>> senders_;
 };
 
 }  // namespace zorvat

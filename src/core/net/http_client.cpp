@@ -126,7 +126,7 @@ struct HttpClient::Transfer {
                             [&] { return transfer.client.TakeHeader(std::string_view(data, size * count), transfer.server); });
   }
   static int Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(self)->client.FAborted ? 1 : 0;
+    return static_cast<Transfer*>(self)->client.aborted_ ? 1 : 0;
   }
 };
 
@@ -185,14 +185,15 @@ bool HttpClient::TakeHeader(std::string_view line, const std::string& server) {
     cookie = cookie.substr(0, cookie.find(';'));
     const auto equals = cookie.find('=');
     if (equals == std::string_view::npos || equals == 0) return true;
-    FCookies[server][std::string(TrimControls(cookie.substr(0, equals)))] = std::string(TrimControls(cookie.substr(equals + 1)));
+    cookies_[server][std::string(TrimControls(cookie.substr(0, equals)))] =
+        std::string(TrimControls(cookie.substr(equals + 1)));
   }
   return true;
 }
 
 bool HttpClient::HTTPMethod(std::string_view method, const std::string& url) {
   Clear();
-  if (FAborted) return false;
+  if (aborted_) return false;
   const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return false;
   CURL* const handle = curl.get();
@@ -223,7 +224,7 @@ bool HttpClient::HTTPMethod(std::string_view method, const std::string& url) {
   std::transform(answering.begin(), answering.end(), answering.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (viaProxy) answering = ProxyHost + ":" + ProxyPort + " " + answering;
-  if (const auto jar = FCookies.find(answering); jar != FCookies.end() && !jar->second.empty()) {
+  if (const auto jar = cookies_.find(answering); jar != cookies_.end() && !jar->second.empty()) {
     std::string cookies = "Cookie: ";
     for (const auto& [name, value] : jar->second) {
       if (cookies.size() > 8) cookies += "; ";

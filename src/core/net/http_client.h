@@ -53,8 +53,8 @@ class HttpClient {
   void Clear();
   // From any thread: the request under way fails within about a second, and so does every
   // later one. For an end that must not wait out a time-out.
-  void Abort() { FAborted = true; }
-  bool Aborted() const { return FAborted; }
+  void Abort() { aborted_ = true; }
+  bool Aborted() const { return aborted_; }
 
  private:
   struct Transfer;
@@ -63,8 +63,8 @@ class HttpClient {
 
   // Per server ("host:port", through a proxy prefixed with the proxy): a cookie goes back only
   // to the one that set it, never to another server or past the proxy that answered.
-  std::map<std::string, std::map<std::string, std::string>> FCookies;
-  std::atomic<bool> FAborted{false};
+  std::map<std::string, std::map<std::string, std::string>> cookies_;
+  std::atomic<bool> aborted_{false};
 };
 
 // "Zorvat/" and the program's version.

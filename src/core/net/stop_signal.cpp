@@ -6,20 +6,20 @@ namespace zorvat {
 
 void StopSignal::Request() {
   {
-    const std::lock_guard lock(FMutex);
-    FStop = true;
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
   }
-  FWake.notify_all();
+  wake_.notify_all();
 }
 
 bool StopSignal::Requested() const {
-  const std::lock_guard lock(FMutex);
-  return FStop;
+  const std::lock_guard lock(mutex_);
+  return stop_;
 }
 
 bool StopSignal::WaitFor(std::chrono::milliseconds duration) {
-  std::unique_lock lock(FMutex);
-  return FWake.wait_for(lock, duration, [this] { return FStop; });
+  std::unique_lock lock(mutex_);
+  return wake_.wait_for(lock, duration, [this] { return stop_; });
 }
 
 bool StopSignal::Invoke(MainThread& ui, const std::function<void()>& call) {
@@ -30,21 +30,21 @@ bool StopSignal::Invoke(MainThread& ui, const std::function<void()>& call) {
   };
   const auto state = std::make_shared<CallState>();
   {
-    const std::lock_guard lock(FMutex);
-    if (FStop) return false;
+    const std::lock_guard lock(mutex_);
+    if (stop_) return false;
   }
   ui.Post([self = shared_from_this(), state, &call] {
     {
-      const std::lock_guard lock(self->FMutex);
+      const std::lock_guard lock(self->mutex_);
       if (state->abandoned) return;
       state->started = true;
     }
     const auto finish = [&] {
       {
-        const std::lock_guard lock(self->FMutex);
+        const std::lock_guard lock(self->mutex_);
         state->finished = true;
       }
-      self->FWake.notify_all();
+      self->wake_.notify_all();
     };
     try {
       call();
@@ -54,8 +54,8 @@ bool StopSignal::Invoke(MainThread& ui, const std::function<void()>& call) {
     }
     finish();
   });
-  std::unique_lock lock(FMutex);
-  FWake.wait(lock, [&] { return state->finished || (FStop && !state->started); });
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [&] { return state->finished || (stop_ && !state->started); });
   if (state->finished) return true;
   state->abandoned = true;
   return false;

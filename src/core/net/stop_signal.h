@@ -29,9 +29,9 @@ class StopSignal : public std::enable_shared_from_this<StopSignal> {
  private:
   StopSignal() = default;
 
-  mutable std::mutex FMutex;
-  std::condition_variable FWake;
-  bool FStop = false;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
 };
 
 }  // namespace zorvat

@@ -72,14 +72,14 @@ void SaveRelease(const std::string& path, const std::string& bytes) {
 // The folder a download waits in, gone with this object whatever became of the download.
 class DownloadFolder {
  public:
-  DownloadFolder() : FPath(MakePrivateFolder()) {}
-  ~DownloadFolder() { RemoveUpdateFolder(FPath); }
+  DownloadFolder() : path_(MakePrivateFolder()) {}
+  ~DownloadFolder() { RemoveUpdateFolder(path_); }
   DownloadFolder(const DownloadFolder&) = delete;
   DownloadFolder& operator=(const DownloadFolder&) = delete;
-  const std::string& Path() const { return FPath; }
+  const std::string& Path() const { return path_; }
 
  private:
-  std::string FPath;
+  std::string path_;
 };
 
 }  // namespace
@@ -98,36 +98,38 @@ bool IsNewerVersion(std::string_view remote, std::string_view local) {
 }
 
 UpdateChecker::UpdateChecker(MainThread& ui, SecretStore& secrets, UpdateWindows windows, UpdateOptions options)
-    : FUI(ui),
-      FWindows(std::move(windows)),
-      FOptions(std::move(options)),
-      FStop(StopSignal::Make()),
-      FHTTP(secrets, [this](const std::string& caption, std::string& user, std::string& password) {
+    : ui_(ui),
+      windows_(std::move(windows)),
+      options_(std::move(options)),
+      stop_(StopSignal::Make()),
+      http_(secrets, [this](const std::string& caption, std::string& user, std::string& password) {
         bool accepted = false;
-        Show([&] { accepted = FWindows.promptCredentials && FWindows.promptCredentials(caption, user, password); });
+        Show([&] { accepted = windows_.promptCredentials && windows_.promptCredentials(caption, user, password); });
         return accepted;
       }) {
-  FHTTP.Timeout = 10000;
-  FHTTP.KeepAlive = true;
-  FHTTP.KeepAliveTimeout = 120;
+  http_.Timeout = 10000;
+  http_.KeepAlive = true;
+  http_.KeepAliveTimeout = 120;
 }
 
 UpdateChecker::~UpdateChecker() {
   Terminate();
-  if (FThread.joinable()) FThread.join();
+  if (thread_.joinable()) thread_.join();
 }
 
-void UpdateChecker::Start() { FThread = std::thread([this] { Execute(); }); }
+void UpdateChecker::Start() {
+  thread_ = std::thread([this] { Execute(); });
+}
 
 void UpdateChecker::Terminate() {
-  FStop->Request();
-  FHTTP.Abort();
+  stop_->Request();
+  http_.Abort();
 }
 
-bool UpdateChecker::Terminated() const { return FStop->Requested(); }
+bool UpdateChecker::Terminated() const { return stop_->Requested(); }
 
 void UpdateChecker::Execute() {
-  while (!FStop->Requested()) {
+  while (!stop_->Requested()) {
     bool failed = false;
     try {
       CheckForUpdate();
@@ -135,12 +137,12 @@ void UpdateChecker::Execute() {
       // A check that failed (the settings could not be written, say) ends the checker quietly.
       failed = true;
     }
-    if (FStop->WaitFor(FOptions.period) || failed) break;
+    if (stop_->WaitFor(options_.period) || failed) break;
   }
-  FFinished = true;
+  finished_ = true;
 }
 
-bool UpdateChecker::Show(const std::function<void()>& call) { return FStop->Invoke(FUI, call); }
+bool UpdateChecker::Show(const std::function<void()>& call) { return stop_->Invoke(ui_, call); }
 
 void UpdateChecker::Tell(const std::function<void()>& window) {
   Show([&window] {
@@ -157,40 +159,40 @@ std::string UpdateChecker::BaseAddress() const {
 std::string UpdateChecker::GetRemoteVersion() {
   const std::string base = BaseAddress();
   if (base.empty()) return {};
-  FHTTP.Clear();
-  FHTTP.MaxDocumentSize = kVersionLimit;
-  if (!FHTTP.GetUrl(base + "/version/" + GetAppTitle())) return {};
-  const std::string_view text = TrimControls(FHTTP.DocumentText());
-  if (text.size() > 10 || !Accepted(FHTTP.ResultCode)) return {};
+  http_.Clear();
+  http_.MaxDocumentSize = kVersionLimit;
+  if (!http_.GetUrl(base + "/version/" + GetAppTitle())) return {};
+  const std::string_view text = TrimControls(http_.DocumentText());
+  if (text.size() > 10 || !Accepted(http_.ResultCode)) return {};
   return std::string(text);
 }
 
-std::string UpdateChecker::ReleaseAddress() const { return BaseAddress() + "/update/" + ReleaseFileName(FPlace.kind); }
+std::string UpdateChecker::ReleaseAddress() const { return BaseAddress() + "/update/" + ReleaseFileName(place_.kind); }
 
 std::string UpdateChecker::DownloadUpdate() {
-  FHTTP.Clear();
-  FHTTP.MaxDocumentSize = kReleaseLimit;
-  const bool answered = FHTTP.GetUrl(ReleaseAddress());
-  if ((!answered || FHTTP.Document.empty()) && !FHTTP.DocumentTooLarge) return {};
-  if (answered && Accepted(FHTTP.ResultCode) && FHTTP.Document.size() > 1000) return std::move(FHTTP.Document);
+  http_.Clear();
+  http_.MaxDocumentSize = kReleaseLimit;
+  const bool answered = http_.GetUrl(ReleaseAddress());
+  if ((!answered || http_.Document.empty()) && !http_.DocumentTooLarge) return {};
+  if (answered && Accepted(http_.ResultCode) && http_.Document.size() > 1000) return std::move(http_.Document);
   GiveUp();
   return {};
 }
 
 // The caption given back before the problem is told: once the checker stops, no window is shown.
 void UpdateChecker::GiveUp() {
-  Tell(FWindows.endProgress);
-  Tell(FWindows.showProblem);
-  FStop->Request();
+  Tell(windows_.endProgress);
+  Tell(windows_.showProblem);
+  stop_->Request();
 }
 
 void UpdateChecker::ProgressChanged() {
-  if (FHTTP.DownloadSize < 1) return;
+  if (http_.DownloadSize < 1) return;
   const auto percent = static_cast<int>(
-      std::min<std::int64_t>(100, static_cast<std::int64_t>(FHTTP.Document.size()) * 100 / FHTTP.DownloadSize));
-  if (percent == FProgress.exchange(percent)) return;
+      std::min<std::int64_t>(100, static_cast<std::int64_t>(http_.Document.size()) * 100 / http_.DownloadSize));
+  if (percent == progress_.exchange(percent)) return;
   Show([this, percent] {
-    if (FWindows.showProgress) FWindows.showProgress(percent);
+    if (windows_.showProgress) windows_.showProgress(percent);
   });
 }
 
@@ -200,21 +202,21 @@ void UpdateChecker::ProgressChanged() {
 bool UpdateChecker::SignatureChecks(const std::string& version, const std::string& release) {
   const std::string key(TrimControls(ReadProgramIni("Server", "Key", "")));
   if (key.empty()) return false;
-  FHTTP.Clear();
-  FHTTP.MaxDocumentSize = kSignatureLimit;
-  if (!FHTTP.GetUrl(ReleaseAddress() + ".sig") || !Accepted(FHTTP.ResultCode)) return false;
-  return ReleaseSignatureChecks(key, version, release, FHTTP.Document);
+  http_.Clear();
+  http_.MaxDocumentSize = kSignatureLimit;
+  if (!http_.GetUrl(ReleaseAddress() + ".sig") || !Accepted(http_.ResultCode)) return false;
+  return ReleaseSignatureChecks(key, version, release, http_.Document);
 }
 
 // The package is kept where the user can find it again: the installer may be closed unused.
 void UpdateChecker::OpenPackage(const std::string& version, const std::string& package) {
   const std::string path = MakePrivateFolder() + "/" + GetAppTitle() + "-" + version + ".deb";
   SaveRelease(path, package);
-  Tell(FWindows.endProgress);
+  Tell(windows_.endProgress);
   if (!OpenPackageInstaller(path)) {
     Show([&] {
-      if (FWindows.tellNewVersion) {
-        FWindows.tellNewVersion("Its package is checked and saved as " + path +
+      if (windows_.tellNewVersion) {
+        windows_.tellNewVersion("Its package is checked and saved as " + path +
                                 ": install it with your package manager.");
       }
     });
@@ -229,12 +231,12 @@ bool UpdateChecker::ReplaceFromArchive(const std::string& archive) {
     const DownloadFolder folder;
     const std::string path = folder.Path() + "/" + ReleaseFileName(InstallKind::Archive);
     SaveRelease(path, archive);
-    unpacked = UnpackRelease(path, FPlace.root);
+    unpacked = UnpackRelease(path, place_.root);
   }
-  ExitNotice replacement = StartReplacement(unpacked, FPlace.root, FPlace.launcher);
+  ExitNotice replacement = StartReplacement(unpacked, place_.root, place_.launcher);
   if (!replacement.Valid()) return false;
   const bool shown = Show([&] {
-    if (FWindows.quitForUpdate) FWindows.quitForUpdate(std::move(replacement));
+    if (windows_.quitForUpdate) windows_.quitForUpdate(std::move(replacement));
   });
   // Only the program's end stops the checker before that: the new version goes in place then.
   if (!shown) replacement.KeepUntilExit();
@@ -243,7 +245,7 @@ bool UpdateChecker::ReplaceFromArchive(const std::string& archive) {
 
 bool UpdateChecker::InstallRelease(const std::string& version, const std::string& release) {
   try {
-    if (FPlace.kind == InstallKind::Package) {
+    if (place_.kind == InstallKind::Package) {
       OpenPackage(version, release);
       return true;
     }
@@ -258,32 +260,32 @@ void UpdateChecker::CheckForUpdate() {
   if (BaseAddress().empty()) return;
   const std::string version = GetRemoteVersion();
   if (!IsNewerVersion(version, GetLocalVersion())) return;
-  FPlace = FOptions.findPlace ? FOptions.findPlace() : InstallPlace{};
-  if (const std::string why = WhyNotReplaceable(FPlace); !why.empty()) {
+  place_ = options_.findPlace ? options_.findPlace() : InstallPlace{};
+  if (const std::string why = WhyNotReplaceable(place_); !why.empty()) {
     // The user hears of the version once a run.
     Show([&] {
-      if (FWindows.tellNewVersion) FWindows.tellNewVersion(why);
+      if (windows_.tellNewVersion) windows_.tellNewVersion(why);
     });
-    FStop->Request();
+    stop_->Request();
     return;
   }
   bool yes = false;
-  if (!Show([&] { yes = FWindows.askToUpdate && FWindows.askToUpdate(); }) || !yes) {
-    FStop->Request();
+  if (!Show([&] { yes = windows_.askToUpdate && windows_.askToUpdate(); }) || !yes) {
+    stop_->Request();
     return;
   }
-  FProgress = 0;
-  FHTTP.OnStatus = [this] { ProgressChanged(); };
+  progress_ = 0;
+  http_.OnStatus = [this] { ProgressChanged(); };
   std::string release;
   try {
     release = DownloadUpdate();
   } catch (...) {
-    FHTTP.OnStatus = nullptr;
+    http_.OnStatus = nullptr;
     throw;
   }
-  FHTTP.OnStatus = nullptr;
+  http_.OnStatus = nullptr;
   if (release.empty()) {
-    Tell(FWindows.endProgress);
+    Tell(windows_.endProgress);
     return;
   }
   // The release is used only as the version it was signed for, which is the later one the user
@@ -292,7 +294,7 @@ void UpdateChecker::CheckForUpdate() {
     GiveUp();
     return;
   }
-  FStop->Request();
+  stop_->Request();
 }
 
 }  // namespace zorvat

@@ -65,15 +65,15 @@ class UpdateChecker {
   // From any thread: ends the sleep, the request under way and any wait for the windows.
   void Terminate();
   bool Terminated() const;
-  bool Finished() const { return FFinished; }
+  bool Finished() const { return finished_; }
 
   // One check, on the calling thread.
   void CheckForUpdate();
   std::string GetRemoteVersion();
-  std::string GetLocalVersion() const { return FOptions.localVersion; }
+  std::string GetLocalVersion() const { return options_.localVersion; }
   // The release, or nothing when it could not be had.
   std::string DownloadUpdate();
-  int Progress() const { return FProgress; }
+  int Progress() const { return progress_; }
 
  private:
   void Execute();
@@ -90,15 +90,15 @@ class UpdateChecker {
   // An update that could not be had: the caption back, the problem message, no more checks.
   void GiveUp();
 
-  MainThread& FUI;
-  UpdateWindows FWindows;
-  UpdateOptions FOptions;
-  std::shared_ptr<StopSignal> FStop;
-  InstallPlace FPlace;
-  UpdateHttpClient FHTTP;
-  std::atomic<int> FProgress{0};
-  std::atomic<bool> FFinished{false};
-  std::thread FThread;
+  MainThread& ui_;
+  UpdateWindows windows_;
+  UpdateOptions options_;
+  std::shared_ptr<StopSignal> stop_;
+  InstallPlace place_;
+  UpdateHttpClient http_;
+  std::atomic<int> progress_{0};
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
 };
 
 // Whether `remote` names a later version than `local`: both are dotted whole numbers, compared

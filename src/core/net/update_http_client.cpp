@@ -19,7 +19,8 @@ bool Escaped(unsigned char byte) {
 
 std::string EscapeUrl(std::string_view url) { return PercentEscape(url, Escaped); }
 
-UpdateHttpClient::UpdateHttpClient(SecretStore& secrets, CredentialsPrompt prompt) : FSecrets(secrets), FPrompt(std::move(prompt)) {}
+UpdateHttpClient::UpdateHttpClient(SecretStore& secrets, CredentialsPrompt prompt)
+    : secrets_(secrets), prompt_(std::move(prompt)) {}
 
 bool UpdateHttpClient::SendRequest(std::string_view method, const std::string& url) {
   const std::string escaped = EscapeUrl(url);
@@ -29,21 +30,21 @@ bool UpdateHttpClient::SendRequest(std::string_view method, const std::string& u
 
   ProxyHost = system.host;
   ProxyPort = system.port;
-  const SecretLookup user = FSecrets.Lookup(kUpdateProxyUserSecret);
+  const SecretLookup user = secrets_.Lookup(kUpdateProxyUserSecret);
   ProxyUser = user.IsFound() ? user.Secret() : ReadProgramIni("Proxy", "User", "");
   // One that cannot be read is as good as none: the proxy's 407 brings the prompt.
-  ProxyPass = FSecrets.Lookup(kUpdateProxyPasswordSecret).Secret();
+  ProxyPass = secrets_.Lookup(kUpdateProxyPasswordSecret).Secret();
   bool result = HTTPMethod(method, escaped);
   bool asked = false;
   while (ResultCode == 407) {
-    if (!FPrompt || !FPrompt(kProxyAuthenticationCaption, ProxyUser, ProxyPass)) return result;
+    if (!prompt_ || !prompt_(kProxyAuthenticationCaption, ProxyUser, ProxyPass)) return result;
     asked = true;
     result = HTTPMethod(method, escaped);
   }
   // Only the prompt changes them: a check that needed none writes nothing.
   if (asked) {
-    FSecrets.Store(kUpdateProxyUserSecret, ProxyUser);
-    FSecrets.Store(kUpdateProxyPasswordSecret, ProxyPass);
+    secrets_.Store(kUpdateProxyUserSecret, ProxyUser);
+    secrets_.Store(kUpdateProxyPasswordSecret, ProxyPass);
   }
   return result;
 }

@@ -32,8 +32,8 @@ class UpdateHttpClient : public HttpClient {
 
  private:
   // Read once for the object's life, not at every check.
-  SecretsReadOnce FSecrets;
-  CredentialsPrompt FPrompt;
+  SecretsReadOnce secrets_;
+  CredentialsPrompt prompt_;
 };
 
 // Every byte from 0 to 32, '"', '%', '<', '>', '[' to '`', '{' to the last as "%XX" in

@@ -174,15 +174,15 @@ std::optional<Day> NextBase(const Rule& rule, Day from) {
 
 class Exclusions {
  public:
-  Exclusions(const RepeatRule& repeat, const Holidays& holidays) : FRepeat(repeat), FHolidays(holidays) {}
+  Exclusions(const RepeatRule& repeat, const Holidays& holidays) : repeat_(repeat), holidays_(holidays) {}
 
   bool Excluded(Day day) const {
     const int weekday = Weekday(day);
-    if (FRepeat.workDays == wkSaturdayToWednesday && (weekday == wdThursday || weekday == wdFriday)) return true;
-    if (FRepeat.workDays == wkSaturdayToThursday && weekday == wdFriday) return true;
-    if (!FRepeat.skipHolidays) return false;
+    if (repeat_.workDays == wkSaturdayToWednesday && (weekday == wdThursday || weekday == wdFriday)) return true;
+    if (repeat_.workDays == wkSaturdayToThursday && weekday == wdFriday) return true;
+    if (!repeat_.skipHolidays) return false;
     const YearMonthDay date = DaysToSolar(static_cast<std::int32_t>(day));
-    return FHolidays.IsHoliday(date.year, date.month, date.day);
+    return holidays_.IsHoliday(date.year, date.month, date.day);
   }
   // The first day from `day` on that is not excluded.
   std::optional<Day> Allowed(Day day) const {
@@ -199,8 +199,8 @@ class Exclusions {
   }
 
  private:
-  const RepeatRule& FRepeat;
-  const Holidays& FHolidays;
+  const RepeatRule& repeat_;
+  const Holidays& holidays_;
 };
 
 // The local solar date of `now`.
@@ -274,9 +274,9 @@ std::optional<std::string> NextRunDate(const std::string& dueDate, const std::st
 }
 
 bool WarningDue(std::chrono::system_clock::time_point occurrence, std::chrono::system_clock::time_point now,
-                int snoozeSeconds) {
-  if (snoozeSeconds <= 0) return false;
-  return now >= occurrence - std::chrono::seconds(snoozeSeconds) && now < occurrence + std::chrono::minutes(1);
+                int warningLeadSeconds) {
+  if (warningLeadSeconds <= 0) return false;
+  return now >= occurrence - std::chrono::seconds(warningLeadSeconds) && now < occurrence + std::chrono::minutes(1);
 }
 
 }  // namespace zorvat

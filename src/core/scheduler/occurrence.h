@@ -62,10 +62,10 @@ NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTim
 std::optional<std::string> NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
                                        std::chrono::system_clock::time_point now);
 
-// The warning for an occurrence is due from `snoozeSeconds` before it until its minute is over:
+// The warning for an occurrence is due from `warningLeadSeconds` before it until its minute is over:
 // a task saved inside its lead, or whose warning another one held back, warns late rather than
 // acting unwarned.
 bool WarningDue(std::chrono::system_clock::time_point occurrence, std::chrono::system_clock::time_point now,
-                int snoozeSeconds);
+                int warningLeadSeconds);
 
 }  // namespace zorvat

@@ -17,18 +17,18 @@ TaskRule MakeRule(const std::string& dueDate, const std::string& dueTime, std::i
 
 }  // namespace
 
-ScheduledTaskRunner::~ScheduledTaskRunner() { FTask->Terminate(); }
+ScheduledTaskRunner::~ScheduledTaskRunner() { task_->Terminate(); }
 
 std::optional<std::chrono::system_clock::time_point> ScheduledTaskRunner::NextRun() const {
   // SecondsToRun is empty exactly when the runner holds no moment to wait for.
-  if (FTask->Paused() || FTask->Ended() || !FTask->SecondsToRun()) return std::nullopt;
-  return FromSolarMoment(FTask->NextRun());
+  if (task_->Paused() || task_->Ended() || !task_->SecondsToRun()) return std::nullopt;
+  return FromSolarMoment(task_->NextRun());
 }
 
 void ScheduledTaskRunner::UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
                                      std::int32_t schType, const std::string& progPath, const std::string& progParam,
                                      const RepeatRule& repeat) {
-  FTask->UpdateTask(MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat));
+  task_->UpdateTask(MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat));
 }
 
 std::unique_ptr<TaskRunner> ScheduledTaskFactory::CreateTask(std::int32_t taskId, const std::string& dueDate,
@@ -36,8 +36,8 @@ std::unique_ptr<TaskRunner> ScheduledTaskFactory::CreateTask(std::int32_t taskId
                                                              std::int32_t schType, const std::string& progPath,
                                                              const std::string& progParam,
                                                              const RepeatRule& repeat) {
-  return std::make_unique<ScheduledTaskRunner>(FScheduler.CreateTask(
-      taskId, MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat), true));
+  return std::make_unique<ScheduledTaskRunner>(
+      scheduler_.CreateTask(taskId, MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat), true));
 }
 
 std::string ScheduledTaskFactory::Describe(const std::string& dueDate, const std::string& dueTime,
@@ -46,10 +46,10 @@ std::string ScheduledTaskFactory::Describe(const std::string& dueDate, const std
   const TaskRule rule = MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
   return DescribeTask(
       TaskDescriptionInput{rule.taskType, rule.schType, rule.dueDate, rule.dueTime, rule.progPath, rule.repeat},
-      FScheduler.Permissions(rule.taskType));
+      scheduler_.Permissions(rule.taskType));
 }
 
-bool DeleteTaskRow(TfrmModule& module, const TTask& task) {
+bool DeleteTaskRow(DataModule& module, const ScheduledTask& task) {
   const TaskRunner* ended = nullptr;
   for (const auto& runner : module.TaskList()) {
     const auto* scheduled = dynamic_cast<const ScheduledTaskRunner*>(runner.get());
@@ -62,7 +62,7 @@ bool DeleteTaskRow(TfrmModule& module, const TTask& task) {
     return true;
   }
   // Never under a change the user is making: a refresh or a move would discard or post it.
-  Dataset& tasks = module.tblTasks();
+  Dataset& tasks = module.TaskTable();
   if (tasks.State() == DatasetState::Edit || tasks.State() == DatasetState::Insert) return false;
   // The runner leaves the list only once its row is gone: a DELETE that fails leaves both.
   module.ExecuteStatement("DELETE FROM Tasks WHERE TaskID = ?", {Value(task.TaskID())});

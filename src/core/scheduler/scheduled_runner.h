@@ -1,5 +1,5 @@
 #pragma once
-// The data module's view of a runner: TTask behind the store's TaskRunner interface, and the
+// The data module's view of a runner: ScheduledTask behind the store's TaskRunner interface, and the
 // factory that makes runners on the scheduler. Also the end of a runner that ends by itself.
 
 #include <memory>
@@ -12,7 +12,7 @@ namespace zorvat {
 
 class ScheduledTaskRunner final : public TaskRunner {
  public:
-  explicit ScheduledTaskRunner(std::shared_ptr<TTask> task) : FTask(std::move(task)) {}
+  explicit ScheduledTaskRunner(std::shared_ptr<ScheduledTask> task) : task_(std::move(task)) {}
   // Stops the runner: it waits for a pass in progress, and no row goes with it.
   ~ScheduledTaskRunner() override;
   ScheduledTaskRunner(const ScheduledTaskRunner&) = delete;
@@ -20,34 +20,34 @@ class ScheduledTaskRunner final : public TaskRunner {
 
   void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
                   const std::string& progPath, const std::string& progParam, const RepeatRule& repeat) override;
-  void Pause() override { FTask->Pause(); }
-  void Resume() override { FTask->Resume(); }
-  void Terminate() override { FTask->Terminate(); }
-  bool Terminated() const override { return FTask->Ended(); }
-  std::int32_t TaskID() const override { return FTask->TaskID(); }
-  std::int32_t TaskType() const override { return FTask->TaskType(); }
-  std::string GetDescription() const override { return FTask->GetDescription(); }
+  void Pause() override { task_->Pause(); }
+  void Resume() override { task_->Resume(); }
+  void Terminate() override { task_->Terminate(); }
+  bool Terminated() const override { return task_->Ended(); }
+  std::int32_t TaskID() const override { return task_->TaskID(); }
+  std::int32_t TaskType() const override { return task_->TaskType(); }
+  std::string GetDescription() const override { return task_->GetDescription(); }
   std::optional<std::chrono::system_clock::time_point> NextRun() const override;
 
-  const std::shared_ptr<TTask>& Task() const { return FTask; }
+  const std::shared_ptr<ScheduledTask>& Task() const { return task_; }
 
  private:
-  std::shared_ptr<TTask> FTask;
+  std::shared_ptr<ScheduledTask> task_;
 };
 
 class ScheduledTaskFactory final : public TaskRunnerFactory {
  public:
-  explicit ScheduledTaskFactory(Scheduler& scheduler) : FScheduler(scheduler) {}
+  explicit ScheduledTaskFactory(Scheduler& scheduler) : scheduler_(scheduler) {}
   std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
                                          std::int32_t taskType, std::int32_t schType, const std::string& progPath,
                                          const std::string& progParam, const RepeatRule& repeat) override;
   std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
                        std::int32_t schType, const std::string& progPath, const std::string& progParam,
                        const RepeatRule& repeat) const override;
-  void SnoozeChanged() override { FScheduler.Reschedule(); }
+  void WarningLeadChanged() override { scheduler_.Reschedule(); }
 
  private:
-  Scheduler& FScheduler;
+  Scheduler& scheduler_;
 };
 
 // The end of a runner that ended by itself (a one-time task that fired or lay in the past),
@@ -55,6 +55,6 @@ class ScheduledTaskFactory final : public TaskRunnerFactory {
 // was stopped by the data module (its row deleted already), and its task id may belong to a
 // new task by now: then nothing happens. False while the user is changing a task row: the
 // caller tries again later. Throws when the row cannot be deleted; row and runner then stay.
-bool DeleteTaskRow(TfrmModule& module, const TTask& task);
+bool DeleteTaskRow(DataModule& module, const ScheduledTask& task);
 
 }  // namespace zorvat

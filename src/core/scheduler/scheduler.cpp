@@ -8,19 +8,19 @@
 
 namespace zorvat {
 
-Scheduler::Scheduler(const Clock& clock, MainThread& mainThread, const std::atomic<int>& snoozeSeconds,
+Scheduler::Scheduler(const Clock& clock, MainThread& mainThread, const std::atomic<int>& warningLeadSeconds,
                      SchedulerServices services)
-    : FClock(clock), FMainThread(mainThread), FSnoozeSeconds(snoozeSeconds), FServices(std::move(services)) {}
+    : clock_(clock), mainThread_(mainThread), warningLeadSeconds_(warningLeadSeconds), services_(std::move(services)) {}
 
 Scheduler::~Scheduler() { Stop(); }
 
-std::shared_ptr<TTask> Scheduler::CreateTask(std::int32_t taskId, TaskRule rule, bool paused) {
-  auto task = std::make_shared<TTask>(*this, taskId, std::move(rule), paused);
+std::shared_ptr<ScheduledTask> Scheduler::CreateTask(std::int32_t taskId, TaskRule rule, bool paused) {
+  auto task = std::make_shared<ScheduledTask>(*this, taskId, std::move(rule), paused);
   PostponeDropped(task);
   bool atStart = false;
   {
-    const std::lock_guard lock(FTasksMutex);
-    atStart = !FLastPass.has_value();
+    const std::lock_guard lock(tasksMutex_);
+    atStart = !lastPass_.has_value();
   }
   if (atStart) task->AtStart();
   if (task->Ended()) {
@@ -28,8 +28,8 @@ std::shared_ptr<TTask> Scheduler::CreateTask(std::int32_t taskId, TaskRule rule,
     return task;
   }
   {
-    const std::lock_guard lock(FTasksMutex);
-    FTasks.push_back(task);
+    const std::lock_guard lock(tasksMutex_);
+    tasks_.push_back(task);
   }
   // A new task can only bring the wake moment nearer: no need to look at every other one,
   // which made a start with many tasks take quadratic time.
@@ -38,46 +38,46 @@ std::shared_ptr<TTask> Scheduler::CreateTask(std::int32_t taskId, TaskRule rule,
   return task;
 }
 
-void Scheduler::SetWarning(TaskWarning* warning) { FWarning.store(warning); }
+void Scheduler::SetWarning(TaskWarning* warning) { warning_.store(warning); }
 
 void Scheduler::SetLastRecorded(std::map<std::int32_t, time_point> lastRecorded) {
-  const std::lock_guard lock(FTasksMutex);
-  FLastRecorded = std::move(lastRecorded);
+  const std::lock_guard lock(tasksMutex_);
+  lastRecorded_ = std::move(lastRecorded);
 }
 
-// Called by a runner's pass, with FTasksMutex held.
+// Called by a runner's pass, with tasksMutex_ held.
 std::optional<Scheduler::time_point> Scheduler::LastRecorded(std::int32_t taskId) {
-  const auto found = FLastRecorded.find(taskId);
-  if (found == FLastRecorded.end()) return std::nullopt;
+  const auto found = lastRecorded_.find(taskId);
+  if (found == lastRecorded_.end()) return std::nullopt;
   return found->second;
 }
 
 void Scheduler::Start() {
-  const std::lock_guard lock(FLoopMutex);
-  if (FThread.joinable() || FStopping) return;
-  FTimer = FClock.MakeTimer();
-  FThread = std::thread([this] { Loop(); });
+  const std::lock_guard lock(loopMutex_);
+  if (thread_.joinable() || stopping_) return;
+  timer_ = clock_.MakeTimer();
+  thread_ = std::thread([this] { Loop(); });
 }
 
 void Scheduler::Stop() {
   {
-    const std::lock_guard lock(FLoopMutex);
-    FStopping = true;
-    FAlive->store(false);
-    if (FTimer) FTimer->WakeUp();
+    const std::lock_guard lock(loopMutex_);
+    stopping_ = true;
+    alive_->store(false);
+    if (timer_) timer_->WakeUp();
   }
-  FActionsStop.request_stop();
-  if (FThread.joinable()) FThread.join();
+  actionsStop_.request_stop();
+  if (thread_.joinable()) thread_.join();
   WaitForActions();
   RunKept();
 }
 
 void Scheduler::Keep(std::function<void()> work) {
   {
-    const std::lock_guard lock(FKeptMutex);
-    FKept.push_back(std::move(work));
+    const std::lock_guard lock(keptMutex_);
+    kept_.push_back(std::move(work));
   }
-  FMainThread.Post([this, alive = FAlive] {
+  mainThread_.Post([this, alive = alive_] {
     if (alive->load()) RunKept();
   });
 }
@@ -85,8 +85,8 @@ void Scheduler::Keep(std::function<void()> work) {
 void Scheduler::RunKept() {
   std::vector<std::function<void()>> kept;
   {
-    const std::lock_guard lock(FKeptMutex);
-    kept.swap(FKept);
+    const std::lock_guard lock(keptMutex_);
+    kept.swap(kept_);
   }
   for (const auto& work : kept) {
     try {
@@ -98,13 +98,13 @@ void Scheduler::RunKept() {
 }
 
 void Scheduler::Reschedule() {
-  const std::lock_guard lock(FLoopMutex);
-  if (FTimer) FTimer->WakeUp();
+  const std::lock_guard lock(loopMutex_);
+  if (timer_) timer_->WakeUp();
 }
 
 bool Scheduler::Stopping() {
-  const std::lock_guard lock(FLoopMutex);
-  return FStopping;
+  const std::lock_guard lock(loopMutex_);
+  return stopping_;
 }
 
 void Scheduler::Loop() {
@@ -112,19 +112,19 @@ void Scheduler::Loop() {
   while (!Stopping()) {
     // The C library reads the zone again before any local time is made from it.
     if (zoneChanged) ::tzset();
-    const time_point now = FClock.Now();
+    const time_point now = clock_.Now();
     Pass(now, zoneChanged);
-    zoneChanged = FTimer->SleepUntil(NextWake(now)) == WallTimer::Wake::ZoneChanged;
+    zoneChanged = timer_->SleepUntil(NextWake(now)) == WallTimer::Wake::ZoneChanged;
   }
 }
 
 void Scheduler::RunPass(time_point now) { Pass(now, false); }
 
 std::optional<Scheduler::time_point> Scheduler::NextWake(time_point now) {
-  const int snooze = SnoozeSeconds();
+  const int snooze = WarningLeadSeconds();
   std::optional<time_point> earliest;
-  const std::lock_guard lock(FTasksMutex);
-  for (const auto& task : FTasks) {
+  const std::lock_guard lock(tasksMutex_);
+  for (const auto& task : tasks_) {
     const auto next = task->NextEvent(now, snooze);
     if (next && (!earliest || *next < *earliest)) earliest = next;
   }
@@ -133,22 +133,22 @@ std::optional<Scheduler::time_point> Scheduler::NextWake(time_point now) {
 
 void Scheduler::Pass(time_point now, bool zoneChanged) {
   ReapWorkers();
-  const int snooze = SnoozeSeconds();
-  std::vector<std::pair<std::shared_ptr<TTask>, TTask::Step>> steps;
-  std::vector<std::pair<std::shared_ptr<TTask>, time_point>> missedRuns;
+  const int snooze = WarningLeadSeconds();
+  std::vector<std::pair<std::shared_ptr<ScheduledTask>, ScheduledTask::Step>> steps;
+  std::vector<std::pair<std::shared_ptr<ScheduledTask>, time_point>> missedRuns;
   {
-    const std::lock_guard lock(FTasksMutex);
+    const std::lock_guard lock(tasksMutex_);
     // The wall clock set back, or local times moved to other instants: every runner looks for
     // its occurrence again from now, as at a fresh start.
-    const bool recompute = zoneChanged || (FLastPass && now < *FLastPass);
-    FLastPass = now;
-    std::erase_if(FTasks, [](const std::shared_ptr<TTask>& task) { return task->Ended(); });
-    for (const auto& task : FTasks) {
+    const bool recompute = zoneChanged || (lastPass_ && now < *lastPass_);
+    lastPass_ = now;
+    std::erase_if(tasks_, [](const std::shared_ptr<ScheduledTask>& task) { return task->Ended(); });
+    for (const auto& task : tasks_) {
       try {
         std::optional<time_point> missed;
-        const TTask::Step step = task->Pass(now, snooze, recompute, missed);
+        const ScheduledTask::Step step = task->Pass(now, snooze, recompute, missed);
         if (missed) missedRuns.emplace_back(task, *missed);
-        if (step != TTask::Step::None) steps.emplace_back(task, step);
+        if (step != ScheduledTask::Step::None) steps.emplace_back(task, step);
       } catch (const std::exception& e) {
         Log("task " + std::to_string(task->TaskID()) + ": " + e.what());
       }
@@ -156,20 +156,20 @@ void Scheduler::Pass(time_point now, bool zoneChanged) {
   }
   for (const auto& [task, moment] : missedRuns) Record(task, HistoryResult::Missed, {}, moment);
   bool wakeChanged = false;
-  std::vector<std::shared_ptr<TTask>> warnings;
+  std::vector<std::shared_ptr<ScheduledTask>> warnings;
   for (const auto& [task, step] : steps) {
     switch (step) {
-      case TTask::Step::Warn:
+      case ScheduledTask::Step::Warn:
         warnings.push_back(task);
         break;
-      case TTask::Step::Act:
+      case ScheduledTask::Step::Act:
         Act(task);
         break;
-      case TTask::Step::Ended:
+      case ScheduledTask::Step::Ended:
         Ended(task);
         break;
-      case TTask::Step::Moved:
-      case TTask::Step::None:
+      case ScheduledTask::Step::Moved:
+      case ScheduledTask::Step::None:
         break;
     }
     PostponeDropped(task);
@@ -180,18 +180,18 @@ void Scheduler::Pass(time_point now, bool zoneChanged) {
 }
 
 void Scheduler::OnWorker(std::function<void()> work) {
-  const std::lock_guard lock(FWorkersMutex);
-  ++FRunning;
-  FWorkers.emplace_back([this, work = std::move(work)] {
+  const std::lock_guard lock(workersMutex_);
+  ++running_;
+  workers_.emplace_back([this, work = std::move(work)] {
     work();
-    const std::lock_guard done(FWorkersMutex);
-    FFinished.push_back(std::this_thread::get_id());
-    --FRunning;
-    FWorkersIdle.notify_all();
+    const std::lock_guard done(workersMutex_);
+    finished_.push_back(std::this_thread::get_id());
+    --running_;
+    workersIdle_.notify_all();
   });
 }
 
-void Scheduler::Warn(std::vector<std::shared_ptr<TTask>> tasks) {
+void Scheduler::Warn(std::vector<std::shared_ptr<ScheduledTask>> tasks) {
   // A description may ask the system for a permission, which can take long: never on the UI
   // thread, and not on the thread that keeps the other tasks' time. The warnings of one pass
   // reach the window in the order of the tasks.
@@ -203,10 +203,10 @@ void Scheduler::Warn(std::vector<std::shared_ptr<TTask>> tasks) {
       } catch (const std::exception& e) {
         Log("task " + std::to_string(task->TaskID()) + ": " + e.what());
       }
-      FMainThread.Post([this, alive = FAlive, weak = std::weak_ptr<TTask>(task), description] {
+      mainThread_.Post([this, alive = alive_, weak = std::weak_ptr<ScheduledTask>(task), description] {
         const auto runner = weak.lock();
         if (!runner || !alive->load()) return;
-        TaskWarning* const warning = FWarning.load();
+        TaskWarning* const warning = warning_.load();
         // Only one warning is on screen at a time; the others try again in their next pass.
         const bool shown = warning != nullptr && !warning->IsWarningShown();
         runner->WarningTaken(shown);
@@ -216,7 +216,7 @@ void Scheduler::Warn(std::vector<std::shared_ptr<TTask>> tasks) {
   });
 }
 
-void Scheduler::Act(const std::shared_ptr<TTask>& task) {
+void Scheduler::Act(const std::shared_ptr<ScheduledTask>& task) {
   OnWorker([this, task] {
     ActionResult result;
     try {
@@ -235,8 +235,8 @@ void Scheduler::Act(const std::shared_ptr<TTask>& task) {
     PostponeDropped(task);
     if (ended) Ended(task);
     if (!done) {
-      FMainThread.Post([this, alive = FAlive, task] {
-        if (alive->load() && FServices.actionFailed) FServices.actionFailed(task);
+      mainThread_.Post([this, alive = alive_, task] {
+        if (alive->load() && services_.actionFailed) services_.actionFailed(task);
       });
     }
     if (task->TaskType() == ttPowerOn) WakeChanged();
@@ -244,20 +244,20 @@ void Scheduler::Act(const std::shared_ptr<TTask>& task) {
   });
 }
 
-void Scheduler::Ended(const std::shared_ptr<TTask>& task) {
+void Scheduler::Ended(const std::shared_ptr<ScheduledTask>& task) {
   if (task->Missed()) {
     const TaskRule rule = task->Rule();
     Record(task, HistoryResult::Missed, {}, FromSolarMoment({rule.dueDate, rule.dueTime}));
   }
-  FMainThread.Post([this, alive = FAlive, task] {
+  mainThread_.Post([this, alive = alive_, task] {
     // At exit the runners stop and every row stays.
-    if (alive->load() && FServices.taskEnded) FServices.taskEnded(task);
+    if (alive->load() && services_.taskEnded) services_.taskEnded(task);
   });
 }
 
-void Scheduler::Record(const std::shared_ptr<TTask>& task, HistoryResult result, std::string reason,
+void Scheduler::Record(const std::shared_ptr<ScheduledTask>& task, HistoryResult result, std::string reason,
                        std::optional<time_point> moment) {
-  if (!FServices.record) return;
+  if (!services_.record) return;
   HistoryEntry entry;
   entry.taskId = task->TaskID();
   entry.taskType = task->TaskType();
@@ -270,30 +270,30 @@ void Scheduler::Record(const std::shared_ptr<TTask>& task, HistoryResult result,
   } catch (const std::exception& e) {
     Log("task " + std::to_string(entry.taskId) + ": " + e.what());
   }
-  Keep([this, entry = std::move(entry)] { FServices.record(entry); });
+  Keep([this, entry = std::move(entry)] { services_.record(entry); });
 }
 
-void Scheduler::Counted(const std::shared_ptr<TTask>& task) {
+void Scheduler::Counted(const std::shared_ptr<ScheduledTask>& task) {
   Keep([this, id = task->TaskID(), count = task->RunCount()] {
-    if (FServices.runCounted) FServices.runCounted(id, count);
+    if (services_.runCounted) services_.runCounted(id, count);
   });
 }
 
-void Scheduler::PostponeDropped(const std::shared_ptr<TTask>& task) {
+void Scheduler::PostponeDropped(const std::shared_ptr<ScheduledTask>& task) {
   if (!task->TakePostponeDropped()) return;
   Keep([this, id = task->TaskID()] {
-    if (FServices.postponeEnded) FServices.postponeEnded(id);
+    if (services_.postponeEnded) services_.postponeEnded(id);
   });
 }
 
 const Holidays& Scheduler::HolidayCalendar() const {
   static const Holidays builtIn;
-  return FServices.holidays ? *FServices.holidays : builtIn;
+  return services_.holidays ? *services_.holidays : builtIn;
 }
 
 void Scheduler::WaitForActions() {
-  std::unique_lock lock(FWorkersMutex);
-  FWorkersIdle.wait(lock, [this] { return FRunning == 0; });
+  std::unique_lock lock(workersMutex_);
+  workersIdle_.wait(lock, [this] { return running_ == 0; });
   lock.unlock();
   ReapWorkers();
 }
@@ -301,33 +301,33 @@ void Scheduler::WaitForActions() {
 void Scheduler::ReapWorkers() {
   std::list<std::thread> finished;
   {
-    const std::lock_guard lock(FWorkersMutex);
-    for (auto it = FWorkers.begin(); it != FWorkers.end();) {
-      const auto done = std::find(FFinished.begin(), FFinished.end(), it->get_id());
-      if (done == FFinished.end()) {
+    const std::lock_guard lock(workersMutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      const auto done = std::find(finished_.begin(), finished_.end(), it->get_id());
+      if (done == finished_.end()) {
         ++it;
         continue;
       }
-      FFinished.erase(done);
-      finished.splice(finished.end(), FWorkers, it++);
+      finished_.erase(done);
+      finished.splice(finished.end(), workers_, it++);
     }
   }
   for (auto& worker : finished) worker.join();
 }
 
 void Scheduler::BeforeSleep() {
-  std::vector<std::shared_ptr<TTask>> powerOn;
+  std::vector<std::shared_ptr<ScheduledTask>> powerOn;
   {
-    const std::lock_guard lock(FTasksMutex);
-    for (const auto& task : FTasks) {
+    const std::lock_guard lock(tasksMutex_);
+    for (const auto& task : tasks_) {
       if (task->TaskType() == ttPowerOn) powerOn.push_back(task);
     }
   }
   for (const auto& task : powerOn) task->SetNextRun();
   {
     // The machine may have used the alarm already: arm it again even when nothing changed.
-    const std::lock_guard lock(FWakeMutex);
-    FArmedWake.reset();
+    const std::lock_guard lock(wakeMutex_);
+    armedWake_.reset();
   }
   WakeChanged();
 }
@@ -339,43 +339,43 @@ void Scheduler::TaskChanged(bool wakeMayChange) {
 
 void Scheduler::WakeChanged(std::optional<time_point> added) {
   // At exit the runners stop one by one; the timer dies with the process anyway.
-  if (!FAlive->load()) return;
-  const std::lock_guard wakeLock(FWakeMutex);
+  if (!alive_->load()) return;
+  const std::lock_guard wakeLock(wakeMutex_);
   std::optional<time_point> earliest;
-  if (added && FArmedWake) {
+  if (added && armedWake_) {
     // The armed moment is the earliest of the others.
-    earliest = *FArmedWake && **FArmedWake < *added ? **FArmedWake : *added;
+    earliest = *armedWake_ && **armedWake_ < *added ? **armedWake_ : *added;
   } else {
-    const std::lock_guard lock(FTasksMutex);
-    for (const auto& task : FTasks) {
+    const std::lock_guard lock(tasksMutex_);
+    for (const auto& task : tasks_) {
       const auto wake = task->PendingWake();
       if (wake && (!earliest || *wake < *earliest)) earliest = wake;
     }
   }
-  if (FArmedWake && *FArmedWake == earliest) return;
-  FArmedWake = earliest;
-  if (!FServices.armWakeTimer) return;
-  const std::string refusal = FServices.armWakeTimer(earliest);
+  if (armedWake_ && *armedWake_ == earliest) return;
+  armedWake_ = earliest;
+  if (!services_.armWakeTimer) return;
+  const std::string refusal = services_.armWakeTimer(earliest);
   if (refusal.empty()) return;
   Log("the wake timer: " + refusal);
   // The user hears of it once a run: the reason does not change from one task to the next.
-  if (std::exchange(FWakeRefusalTold, true)) return;
-  FMainThread.Post([this, alive = FAlive, refusal] {
-    if (alive->load() && FServices.wakeRefused) FServices.wakeRefused(refusal);
+  if (std::exchange(wakeRefusalTold_, true)) return;
+  mainThread_.Post([this, alive = alive_, refusal] {
+    if (alive->load() && services_.wakeRefused) services_.wakeRefused(refusal);
   });
 }
 
 PowerPermissions Scheduler::Permissions(std::uint8_t taskType) const {
   const auto ask = [](const std::function<bool()>& query) { return !query || query(); };
   PowerPermissions permissions;
-  if (taskType == ttRestart || taskType == ttShutdown) permissions.shutdown = ask(FServices.permissions.shutdown);
-  if (taskType == ttStandby) permissions.suspend = ask(FServices.permissions.suspend);
-  if (taskType == ttHibernate) permissions.hibernate = ask(FServices.permissions.hibernate);
+  if (taskType == ttRestart || taskType == ttShutdown) permissions.shutdown = ask(services_.permissions.shutdown);
+  if (taskType == ttStandby) permissions.suspend = ask(services_.permissions.suspend);
+  if (taskType == ttHibernate) permissions.hibernate = ask(services_.permissions.hibernate);
   return permissions;
 }
 
 void Scheduler::Log(const std::string& message) const {
-  if (FServices.log) FServices.log(message);
+  if (services_.log) services_.log(message);
 }
 
 }  // namespace zorvat

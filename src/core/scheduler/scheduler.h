@@ -3,7 +3,7 @@
 // which a pass could change anything: a warning's first second, an occurrence's minute, the end
 // of a minute a runner must move on from. Whatever changes that moment wakes it at once: a
 // runner created, updated, paused, resumed or ended, a warning answered, an action done,
-// SnoozeSeconds, the machine resuming, the wall clock set, the time zone changed. Idle, it
+// WarningLeadSeconds, the machine resuming, the wall clock set, the time zone changed. Idle, it
 // costs nothing, whatever the number of tasks. Actions run on worker threads of their own, so
 // a long one (a modem reboot tries up to eleven times) delays nobody.
 
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/calendar/holidays.h"
-#include "core/scheduler/task.h"
+#include "core/scheduler/scheduled_task.h"
 #include "core/store/history.h"
 #include "core/system/action_result.h"
 #include "platform/clock.h"
@@ -37,7 +37,7 @@ class TaskWarning {
   virtual bool IsWarningShown() const = 0;
   // Shows the warning for `task`, whose description was made off the UI thread (it may ask
   // the system for a permission); `closed` must be called (on the UI thread) once it is closed.
-  virtual void ShowWarning(const std::shared_ptr<TTask>& task, const std::string& description,
+  virtual void ShowWarning(const std::shared_ptr<ScheduledTask>& task, const std::string& description,
                            std::function<void()> closed) = 0;
 };
 
@@ -55,7 +55,7 @@ struct SchedulerServices {
   // power-on task, with the system's reason.
   std::function<void(const std::string& reason)> wakeRefused;
   // On the UI thread, after an action that the system refused or that failed.
-  std::function<void(const std::shared_ptr<TTask>& task)> actionFailed;
+  std::function<void(const std::shared_ptr<ScheduledTask>& task)> actionFailed;
   // Whether the session may shut down (or restart), suspend and hibernate. Each asks the
   // system, so a description asks only the one its task's action needs.
   struct {
@@ -65,7 +65,7 @@ struct SchedulerServices {
   } permissions;
   // On the UI thread, after a runner has ended by itself: its row goes (DeleteTaskRow). Missed()
   // and EndReached() tell why, when it did not simply run its one time.
-  std::function<void(const std::shared_ptr<TTask>& task)> taskEnded;
+  std::function<void(const std::shared_ptr<ScheduledTask>& task)> taskEnded;
   // On the UI thread, after each run a runner performed (the action ran, whatever its result),
   // with the runs it has performed so far; before taskEnded when that run was its last.
   std::function<void(std::int32_t taskId, std::int32_t runCount)> runCounted;
@@ -85,14 +85,14 @@ class Scheduler {
  public:
   using time_point = std::chrono::system_clock::time_point;
 
-  Scheduler(const Clock& clock, MainThread& mainThread, const std::atomic<int>& snoozeSeconds,
+  Scheduler(const Clock& clock, MainThread& mainThread, const std::atomic<int>& warningLeadSeconds,
             SchedulerServices services);
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
   // UI thread. A paused runner does nothing until it is resumed.
-  std::shared_ptr<TTask> CreateTask(std::int32_t taskId, TaskRule rule, bool paused);
+  std::shared_ptr<ScheduledTask> CreateTask(std::int32_t taskId, TaskRule rule, bool paused);
   void SetWarning(TaskWarning* warning);
   // UI thread, before the first pass: the moment of each task's latest entry in the history.
   // What a task's first pass finds missed since then is recorded, and caught up when its rule
@@ -107,7 +107,7 @@ class Scheduler {
   // action is still returning, and its row must not be lost.
   void Start();
   void Stop();
-  // Something the passes depend on changed outside the runners (SnoozeSeconds, the machine
+  // Something the passes depend on changed outside the runners (WarningLeadSeconds, the machine
   // resumed): the thread makes a pass at once and chooses its next wake-up again. Any thread.
   void Reschedule();
 
@@ -122,17 +122,17 @@ class Scheduler {
   // timer is armed for the earliest.
   void BeforeSleep();
 
-  const Clock& GetClock() const { return FClock; }
+  const Clock& GetClock() const { return clock_; }
   // Requested once Stop is called: an action under way ends as soon as it can.
-  std::stop_token StopToken() const { return FActionsStop.get_token(); }
-  int SnoozeSeconds() const { return FSnoozeSeconds.load(std::memory_order_relaxed); }
+  std::stop_token StopToken() const { return actionsStop_.get_token(); }
+  int WarningLeadSeconds() const { return warningLeadSeconds_.load(std::memory_order_relaxed); }
   // What a description of an action of `taskType` needs to know; the rest stays permitted.
   PowerPermissions Permissions(std::uint8_t taskType) const;
-  const SchedulerServices& Services() const { return FServices; }
+  const SchedulerServices& Services() const { return services_; }
   const Holidays& HolidayCalendar() const;
 
  private:
-  friend class TTask;
+  friend class ScheduledTask;
 
   void Loop();
   bool Stopping();
@@ -140,17 +140,17 @@ class Scheduler {
   void Pass(time_point now, bool zoneChanged);
   // Runs `work` on a worker thread of its own; WaitForActions waits for it too.
   void OnWorker(std::function<void()> work);
-  void Warn(std::vector<std::shared_ptr<TTask>> tasks);
-  void Act(const std::shared_ptr<TTask>& task);
-  void Ended(const std::shared_ptr<TTask>& task);
-  void Counted(const std::shared_ptr<TTask>& task);
-  void PostponeDropped(const std::shared_ptr<TTask>& task);
+  void Warn(std::vector<std::shared_ptr<ScheduledTask>> tasks);
+  void Act(const std::shared_ptr<ScheduledTask>& task);
+  void Ended(const std::shared_ptr<ScheduledTask>& task);
+  void Counted(const std::shared_ptr<ScheduledTask>& task);
+  void PostponeDropped(const std::shared_ptr<ScheduledTask>& task);
   // Work for the UI thread that must reach it even when the loop ends first: posted as usual,
   // and run by Stop when the loop never took it.
   void Keep(std::function<void()> work);
   void RunKept();
   // What became of a run, for the history; `moment` empty: now.
-  void Record(const std::shared_ptr<TTask>& task, HistoryResult result, std::string reason = {},
+  void Record(const std::shared_ptr<ScheduledTask>& task, HistoryResult result, std::string reason = {},
               std::optional<time_point> moment = std::nullopt);
   std::optional<time_point> LastRecorded(std::int32_t taskId);
   // The wake timer follows the earliest pending power-on moment. `added`: the moment of a task
@@ -164,37 +164,37 @@ class Scheduler {
   void Log(const std::string& message) const;
   void ReapWorkers();
 
-  const Clock& FClock;
-  MainThread& FMainThread;
-  const std::atomic<int>& FSnoozeSeconds;
-  const SchedulerServices FServices;
+  const Clock& clock_;
+  MainThread& mainThread_;
+  const std::atomic<int>& warningLeadSeconds_;
+  const SchedulerServices services_;
 
-  std::mutex FTasksMutex;
-  std::vector<std::shared_ptr<TTask>> FTasks;
-  std::optional<time_point> FLastPass;               // the time of the last pass, to notice a clock set back
-  std::map<std::int32_t, time_point> FLastRecorded;  // read by the first pass only
-  std::atomic<TaskWarning*> FWarning{nullptr};
+  std::mutex tasksMutex_;
+  std::vector<std::shared_ptr<ScheduledTask>> tasks_;
+  std::optional<time_point> lastPass_;               // the time of the last pass, to notice a clock set back
+  std::map<std::int32_t, time_point> lastRecorded_;  // read by the first pass only
+  std::atomic<TaskWarning*> warning_{nullptr};
 
-  std::mutex FWakeMutex;
-  std::optional<std::optional<time_point>> FArmedWake;  // outer empty: never armed yet
-  bool FWakeRefusalTold = false;
+  std::mutex wakeMutex_;
+  std::optional<std::optional<time_point>> armedWake_;  // outer empty: never armed yet
+  bool wakeRefusalTold_ = false;
 
-  std::mutex FWorkersMutex;
-  std::condition_variable FWorkersIdle;
-  std::list<std::thread> FWorkers;
-  std::vector<std::thread::id> FFinished;
-  int FRunning = 0;
+  std::mutex workersMutex_;
+  std::condition_variable workersIdle_;
+  std::list<std::thread> workers_;
+  std::vector<std::thread::id> finished_;
+  int running_ = 0;
 
-  std::stop_source FActionsStop;
+  std::stop_source actionsStop_;
 
-  std::mutex FKeptMutex;
-  std::vector<std::function<void()>> FKept;
+  std::mutex keptMutex_;
+  std::vector<std::function<void()>> kept_;
 
-  std::mutex FLoopMutex;
-  std::unique_ptr<WallTimer> FTimer;  // made by Start, kept to the end
-  bool FStopping = false;
-  std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
-  std::thread FThread;
+  std::mutex loopMutex_;
+  std::unique_ptr<WallTimer> timer_;  // made by Start, kept to the end
+  bool stopping_ = false;
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+  std::thread thread_;
 };
 
 }  // namespace zorvat

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/scheduler/task.h"
+#include "core/scheduler/scheduled_task.h"
 #include "core/system/action_result.h"
 
 namespace zorvat {

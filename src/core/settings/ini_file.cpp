@@ -172,14 +172,14 @@ std::string DecodeIniValue(std::string_view stored) {
   return out;
 }
 
-IniFile::IniFile(std::filesystem::path fileName) : FFileName(std::move(fileName)) {}
+IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
   std::vector<std::string> lines;
   {
     const std::lock_guard lock(IniMutex());
-    lines = ReadLines(FFileName);
+    lines = ReadLines(fileName_);
   }
   const Place place = Find(lines, section, key);
   if (!place.keyLine) return std::string(defaultValue);
@@ -191,7 +191,7 @@ bool IniFile::SectionExists(std::string_view section) const {
   std::vector<std::string> lines;
   {
     const std::lock_guard lock(IniMutex());
-    lines = ReadLines(FFileName);
+    lines = ReadLines(fileName_);
   }
   return Find(lines, section, {}).sectionLine.has_value();
 }
@@ -211,7 +211,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   const std::string line = std::string(key) + "=" + stored;
 
   const std::lock_guard lock(IniMutex());
-  std::vector<std::string> lines = ReadLines(FFileName);
+  std::vector<std::string> lines = ReadLines(fileName_);
   const Place place = Find(lines, section, key);
   if (place.keyLine) {
     lines[*place.keyLine] = line;
@@ -222,12 +222,12 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     lines.push_back("[" + std::string(section) + "]");
     lines.push_back(line);
   }
-  WriteLines(FFileName, lines);
+  WriteLines(fileName_, lines);
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
   const std::lock_guard lock(IniMutex());
-  std::vector<std::string> lines = ReadLines(FFileName);
+  std::vector<std::string> lines = ReadLines(fileName_);
   const Place place = Find(lines, section, key);
   if (!place.keyLine) return;
   // Only the section that reads see: up to the next section line.
@@ -240,7 +240,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
                                return kv && SameName(kv->key, key);
                              }),
               lines.begin() + static_cast<std::ptrdiff_t>(end));
-  WriteLines(FFileName, lines);
+  WriteLines(fileName_, lines);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {

@@ -21,7 +21,7 @@ class IniFile {
  public:
   explicit IniFile(std::filesystem::path fileName);
 
-  const std::filesystem::path& FileName() const { return FFileName; }
+  const std::filesystem::path& FileName() const { return fileName_; }
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
   // The default also when the text is not a decimal number in the range of int.
@@ -38,7 +38,7 @@ class IniFile {
   void DeleteKey(std::string_view section, std::string_view key);
 
  private:
-  std::filesystem::path FFileName;
+  std::filesystem::path fileName_;
 };
 
 // The escaping of stored values, open for tests.

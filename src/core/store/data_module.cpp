@@ -21,7 +21,7 @@
 
 namespace zorvat {
 
-std::atomic<std::int32_t> SnoozeSeconds{0};
+std::atomic<std::int32_t> WarningLeadSeconds{0};
 
 namespace {
 
@@ -210,7 +210,7 @@ bool SameRule(const TaskValues& a, const TaskValues& b) {
 }  // namespace
 
 // The runner change of a task post under way, undone when the row cannot be written.
-struct TfrmModule::PendingEdit {
+struct DataModule::PendingEdit {
   TaskRunner* updated = nullptr;        // an existing runner that was updated ...
   TaskValues stored;                    // ... from these stored values
   std::unique_ptr<TaskRunner> created;  // or a new runner, listed once the row is stored
@@ -223,7 +223,7 @@ InvalidDatabaseError::InvalidDatabaseError(std::string detail)
     : InvalidDatabaseError(texts::kInvalidDatabase, std::move(detail)) {}
 
 InvalidDatabaseError::InvalidDatabaseError(std::string message, std::string detail)
-    : Error(std::move(message)), FDetail(std::move(detail)) {}
+    : Error(std::move(message)), detail_(std::move(detail)) {}
 
 UnwritableDatabaseError::UnwritableDatabaseError(std::string detail)
     : InvalidDatabaseError(texts::kDatabaseNotWritable, std::move(detail)) {}
@@ -244,26 +244,26 @@ std::string WhyNotWritable(const std::string& path) {
 
 Value ResultSet::First() const { return Rows.empty() || Rows.front().empty() ? Value() : Rows.front().front(); }
 
-TfrmModule::TfrmModule(DataModuleServices services) : FServices(std::move(services)) { DataModuleCreate(); }
+DataModule::DataModule(DataModuleServices services) : services_(std::move(services)) { DataModuleCreate(); }
 
-TfrmModule::~TfrmModule() { DataModuleDestroy(); }
+DataModule::~DataModule() { DataModuleDestroy(); }
 
-void TfrmModule::DataModuleCreate() {
+void DataModule::DataModuleCreate() {
   // Whatever keeps the file from being used, the user is told the same; the detail says what.
   try {
     OpenDatabase();
     ClearTaskList();
-    FConfig = std::make_unique<Dataset>(conMain, "Config");
-    FTasks = std::make_unique<Dataset>(conMain, "Tasks");
-    FModems = std::make_unique<Dataset>(conMain, "Modems", "ModemID");
+    config_ = std::make_unique<Dataset>(conMain, "Config");
+    tasks_ = std::make_unique<Dataset>(conMain, "Tasks");
+    modems_ = std::make_unique<Dataset>(conMain, "Modems", "ModemID");
     AttachHooks();
-    FConfig->Open();
-    FTasks->Open();
-    FModems->Open();
-    FTasks->First();
-    FConfig->Refresh();
-    if (!FServices.readOnly) UseWriteAheadLog();
-    FHistory = std::make_unique<History>(conMain, FServices.clock);
+    config_->Open();
+    tasks_->Open();
+    modems_->Open();
+    tasks_->First();
+    config_->Refresh();
+    if (!services_.readOnly) UseWriteAheadLog();
+    history_ = std::make_unique<History>(conMain, services_.clock);
   } catch (const InvalidDatabaseError&) {
     throw;
   } catch (const std::exception& e) {
@@ -271,7 +271,7 @@ void TfrmModule::DataModuleCreate() {
   }
   // Rows that aged while the program was not running go now, not at the next recording.
   try {
-    if (!FServices.readOnly) FHistory->Prune();
+    if (!services_.readOnly) history_->Prune();
   } catch (const std::exception& e) {
     Report(e);
   }
@@ -281,11 +281,11 @@ void TfrmModule::DataModuleCreate() {
   RegisterStartup();
 }
 
-void TfrmModule::OpenDatabase() {
-  const std::string path = FServices.databasePath.empty() ? GetDatabaseFile() : FServices.databasePath;
+void DataModule::OpenDatabase() {
+  const std::string path = services_.databasePath.empty() ? GetDatabaseFile() : services_.databasePath;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw InvalidDatabaseError("no database file at " + path);
-  if (FServices.readOnly) {
+  if (services_.readOnly) {
     conMain = Connection::OpenReadOnly(path);
     conMain.Execute(kBusyTimeout);
     CheckSchema(conMain);
@@ -300,7 +300,7 @@ void TfrmModule::OpenDatabase() {
   CheckSchema(conMain);
 }
 
-void TfrmModule::UseWriteAheadLog() {
+void DataModule::UseWriteAheadLog() {
   // Each post then commits without waiting for the disk, and a killed process leaves a file
   // that opens with every committed row. The exit switches back to a rollback journal, so a
   // closed database is one file.
@@ -320,23 +320,23 @@ void TfrmModule::UseWriteAheadLog() {
   conMain.Execute("PRAGMA synchronous = NORMAL");
 }
 
-void TfrmModule::AttachHooks() {
-  FConfig->Hooks.AfterOpen = [this](Dataset& config) { tblConfigAfterOpen(config); };
-  FConfig->Hooks.BeforePost = [](Dataset& config) { tblConfigBeforePost(config); };
-  FConfig->Hooks.AfterPost = [this](Dataset& config) { tblConfigAfterOpen(config); };
-  DatasetHooks& tasks = FTasks->Hooks;
-  tasks.AfterOpen = [this](Dataset& t) { tblTasksAfterOpen(t); };
-  tasks.OnNewRecord = [this](Dataset& t) { tblTasksNewRecord(t); };
-  tasks.BeforePost = [this](Dataset& t) { tblTasksBeforePost(t); };
-  tasks.AfterPost = [this](Dataset& t) { tblTasksAfterPost(t); };
-  tasks.OnPostError = [this](Dataset& t, const std::exception&) { tblTasksPostError(t); };
-  tasks.BeforeDelete = [this](Dataset& t) { tblTasksBeforeDelete(t); };
-  tasks.AfterDelete = [this](Dataset& t) { tblTasksAfterDelete(t); };
+void DataModule::AttachHooks() {
+  config_->Hooks.AfterOpen = [this](Dataset& config) { ConfigTableAfterOpen(config); };
+  config_->Hooks.BeforePost = [](Dataset& config) { ConfigTableBeforePost(config); };
+  config_->Hooks.AfterPost = [this](Dataset& config) { ConfigTableAfterOpen(config); };
+  DatasetHooks& tasks = tasks_->Hooks;
+  tasks.AfterOpen = [this](Dataset& t) { TaskTableAfterOpen(t); };
+  tasks.OnNewRecord = [this](Dataset& t) { TaskTableNewRecord(t); };
+  tasks.BeforePost = [this](Dataset& t) { TaskTableBeforePost(t); };
+  tasks.AfterPost = [this](Dataset& t) { TaskTableAfterPost(t); };
+  tasks.OnPostError = [this](Dataset& t, const std::exception&) { TaskTablePostError(t); };
+  tasks.BeforeDelete = [this](Dataset& t) { TaskTableBeforeDelete(t); };
+  tasks.AfterDelete = [this](Dataset& t) { TaskTableAfterDelete(t); };
 }
 
-void TfrmModule::CreateStoredRunners() {
+void DataModule::CreateStoredRunners() {
   // The rows in memory are the rows of "SELECT * FROM Tasks", in the same order.
-  Dataset& tasks = *FTasks;
+  Dataset& tasks = *tasks_;
   for (std::size_t row = 0; row < tasks.RecordCount(); ++row) {
     try {
       ListRunner(ReadTaskValues(
@@ -348,7 +348,7 @@ void TfrmModule::CreateStoredRunners() {
   }
 }
 
-void TfrmModule::ListRunner(const TaskValues& values) noexcept {
+void DataModule::ListRunner(const TaskValues& values) noexcept {
   try {
     std::unique_ptr<TaskRunner> runner = CreateRunner(values);
     TaskRunner& created = *runner;
@@ -360,52 +360,52 @@ void TfrmModule::ListRunner(const TaskValues& values) noexcept {
   }
 }
 
-void TfrmModule::InOneTransaction(const std::function<void()>& change) {
-  if (FAdded) throw Error("Tasks: one transaction of the data module inside another");
-  FAdded = std::make_unique<std::vector<TaskValues>>();
+void DataModule::InOneTransaction(const std::function<void()>& change) {
+  if (added_) throw Error("Tasks: one transaction of the data module inside another");
+  added_ = std::make_unique<std::vector<TaskValues>>();
   std::vector<TaskValues> added;
   try {
     Transaction transaction(conMain);
     change();
     transaction.Commit();
-    added = std::move(*FAdded);
-    FAdded.reset();
+    added = std::move(*added_);
+    added_.reset();
   } catch (...) {
-    FAdded.reset();
+    added_.reset();
     ReloadRows();
     throw;
   }
   for (const TaskValues& values : added) ListRunner(values);
 }
 
-void TfrmModule::ReloadRows() noexcept {
+void DataModule::ReloadRows() noexcept {
   try {
-    for (Dataset* dataset : {FTasks.get(), FConfig.get()}) {
+    for (Dataset* dataset : {tasks_.get(), config_.get()}) {
       dataset->Cancel();
       dataset->Refresh();
     }
     // The warning lead as it is stored again.
-    tblConfigAfterOpen(*FConfig);
+    ConfigTableAfterOpen(*config_);
   } catch (const std::exception& e) {
     Report(e);
   }
 }
 
-std::unique_ptr<TaskRunner> TfrmModule::CreateRunner(const TaskValues& values) {
-  return FServices.runners.CreateTask(values.taskId, values.dueDate, values.dueTime, values.taskType, values.schType,
+std::unique_ptr<TaskRunner> DataModule::CreateRunner(const TaskValues& values) {
+  return services_.runners.CreateTask(values.taskId, values.dueDate, values.dueTime, values.taskType, values.schType,
                                       values.progPath, values.progParam, values.repeat);
 }
 
-void TfrmModule::Report(const std::exception& error) const noexcept {
-  if (!FServices.reportError) return;
+void DataModule::Report(const std::exception& error) const noexcept {
+  if (!services_.reportError) return;
   try {
-    FServices.reportError(error);
+    services_.reportError(error);
   } catch (...) {
     // A report that fails has nowhere else to go.
   }
 }
 
-ResultSet TfrmModule::ExecuteStatement(std::string_view sql, const std::vector<Value>& params) {
+ResultSet DataModule::ExecuteStatement(std::string_view sql, const std::vector<Value>& params) {
   Statement statement = conMain.Prepare(sql);
   for (std::size_t i = 0; i < params.size(); ++i) statement.Bind(static_cast<int>(i + 1), params[i]);
   ResultSet result;
@@ -427,51 +427,51 @@ ResultSet TfrmModule::ExecuteStatement(std::string_view sql, const std::vector<V
   return result;
 }
 
-std::int64_t TfrmModule::RecordHistory(const HistoryEntry& entry) { return FHistory->Record(entry); }
+std::int64_t DataModule::RecordHistory(const HistoryEntry& entry) { return history_->Record(entry); }
 
-std::vector<HistoryRecord> TfrmModule::ReadHistory(const HistoryFilter& filter) { return FHistory->Read(filter); }
+std::vector<HistoryRecord> DataModule::ReadHistory(const HistoryFilter& filter) { return history_->Read(filter); }
 
-std::vector<HistoryRecord> TfrmModule::NewestHistoryOfEachTask() { return FHistory->NewestOfEachTask(); }
+std::vector<HistoryRecord> DataModule::NewestHistoryOfEachTask() { return history_->NewestOfEachTask(); }
 
-bool TfrmModule::CheckpointLog() {
+bool DataModule::CheckpointLog() {
   // Not through ExecuteStatement: SQLite refuses a checkpoint inside a transaction.
   Statement checkpoint = conMain.Prepare("PRAGMA wal_checkpoint(TRUNCATE)");
   return checkpoint.Step() && checkpoint.Column(0).AsInteger() == 0;
 }
 
-TaskRunner* TfrmModule::FindTask(std::int32_t taskId) const {
-  const auto found = FTaskIndex.find(taskId);
-  if (found == FTaskIndex.end()) return nullptr;
+TaskRunner* DataModule::FindTask(std::int32_t taskId) const {
+  const auto found = taskIndex_.find(taskId);
+  if (found == taskIndex_.end()) return nullptr;
   for (TaskRunner* runner : found->second) {
     if (!runner->Terminated()) return runner;
   }
   return nullptr;
 }
 
-void TfrmModule::AddToTaskList(std::unique_ptr<TaskRunner> runner) {
-  FTaskIndex[runner->TaskID()].push_back(runner.get());
-  FTaskList.push_back(std::move(runner));
+void DataModule::AddToTaskList(std::unique_ptr<TaskRunner> runner) {
+  taskIndex_[runner->TaskID()].push_back(runner.get());
+  taskList_.push_back(std::move(runner));
 }
 
-void TfrmModule::ClearTaskList() {
-  FTaskIndex.clear();
-  FTaskList.clear();
+void DataModule::ClearTaskList() {
+  taskIndex_.clear();
+  taskList_.clear();
 }
 
-std::unique_ptr<TaskRunner> TfrmModule::RemoveTask(const TaskRunner& runner) {
-  const auto it = std::find_if(FTaskList.begin(), FTaskList.end(), [&](const auto& r) { return r.get() == &runner; });
-  if (it == FTaskList.end()) return nullptr;
+std::unique_ptr<TaskRunner> DataModule::RemoveTask(const TaskRunner& runner) {
+  const auto it = std::find_if(taskList_.begin(), taskList_.end(), [&](const auto& r) { return r.get() == &runner; });
+  if (it == taskList_.end()) return nullptr;
   std::unique_ptr<TaskRunner> removed = std::move(*it);
-  FTaskList.erase(it);
-  if (const auto found = FTaskIndex.find(removed->TaskID()); found != FTaskIndex.end()) {
+  taskList_.erase(it);
+  if (const auto found = taskIndex_.find(removed->TaskID()); found != taskIndex_.end()) {
     std::erase(found->second, removed.get());
-    if (found->second.empty()) FTaskIndex.erase(found);
+    if (found->second.empty()) taskIndex_.erase(found);
   }
   return removed;
 }
 
-void TfrmModule::tblTasksNewRecord(Dataset& tasks) {
-  const auto now = FServices.clock.Now();
+void DataModule::TaskTableNewRecord(Dataset& tasks) {
+  const auto now = services_.clock.Now();
   tasks.SetFieldValue("DueDate", DateToSolarStr(now));
   tasks.SetFieldValue("DueTime", TimeToClockStr(now + std::chrono::minutes(1)));
   const Value next = conMain.QueryValue(
@@ -479,7 +479,7 @@ void TfrmModule::tblTasksNewRecord(Dataset& tasks) {
   tasks.SetFieldValue("TaskID", next);
 }
 
-void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
+void DataModule::TaskTableBeforePost(Dataset& tasks) {
   // The time is tested first; either fault gives the one message. The row keeps the fixed
   // forms: the runners compare them byte by byte, so a daily "9:05" would never come. A post
   // that is refused leaves every value as typed.
@@ -492,7 +492,7 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   if (const char* fault = ProgramFault(values)) throw Error(fault);
 
   const bool editing = tasks.State() == DatasetState::Edit;
-  if (editing && FAdded) throw Error("Tasks: a stored row cannot be changed in one transaction with new rows");
+  if (editing && added_) throw Error("Tasks: a stored row cannot be changed in one transaction with new rows");
   auto pending = std::make_unique<PendingEdit>();
   if (editing) {
     pending->stored = StoredTaskValues(tasks);
@@ -500,7 +500,7 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
     // changed: the file has it.
     ReadRunnerFields(pending->stored);
   }
-  if (EntersPastOnce(values, editing ? &pending->stored : nullptr, FServices.clock.Now())) throw PastMomentError();
+  if (EntersPastOnce(values, editing ? &pending->stored : nullptr, services_.clock.Now())) throw PastMomentError();
   const bool sameRule = editing && SameRule(values, pending->stored);
   // Runs counted under another rule count towards nothing now.
   values.repeat.runCount = sameRule ? pending->stored.repeat.runCount : 0;
@@ -517,7 +517,7 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   const bool activated = values.active && !(editing && pending->stored.active);
   if (!sameRule || activated) {
     values.repeat.ruleSince =
-        std::chrono::floor<std::chrono::seconds>(FServices.clock.Now()).time_since_epoch().count();
+        std::chrono::floor<std::chrono::seconds>(services_.clock.Now()).time_since_epoch().count();
   } else {
     values.repeat.ruleSince = pending->stored.repeat.ruleSince;
   }
@@ -532,34 +532,34 @@ void TfrmModule::tblTasksBeforePost(Dataset& tasks) {
   TaskRunner* runner = editing ? FindTask(pending->stored.taskId) : nullptr;
   if (runner != nullptr) {
     pending->updated = runner;
-    FPending = std::move(pending);
+    pending_ = std::move(pending);
     try {
       ApplyActive(*runner, values.active);
       runner->UpdateTask(values.dueDate, values.dueTime, values.taskType, values.schType, values.progPath,
                          values.progParam, values.repeat);
       tasks.SetFieldValue("Des", runner->GetDescription());
     } catch (...) {
-      tblTasksPostError(tasks);
+      TaskTablePostError(tasks);
       throw;
     }
     return;
   }
-  if (FAdded) {
+  if (added_) {
     // Its runner waits for the commit; the row is described as that runner will describe it.
-    tasks.SetFieldValue("Des", FServices.runners.Describe(values.dueDate, values.dueTime, values.taskType,
-                                                          values.schType, values.progPath, values.progParam,
-                                                          values.repeat));
+    tasks.SetFieldValue("Des",
+                        services_.runners.Describe(values.dueDate, values.dueTime, values.taskType, values.schType,
+                                                   values.progPath, values.progParam, values.repeat));
     pending->added = std::move(values);
-    FPending = std::move(pending);
+    pending_ = std::move(pending);
     return;
   }
   // A new row, or a stored row whose runner has ended: the row gets a runner of its own.
   pending->created = CreateRunner(values);
   tasks.SetFieldValue("Des", pending->created->GetDescription());
-  FPending = std::move(pending);
+  pending_ = std::move(pending);
 }
 
-void TfrmModule::ReadRunnerFields(TaskValues& stored) {
+void DataModule::ReadRunnerFields(TaskValues& stored) {
   const ResultSet row = ExecuteStatement("SELECT RunCount, PostponedTo FROM Tasks WHERE TaskID = ?", {stored.taskId});
   if (row.Rows.empty()) return;
   const Value& count = row.Rows[0][0];
@@ -568,23 +568,23 @@ void TfrmModule::ReadRunnerFields(TaskValues& stored) {
   stored.repeat.postponedTo = postponed.IsNull() ? std::nullopt : std::optional<std::int64_t>(postponed.AsInteger());
 }
 
-void TfrmModule::RunCounted(std::int32_t taskId, std::int32_t runCount) {
+void DataModule::RunCounted(std::int32_t taskId, std::int32_t runCount) {
   ExecuteStatement("UPDATE Tasks SET RunCount = ? WHERE TaskID = ?", {runCount, taskId});
   // The rows in memory follow, except under a change the user is making, which a refresh
   // would post; its post reads the count from the file.
-  if (FTasks && FTasks->State() == DatasetState::Browse) FTasks->Refresh();
+  if (tasks_ && tasks_->State() == DatasetState::Browse) tasks_->Refresh();
 }
 
-void TfrmModule::PostponeTask(std::int32_t taskId, std::optional<std::int64_t> postponedTo) {
+void DataModule::PostponeTask(std::int32_t taskId, std::optional<std::int64_t> postponedTo) {
   ExecuteStatement("UPDATE Tasks SET PostponedTo = ? WHERE TaskID = ?",
                    {postponedTo ? Value(*postponedTo) : Value(), Value(taskId)});
-  if (FTasks && FTasks->State() == DatasetState::Browse) FTasks->Refresh();
+  if (tasks_ && tasks_->State() == DatasetState::Browse) tasks_->Refresh();
 }
 
-void TfrmModule::tblTasksAfterPost(Dataset& tasks) {
-  const std::unique_ptr<PendingEdit> pending = std::move(FPending);
-  if (pending && pending->added && FAdded) {
-    FAdded->push_back(std::move(*pending->added));
+void DataModule::TaskTableAfterPost(Dataset& tasks) {
+  const std::unique_ptr<PendingEdit> pending = std::move(pending_);
+  if (pending && pending->added && added_) {
+    added_->push_back(std::move(*pending->added));
     return;
   }
   if (!pending || !pending->created) return;
@@ -594,8 +594,8 @@ void TfrmModule::tblTasksAfterPost(Dataset& tasks) {
   ApplyActive(runner, tasks.FieldByName("Active").AsBoolean());
 }
 
-void TfrmModule::tblTasksPostError(Dataset&) {
-  const std::unique_ptr<PendingEdit> pending = std::move(FPending);
+void DataModule::TaskTablePostError(Dataset&) {
+  const std::unique_ptr<PendingEdit> pending = std::move(pending_);
   if (!pending || pending->updated == nullptr) return;  // a new runner simply goes
   try {
     const TaskValues& stored = pending->stored;
@@ -607,21 +607,21 @@ void TfrmModule::tblTasksPostError(Dataset&) {
   }
 }
 
-void TfrmModule::tblTasksBeforeDelete(Dataset& tasks) { FDeleting = FindTask(tasks.FieldByName("TaskID").AsInt32()); }
+void DataModule::TaskTableBeforeDelete(Dataset& tasks) { deleting_ = FindTask(tasks.FieldByName("TaskID").AsInt32()); }
 
-void TfrmModule::tblTasksAfterDelete(Dataset&) {
+void DataModule::TaskTableAfterDelete(Dataset&) {
   // Stopped only once the row is gone: a delete that fails leaves the task running.
-  if (FDeleting != nullptr) FDeleting->Terminate();
-  FDeleting = nullptr;
+  if (deleting_ != nullptr) deleting_->Terminate();
+  deleting_ = nullptr;
 }
 
-void TfrmModule::tblTasksAfterOpen(Dataset& tasks) {
+void DataModule::TaskTableAfterOpen(Dataset& tasks) {
   tasks.SetEditMask("DueTime", "99:99");
   tasks.SetEditMask("DueDate", "9999/99/99");
   tasks.SetEditMask("EndDate", "9999/99/99");
 }
 
-void TfrmModule::tblConfigBeforePost(Dataset& config) {
+void DataModule::ConfigTableBeforePost(Dataset& config) {
   // Typed text would be stored as it stands in the integer column and then read by every runner.
   const Value& snooze = config.FieldByName("Snooze");
   std::int64_t seconds = -1;
@@ -629,13 +629,13 @@ void TfrmModule::tblConfigBeforePost(Dataset& config) {
     seconds = snooze.AsInteger();
   } catch (const ConvertError&) {
   }
-  if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max()) throw Error(texts::kInvalidSnooze);
+  if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max()) throw Error(texts::kInvalidWarningLead);
   config.SetFieldValue("Snooze", Value(seconds));
   const Value& tab = config.FieldByName("DefaultTab");
   if (!tab.IsNull() && !IntegerIn(tab, 0, kLastDefaultTab)) throw Error(texts::kInvalidDefaultTab);
 }
 
-void TfrmModule::tblConfigAfterOpen(Dataset& config) {
+void DataModule::ConfigTableAfterOpen(Dataset& config) {
   // A value no post of ours writes (the file changed by hand or by an older copy) must not
   // keep the program from starting: the runners then warn not at all, as with 0.
   const Value& stored = config.FieldByName("Snooze");
@@ -645,39 +645,39 @@ void TfrmModule::tblConfigAfterOpen(Dataset& config) {
   } else if (!stored.IsNull()) {
     Report(Error("Config.Snooze holds " + stored.AsString() + ", not a number of seconds; no warnings are shown"));
   }
-  if (SnoozeSeconds.exchange(snooze) != snooze) FServices.runners.SnoozeChanged();
+  if (WarningLeadSeconds.exchange(snooze) != snooze) services_.runners.WarningLeadChanged();
 }
 
-void TfrmModule::DataModuleDestroy() noexcept {
+void DataModule::DataModuleDestroy() noexcept {
   RegisterStartup();
-  FPending.reset();
+  pending_.reset();
   // Destroying a runner ends it without its end handling, so every row stays.
-  for (auto& runner : FTaskList) {
+  for (auto& runner : taskList_) {
     runner->Terminate();
     runner.reset();
   }
   ClearTaskList();
   const std::string path = conMain.Path();
-  FHistory.reset();  // its statements would keep the connection open
-  for (Dataset* dataset : {FConfig.get(), FTasks.get(), FModems.get()}) {
+  history_.reset();  // its statements would keep the connection open
+  for (Dataset* dataset : {config_.get(), tasks_.get(), modems_.get()}) {
     if (dataset != nullptr) dataset->Close();
   }
-  if (conMain.Close() && !FServices.readOnly) Compact(path);
+  if (conMain.Close() && !services_.readOnly) Compact(path);
 }
 
-void TfrmModule::RegisterStartup() noexcept {
+void DataModule::RegisterStartup() noexcept {
   // The user's choice stands: the entry is written when LoadAtStartup is set and removed when
   // it is not. The stored value counts, not an edit that was never posted.
-  if (!FServices.setStartupEntry || !FConfig || !FConfig->Active()) return;
+  if (!services_.setStartupEntry || !config_ || !config_->Active()) return;
   try {
-    const bool load = FConfig->OldValue("LoadAtStartup").AsBoolean();
-    FServices.setStartupEntry(std::string(), false, !load);
+    const bool load = config_->OldValue("LoadAtStartup").AsBoolean();
+    services_.setStartupEntry(std::string(), false, !load);
   } catch (const std::exception& e) {
     Report(e);
   }
 }
 
-void TfrmModule::Compact(const std::string& path) noexcept {
+void DataModule::Compact(const std::string& path) noexcept {
   // Errors are ignored: the file is whole without the compaction.
   try {
     Connection connection = Connection::OpenExisting(path);

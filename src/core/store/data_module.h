@@ -1,5 +1,5 @@
 #pragma once
-// TfrmModule, the data module: the only owner of the database connection, of the datasets over
+// DataModule, the data module: the only owner of the database connection, of the datasets over
 // Config, Tasks and Modems and of the task runners (TaskList). It keeps the runners in step
 // with the Tasks rows: a new row gets its defaults here, every post of a task row is checked
 // here and updates or creates the task's runner, and a deleted row stops its runner.
@@ -30,20 +30,20 @@ namespace zorvat {
 // Config.Snooze as last read: the warning lead time in seconds that every runner reads on each
 // pass. Written only by the data module on the UI thread, which tells the runners' factory of
 // each new value.
-extern std::atomic<std::int32_t> SnoozeSeconds;
+extern std::atomic<std::int32_t> WarningLeadSeconds;
 
 // The database file is missing, not a database or not one of ours. what() is the message for
 // the user; Detail() says what failed with which file.
 class InvalidDatabaseError : public Error {
  public:
   explicit InvalidDatabaseError(std::string detail);
-  const std::string& Detail() const { return FDetail; }
+  const std::string& Detail() const { return detail_; }
 
  protected:
   InvalidDatabaseError(std::string message, std::string detail);
 
  private:
-  std::string FDetail;
+  std::string detail_;
 };
 
 // A one-time task saved for a moment that has already come: refused where it is entered, so the
@@ -101,20 +101,20 @@ struct DataModuleServices {
   bool readOnly = false;
 };
 
-class TfrmModule {
+class DataModule {
  public:
   // DataModuleCreate. A file of an older schema version is upgraded first (schema_upgrade.h).
   // Throws InvalidDatabaseError, leaving the file as it was, when the file is missing, is not
   // a database of our schema, is of a later version or cannot be upgraded.
-  explicit TfrmModule(DataModuleServices services);
+  explicit DataModule(DataModuleServices services);
   // DataModuleDestroy.
-  ~TfrmModule();
-  TfrmModule(const TfrmModule&) = delete;
-  TfrmModule& operator=(const TfrmModule&) = delete;
+  ~DataModule();
+  DataModule(const DataModule&) = delete;
+  DataModule& operator=(const DataModule&) = delete;
 
-  Dataset& tblConfig() { return *FConfig; }
-  Dataset& tblTasks() { return *FTasks; }
-  Dataset& tblModems() { return *FModems; }
+  Dataset& ConfigTable() { return *config_; }
+  Dataset& TaskTable() { return *tasks_; }
+  Dataset& ModemTable() { return *modems_; }
   // The database file, for readers on other threads with connections of their own.
   const std::string& DatabasePath() const { return conMain.Path(); }
 
@@ -143,7 +143,7 @@ class TfrmModule {
 
   // The first runner of TaskList, in list order, for the task that has not been asked to end.
   TaskRunner* FindTask(std::int32_t taskId) const;
-  const std::vector<std::unique_ptr<TaskRunner>>& TaskList() const { return FTaskList; }
+  const std::vector<std::unique_ptr<TaskRunner>>& TaskList() const { return taskList_; }
   // Takes a runner that has ended out of TaskList and hands it to the caller (its end
   // handling), which destroys it when it is safe to. Null when the runner is not in the list.
   std::unique_ptr<TaskRunner> RemoveTask(const TaskRunner& runner);
@@ -177,33 +177,33 @@ class TfrmModule {
   void RegisterStartup() noexcept;
   static void Compact(const std::string& path) noexcept;
 
-  void tblTasksNewRecord(Dataset& tasks);
-  void tblTasksBeforePost(Dataset& tasks);
-  void tblTasksAfterPost(Dataset& tasks);
-  void tblTasksPostError(Dataset& tasks);
-  void tblTasksBeforeDelete(Dataset& tasks);
-  void tblTasksAfterDelete(Dataset& tasks);
-  void tblTasksAfterOpen(Dataset& tasks);
-  static void tblConfigBeforePost(Dataset& config);
-  void tblConfigAfterOpen(Dataset& config);
+  void TaskTableNewRecord(Dataset& tasks);
+  void TaskTableBeforePost(Dataset& tasks);
+  void TaskTableAfterPost(Dataset& tasks);
+  void TaskTablePostError(Dataset& tasks);
+  void TaskTableBeforeDelete(Dataset& tasks);
+  void TaskTableAfterDelete(Dataset& tasks);
+  void TaskTableAfterOpen(Dataset& tasks);
+  static void ConfigTableBeforePost(Dataset& config);
+  void ConfigTableAfterOpen(Dataset& config);
 
-  DataModuleServices FServices;
+  DataModuleServices services_;
   Connection conMain;
-  std::unique_ptr<Dataset> FConfig;
-  std::unique_ptr<Dataset> FTasks;
-  std::unique_ptr<Dataset> FModems;
-  std::unique_ptr<History> FHistory;
+  std::unique_ptr<Dataset> config_;
+  std::unique_ptr<Dataset> tasks_;
+  std::unique_ptr<Dataset> modems_;
+  std::unique_ptr<History> history_;
   void AddToTaskList(std::unique_ptr<TaskRunner> runner);
   void ClearTaskList();
 
-  std::vector<std::unique_ptr<TaskRunner>> FTaskList;
+  std::vector<std::unique_ptr<TaskRunner>> taskList_;
   // The runners of each task number, in list order: FindTask is asked for every row a list
   // ranks, and an import's thousands of rows must not each walk the list.
-  std::unordered_map<std::int32_t, std::vector<TaskRunner*>> FTaskIndex;
-  std::unique_ptr<PendingEdit> FPending;  // the runner change of the post under way
-  TaskRunner* FDeleting = nullptr;        // the runner of the row being deleted
+  std::unordered_map<std::int32_t, std::vector<TaskRunner*>> taskIndex_;
+  std::unique_ptr<PendingEdit> pending_;  // the runner change of the post under way
+  TaskRunner* deleting_ = nullptr;        // the runner of the row being deleted
   // Inside InOneTransaction: the rows added so far, whose runners wait for the commit.
-  std::unique_ptr<std::vector<TaskValues>> FAdded;
+  std::unique_ptr<std::vector<TaskValues>> added_;
 };
 
 }  // namespace zorvat

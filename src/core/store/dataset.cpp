@@ -59,7 +59,7 @@ struct ResetOnExit {
 }  // namespace
 
 const Value& RowView::operator[](std::string_view field) const {
-  return FDataset.FRows[FRow].values[FDataset.FieldIndex(field)];
+  return dataset_.rows_[row_].values[dataset_.FieldIndex(field)];
 }
 
 RowFilter ContainsText(std::vector<std::string> fields, std::string text) {
@@ -71,20 +71,20 @@ RowFilter ContainsText(std::vector<std::string> fields, std::string text) {
 }
 
 Dataset::Dataset(const Connection& connection, std::string table, std::string orderBy)
-    : FConnection(connection), FTable(std::move(table)), FOrderBy(std::move(orderBy)) {}
+    : connection_(connection), table_(std::move(table)), orderBy_(std::move(orderBy)) {}
 
 void Dataset::RequireActive(const char* operation) const {
-  if (FState == DatasetState::Inactive) throw Error(FTable + ": cannot " + operation + " while the dataset is closed");
+  if (state_ == DatasetState::Inactive) throw Error(table_ + ": cannot " + operation + " while the dataset is closed");
 }
 
 void Dataset::CheckBrowseMode() {
-  if (FState == DatasetState::Edit || FState == DatasetState::Insert) Post();
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) Post();
 }
 
 void Dataset::LoadRows() {
-  std::string sql = "SELECT rowid, * FROM " + QuoteName(FTable);
-  if (!FOrderBy.empty()) sql += " ORDER BY " + FOrderBy;
-  Statement select = FConnection.Prepare(sql);
+  std::string sql = "SELECT rowid, * FROM " + QuoteName(table_);
+  if (!orderBy_.empty()) sql += " ORDER BY " + orderBy_;
+  Statement select = connection_.Prepare(sql);
   std::vector<std::string> names;
   for (int column = 1; column < select.ColumnCount(); ++column) names.push_back(select.ColumnName(column));
   std::vector<Row> rows;
@@ -95,20 +95,20 @@ void Dataset::LoadRows() {
       row.values.push_back(select.Column(column));
     rows.push_back(std::move(row));
   }
-  if (names != FNames) FAttributes.assign(names.size(), FieldAttributes{});
-  FNames = std::move(names);
-  FRows = std::move(rows);
+  if (names != names_) attributes_.assign(names.size(), FieldAttributes{});
+  names_ = std::move(names);
+  rows_ = std::move(rows);
 }
 
 void Dataset::LoadDefaults() {
-  FDefaults.assign(FNames.size(), Value());
-  Statement info = FConnection.Prepare("SELECT name, dflt_value, type FROM pragma_table_info(?1)");
-  info.Bind(1, FTable);
+  defaults_.assign(names_.size(), Value());
+  Statement info = connection_.Prepare("SELECT name, dflt_value, type FROM pragma_table_info(?1)");
+  info.Bind(1, table_);
   while (info.Step()) {
     const auto field = FindField(info.Column(0).AsString());
     if (!field) continue;
-    FDefaults[*field] = ParseDefault(info.Column(1));
-    FAttributes[*field].declaredType = info.Column(2).AsString();
+    defaults_[*field] = ParseDefault(info.Column(1));
+    attributes_[*field].declaredType = info.Column(2).AsString();
   }
 }
 
@@ -116,20 +116,20 @@ void Dataset::PrepareWrites() {
   std::string columns;
   std::string params;
   std::string assignments;
-  for (std::size_t i = 0; i < FNames.size(); ++i) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
     const std::string separator = i == 0 ? "" : ", ";
     const std::string param = "?" + std::to_string(i + 1);
-    columns += separator + QuoteName(FNames[i]);
+    columns += separator + QuoteName(names_[i]);
     params += separator + param;
-    assignments += separator + QuoteName(FNames[i]) + " = " + param;
+    assignments += separator + QuoteName(names_[i]) + " = " + param;
   }
-  const std::string table = QuoteName(FTable);
-  const std::string rowidParam = "?" + std::to_string(FNames.size() + 1);
-  FInsert =
-      FConnection.Prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + params + ") RETURNING rowid, *");
-  FUpdate = FConnection.Prepare("UPDATE " + table + " SET " + assignments + " WHERE rowid = " + rowidParam +
+  const std::string table = QuoteName(table_);
+  const std::string rowidParam = "?" + std::to_string(names_.size() + 1);
+  insert_ =
+      connection_.Prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + params + ") RETURNING rowid, *");
+  update_ = connection_.Prepare("UPDATE " + table + " SET " + assignments + " WHERE rowid = " + rowidParam +
                                 " RETURNING rowid, *");
-  FDelete = FConnection.Prepare("DELETE FROM " + table + " WHERE rowid = ?1");
+  delete_ = connection_.Prepare("DELETE FROM " + table + " WHERE rowid = ?1");
 }
 
 void Dataset::Open() {
@@ -140,7 +140,7 @@ void Dataset::Open() {
   LoadDefaults();
   PrepareWrites();
   Rebuild(std::nullopt);
-  FCurrent = 0;
+  current_ = 0;
   SetState(DatasetState::Browse);
   if (Hooks.AfterOpen) Hooks.AfterOpen(*this);
   if (const auto after = ViewHandlers.AfterOpen) after(*this);
@@ -150,14 +150,14 @@ void Dataset::Open() {
 
 void Dataset::Close() {
   if (!Active()) return;
-  FRows.clear();
-  FVisible.clear();
-  FCurrent = 0;
-  FBuffer = {};
+  rows_.clear();
+  visible_.clear();
+  current_ = 0;
+  buffer_ = {};
   // The statements go with the rows, so the connection can close after its datasets.
-  FInsert = {};
-  FUpdate = {};
-  FDelete = {};
+  insert_ = {};
+  update_ = {};
+  delete_ = {};
   SetState(DatasetState::Inactive);
   Notify(DatasetEvent::DataChanged);
 }
@@ -165,7 +165,7 @@ void Dataset::Close() {
 void Dataset::Refresh() {
   RequireActive("refresh");
   CheckBrowseMode();
-  const std::optional<std::int64_t> keep = IsEmpty() ? std::nullopt : std::optional(FRows[StoredIndex()].rowid);
+  const std::optional<std::int64_t> keep = IsEmpty() ? std::nullopt : std::optional(rows_[StoredIndex()].rowid);
   LoadRows();
   Rebuild(keep);
   Notify(DatasetEvent::DataChanged);
@@ -173,91 +173,92 @@ void Dataset::Refresh() {
 
 void Dataset::Rebuild(std::optional<std::int64_t> keepRowid) {
   std::vector<std::size_t> visible;
-  visible.reserve(FRows.size());
+  visible.reserve(rows_.size());
   // In a bulk change a post costs no more than the rows' count; the end arranges them once.
-  const bool arranged = FBulk == 0;
-  for (std::size_t i = 0; i < FRows.size(); ++i) {
-    if (arranged && FFilter && !FFilter(RowView(*this, i))) continue;
+  const bool arranged = bulk_ == 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (arranged && filter_ && !filter_(RowView(*this, i))) continue;
     visible.push_back(i);
   }
-  if (arranged && FOrder) {
+  if (arranged && order_) {
     // Each rank once: a rank may cost more than a comparison.
     std::vector<std::pair<std::int64_t, std::size_t>> ranked;
     ranked.reserve(visible.size());
-    for (const std::size_t i : visible) ranked.emplace_back(FOrder(RowView(*this, i)), i);
+    for (const std::size_t i : visible) ranked.emplace_back(order_(RowView(*this, i)), i);
     std::sort(ranked.begin(), ranked.end());
     for (std::size_t n = 0; n < ranked.size(); ++n) visible[n] = ranked[n].second;
   }
   std::optional<std::size_t> kept;
   for (std::size_t n = 0; keepRowid && n < visible.size(); ++n) {
-    if (FRows[visible[n]].rowid == *keepRowid) {
+    if (rows_[visible[n]].rowid == *keepRowid) {
       kept = n;
       break;
     }
   }
-  FVisible = std::move(visible);
+  visible_ = std::move(visible);
   if (kept) {
-    FCurrent = *kept;
-  } else if (FCurrent >= FVisible.size()) {
-    FCurrent = FVisible.empty() ? 0 : FVisible.size() - 1;
+    current_ = *kept;
+  } else if (current_ >= visible_.size()) {
+    current_ = visible_.empty() ? 0 : visible_.size() - 1;
   }
 }
 
 void Dataset::SetState(DatasetState state) {
-  if (state == FState) return;
-  FState = state;
+  if (state == state_) return;
+  state_ = state;
   Notify(DatasetEvent::StateChanged);
 }
 
 void Dataset::EndBulk() {
-  if (FBulk == 0 || --FBulk > 0) return;
-  const std::optional<std::int64_t> keep =
-      !Active() || IsEmpty() || FState == DatasetState::Insert ? std::nullopt : std::optional(FRows[StoredIndex()].rowid);
+  if (bulk_ == 0 || --bulk_ > 0) return;
+  const std::optional<std::int64_t> keep = !Active() || IsEmpty() || state_ == DatasetState::Insert
+                                               ? std::nullopt
+                                               : std::optional(rows_[StoredIndex()].rowid);
   Rebuild(keep);
   Notify(DatasetEvent::DataChanged);
 }
 
 BulkChange::~BulkChange() {
   try {
-    FDataset.EndBulk();
+    dataset_.EndBulk();
   } catch (...) {
     // A rank or an observer that failed leaves the rows in their stored order, shown all.
   }
 }
 
 void Dataset::Notify(DatasetEvent event, std::string_view field) {
-  if (FBulk > 0) return;
+  if (bulk_ > 0) return;
   // A copy, so an observer may remove itself while it is told.
-  const std::vector<DatasetObserver*> observers = FObservers;
+  const std::vector<DatasetObserver*> observers = observers_;
   for (DatasetObserver* observer : observers) observer->DatasetChanged(*this, event, field);
 }
 
 void Dataset::First() { MoveTo(0); }
 
-void Dataset::Last() { MoveTo(FVisible.empty() ? 0 : FVisible.size() - 1); }
+void Dataset::Last() { MoveTo(visible_.empty() ? 0 : visible_.size() - 1); }
 
 bool Dataset::Next() {
   RequireActive("move");
-  if (FCurrent + 1 >= FVisible.size()) return false;
-  MoveTo(FCurrent + 1);
+  if (current_ + 1 >= visible_.size()) return false;
+  MoveTo(current_ + 1);
   return true;
 }
 
 bool Dataset::Prior() {
   RequireActive("move");
-  if (FCurrent == 0) return false;
-  MoveTo(FCurrent - 1);
+  if (current_ == 0) return false;
+  MoveTo(current_ - 1);
   return true;
 }
 
 void Dataset::MoveTo(std::size_t recNo) {
   RequireActive("move");
   CheckBrowseMode();
-  if (recNo >= FVisible.size() && !FVisible.empty()) {
-    throw Error(FTable + ": there is no row " + std::to_string(recNo) + " of " + std::to_string(FVisible.size()));
+  if (recNo >= visible_.size() && !visible_.empty()) {
+    throw Error(table_ + ": there is no row " + std::to_string(recNo) + " of " + std::to_string(visible_.size()));
   }
-  if (recNo == FCurrent) return;
-  FCurrent = recNo;
+  if (recNo == current_) return;
+  current_ = recNo;
   Notify(DatasetEvent::RowMoved);
 }
 
@@ -265,8 +266,8 @@ bool Dataset::Locate(std::string_view field, const Value& value) {
   RequireActive("locate");
   CheckBrowseMode();
   const std::size_t column = FieldIndex(field);
-  for (std::size_t i = 0; i < FVisible.size(); ++i) {
-    if (SameValue(FRows[FVisible[i]].values[column], value)) {
+  for (std::size_t i = 0; i < visible_.size(); ++i) {
+    if (SameValue(rows_[visible_[i]].values[column], value)) {
       MoveTo(i);
       return true;
     }
@@ -277,13 +278,13 @@ bool Dataset::Locate(std::string_view field, const Value& value) {
 void Dataset::SetFilter(RowFilter filter) {
   if (Active()) CheckBrowseMode();
   const std::optional<std::int64_t> keep =
-      !Active() || IsEmpty() ? std::nullopt : std::optional(FRows[StoredIndex()].rowid);
-  RowFilter previous = std::exchange(FFilter, std::move(filter));
+      !Active() || IsEmpty() ? std::nullopt : std::optional(rows_[StoredIndex()].rowid);
+  RowFilter previous = std::exchange(filter_, std::move(filter));
   try {
     Rebuild(keep);
   } catch (...) {
     // A filter that cannot be applied leaves the one before in force.
-    FFilter = std::move(previous);
+    filter_ = std::move(previous);
     Rebuild(keep);
     throw;
   }
@@ -293,12 +294,12 @@ void Dataset::SetFilter(RowFilter filter) {
 void Dataset::SetOrder(RowRank rank) {
   if (Active()) CheckBrowseMode();
   const std::optional<std::int64_t> keep =
-      !Active() || IsEmpty() ? std::nullopt : std::optional(FRows[StoredIndex()].rowid);
-  RowRank previous = std::exchange(FOrder, std::move(rank));
+      !Active() || IsEmpty() ? std::nullopt : std::optional(rows_[StoredIndex()].rowid);
+  RowRank previous = std::exchange(order_, std::move(rank));
   try {
     Rebuild(keep);
   } catch (...) {
-    FOrder = std::move(previous);
+    order_ = std::move(previous);
     Rebuild(keep);
     throw;
   }
@@ -306,90 +307,90 @@ void Dataset::SetOrder(RowRank rank) {
 }
 
 std::optional<std::size_t> Dataset::FindField(std::string_view name) const {
-  for (std::size_t i = 0; i < FNames.size(); ++i) {
-    if (SameName(FNames[i], name)) return i;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (SameName(names_[i], name)) return i;
   }
   return std::nullopt;
 }
 
 std::size_t Dataset::FieldIndex(std::string_view name) const {
   if (const auto field = FindField(name)) return *field;
-  throw Error(FTable + ": no field named '" + std::string(name) + "'");
+  throw Error(table_ + ": no field named '" + std::string(name) + "'");
 }
 
 const Value& Dataset::FieldByName(std::string_view name) const {
   RequireActive("read a field");
   const std::size_t field = FieldIndex(name);
-  if (FState == DatasetState::Edit || FState == DatasetState::Insert) return FBuffer.values[field];
-  return IsEmpty() ? kNull : FRows[StoredIndex()].values[field];
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return buffer_.values[field];
+  return IsEmpty() ? kNull : rows_[StoredIndex()].values[field];
 }
 
 const Value& Dataset::OldValue(std::string_view name) const {
   RequireActive("read a field");
   const std::size_t field = FieldIndex(name);
-  return FState == DatasetState::Insert || IsEmpty() ? kNull : FRows[StoredIndex()].values[field];
+  return state_ == DatasetState::Insert || IsEmpty() ? kNull : rows_[StoredIndex()].values[field];
 }
 
 void Dataset::SetFieldValue(std::string_view name, Value value) {
-  if (FState != DatasetState::Edit && FState != DatasetState::Insert) {
-    throw Error(FTable + ": field '" + std::string(name) + "' can only be set while editing");
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) {
+    throw Error(table_ + ": field '" + std::string(name) + "' can only be set while editing");
   }
   const std::size_t field = FieldIndex(name);
-  if (FBuffer.values[field] == value) return;
-  FBuffer.values[field] = std::move(value);
-  Notify(DatasetEvent::FieldChanged, FNames[field]);
+  if (buffer_.values[field] == value) return;
+  buffer_.values[field] = std::move(value);
+  Notify(DatasetEvent::FieldChanged, names_[field]);
 }
 
 std::span<const Value> Dataset::RowValues(std::size_t recNo) const {
   RequireActive("read a row");
-  if (recNo >= FVisible.size()) throw Error(FTable + ": there is no row " + std::to_string(recNo));
-  if (FState == DatasetState::Edit && recNo == FCurrent) return FBuffer.values;
-  return FRows[FVisible[recNo]].values;
+  if (recNo >= visible_.size()) throw Error(table_ + ": there is no row " + std::to_string(recNo));
+  if (state_ == DatasetState::Edit && recNo == current_) return buffer_.values;
+  return rows_[visible_[recNo]].values;
 }
 
 const Value& Dataset::ValueAt(std::size_t recNo, std::size_t field) const {
   RequireActive("read a field");
-  if (recNo >= FVisible.size() || field >= FNames.size()) {
-    throw Error(FTable + ": there is no field " + std::to_string(field) + " in row " + std::to_string(recNo));
+  if (recNo >= visible_.size() || field >= names_.size()) {
+    throw Error(table_ + ": there is no field " + std::to_string(field) + " in row " + std::to_string(recNo));
   }
-  if (FState == DatasetState::Edit && recNo == FCurrent) return FBuffer.values[field];
-  return FRows[FVisible[recNo]].values[field];
+  if (state_ == DatasetState::Edit && recNo == current_) return buffer_.values[field];
+  return rows_[visible_[recNo]].values[field];
 }
 
-std::string Dataset::DeclaredType(std::string_view field) const { return FAttributes[FieldIndex(field)].declaredType; }
+std::string Dataset::DeclaredType(std::string_view field) const { return attributes_[FieldIndex(field)].declaredType; }
 
 void Dataset::SetEditMask(std::string_view field, std::string mask) {
-  FAttributes[FieldIndex(field)].editMask = std::move(mask);
+  attributes_[FieldIndex(field)].editMask = std::move(mask);
 }
 
-std::string Dataset::EditMask(std::string_view field) const { return FAttributes[FieldIndex(field)].editMask; }
+std::string Dataset::EditMask(std::string_view field) const { return attributes_[FieldIndex(field)].editMask; }
 
 void Dataset::SetDefaultExpression(std::string_view field, std::string expression) {
-  FAttributes[FieldIndex(field)].defaultExpression = std::move(expression);
+  attributes_[FieldIndex(field)].defaultExpression = std::move(expression);
 }
 
 std::string Dataset::DefaultExpression(std::string_view field) const {
-  return FAttributes[FieldIndex(field)].defaultExpression;
+  return attributes_[FieldIndex(field)].defaultExpression;
 }
 
 void Dataset::SetDisplayFormat(std::string_view field, std::string format) {
-  FAttributes[FieldIndex(field)].displayFormat = std::move(format);
+  attributes_[FieldIndex(field)].displayFormat = std::move(format);
 }
 
 std::string Dataset::DisplayFormat(std::string_view field) const {
-  return FAttributes[FieldIndex(field)].displayFormat;
+  return attributes_[FieldIndex(field)].displayFormat;
 }
 
 void Dataset::Append() {
   RequireActive("append");
   CheckBrowseMode();
-  FBuffer = Row{0, FDefaults};
+  buffer_ = Row{0, defaults_};
   SetState(DatasetState::Insert);
   if (!Hooks.OnNewRecord) return;
   try {
     Hooks.OnNewRecord(*this);
   } catch (...) {
-    FBuffer = {};
+    buffer_ = {};
     SetState(DatasetState::Browse);
     throw;
   }
@@ -397,36 +398,36 @@ void Dataset::Append() {
 
 void Dataset::Edit() {
   RequireActive("edit");
-  if (FState != DatasetState::Browse) return;
+  if (state_ != DatasetState::Browse) return;
   if (IsEmpty()) {
     Append();
     return;
   }
-  FBuffer = FRows[StoredIndex()];
+  buffer_ = rows_[StoredIndex()];
   SetState(DatasetState::Edit);
 }
 
 Dataset::Row Dataset::WriteBuffer() {
-  const bool inserting = FState == DatasetState::Insert;
-  Statement& write = inserting ? FInsert : FUpdate;
+  const bool inserting = state_ == DatasetState::Insert;
+  Statement& write = inserting ? insert_ : update_;
   const ResetOnExit reset{write};
-  for (std::size_t i = 0; i < FBuffer.values.size(); ++i) write.Bind(static_cast<int>(i + 1), FBuffer.values[i]);
-  if (!inserting) write.Bind(static_cast<int>(FBuffer.values.size() + 1), Value(FBuffer.rowid));
-  if (!write.Step()) throw Error(FTable + ": row " + std::to_string(FBuffer.rowid) + " is no longer in the file");
+  for (std::size_t i = 0; i < buffer_.values.size(); ++i) write.Bind(static_cast<int>(i + 1), buffer_.values[i]);
+  if (!inserting) write.Bind(static_cast<int>(buffer_.values.size() + 1), Value(buffer_.rowid));
+  if (!write.Step()) throw Error(table_ + ": row " + std::to_string(buffer_.rowid) + " is no longer in the file");
   // The row as stored, with the defaults and the key the database gave it.
   Row stored{write.Column(0).AsInteger(), {}};
-  for (std::size_t i = 0; i < FNames.size(); ++i) stored.values.push_back(write.Column(static_cast<int>(i + 1)));
+  for (std::size_t i = 0; i < names_.size(); ++i) stored.values.push_back(write.Column(static_cast<int>(i + 1)));
   while (write.Step()) {
   }
   return stored;
 }
 
 void Dataset::Post() {
-  if (FState != DatasetState::Edit && FState != DatasetState::Insert) return;
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
   if (Hooks.BeforePost) Hooks.BeforePost(*this);
   Row stored;
   try {
-    Transaction transaction(FConnection);
+    Transaction transaction(connection_);
     stored = WriteBuffer();
     transaction.Commit();
   } catch (const std::exception& e) {
@@ -443,30 +444,30 @@ void Dataset::Post() {
 
 void Dataset::TakePostedRow(Row row) {
   const std::int64_t rowid = row.rowid;
-  if (FState == DatasetState::Insert) {
-    FRows.push_back(std::move(row));
+  if (state_ == DatasetState::Insert) {
+    rows_.push_back(std::move(row));
   } else {
-    FRows[StoredIndex()] = std::move(row);
+    rows_[StoredIndex()] = std::move(row);
   }
-  FBuffer = {};
+  buffer_ = {};
   Rebuild(rowid);
   SetState(DatasetState::Browse);
   Notify(DatasetEvent::DataChanged);
 }
 
 void Dataset::Cancel() {
-  if (FState != DatasetState::Edit && FState != DatasetState::Insert) return;
-  FBuffer = {};
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
+  buffer_ = {};
   SetState(DatasetState::Browse);
 }
 
 void Dataset::Delete() {
   RequireActive("delete");
-  if (FState == DatasetState::Insert) {
+  if (state_ == DatasetState::Insert) {
     Cancel();
     return;
   }
-  if (IsEmpty()) throw Error(FTable + ": there is no row to delete");
+  if (IsEmpty()) throw Error(table_ + ": there is no row to delete");
   Cancel();
   if (Hooks.BeforeDelete) Hooks.BeforeDelete(*this);
   DeleteStoredRow(StoredIndex());
@@ -475,25 +476,25 @@ void Dataset::Delete() {
 
 void Dataset::DeleteStoredRow(std::size_t stored) {
   {
-    Transaction transaction(FConnection);
-    const ResetOnExit reset{FDelete};
-    FDelete.Bind(1, Value(FRows[stored].rowid));
-    while (FDelete.Step()) {
+    Transaction transaction(connection_);
+    const ResetOnExit reset{delete_};
+    delete_.Bind(1, Value(rows_[stored].rowid));
+    while (delete_.Step()) {
     }
     transaction.Commit();
   }
-  FRows.erase(FRows.begin() + static_cast<std::ptrdiff_t>(stored));
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(stored));
   // The row that followed the deleted one becomes current, or the new last row.
   Rebuild(std::nullopt);
   Notify(DatasetEvent::DataChanged);
 }
 
 void Dataset::AddObserver(DatasetObserver& observer) {
-  if (std::find(FObservers.begin(), FObservers.end(), &observer) == FObservers.end()) FObservers.push_back(&observer);
+  if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end()) observers_.push_back(&observer);
 }
 
 void Dataset::RemoveObserver(DatasetObserver& observer) {
-  FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), &observer), FObservers.end());
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), &observer), observers_.end());
 }
 
 }  // namespace zorvat

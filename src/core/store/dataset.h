@@ -49,12 +49,12 @@ class DatasetObserver {
 // One stored row, as a filter sees it.
 class RowView {
  public:
-  RowView(const Dataset& dataset, std::size_t storedRow) : FDataset(dataset), FRow(storedRow) {}
+  RowView(const Dataset& dataset, std::size_t storedRow) : dataset_(dataset), row_(storedRow) {}
   const Value& operator[](std::string_view field) const;
 
  private:
-  const Dataset& FDataset;
-  std::size_t FRow;
+  const Dataset& dataset_;
+  std::size_t row_;
 };
 using RowFilter = std::function<bool(const RowView&)>;
 // Where a row stands: rows of a lower rank come first, rows of one rank in their stored order.
@@ -103,13 +103,13 @@ class Dataset {
   void Close();
   // Loads the rows again and keeps the current row when it is still there.
   void Refresh();
-  bool Active() const { return FState != DatasetState::Inactive; }
-  DatasetState State() const { return FState; }
+  bool Active() const { return state_ != DatasetState::Inactive; }
+  DatasetState State() const { return state_; }
 
   // Navigation over the rows the filter keeps.
-  std::size_t RecordCount() const { return FVisible.size(); }
-  bool IsEmpty() const { return FVisible.empty(); }
-  std::size_t RecNo() const { return FCurrent; }  // 0-based; meaningless when empty
+  std::size_t RecordCount() const { return visible_.size(); }
+  bool IsEmpty() const { return visible_.empty(); }
+  std::size_t RecNo() const { return current_; }  // 0-based; meaningless when empty
   void First();
   void Last();
   bool Next();   // false, and no move, at the last row
@@ -121,8 +121,8 @@ class Dataset {
 
   // The filter applies to the rows in memory; an empty function shows every row.
   void SetFilter(RowFilter filter);
-  bool Filtered() const { return static_cast<bool>(FFilter); }
-  const RowFilter& Filter() const { return FFilter; }
+  bool Filtered() const { return static_cast<bool>(filter_); }
+  const RowFilter& Filter() const { return filter_; }
   // The order of the rows the filter keeps, kept through posts and refreshes as the filter is
   // (the current row stays current); an empty function: the stored order. A rank that reads
   // something other than the row is applied again by calling this again.
@@ -130,11 +130,11 @@ class Dataset {
   // Many posts in a row (an import): until the matching EndBulk, the rows stay in their stored
   // order with every row shown, and no observer is told of anything; EndBulk filters and orders
   // them once and tells the observers that the data changed. Nests.
-  void BeginBulk() { ++FBulk; }
+  void BeginBulk() { ++bulk_; }
   void EndBulk();
 
   // Fields of the current record: in edit and insert state the buffer being changed.
-  const std::vector<std::string>& FieldNames() const { return FNames; }
+  const std::vector<std::string>& FieldNames() const { return names_; }
   std::optional<std::size_t> FindField(std::string_view name) const;
   // Throws Error naming the field and the table when there is no such field.
   std::size_t FieldIndex(std::string_view name) const;
@@ -173,7 +173,7 @@ class Dataset {
   void AddObserver(DatasetObserver& observer);
   void RemoveObserver(DatasetObserver& observer);
 
-  const std::string& TableName() const { return FTable; }
+  const std::string& TableName() const { return table_; }
 
  private:
   friend class RowView;
@@ -200,38 +200,38 @@ class Dataset {
   void Rebuild(std::optional<std::int64_t> keepRowid);
   void SetState(DatasetState state);
   void Notify(DatasetEvent event, std::string_view field = {});
-  std::size_t StoredIndex() const { return FVisible[FCurrent]; }
+  std::size_t StoredIndex() const { return visible_[current_]; }
 
-  const Connection& FConnection;
-  std::string FTable;
-  std::string FOrderBy;
-  DatasetState FState = DatasetState::Inactive;
-  std::vector<std::string> FNames;
-  std::vector<Value> FDefaults;
-  std::vector<FieldAttributes> FAttributes;
-  std::vector<Row> FRows;
-  std::vector<std::size_t> FVisible;  // indexes into FRows that the filter keeps
-  std::size_t FCurrent = 0;           // index into FVisible
-  Row FBuffer;                        // the record being edited or inserted
-  RowFilter FFilter;
-  RowRank FOrder;
-  int FBulk = 0;  // open BeginBulk calls
-  std::vector<DatasetObserver*> FObservers;
-  Statement FInsert;
-  Statement FUpdate;
-  Statement FDelete;
+  const Connection& connection_;
+  std::string table_;
+  std::string orderBy_;
+  DatasetState state_ = DatasetState::Inactive;
+  std::vector<std::string> names_;
+  std::vector<Value> defaults_;
+  std::vector<FieldAttributes> attributes_;
+  std::vector<Row> rows_;
+  std::vector<std::size_t> visible_;  // indexes into rows_ that the filter keeps
+  std::size_t current_ = 0;           // index into visible_
+  Row buffer_;                        // the record being edited or inserted
+  RowFilter filter_;
+  RowRank order_;
+  int bulk_ = 0;  // open BeginBulk calls
+  std::vector<DatasetObserver*> observers_;
+  Statement insert_;
+  Statement update_;
+  Statement delete_;
 };
 
 // BeginBulk for as long as it lives; its end arranges the rows and tells the observers.
 class BulkChange {
  public:
-  explicit BulkChange(Dataset& dataset) : FDataset(dataset) { FDataset.BeginBulk(); }
+  explicit BulkChange(Dataset& dataset) : dataset_(dataset) { dataset_.BeginBulk(); }
   ~BulkChange();
   BulkChange(const BulkChange&) = delete;
   BulkChange& operator=(const BulkChange&) = delete;
 
  private:
-  Dataset& FDataset;
+  Dataset& dataset_;
 };
 
 }  // namespace zorvat

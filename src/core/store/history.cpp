@@ -42,15 +42,15 @@ const ResultNames& NamesOf(HistoryResult result) {
 // left open would keep the write-ahead log from being copied back).
 class Run {
  public:
-  explicit Run(Statement& statement) : FStatement(statement) { FStatement.Reset(); }
-  ~Run() { FStatement.Reset(); }
+  explicit Run(Statement& statement) : statement_(statement) { statement_.Reset(); }
+  ~Run() { statement_.Reset(); }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
-  Statement* operator->() const { return &FStatement; }
-  Statement& operator*() const { return FStatement; }
+  Statement* operator->() const { return &statement_; }
+  Statement& operator*() const { return statement_; }
 
  private:
-  Statement& FStatement;
+  Statement& statement_;
 };
 
 std::tm LocalFields(Clock::time_point moment) {
@@ -135,31 +135,31 @@ Clock::time_point HistoryCutoff(Clock::time_point now) {
 }
 
 History::History(const Connection& connection, const Clock& clock)
-    : FConnection(connection),
-      FClock(clock),
-      FInsert(connection.Prepare(
+    : connection_(connection),
+      clock_(clock),
+      insert_(connection.Prepare(
           "INSERT INTO History (Moment, LocalDate, LocalTime, TaskID, Des, TaskType, Result, Reason) "
           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")),
       // Both deletes walk the Moment index from its start, so they cost little when there is
       // nothing to remove, which is nearly always.
-      FDeleteBefore(connection.Prepare("DELETE FROM History WHERE Moment < ?1")),
-      FAnyBefore(connection.Prepare("SELECT 1 FROM History WHERE Moment < ?1 LIMIT 1")),
-      FCount(connection.Prepare("SELECT count(*) FROM History")),
-      FDeleteOldest(connection.Prepare(
+      deleteBefore_(connection.Prepare("DELETE FROM History WHERE Moment < ?1")),
+      anyBefore_(connection.Prepare("SELECT 1 FROM History WHERE Moment < ?1 LIMIT 1")),
+      count_(connection.Prepare("SELECT count(*) FROM History")),
+      deleteOldest_(connection.Prepare(
           "DELETE FROM History WHERE EntryID IN (SELECT EntryID FROM History ORDER BY Moment, EntryID LIMIT ?1)")),
-      FSelect(connection.Prepare(
+      select_(connection.Prepare(
           "SELECT EntryID, Moment, LocalDate, LocalTime, TaskID, Des, TaskType, Result, Reason FROM History "
           "WHERE (?1 IS NULL OR TaskID = ?1) AND (?2 IS NULL OR Result = ?2) "
           "ORDER BY Moment DESC, EntryID DESC LIMIT ifnull(?3, -1)")) {}
 
 std::int64_t History::Record(const HistoryEntry& entry) {
-  const Clock::time_point now = FClock.Now();
+  const Clock::time_point now = clock_.Now();
   const Clock::time_point moment = entry.moment.value_or(now);
   const std::tm local = LocalFields(moment);
   // A caller that has a transaction open keeps the row and the pruning inside it.
   std::optional<Transaction> transaction;
-  if (sqlite3_get_autocommit(FConnection.Handle()) != 0) transaction.emplace(FConnection);
-  const Run insert(FInsert);
+  if (sqlite3_get_autocommit(connection_.Handle()) != 0) transaction.emplace(connection_);
+  const Run insert(insert_);
   insert->Bind(1, Seconds(moment))
       .Bind(2, DateToSolarStr(moment))
       .Bind(3, LocalClockWithSeconds(local))
@@ -169,7 +169,7 @@ std::int64_t History::Record(const HistoryEntry& entry) {
       .Bind(7, HistoryResultCode(entry.result))
       .Bind(8, entry.reason);
   insert->Step();
-  const std::int64_t id = sqlite3_last_insert_rowid(FConnection.Handle());
+  const std::int64_t id = sqlite3_last_insert_rowid(connection_.Handle());
   PruneNow(now);
   if (transaction) transaction->Commit();
   return id;
@@ -177,21 +177,21 @@ std::int64_t History::Record(const HistoryEntry& entry) {
 
 bool History::Outgrown(Clock::time_point now) {
   {
-    const Run anyBefore(FAnyBefore);
+    const Run anyBefore(anyBefore_);
     anyBefore->Bind(1, Seconds(HistoryCutoff(now)));
     if (anyBefore->Step()) return true;
   }
-  const Run countRows(FCount);
+  const Run countRows(count_);
   countRows->Step();
   return countRows->Column(0).AsInteger() > kHistoryMaxEntries;
 }
 
 std::int64_t History::Prune() {
   // Reads first: a start that finds nothing to remove takes no write lock and writes nothing.
-  if (!Outgrown(FClock.Now())) return 0;
+  if (!Outgrown(clock_.Now())) return 0;
   std::optional<Transaction> transaction;
-  if (sqlite3_get_autocommit(FConnection.Handle()) != 0) transaction.emplace(FConnection);
-  const std::int64_t removed = PruneNow(FClock.Now());
+  if (sqlite3_get_autocommit(connection_.Handle()) != 0) transaction.emplace(connection_);
+  const std::int64_t removed = PruneNow(clock_.Now());
   if (transaction) transaction->Commit();
   return removed;
 }
@@ -199,27 +199,27 @@ std::int64_t History::Prune() {
 std::int64_t History::PruneNow(Clock::time_point now) {
   std::int64_t removed = 0;
   {
-    const Run deleteBefore(FDeleteBefore);
+    const Run deleteBefore(deleteBefore_);
     deleteBefore->Bind(1, Seconds(HistoryCutoff(now)));
     deleteBefore->Step();
-    removed += sqlite3_changes64(FConnection.Handle());
+    removed += sqlite3_changes64(connection_.Handle());
   }
   std::int64_t count = 0;
   {
     // count(*) of a whole table reads only the page counts of its smallest index.
-    const Run countRows(FCount);
+    const Run countRows(count_);
     countRows->Step();
     count = countRows->Column(0).AsInteger();
   }
   if (count <= kHistoryMaxEntries) return removed;
-  const Run deleteOldest(FDeleteOldest);
+  const Run deleteOldest(deleteOldest_);
   deleteOldest->Bind(1, count - kHistoryMaxEntries);
   deleteOldest->Step();
-  return removed + sqlite3_changes64(FConnection.Handle());
+  return removed + sqlite3_changes64(connection_.Handle());
 }
 
 std::vector<HistoryRecord> History::Read(const HistoryFilter& filter) {
-  const Run select(FSelect);
+  const Run select(select_);
   if (filter.taskId) select->Bind(1, *filter.taskId);
   if (filter.result) select->Bind(2, HistoryResultCode(*filter.result));
   if (filter.limit) select->Bind(3, *filter.limit);
@@ -231,7 +231,7 @@ std::vector<HistoryRecord> History::Read(const HistoryFilter& filter) {
 std::vector<HistoryRecord> History::NewestOfEachTask() {
   // Newest first along the moment's index, a task's first row kept: measured faster than a
   // window over the table, which sorts it by task first.
-  const Run select(FSelect);
+  const Run select(select_);
   std::unordered_set<std::int32_t> seen;
   std::vector<HistoryRecord> records;
   while (select->Step()) {

@@ -100,14 +100,14 @@ class History {
   // Some row is past the rule.
   bool Outgrown(Clock::time_point now);
 
-  const Connection& FConnection;
-  const Clock& FClock;
-  Statement FInsert;
-  Statement FDeleteBefore;
-  Statement FAnyBefore;
-  Statement FCount;
-  Statement FDeleteOldest;
-  Statement FSelect;
+  const Connection& connection_;
+  const Clock& clock_;
+  Statement insert_;
+  Statement deleteBefore_;
+  Statement anyBefore_;
+  Statement count_;
+  Statement deleteOldest_;
+  Statement select_;
 };
 
 // The first moment a row recorded at `now` is still kept at: the same local wall time on the

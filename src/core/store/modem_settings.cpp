@@ -17,10 +17,10 @@ Connection OpenSnapshot(const std::string& path) {
 }  // namespace
 
 StoredModemSettings::StoredModemSettings(std::string databasePath, SecretStore& secrets)
-    : FDatabasePath(std::move(databasePath)), FSecrets(secrets) {}
+    : databasePath_(std::move(databasePath)), secrets_(secrets) {}
 
 std::string StoredModemSettings::ConfigText(const char* field) const {
-  const Connection connection = OpenSnapshot(FDatabasePath);
+  const Connection connection = OpenSnapshot(databasePath_);
   const Value value = connection.QueryValue("SELECT " + QuoteName(field) + " FROM Config LIMIT 1");
   if (value.IsNull()) throw Error(std::string("The modem setting Config.") + field + " holds no value");
   return value.AsString();
@@ -31,17 +31,17 @@ std::string StoredModemSettings::Host() { return ConfigText("TNHost"); }
 std::string StoredModemSettings::User() { return ConfigText("TNUser"); }
 
 std::string StoredModemSettings::Password() {
-  const SecretLookup kept = FSecrets.Lookup(kModemPasswordSecret);
+  const SecretLookup kept = secrets_.Lookup(kModemPasswordSecret);
   if (kept.IsUnreadable()) throw Error("The modem password cannot be read: " + kept.Reason());
   if (kept.IsFound()) return kept.Secret();
   // An earlier version's password stays in Config until a store takes it.
-  const Connection connection = OpenSnapshot(FDatabasePath);
+  const Connection connection = OpenSnapshot(databasePath_);
   const Value earlier = connection.QueryValue("SELECT TNPass FROM Config LIMIT 1");
   return earlier.IsNull() ? std::string() : earlier.AsString();
 }
 
 std::string StoredModemSettings::Command() {
-  const Connection connection = OpenSnapshot(FDatabasePath);
+  const Connection connection = OpenSnapshot(databasePath_);
   // The model and its command from one snapshot.
   connection.Execute("BEGIN");
   const Value modemId = connection.QueryValue("SELECT ModemID FROM Config LIMIT 1");

@@ -24,8 +24,8 @@ class StoredModemSettings final : public ModemSettings {
  private:
   std::string ConfigText(const char* field) const;
 
-  std::string FDatabasePath;
-  SecretStore& FSecrets;
+  std::string databasePath_;
+  SecretStore& secrets_;
 };
 
 }  // namespace zorvat

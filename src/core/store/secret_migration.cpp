@@ -36,17 +36,17 @@ void MoveProxyPassword(SecretStore& store, const std::string& settingsFile) {
 // bytes in the page it writes.
 class SecureDeletion {
  public:
-  explicit SecureDeletion(TfrmModule& module)
-      : FModule(module), FBefore(module.ExecuteStatement("PRAGMA secure_delete").First().AsInteger()) {
+  explicit SecureDeletion(DataModule& module)
+      : module_(module), before_(module.ExecuteStatement("PRAGMA secure_delete").First().AsInteger()) {
     module.ExecuteStatement("PRAGMA secure_delete = ON");
   }
   ~SecureDeletion() {
     // Pragmas take no parameters: the mode as it was is one of SQLite's three.
     static constexpr std::array<const char*, 3> kModes = {"PRAGMA secure_delete = OFF", "PRAGMA secure_delete = ON",
                                                           "PRAGMA secure_delete = FAST"};
-    if (FBefore < 0 || FBefore >= static_cast<std::int64_t>(kModes.size())) return;
+    if (before_ < 0 || before_ >= static_cast<std::int64_t>(kModes.size())) return;
     try {
-      FModule.ExecuteStatement(kModes[static_cast<std::size_t>(FBefore)]);
+      module_.ExecuteStatement(kModes[static_cast<std::size_t>(before_)]);
     } catch (const std::exception&) {
       // Secure deletion left on costs a little writing and loses nothing.
     }
@@ -55,11 +55,11 @@ class SecureDeletion {
   SecureDeletion& operator=(const SecureDeletion&) = delete;
 
  private:
-  TfrmModule& FModule;
-  std::int64_t FBefore;
+  DataModule& module_;
+  std::int64_t before_;
 };
 
-void MoveModemPassword(SecretStore& store, TfrmModule& module) {
+void MoveModemPassword(SecretStore& store, DataModule& module) {
   // The row the program reads is the first one.
   const Value stored = module.ExecuteStatement("SELECT TNPass FROM Config ORDER BY rowid LIMIT 1").First();
   if (stored.IsNull() || stored.AsString().empty()) return;
@@ -68,7 +68,7 @@ void MoveModemPassword(SecretStore& store, TfrmModule& module) {
     const SecureDeletion zeroed(module);
     module.ExecuteStatement("UPDATE Config SET TNPass = NULL WHERE TNPass = ?1", {stored});
   }
-  Dataset& config = module.tblConfig();
+  Dataset& config = module.ConfigTable();
   // Its next post writes every field: it must not write the password back.
   if (config.Active()) config.Refresh();
   // Until the log is copied back, the database file still holds the page with the password.
@@ -78,8 +78,8 @@ void MoveModemPassword(SecretStore& store, TfrmModule& module) {
 
 }  // namespace
 
-void MoveSecretsToStore(SecretStore& store, const std::string& settingsFile, TfrmModule& module) {
-  const DatasetState config = module.tblConfig().State();
+void MoveSecretsToStore(SecretStore& store, const std::string& settingsFile, DataModule& module) {
+  const DatasetState config = module.ConfigTable().State();
   if (config == DatasetState::Edit || config == DatasetState::Insert) {
     throw Error("cannot move the passwords into the secret store while the Config row is being edited");
   }

@@ -10,7 +10,7 @@
 namespace zorvat {
 
 class SecretStore;
-class TfrmModule;
+class DataModule;
 
 // Moves a non-empty "Proxy"/"Pass" of `settingsFile`, unscrambled with kSettingsKey, to the
 // secret kProxyPasswordSecret, and a non-empty Config.TNPass to kModemPasswordSecret. A value
@@ -18,6 +18,6 @@ class TfrmModule;
 // where it was and Error says what failed. Nothing is left of a moved value in either file.
 // The Config dataset, when open, shows the cleared field at once. Running it again changes
 // nothing. Throws Error, changing nothing, while the Config row is being edited.
-void MoveSecretsToStore(SecretStore& store, const std::string& settingsFile, TfrmModule& module);
+void MoveSecretsToStore(SecretStore& store, const std::string& settingsFile, DataModule& module);
 
 }  // namespace zorvat

@@ -18,78 +18,78 @@ std::string Describe(sqlite3* db, int code) {
 
 }  // namespace
 
-bool DatabaseError::Busy() const { return (FCode & 0xff) == SQLITE_BUSY; }
+bool DatabaseError::Busy() const { return (code_ & 0xff) == SQLITE_BUSY; }
 
-bool DatabaseError::Full() const { return (FCode & 0xff) == SQLITE_FULL; }
+bool DatabaseError::Full() const { return (code_ & 0xff) == SQLITE_FULL; }
 
 void Statement::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
-Statement::Statement(sqlite3* db, std::string_view sql) : FDb(db) {
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   sqlite3_stmt* stmt = nullptr;
   const int code =
       sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-  FStmt.reset(stmt);
+  stmt_.reset(stmt);
   if (code != SQLITE_OK) {
     throw DatabaseError("Preparing \"" + std::string(sql) + "\" failed: " + Describe(db, code), code);
   }
 }
 
 void Statement::Fail(int code) const {
-  const char* sql = sqlite3_sql(FStmt.get());
-  throw DatabaseError("\"" + std::string(sql != nullptr ? sql : "") + "\" failed: " + Describe(FDb, code), code);
+  const char* sql = sqlite3_sql(stmt_.get());
+  throw DatabaseError("\"" + std::string(sql != nullptr ? sql : "") + "\" failed: " + Describe(db_, code), code);
 }
 
 Statement& Statement::Bind(int index, const Value& value) {
   int code = SQLITE_OK;
   if (value.IsNull()) {
-    code = sqlite3_bind_null(FStmt.get(), index);
+    code = sqlite3_bind_null(stmt_.get(), index);
   } else if (value.IsInteger()) {
-    code = sqlite3_bind_int64(FStmt.get(), index, value.AsInteger());
+    code = sqlite3_bind_int64(stmt_.get(), index, value.AsInteger());
   } else {
     const std::string text = value.AsString();
-    code = sqlite3_bind_text64(FStmt.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    code = sqlite3_bind_text64(stmt_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   }
   if (code != SQLITE_OK) Fail(code);
   return *this;
 }
 
 bool Statement::Step() {
-  const int code = sqlite3_step(FStmt.get());
+  const int code = sqlite3_step(stmt_.get());
   if (code == SQLITE_ROW) return true;
   if (code == SQLITE_DONE) return false;
   // A failed step leaves the statement to be reset before its next use.
-  sqlite3_reset(FStmt.get());
+  sqlite3_reset(stmt_.get());
   Fail(code);
 }
 
 void Statement::Reset() {
-  sqlite3_reset(FStmt.get());
-  sqlite3_clear_bindings(FStmt.get());
+  sqlite3_reset(stmt_.get());
+  sqlite3_clear_bindings(stmt_.get());
 }
 
-int Statement::ColumnCount() const { return sqlite3_column_count(FStmt.get()); }
+int Statement::ColumnCount() const { return sqlite3_column_count(stmt_.get()); }
 
 std::string Statement::ColumnName(int column) const {
-  const char* name = sqlite3_column_name(FStmt.get(), column);
+  const char* name = sqlite3_column_name(stmt_.get(), column);
   return name != nullptr ? name : std::string();
 }
 
 Value Statement::Column(int column) const {
-  switch (sqlite3_column_type(FStmt.get(), column)) {
+  switch (sqlite3_column_type(stmt_.get(), column)) {
     case SQLITE_NULL:
       return {};
     case SQLITE_INTEGER:
-      return Value(std::int64_t{sqlite3_column_int64(FStmt.get(), column)});
+      return Value(std::int64_t{sqlite3_column_int64(stmt_.get(), column)});
     default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt.get(), column));
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(FStmt.get(), column));
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column));
       return Value(std::string(text != nullptr ? text : "", text != nullptr ? size : 0));
     }
   }
 }
 
 Statement::Stored Statement::ColumnStored(int column) const {
-  switch (sqlite3_column_type(FStmt.get(), column)) {
+  switch (sqlite3_column_type(stmt_.get(), column)) {
     case SQLITE_INTEGER: return Stored::Integer;
     case SQLITE_FLOAT: return Stored::Real;
     case SQLITE_TEXT: return Stored::Text;
@@ -98,15 +98,15 @@ Statement::Stored Statement::ColumnStored(int column) const {
   }
 }
 
-std::int64_t Statement::ColumnInteger(int column) const { return sqlite3_column_int64(FStmt.get(), column); }
+std::int64_t Statement::ColumnInteger(int column) const { return sqlite3_column_int64(stmt_.get(), column); }
 
 std::string_view Statement::ColumnText(int column) const {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt.get(), column));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
   if (text == nullptr) return {};
-  return {text, static_cast<std::size_t>(sqlite3_column_bytes(FStmt.get(), column))};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column))};
 }
 
-bool Statement::ReadOnly() const { return sqlite3_stmt_readonly(FStmt.get()) != 0; }
+bool Statement::ReadOnly() const { return sqlite3_stmt_readonly(stmt_.get()) != 0; }
 
 void Connection::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
@@ -120,11 +120,11 @@ Connection Connection::OpenReadOnlyUnshared(const std::string& path) {
 
 Connection Connection::Open(const std::string& path, int flags) {
   Connection connection;
-  connection.FPath = path;
+  connection.path_ = path;
   sqlite3* db = nullptr;
   // Without SQLITE_OPEN_CREATE a missing file stays missing.
   const int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-  connection.FDb.reset(db);
+  connection.db_.reset(db);
   if (code != SQLITE_OK) {
     throw DatabaseError("Opening " + path + " failed: " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)),
                         code);
@@ -133,9 +133,9 @@ Connection Connection::Open(const std::string& path, int flags) {
   return connection;
 }
 
-bool Connection::ReadOnly() const { return sqlite3_db_readonly(FDb.get(), "main") == 1; }
+bool Connection::ReadOnly() const { return sqlite3_db_readonly(db_.get(), "main") == 1; }
 
-Statement Connection::Prepare(std::string_view sql) const { return Statement(FDb.get(), sql); }
+Statement Connection::Prepare(std::string_view sql) const { return Statement(db_.get(), sql); }
 
 void Connection::Execute(std::string_view sql) const {
   Statement statement = Prepare(sql);
@@ -149,28 +149,28 @@ Value Connection::QueryValue(std::string_view sql) const {
 }
 
 bool Connection::Close() noexcept {
-  if (!FDb) return true;
-  if (sqlite3_close(FDb.get()) != SQLITE_OK) return false;
-  (void)FDb.release();
+  if (!db_) return true;
+  if (sqlite3_close(db_.get()) != SQLITE_OK) return false;
+  (void)db_.release();
   return true;
 }
 
 Transaction::Transaction(const Connection& connection)
-    : FConnection(connection), FNested(sqlite3_get_autocommit(connection.Handle()) == 0) {
-  FConnection.Execute(FNested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
+    : connection_(connection), nested_(sqlite3_get_autocommit(connection.Handle()) == 0) {
+  connection_.Execute(nested_ ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
-  if (!FOpen) return;
+  if (!open_) return;
   // ROLLBACK fails only when SQLite has already rolled the transaction back itself; so does
   // ROLLBACK TO, and the outer transaction then learns it at its own end.
-  sqlite3_exec(FConnection.Handle(), FNested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK", nullptr, nullptr,
+  sqlite3_exec(connection_.Handle(), nested_ ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK", nullptr, nullptr,
                nullptr);
 }
 
 void Transaction::Commit() {
-  FConnection.Execute(FNested ? "RELEASE nested" : "COMMIT");
-  FOpen = false;
+  connection_.Execute(nested_ ? "RELEASE nested" : "COMMIT");
+  open_ = false;
 }
 
 std::string QuoteName(std::string_view name) {

@@ -19,15 +19,15 @@ namespace zorvat {
 // A failed database call; the message names the call, SQLite's text and the file.
 class DatabaseError : public Error {
  public:
-  DatabaseError(const std::string& message, int code) : Error(message), FCode(code) {}
-  int Code() const { return FCode; }
+  DatabaseError(const std::string& message, int code) : Error(message), code_(code) {}
+  int Code() const { return code_; }
   // Another connection holds the lock the call needed.
   bool Busy() const;
   // The disk (or the file's size limit) had no room for what was written.
   bool Full() const;
 
  private:
-  int FCode;
+  int code_;
 };
 
 class Statement {
@@ -35,7 +35,7 @@ class Statement {
   Statement() = default;
   Statement(sqlite3* db, std::string_view sql);
 
-  bool Prepared() const { return FStmt != nullptr; }
+  bool Prepared() const { return stmt_ != nullptr; }
   // Parameters are numbered from 1.
   Statement& Bind(int index, const Value& value);
   // Runs to the next row: true when there is one, false when the statement is done. Throws
@@ -62,8 +62,8 @@ class Statement {
   };
   [[noreturn]] void Fail(int code) const;
 
-  sqlite3* FDb = nullptr;
-  std::unique_ptr<sqlite3_stmt, Finalize> FStmt;
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
 };
 
 class Connection {
@@ -77,9 +77,9 @@ class Connection {
   // locking on every call: for reading many rows at once.
   static Connection OpenReadOnlyUnshared(const std::string& path);
 
-  bool IsOpen() const { return FDb != nullptr; }
-  const std::string& Path() const { return FPath; }
-  sqlite3* Handle() const { return FDb.get(); }
+  bool IsOpen() const { return db_ != nullptr; }
+  const std::string& Path() const { return path_; }
+  sqlite3* Handle() const { return db_.get(); }
   bool ReadOnly() const;
 
   Statement Prepare(std::string_view sql) const;
@@ -97,8 +97,8 @@ class Connection {
   };
   static Connection Open(const std::string& path, int flags);
 
-  std::string FPath;
-  std::unique_ptr<sqlite3, CloseDb> FDb;
+  std::string path_;
+  std::unique_ptr<sqlite3, CloseDb> db_;
 };
 
 // One write transaction: BEGIN IMMEDIATE on construction; rolled back on destruction unless
@@ -114,9 +114,9 @@ class Transaction {
   void Commit();
 
  private:
-  const Connection& FConnection;
-  bool FNested;
-  bool FOpen = true;
+  const Connection& connection_;
+  bool nested_;
+  bool open_ = true;
 };
 
 // "name" with inner quotes doubled: a table or column name of our schema in SQL text.

@@ -10,7 +10,7 @@ inline constexpr char kDatabaseNotWritable[] = "پوشه فايل اطلاعات
 // A post the disk had no room for; nothing of it was written.
 inline constexpr char kDiskFull[] = "فضاي ديسك پر است و اطلاعات ذخيره نشد";
 inline constexpr char kInvalidDateTime[] = "تاريخ يا ساعت وارد شده معتبر نمي باشد";
-inline constexpr char kInvalidSnooze[] = "تعداد ثانيه ها بايد عددي صحيح و برابر يا بزرگتر از صفر باشد";
+inline constexpr char kInvalidWarningLead[] = "تعداد ثانيه ها بايد عددي صحيح و برابر يا بزرگتر از صفر باشد";
 // A one-time task whose moment has already come when it is saved.
 inline constexpr char kPastOnceMoment[] = "زمان اين برنامه يك بار گذشته است؛ تاريخ و ساعتي پس از اكنون وارد كنيد";
 

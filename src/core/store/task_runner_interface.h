@@ -79,8 +79,8 @@ class TaskRunnerFactory {
   virtual std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
                                std::int32_t schType, const std::string& progPath, const std::string& progParam,
                                const RepeatRule& repeat) const = 0;
-  // SnoozeSeconds has a new value, and with it the moment of every runner's warning.
-  virtual void SnoozeChanged() = 0;
+  // WarningLeadSeconds has a new value, and with it the moment of every runner's warning.
+  virtual void WarningLeadChanged() = 0;
 };
 
 }  // namespace zorvat

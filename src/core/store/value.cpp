@@ -8,9 +8,9 @@
 namespace zorvat {
 
 std::int64_t Value::AsInteger() const {
-  if (const auto* number = std::get_if<std::int64_t>(&FValue)) return *number;
+  if (const auto* number = std::get_if<std::int64_t>(&value_)) return *number;
   if (IsNull()) throw ConvertError("a null value is not an integer");
-  const std::string& text = std::get<std::string>(FValue);
+  const std::string& text = std::get<std::string>(value_);
   std::int64_t number = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, number);
@@ -31,8 +31,8 @@ std::int32_t Value::AsInt32() const {
 bool Value::AsBoolean() const { return AsInteger() != 0; }
 
 std::string Value::AsString() const {
-  if (const auto* text = std::get_if<std::string>(&FValue)) return *text;
-  if (const auto* number = std::get_if<std::int64_t>(&FValue)) return std::to_string(*number);
+  if (const auto* text = std::get_if<std::string>(&value_)) return *text;
+  if (const auto* number = std::get_if<std::int64_t>(&value_)) return std::to_string(*number);
   return {};
 }
 

@@ -12,16 +12,16 @@ namespace zorvat {
 class Value {
  public:
   Value() = default;  // null
-  Value(std::int64_t value) : FValue(value) {}
-  Value(int value) : FValue(std::int64_t{value}) {}
-  Value(bool value) : FValue(std::int64_t{value ? 1 : 0}) {}
-  Value(std::string value) : FValue(std::move(value)) {}
-  Value(std::string_view value) : FValue(std::string(value)) {}
-  Value(const char* value) : FValue(std::string(value)) {}
+  Value(std::int64_t value) : value_(value) {}
+  Value(int value) : value_(std::int64_t{value}) {}
+  Value(bool value) : value_(std::int64_t{value ? 1 : 0}) {}
+  Value(std::string value) : value_(std::move(value)) {}
+  Value(std::string_view value) : value_(std::string(value)) {}
+  Value(const char* value) : value_(std::string(value)) {}
 
-  bool IsNull() const { return std::holds_alternative<std::monostate>(FValue); }
-  bool IsInteger() const { return std::holds_alternative<std::int64_t>(FValue); }
-  bool IsText() const { return std::holds_alternative<std::string>(FValue); }
+  bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
+  bool IsInteger() const { return std::holds_alternative<std::int64_t>(value_); }
+  bool IsText() const { return std::holds_alternative<std::string>(value_); }
 
   // A text must hold a decimal integer. Throws ConvertError for null and for any other text,
   // naming the value.
@@ -37,7 +37,7 @@ class Value {
   bool operator==(const Value& other) const = default;
 
  private:
-  std::variant<std::monostate, std::int64_t, std::string> FValue;
+  std::variant<std::monostate, std::int64_t, std::string> value_;
 };
 
 }  // namespace zorvat

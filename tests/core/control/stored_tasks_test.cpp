@@ -75,7 +75,7 @@ class StoredTasksTest : public testing::Test {
 
   // What `arguments` print through the data module, as every other command opens the file.
   std::string ThroughTheDataModule(const std::vector<std::string>& arguments) {
-    TfrmModule module(DataModuleServices{clock, runners, path.string(), {}, {}});
+    DataModule module(DataModuleServices{clock, runners, path.string(), {}, {}});
     std::string out, err;
     TaskCommands commands(module, clock, holidays);
     EXPECT_EQ(commands.Execute(ParseCommandLine(arguments), out, err), kExitSuccess);
@@ -98,8 +98,8 @@ TEST_F(StoredTasksTest, ReadsTheRowsAsTheDataModuleDoesAndWritesNothing) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(Changed(before), std::vector<std::string>{});
 
-  TfrmModule module(DataModuleServices{clock, runners, path.string(), {}, {}});
-  const std::vector<TaskListing> read = ReadTasks(module.tblTasks());
+  DataModule module(DataModuleServices{clock, runners, path.string(), {}, {}});
+  const std::vector<TaskListing> read = ReadTasks(module.TaskTable());
   ASSERT_EQ(stored->size(), read.size());
   for (std::size_t i = 0; i < read.size(); ++i) {
     SCOPED_TRACE(read[i].taskId);

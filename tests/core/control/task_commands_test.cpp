@@ -33,7 +33,7 @@ class TaskCommandsTest : public testing::Test {
   }
 
   void Start() {
-    module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
+    module = std::make_unique<DataModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
     commands = std::make_unique<TaskCommands>(*module, clock, holidays);
   }
 
@@ -63,7 +63,7 @@ class TaskCommandsTest : public testing::Test {
   ManualClock clock{Clock::time_point{}};
   DescribingRunnerFactory runners;
   Holidays holidays;
-  std::unique_ptr<TfrmModule> module;
+  std::unique_ptr<DataModule> module;
   std::unique_ptr<TaskCommands> commands;
 };
 
@@ -132,7 +132,7 @@ TEST_F(TaskCommandsTest, NextIsTheActiveTaskThatRunsFirstAndNullWhenNoneRuns) {
   Sql("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, Active) VALUES "
       "(1, 'a', '1403/05/10', '12:00', 4, 2, 1), (2, 'b', '1403/05/10', '10:30', 3, 2, 0), "
       "(3, 'c', '1403/05/10', '11:00', 4, 1, 1), (4, 'd', '1403/05/10', '11:00', 5, 2, 1)");
-  module->tblTasks().Refresh();
+  module->TaskTable().Refresh();
   const Result result = Run({"next", "--json"});
   EXPECT_EQ(result.status, kExitSuccess);
   EXPECT_EQ(result.out, R"({"id":3,"active":true,"action":"lock","rule":{"repeat":"once","every":1,"until":null,)"
@@ -175,9 +175,9 @@ TEST_F(TaskCommandsTest, ListAndNextShowAPostponedRunWhereverTheyAreRun) {
   module.reset();
 
   QueuedMainThread mainThread;
-  Scheduler scheduler{clock, mainThread, SnoozeSeconds, SchedulerServices{}};
+  Scheduler scheduler{clock, mainThread, WarningLeadSeconds, SchedulerServices{}};
   ScheduledTaskFactory scheduled{scheduler};
-  TfrmModule running(DataModuleServices{clock, scheduled, path.string(), {}, {}});
+  DataModule running(DataModuleServices{clock, scheduled, path.string(), {}, {}});
   TaskCommands served(running, clock, holidays, NextRuns::ByRunner);
   std::string out, err;
   EXPECT_EQ(served.Execute(ParseCommandLine({"list"}), out, err), kExitSuccess) << err;
@@ -256,7 +256,7 @@ TEST_F(TaskCommandsTest, AnAddTheDataModuleRefusesNamesTheArgumentAndWritesNothi
     EXPECT_EQ(result.status, kExitRefused);
     EXPECT_EQ(result.err, c.message + "\n");
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(module->tblTasks().State(), DatasetState::Browse);
+    EXPECT_EQ(module->TaskTable().State(), DatasetState::Browse);
     EXPECT_EQ(Stored(kStoredTask), before);
   }
 }

@@ -29,7 +29,7 @@ struct Copy {
   Copy(const std::filesystem::path& file, const Clock& clock, TaskRunnerFactory& runners, const Holidays& holidays)
       : path(file) {
     test::CopyDeliveredDatabase(path);
-    module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
+    module = std::make_unique<DataModule>(DataModuleServices{clock, runners, path.string(), {}, {}});
     commands = std::make_unique<TaskCommands>(*module, clock, holidays);
   }
   void Sql(const std::string& sql) const { Connection::OpenExisting(path.string()).Execute(sql); }
@@ -44,7 +44,7 @@ struct Copy {
   }
 
   std::filesystem::path path;
-  std::unique_ptr<TfrmModule> module;
+  std::unique_ptr<DataModule> module;
   std::unique_ptr<TaskCommands> commands;
 };
 
@@ -91,8 +91,8 @@ class TaskExchangeTest : public testing::Test {
     source->Sql("UPDATE Tasks SET CatchUp = 45 WHERE TaskID = 4");
     source->Sql("UPDATE Config SET Snooze = 90, TNHost = '192.168.1.1', TNUser = 'admin', TNPass = 'p4ss-word', "
                 "PersianDigits = 0, RunMinimized = 1, ShowAbout = 0, DefaultTab = 1");
-    source->module->tblTasks().Refresh();
-    source->module->tblConfig().Refresh();
+    source->module->TaskTable().Refresh();
+    source->module->ConfigTable().Refresh();
     return source;
   }
 
@@ -154,10 +154,10 @@ TEST_F(TaskExchangeTest, SettingsComeOnlyWhenAskedForAndThePasswordNeverLeaves) 
   EXPECT_EQ(target->Stored(kStoredConfig), source->Stored(kStoredConfig));
   EXPECT_EQ(target->Stored("SELECT TNPass FROM Config"), Value());
   EXPECT_EQ(forgotten, 1);
-  EXPECT_EQ(SnoozeSeconds.load(), 90);
+  EXPECT_EQ(WarningLeadSeconds.load(), 90);
   // The same host again keeps it.
   target->Sql("UPDATE Config SET TNPass = 'kept'");
-  target->module->tblConfig().Refresh();
+  target->module->ConfigTable().Refresh();
   ImportJson(*target->module, exported, true, [&] { ++forgotten; });
   EXPECT_EQ(target->Stored("SELECT TNPass FROM Config"), Value("kept"));
   EXPECT_EQ(forgotten, 1);
@@ -171,7 +171,7 @@ TEST_F(TaskExchangeTest, AnImportedModemHostNeverGetsThePasswordOfAnother) {
       R"("rule":{"repeat":"daily"}}],"settings":{"modem_host":"203.0.113.9"}})";
   const std::unique_ptr<Copy> target = MakeCopy("target.dat");
   target->Sql("UPDATE Config SET TNHost = '192.168.1.1', TNPass = 'p4ss-word'");
-  target->module->tblConfig().Refresh();
+  target->module->ConfigTable().Refresh();
   const Value tasks = target->Stored(kStoredTasks);
   const auto refused = [&](const std::function<void()>& forget, const std::string& message) {
     try {
@@ -208,7 +208,7 @@ TEST_F(TaskExchangeTest, AnImportsRunnersAreMadeOnlyAfterItsCommit) {
                          const RepeatRule& repeat) const override {
       return describing.Describe(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
     }
-    void SnoozeChanged() override {}
+    void WarningLeadChanged() override {}
     DescribingRunnerFactory describing;
     const std::filesystem::path* file = nullptr;
     std::vector<Value> seen;  // the rows another connection sees as each runner is made
@@ -246,7 +246,7 @@ TEST_F(TaskExchangeTest, AnImportKilledHalfwayAddsNothing) {
       Count();
       return describing.Describe(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
     }
-    void SnoozeChanged() override {}
+    void WarningLeadChanged() override {}
     void Count() const {
       if (++*described == 3) ::raise(SIGKILL);
     }
@@ -261,7 +261,7 @@ TEST_F(TaskExchangeTest, AnImportKilledHalfwayAddsNothing) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     KillOnThirdTask killing;
-    TfrmModule module(DataModuleServices{clock, killing, path.string(), {}, {}});
+    DataModule module(DataModuleServices{clock, killing, path.string(), {}, {}});
     ImportJson(module, file, false);
     ::_exit(0);
   }
@@ -284,16 +284,20 @@ TEST_F(TaskExchangeTest, ARefusedImportSaysWhatAndWritesNothing) {
       {"", "import: "s + texts::kMalformedExport + ": line 1, column 1: the text ends where a value should be"},
       {"{\"format\":1,\n \"program\" \"Zorvat\"}",
        "import: "s + texts::kMalformedExport + ": line 2, column 12: expected ':' after a member's name"},
-      {file(good) + " x", "import: "s + texts::kMalformedExport + ": line 1, column 122: more text after the end of the value"},
+      {file(good) + " x",
+       "import: "s + texts::kMalformedExport + ": line 1, column 122: more text after the end of the value"},
       {"[]", "import: "s + texts::kNotAnExport},
       // bytes that are not UTF-8, in a text or outside one, and a stray byte of a mark quoted as
       // a byte
-      {file(R"({"action":"run","date":"1403/05/20","time":"10:00","program":"/opt/t)" "\xFF" R"(ol","rule":{"repeat":"once"}})"),
+      {file(R"({"action":"run","date":"1403/05/20","time":"10:00","program":"/opt/t)"
+            "\xFF"
+            R"(ol","rule":{"repeat":"once"}})"),
        "import: "s + texts::kNotUtf8},
       {"\xEF\xBB{}", "import: "s + texts::kNotUtf8},
       {"\xEF\xBB\xBF\xEF{}", "import: "s + texts::kNotUtf8},
       {"\xEF\xBB\xBF[]", "import: "s + texts::kNotAnExport},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF[]", "import: "s + texts::kMalformedExport + ": line 1, column 1: a value cannot start with '\\xEF'"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[]",
+       "import: "s + texts::kMalformedExport + ": line 1, column 1: a value cannot start with '\\xEF'"},
       {R"({"format":1,"program":"another"})", "import: "s + texts::kNotAnExport},
       {R"({"format":2,"program":"Zorvat","tasks":[{"something":"new"}]})", "format 2: "s + texts::kLaterExportFormat},
       {file(good + R"(,{"id":7,"action":"lock","date":"1403/05/20","time":"25:00","rule":{"repeat":"once"}})"),
@@ -304,7 +308,8 @@ TEST_F(TaskExchangeTest, ARefusedImportSaysWhatAndWritesNothing) {
        "tasks[1].action \"fly\": "s + texts::kUnknownAction},
       {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"hourly"}})"),
        "tasks[0].rule.repeat \"hourly\": "s + texts::kUnknownRepeat},
-      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"weekly","weekdays":["sat","xyz"]}})"),
+      {file(
+           R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"weekly","weekdays":["sat","xyz"]}})"),
        "tasks[0].rule.weekdays[1] \"xyz\": "s + texts::kUnknownWeekday},
       {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","workdays":"sun-thu"}})"),
        "tasks[0].rule.workdays \"sun-thu\": "s + texts::kUnknownWorkDays},
@@ -315,7 +320,7 @@ TEST_F(TaskExchangeTest, ARefusedImportSaysWhatAndWritesNothing) {
       {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","every":2.5}})"),
        "import: "s + texts::kMalformedExport + ": line 1, column 127: only whole numbers are read here"},
       // the tasks are posted before the settings are refused, and rolled back with them
-      {file(good + "," + good, R"(,"settings":{"warning_seconds":-5})"), "settings: "s + texts::kInvalidSnooze},
+      {file(good + "," + good, R"(,"settings":{"warning_seconds":-5})"), "settings: "s + texts::kInvalidWarningLead},
       {file(good, R"(,"settings":{"default_tab":4294967296})"), "settings: "s + texts::kInvalidDefaultTab},
       {file(good, R"(,"settings":{"default_tab":3})"), "settings: "s + texts::kInvalidDefaultTab},
       {file(good, R"(,"settings":{"modem_user":"ad\u001b[2Jmin"})"),
@@ -357,8 +362,8 @@ TEST_F(TaskExchangeTest, ARefusedImportSaysWhatAndWritesNothing) {
     EXPECT_EQ(target->Stored(kStoredConfig), config);
     // the runners of tasks taken out again are ending
     EXPECT_EQ(std::ranges::count_if(target->module->TaskList(), [](const auto& r) { return !r->Terminated(); }), 1);
-    EXPECT_EQ(target->module->tblTasks().State(), DatasetState::Browse);
-    EXPECT_EQ(target->module->tblConfig().State(), DatasetState::Browse);
+    EXPECT_EQ(target->module->TaskTable().State(), DatasetState::Browse);
+    EXPECT_EQ(target->module->ConfigTable().State(), DatasetState::Browse);
   }
 }
 

@@ -51,7 +51,7 @@ class FeedbackSenderTest : public ::testing::Test {
  protected:
   FeedbackSenderTest() {
     SetAppTitle("Zorvat");
-    ProgramSetting("Offer", FService.Address());
+    ProgramSetting("Offer", service_.Address());
     ProgramSetting("OfferTo", "team@zorvat.example.org");
   }
   void ProgramSetting(const std::string& key, const std::string& value) {
@@ -60,20 +60,20 @@ class FeedbackSenderTest : public ::testing::Test {
   }
   bool Submit(const Offer& offer) {
     HttpClient http;
-    return SubmitOffer(offer, FSecrets, http);
+    return SubmitOffer(offer, secrets_, http);
   }
 
-  test::TempDir FTemp;
-  test::ScopedEnv FConfigHome{"XDG_CONFIG_HOME", (FTemp / "config").c_str()};
-  std::atomic<int> FStatus{200};
-  LoopbackHttpServer FService{[this](const std::string&) { return HttpResponse(FStatus, FStatus == 204 ? "" : "ok"); }};
-  fake::FakeSecretStore FSecrets;
+  test::TempDir temp_;
+  test::ScopedEnv configHome_{"XDG_CONFIG_HOME", (temp_ / "config").c_str()};
+  std::atomic<int> status_{200};
+  LoopbackHttpServer service_{[this](const std::string&) { return HttpResponse(status_, status_ == 204 ? "" : "ok"); }};
+  fake::FakeSecretStore secrets_;
 };
 
 TEST_F(FeedbackSenderTest, SendsEveryValueAsTypedInOneEncodedQuery) {
   const Offer offer{"علی رضا", "ali@example.org", "+98 21", "a&b#c;d%e", "a\r\nb"};
   ASSERT_TRUE(Submit(offer));
-  const std::string request = FService.Requests().at(0);
+  const std::string request = service_.Requests().at(0);
   EXPECT_EQ(RequestLine(request),
             "GET /cgi-bin/offer.py?from=ali%40example.org;to=team%40zorvat.example.org;subject=Offer%20for%20Zorvat;"
             "body=%D8%B9%D9%86%D9%88%D8%A7%D9%86%3A%20a%26b%23c%3Bd%25e%0D%D8%AA%D9%84%D9%81%D9%86%3A%20%2B98%2021%0D"
@@ -88,12 +88,12 @@ TEST_F(FeedbackSenderTest, SendsEveryValueAsTypedInOneEncodedQuery) {
 TEST_F(FeedbackSenderTest, CountsOnlyA200WithABodyAndTriesTwice) {
   for (const int status : {204, 404, 503}) {
     SCOPED_TRACE(status);
-    FStatus = status;
-    const std::size_t before = FService.Requests().size();
+    status_ = status;
+    const std::size_t before = service_.Requests().size();
     EXPECT_FALSE(Submit(Offer{}));
     // Without a proxy the same direct request goes twice.
-    ASSERT_EQ(FService.Requests().size(), before + 2);
-    EXPECT_EQ(FService.Requests()[before], FService.Requests()[before + 1]);
+    ASSERT_EQ(service_.Requests().size(), before + 2);
+    EXPECT_EQ(service_.Requests()[before], service_.Requests()[before + 1]);
   }
 }
 
@@ -102,20 +102,20 @@ TEST_F(FeedbackSenderTest, GoesThroughTheSettingsProxyAndDirectWhenItRefuses) {
   IniFile settings(GetSettingsFileName());
   settings.WriteString("Proxy", "Server", proxy.Address() + ":ignored");
   settings.WriteString("Proxy", "User", "ali");
-  FSecrets.Store(kProxyPasswordSecret, "secret");
+  secrets_.Store(kProxyPasswordSecret, "secret");
   ASSERT_TRUE(Submit(Offer{"n", "e", "t", "s", "b"}));
   ASSERT_EQ(proxy.Requests().size(), 1u);
-  EXPECT_EQ(RequestLine(proxy.Requests()[0]).rfind("GET http://" + FService.Address() + "/cgi-bin/offer.py?from=e;", 0),
+  EXPECT_EQ(RequestLine(proxy.Requests()[0]).rfind("GET http://" + service_.Address() + "/cgi-bin/offer.py?from=e;", 0),
             0u);
   EXPECT_NE(proxy.Requests()[0].find("\r\nProxy-Authorization: Basic YWxpOnNlY3JldA==\r\n"), std::string::npos);
-  ASSERT_EQ(FService.Requests().size(), 1u);
-  EXPECT_EQ(FService.Requests()[0].find("Proxy-"), std::string::npos);
+  ASSERT_EQ(service_.Requests().size(), 1u);
+  EXPECT_EQ(service_.Requests()[0].find("Proxy-"), std::string::npos);
 
   // A server without a port is no proxy: straight to the service.
   settings.WriteString("Proxy", "Server", "127.0.0.1");
   ASSERT_TRUE(Submit(Offer{}));
   EXPECT_EQ(proxy.Requests().size(), 1u);
-  EXPECT_EQ(FService.Requests().size(), 2u);
+  EXPECT_EQ(service_.Requests().size(), 2u);
 }
 
 TEST_F(FeedbackSenderTest, AProxyPasswordThatCannotBeReadLeavesTheProxyOutAndGoesDirect) {
@@ -123,10 +123,10 @@ TEST_F(FeedbackSenderTest, AProxyPasswordThatCannotBeReadLeavesTheProxyOutAndGoe
   IniFile settings(GetSettingsFileName());
   settings.WriteString("Proxy", "Server", proxy.Address() + ":ignored");
   settings.WriteString("Proxy", "User", "ali");
-  FSecrets.FailWith("the keyring is locked");
+  secrets_.FailWith("the keyring is locked");
   ASSERT_TRUE(Submit(Offer{"n", "e", "t", "s", "b"}));
   EXPECT_TRUE(proxy.Requests().empty());
-  EXPECT_EQ(FService.Requests().size(), 1u);
+  EXPECT_EQ(service_.Requests().size(), 1u);
 }
 
 // A sender tries every five seconds; a locked keyring asked at each try would ask the user to
@@ -136,16 +136,16 @@ TEST_F(FeedbackSenderTest, EachSenderReadsTheProxyPasswordOnce) {
   IniFile settings(GetSettingsFileName());
   settings.WriteString("Proxy", "Server", proxy.Address() + ":ignored");
   settings.WriteString("Proxy", "User", "ali");
-  FSecrets.Store(kProxyPasswordSecret, "secret");
-  FStatus = 503;
+  secrets_.Store(kProxyPasswordSecret, "secret");
+  status_ = 503;
   QueuedMainThread ui;
-  FeedbackSenders senders(ui, FSecrets, DefaultOutboxFolder(), {});
+  FeedbackSenders senders(ui, secrets_, DefaultOutboxFolder(), {});
   senders.Send(Offer{"n", "e", "t", "s", "b"});
   ASSERT_TRUE(proxy.WaitForRequests(2, 20));
   for (const std::string& request : proxy.Requests()) {
     EXPECT_NE(request.find("\r\nProxy-Authorization: Basic YWxpOnNlY3JldA==\r\n"), std::string::npos);
   }
-  EXPECT_EQ(FSecrets.Lookups(), 1);
+  EXPECT_EQ(secrets_.Lookups(), 1);
 }
 
 TEST_F(FeedbackSenderTest, KeepsAConfirmedMessageUntilTheServiceTakesItEvenAcrossARestart) {
@@ -153,11 +153,11 @@ TEST_F(FeedbackSenderTest, KeepsAConfirmedMessageUntilTheServiceTakesItEvenAcros
   std::atomic<int> shown{0};
   const std::string folder = DefaultOutboxFolder();
   const Offer offer{"n", "e", "t", "s", "line 1\r\nline 2 ;&%"};
-  FStatus = 503;
+  status_ = 503;
   {
-    FeedbackSenders senders(ui, FSecrets, folder, [&] { ++shown; });
+    FeedbackSenders senders(ui, secrets_, folder, [&] { ++shown; });
     senders.Send(offer);
-    ASSERT_TRUE(FService.WaitForRequests(2, 10));
+    ASSERT_TRUE(service_.WaitForRequests(2, 10));
     // The program ends while the service is down.
   }
   struct stat status {};
@@ -169,10 +169,10 @@ TEST_F(FeedbackSenderTest, KeepsAConfirmedMessageUntilTheServiceTakesItEvenAcros
   ASSERT_EQ(::stat((folder + "/" + pending[0].first).c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
 
-  FStatus = 200;
-  const std::size_t before = FService.Requests().size();
+  status_ = 200;
+  const std::size_t before = service_.Requests().size();
   {
-    FeedbackSenders senders(ui, FSecrets, folder, [&] { ++shown; });
+    FeedbackSenders senders(ui, secrets_, folder, [&] { ++shown; });
     senders.ResumeOutbox();
     for (int i = 0; i < 1000 && shown == 0; ++i) {
       ui.RunPending();
@@ -180,13 +180,13 @@ TEST_F(FeedbackSenderTest, KeepsAConfirmedMessageUntilTheServiceTakesItEvenAcros
     }
   }
   EXPECT_EQ(shown, 1);
-  ASSERT_EQ(FService.Requests().size(), before + 1);
-  EXPECT_EQ(QueryValues(FService.Requests()[before]).at("body"), "عنوان: s\rتلفن: t\rنام: n\r" + offer.Body);
+  ASSERT_EQ(service_.Requests().size(), before + 1);
+  EXPECT_EQ(QueryValues(service_.Requests()[before]).at("body"), "عنوان: s\rتلفن: t\rنام: n\r" + offer.Body);
   EXPECT_TRUE(Outbox(folder).Pending().empty());
 
   // Two messages, two requests; and with no service set a message waits in the outbox.
   {
-    FeedbackSenders senders(ui, FSecrets, folder, [&] { ++shown; });
+    FeedbackSenders senders(ui, secrets_, folder, [&] { ++shown; });
     senders.Send(offer);
     senders.Send(offer);
     for (int i = 0; i < 1000 && shown < 3; ++i) {
@@ -197,7 +197,7 @@ TEST_F(FeedbackSenderTest, KeepsAConfirmedMessageUntilTheServiceTakesItEvenAcros
     senders.Send(offer);
   }
   EXPECT_EQ(shown, 3);
-  EXPECT_EQ(FService.Requests().size(), before + 3);
+  EXPECT_EQ(service_.Requests().size(), before + 3);
   EXPECT_EQ(Outbox(folder).Pending().size(), 1u);
 }
 

@@ -230,24 +230,24 @@ class ProxyCredentials : public ::testing::Test {
       {"https://updates.zorvat.invalid/version/Zorvat", 500, false},
   };
 
-  test::TempDir FConfig;
-  test::ScopedEnv FConfigHome{"XDG_CONFIG_HOME", FConfig.Path().c_str()};
-  LoopbackHttpServer FProxy{[](const std::string& request) {
+  test::TempDir config_;
+  test::ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.Path().c_str()};
+  LoopbackHttpServer proxy_{[](const std::string& request) {
     if (request.find("\r\nProxy-Authorization: Basic YWxpOnNlY3JldA==\r\n") == std::string::npos) {
       return HttpResponse(407, "who?", "Proxy-Authenticate: Basic realm=\"x\"\r\n");
     }
     if (request.starts_with("CONNECT ")) return std::string("HTTP/1.0 200 Connection established\r\n\r\n");
     return HttpResponse(200, "1.53");
   }};
-  fake::FakeProxySource FSystem{{"127.0.0.1", std::to_string(FProxy.Port())}};
-  ScopedBackend<ProxySource> FSystemProxy{FSystem};
+  fake::FakeProxySource system_{{"127.0.0.1", std::to_string(proxy_.Port())}};
+  ScopedBackend<ProxySource> systemProxy_{system_};
 };
 
 TEST_F(ProxyCredentials, AreAskedUntilTheProxyTakesThemAndUsedWithoutAskingAtTheNextStart) {
   for (const Scheme& scheme : kSchemes) {
     SCOPED_TRACE(scheme.url);
     fake::FakeSecretStore secrets;
-    const std::size_t before = FProxy.Requests().size();
+    const std::size_t before = proxy_.Requests().size();
     std::vector<std::string> asked;
     UpdateHttpClient http(secrets, [&](const std::string& caption, std::string& user, std::string& password) {
       asked.push_back(caption + ":" + user + ":" + password);
@@ -258,7 +258,7 @@ TEST_F(ProxyCredentials, AreAskedUntilTheProxyTakesThemAndUsedWithoutAskingAtThe
     EXPECT_EQ(http.GetUrl(scheme.url), scheme.passedResult);
     EXPECT_EQ(http.ResultCode, scheme.passedStatus);
     EXPECT_EQ(asked, (std::vector<std::string>{"Proxy authentication::", "Proxy authentication:ali:wrong"}));
-    EXPECT_EQ(FProxy.Requests().size(), before + 3);
+    EXPECT_EQ(proxy_.Requests().size(), before + 3);
     // Kept in the secret store, and in no file of the program's settings.
     EXPECT_EQ(secrets.Lookup(kUpdateProxyUserSecret).Value(), "ali");
     EXPECT_EQ(secrets.Lookup(kUpdateProxyPasswordSecret).Value(), "secret");

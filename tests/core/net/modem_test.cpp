@@ -101,10 +101,10 @@ TEST_F(RebootModemTest, FalseWhileTheModemKeepsAnswering) {
 class Port23Watch {
  public:
   Port23Watch(const test::NetworkNamespace& ns, std::function<void()> attempted)
-      : FAttempted(std::move(attempted)),
-        FWatch(ns, IPPROTO_TCP, [this](const std::vector<std::uint8_t>& packet) { Seen(packet); }) {}
-  int Attempts() const { return FAttempts; }
-  std::size_t BytesSent() const { return FBytes; }
+      : attempted_(std::move(attempted)),
+        watch_(ns, IPPROTO_TCP, [this](const std::vector<std::uint8_t>& packet) { Seen(packet); }) {}
+  int Attempts() const { return attempts_; }
+  std::size_t BytesSent() const { return bytes_; }
 
  private:
   void Seen(const std::vector<std::uint8_t>& packet) {
@@ -112,14 +112,14 @@ class Port23Watch {
     if (packet.size() < ip + 20) return;
     const std::uint8_t* tcp = packet.data() + ip;
     if ((tcp[2] << 8 | tcp[3]) != 23) return;
-    FBytes += packet.size() - ip - static_cast<std::size_t>(tcp[12] >> 4) * 4;
-    if ((tcp[13] & 0x02) != 0 && FAttempts++ == 0) FAttempted();
+    bytes_ += packet.size() - ip - static_cast<std::size_t>(tcp[12] >> 4) * 4;
+    if ((tcp[13] & 0x02) != 0 && attempts_++ == 0) attempted_();
   }
 
-  std::function<void()> FAttempted;
-  std::atomic<int> FAttempts{0};
-  std::atomic<std::size_t> FBytes{0};
-  test::PacketWatch FWatch;
+  std::function<void()> attempted_;
+  std::atomic<int> attempts_{0};
+  std::atomic<std::size_t> bytes_{0};
+  test::PacketWatch watch_;
 };
 
 TEST_F(RebootModemTest, NoServiceOnPort23SendsNothingAndTheSecondEchoDecides) {

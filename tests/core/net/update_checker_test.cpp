@@ -95,8 +95,8 @@ class UpdateCheckerTest : public ::testing::Test {
  protected:
   UpdateCheckerTest() {
     SetAppTitle("Zorvat");
-    WriteSetting("UP", "http://" + FServer.Address() + "/");
-    WriteSetting("Key", ReleasePublicKey(FSeed));
+    WriteSetting("UP", "http://" + server_.Address() + "/");
+    WriteSetting("Key", ReleasePublicKey(seed_));
     MakePrefix();
   }
 
@@ -105,13 +105,13 @@ class UpdateCheckerTest : public ::testing::Test {
     IniFile(GetProgramIniFiles().back()).WriteString("Server", key, value);
   }
   std::string Sign(const std::string& version, const std::string& bytes) const {
-    return SignRelease(FSeed, version, bytes);
+    return SignRelease(seed_, version, bytes);
   }
   // A plain Ed25519 signature of the bytes, with the release key but for no version.
   std::string SignBytesAlone(const std::string& bytes) const {
     unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
     unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_seed_keypair(publicKey, secretKey, reinterpret_cast<const unsigned char*>(FSeed.data()));
+    crypto_sign_seed_keypair(publicKey, secretKey, reinterpret_cast<const unsigned char*>(seed_.data()));
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), secretKey);
     return {reinterpret_cast<char*>(signature), sizeof signature};
@@ -119,9 +119,9 @@ class UpdateCheckerTest : public ::testing::Test {
   // An installed copy in a prefix of its own, as `cmake --install --prefix` leaves it, with a
   // user's database and settings among its files; its launcher writes "old" to `record`.
   fs::path MakePrefix() const {
-    const fs::path prefix = FTemp / "prefix";
+    const fs::path prefix = temp_ / "prefix";
     const std::map<std::string, std::string> files{
-        {"bin/zorvat", "#!/bin/sh\necho old >> '" + (FTemp / "record").string() + "'\n"},
+        {"bin/zorvat", "#!/bin/sh\necho old >> '" + (temp_ / "record").string() + "'\n"},
         {"libexec/zorvat/zorvat-desktop", "old desktop program"},
         {"share/zorvat/holidays.txt", "old holidays"},
         {"share/zorvat/Zorvat.dat", "the user's tasks"},
@@ -136,40 +136,40 @@ class UpdateCheckerTest : public ::testing::Test {
   // A release of the same layout; its launcher writes "new" and its arguments to `record`.
   std::string ReleaseArchive() const {
     return test::ReleaseArchive(
-        FTemp / ("release-" + std::to_string(FReleases++)),
-        {{"bin/zorvat", "#!/bin/sh\necho new \"$@\" >> '" + (FTemp / "record").string() + "'\n"},
+        temp_ / ("release-" + std::to_string(releases_++)),
+        {{"bin/zorvat", "#!/bin/sh\necho new \"$@\" >> '" + (temp_ / "record").string() + "'\n"},
          {"libexec/zorvat/zorvat-desktop", "new desktop program"},
          {"share/zorvat/holidays.txt", "new holidays"},
          {"share/zorvat/delivered/Zorvat.dat", "delivered tasks"}});
   }
   // Offers `version` with `release` signed for it, as the file `name`.
   void Release(const std::string& version, const std::string& release, const std::string& name = "Zorvat.tar.gz") {
-    Answer(FVersionPath, HttpResponse(200, version));
-    Answer(FUpdatePath + name, HttpResponse(200, release));
-    Answer(FUpdatePath + name + ".sig", HttpResponse(200, Sign(version, release)));
+    Answer(versionPath_, HttpResponse(200, version));
+    Answer(updatePath_ + name, HttpResponse(200, release));
+    Answer(updatePath_ + name + ".sig", HttpResponse(200, Sign(version, release)));
   }
   void Answer(const std::string& path, std::string response) {
-    const std::lock_guard lock(FMutex);
-    FResponses[path] = std::move(response);
+    const std::lock_guard lock(mutex_);
+    responses_[path] = std::move(response);
   }
   std::vector<std::string> Paths() const {
     std::vector<std::string> paths;
-    for (const std::string& request : FServer.Requests()) paths.push_back(request.substr(4, request.find(' ', 4) - 4));
+    for (const std::string& request : server_.Requests()) paths.push_back(request.substr(4, request.find(' ', 4) - 4));
     return paths;
   }
   UpdateWindows Windows(bool yes) {
     UpdateWindows windows;
     windows.askToUpdate = [this, yes] {
-      ++FShown.asked;
+      ++shown_.asked;
       return yes;
     };
-    windows.showProblem = [this] { ++FShown.problems; };
-    windows.tellNewVersion = [this](const std::string& whatToDo) { FShown.told.push_back(whatToDo); };
-    windows.showProgress = [this](int percent) { FShown.progress.push_back(percent); };
-    windows.endProgress = [this] { ++FShown.ended; };
+    windows.showProblem = [this] { ++shown_.problems; };
+    windows.tellNewVersion = [this](const std::string& whatToDo) { shown_.told.push_back(whatToDo); };
+    windows.showProgress = [this](int percent) { shown_.progress.push_back(percent); };
+    windows.endProgress = [this] { ++shown_.ended; };
     windows.quitForUpdate = [this](ExitNotice replacement) {
-      ++FShown.quits;
-      FReplacement = std::move(replacement);
+      ++shown_.quits;
+      replacement_ = std::move(replacement);
     };
     return windows;
   }
@@ -178,9 +178,9 @@ class UpdateCheckerTest : public ::testing::Test {
                                        std::optional<InstallPlace> place = std::nullopt) {
     UpdateOptions options{period, "1.52", {}};
     options.findPlace = [this, place] {
-      return place ? *place : FindInstallPlace((FTemp / "prefix" / "bin" / "zorvat").string());
+      return place ? *place : FindInstallPlace((temp_ / "prefix" / "bin" / "zorvat").string());
     };
-    return std::make_unique<UpdateChecker>(FUI, FSecrets, Windows(yes), options);
+    return std::make_unique<UpdateChecker>(ui_, secrets_, Windows(yes), options);
   }
   // Whether the checker's thread ends within a few seconds. One that does not is let go rather
   // than waited for, so a sleep that a stop cannot end fails the test instead of hanging it.
@@ -191,28 +191,28 @@ class UpdateCheckerTest : public ::testing::Test {
     return false;
   }
   // Where a download waits, in the temporary folder.
-  std::vector<fs::path> UpdateFolders() const { return FoldersNamed(FTemp.Path(), "zorvat-update-"); }
+  std::vector<fs::path> UpdateFolders() const { return FoldersNamed(temp_.Path(), "zorvat-update-"); }
 
-  test::TempDir FTemp;
-  test::ScopedEnv FConfigHome{"XDG_CONFIG_HOME", (FTemp / "config").c_str()};
-  test::ScopedEnv FTempFolder{"TMPDIR", FTemp.Path().c_str()};
-  std::mutex FMutex;
-  std::map<std::string, std::string> FResponses;
-  test::LoopbackHttpServer FServer{[this](const std::string& request) {
-    const std::lock_guard lock(FMutex);
+  test::TempDir temp_;
+  test::ScopedEnv configHome_{"XDG_CONFIG_HOME", (temp_ / "config").c_str()};
+  test::ScopedEnv tempFolder_{"TMPDIR", temp_.Path().c_str()};
+  std::mutex mutex_;
+  std::map<std::string, std::string> responses_;
+  test::LoopbackHttpServer server_{[this](const std::string& request) {
+    const std::lock_guard lock(mutex_);
     const std::string path = request.substr(4, request.find(' ', 4) - 4);
-    const auto found = FResponses.find(path);
-    return found != FResponses.end() ? found->second : HttpResponse(404, "not here");
+    const auto found = responses_.find(path);
+    return found != responses_.end() ? found->second : HttpResponse(404, "not here");
   }};
-  const std::string FSeed = NewReleaseSeed();
-  DirectMainThread FUI;
-  fake::FakeSecretStore FSecrets;
-  Shown FShown;
-  const std::string FVersionPath = "/version/Zorvat";
-  const std::string FUpdatePath = "/update/";
-  mutable int FReleases = 0;
+  const std::string seed_ = NewReleaseSeed();
+  DirectMainThread ui_;
+  fake::FakeSecretStore secrets_;
+  Shown shown_;
+  const std::string versionPath_ = "/version/Zorvat";
+  const std::string updatePath_ = "/update/";
+  mutable int releases_ = 0;
   // What the program keeps open until it has ended.
-  ExitNotice FReplacement;
+  ExitNotice replacement_;
 };
 
 TEST_F(UpdateCheckerTest, OffersOnlyALaterVersionThatTheServerNamesPlainly) {
@@ -233,27 +233,27 @@ TEST_F(UpdateCheckerTest, OffersOnlyALaterVersionThatTheServerNamesPlainly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Answer(FVersionPath, c.response);
-    FShown.asked = 0;
+    Answer(versionPath_, c.response);
+    shown_.asked = 0;
     const auto checker = Checker(false);
     checker->CheckForUpdate();
-    EXPECT_EQ(FShown.asked, c.offered ? 1 : 0);
+    EXPECT_EQ(shown_.asked, c.offered ? 1 : 0);
     // No: the checker is done for this run.
     EXPECT_EQ(checker->Terminated(), c.offered);
   }
-  for (const std::string& path : Paths()) EXPECT_EQ(path, FVersionPath);
+  for (const std::string& path : Paths()) EXPECT_EQ(path, versionPath_);
 }
 
 TEST_F(UpdateCheckerTest, FindsHowTheCopyWasInstalled) {
-  const fs::path prefix = FTemp / "prefix";
+  const fs::path prefix = temp_ / "prefix";
   const InstallPlace installed = FindInstallPlace((prefix / "bin" / "zorvat").string());
   EXPECT_EQ(installed.kind, InstallKind::Archive);
   EXPECT_EQ(installed.root, prefix.string());
   EXPECT_EQ(installed.launcher, (prefix / "bin" / "zorvat").string());
   // A build keeps its programs side by side.
-  fs::create_directories(FTemp / "build" / "bin");
-  test::WriteFile(FTemp / "build" / "bin" / "zorvat-desktop", "");
-  EXPECT_EQ(FindInstallPlace((FTemp / "build" / "bin" / "zorvat").string()).kind, InstallKind::Build);
+  fs::create_directories(temp_ / "build" / "bin");
+  test::WriteFile(temp_ / "build" / "bin" / "zorvat-desktop", "");
+  EXPECT_EQ(FindInstallPlace((temp_ / "build" / "bin" / "zorvat").string()).kind, InstallKind::Build);
   // A file the package manager installed, under either spelling of a merged /usr.
   EXPECT_TRUE(PackageOwns("/usr/bin/env"));
   EXPECT_TRUE(PackageOwns("/usr/bin/dash"));
@@ -262,22 +262,22 @@ TEST_F(UpdateCheckerTest, FindsHowTheCopyWasInstalled) {
 }
 
 TEST_F(UpdateCheckerTest, UnpacksAnArchiveBesideTheCopyAndPutsItInPlaceOnceTheProgramHasEnded) {
-  const fs::path prefix = FTemp / "prefix";
+  const fs::path prefix = temp_ / "prefix";
   Release("2.0", ReleaseArchive());
   // The running program's own file, open as it runs.
   std::ifstream running(prefix / "libexec" / "zorvat" / "zorvat-desktop");
   const auto checker = Checker(true);
   checker->CheckForUpdate();
   EXPECT_EQ(Paths(),
-            (std::vector<std::string>{FVersionPath, FUpdatePath + "Zorvat.tar.gz", FUpdatePath + "Zorvat.tar.gz.sig"}));
-  EXPECT_EQ(FShown.asked, 1);
-  EXPECT_EQ(FShown.problems, 0);
-  ASSERT_EQ(FShown.quits, 1);
-  ASSERT_TRUE(FReplacement.Valid());
+            (std::vector<std::string>{versionPath_, updatePath_ + "Zorvat.tar.gz", updatePath_ + "Zorvat.tar.gz.sig"}));
+  EXPECT_EQ(shown_.asked, 1);
+  EXPECT_EQ(shown_.problems, 0);
+  ASSERT_EQ(shown_.quits, 1);
+  ASSERT_TRUE(replacement_.Valid());
   EXPECT_TRUE(checker->Terminated());
-  ASSERT_FALSE(FShown.progress.empty());
-  EXPECT_EQ(FShown.progress.back(), 100);
-  EXPECT_TRUE(std::is_sorted(FShown.progress.begin(), FShown.progress.end()));
+  ASSERT_FALSE(shown_.progress.empty());
+  EXPECT_EQ(shown_.progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(shown_.progress.begin(), shown_.progress.end()));
 
   // While the program runs, the new version waits unpacked beside it, for this user alone; the
   // download is gone.
@@ -288,12 +288,12 @@ TEST_F(UpdateCheckerTest, UnpacksAnArchiveBesideTheCopyAndPutsItInPlaceOnceThePr
   EXPECT_EQ(test::ReadFile(unpacked[0] / "share" / "zorvat" / "holidays.txt"), "new holidays");
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(test::ReadFile(prefix / "share" / "zorvat" / "holidays.txt"), "old holidays");
-  EXPECT_FALSE(Exists(FTemp / "record"));
+  EXPECT_FALSE(Exists(temp_ / "record"));
 
   // The program has ended: the new files take the place of the old, the user's files stay, and
   // the new version starts.
-  FReplacement = ExitNotice();
-  const fs::path record = FTemp / "record";
+  replacement_ = ExitNotice();
+  const fs::path record = temp_ / "record";
   for (int i = 0; i < 500 && test::ReadFile(record).empty(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(test::ReadFile(record), "new\n");
   EXPECT_EQ(test::ReadFile(prefix / "libexec" / "zorvat" / "zorvat-desktop"), "new desktop program");
@@ -309,8 +309,8 @@ TEST_F(UpdateCheckerTest, UnpacksAnArchiveBesideTheCopyAndPutsItInPlaceOnceThePr
 
 // The packager's tool makes a key and signs a release with it, as docs/features.md tells.
 TEST_F(UpdateCheckerTest, TakesAReleaseSignedWithThePackagersTool) {
-  const fs::path secret = FTemp / "release.key";
-  const fs::path archive = FTemp / "Zorvat.tar.gz";
+  const fs::path secret = temp_ / "release.key";
+  const fs::path archive = temp_ / "Zorvat.tar.gz";
   test::WriteFile(archive, ReleaseArchive());
   const std::string tool = ZORVAT_SIGN_RELEASE;
   std::string publicKey;
@@ -327,12 +327,12 @@ TEST_F(UpdateCheckerTest, TakesAReleaseSignedWithThePackagersTool) {
   EXPECT_NE(std::system((tool + " key '" + secret.string() + "' >/dev/null 2>&1").c_str()), 0);
 
   WriteSetting("Key", publicKey);
-  Answer(FVersionPath, HttpResponse(200, "2.0"));
-  Answer(FUpdatePath + "Zorvat.tar.gz", HttpResponse(200, test::ReadFile(archive)));
-  Answer(FUpdatePath + "Zorvat.tar.gz.sig", HttpResponse(200, test::ReadFile(archive.string() + ".sig")));
+  Answer(versionPath_, HttpResponse(200, "2.0"));
+  Answer(updatePath_ + "Zorvat.tar.gz", HttpResponse(200, test::ReadFile(archive)));
+  Answer(updatePath_ + "Zorvat.tar.gz.sig", HttpResponse(200, test::ReadFile(archive.string() + ".sig")));
   Checker(true)->CheckForUpdate();
-  EXPECT_EQ(FShown.problems, 0);
-  EXPECT_EQ(FShown.quits, 1);
+  EXPECT_EQ(shown_.problems, 0);
+  EXPECT_EQ(shown_.quits, 1);
 }
 
 TEST_F(UpdateCheckerTest, TakesNothingWithoutAGoodSignatureForTheVersionOfferedOrAWholeArchive) {
@@ -347,37 +347,37 @@ TEST_F(UpdateCheckerTest, TakesNothingWithoutAGoodSignatureForTheVersionOfferedO
     std::string key;
   };
   const Case cases[] = {
-      {"signed with another key", "2.0", archive, SignRelease(otherSeed, "2.0", archive), ReleasePublicKey(FSeed)},
-      {"signature of other bytes", "2.0", archive, Sign("2.0", archive + "x"), ReleasePublicKey(FSeed)},
+      {"signed with another key", "2.0", archive, SignRelease(otherSeed, "2.0", archive), ReleasePublicKey(seed_)},
+      {"signature of other bytes", "2.0", archive, Sign("2.0", archive + "x"), ReleasePublicKey(seed_)},
       // An older release and its signature, offered as a later version.
-      {"signed as an older version", "99.0", archive, Sign("1.40", archive), ReleasePublicKey(FSeed)},
-      {"signed for another later version", "2.0", archive, Sign("2.1", archive), ReleasePublicKey(FSeed)},
-      {"the bytes alone signed", "2.0", archive, SignBytesAlone(archive), ReleasePublicKey(FSeed)},
-      {"no signature", "2.0", archive, std::nullopt, ReleasePublicKey(FSeed)},
+      {"signed as an older version", "99.0", archive, Sign("1.40", archive), ReleasePublicKey(seed_)},
+      {"signed for another later version", "2.0", archive, Sign("2.1", archive), ReleasePublicKey(seed_)},
+      {"the bytes alone signed", "2.0", archive, SignBytesAlone(archive), ReleasePublicKey(seed_)},
+      {"no signature", "2.0", archive, std::nullopt, ReleasePublicKey(seed_)},
       {"no key set", "2.0", archive, Sign("2.0", archive), ""},
-      {"1000 bytes", "2.0", std::string(1000, 'x'), Sign("2.0", std::string(1000, 'x')), ReleasePublicKey(FSeed)},
-      {"signed, but no archive", "2.0", noArchive, Sign("2.0", noArchive), ReleasePublicKey(FSeed)},
+      {"1000 bytes", "2.0", std::string(1000, 'x'), Sign("2.0", std::string(1000, 'x')), ReleasePublicKey(seed_)},
+      {"signed, but no archive", "2.0", noArchive, Sign("2.0", noArchive), ReleasePublicKey(seed_)},
       {"a length no number holds", "2.0",
        "HTTP/1.0 200 OK\r\nContent-Length: 123456789012345678901234567890\r\n\r\n" + archive, Sign("2.0", archive),
-       ReleasePublicKey(FSeed)},
+       ReleasePublicKey(seed_)},
   };
-  const fs::path prefix = FTemp / "prefix";
+  const fs::path prefix = temp_ / "prefix";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FShown = {};
-    Answer(FVersionPath, HttpResponse(200, c.version));
-    const std::string path = FUpdatePath + "Zorvat.tar.gz";
+    shown_ = {};
+    Answer(versionPath_, HttpResponse(200, c.version));
+    const std::string path = updatePath_ + "Zorvat.tar.gz";
     Answer(path, c.release.starts_with("HTTP/") ? c.release : HttpResponse(200, c.release));
     Answer(path + ".sig", c.signature ? HttpResponse(200, *c.signature) : HttpResponse(404, "none"));
     WriteSetting("Key", c.key);
     const auto checker = Checker(true);
     checker->CheckForUpdate();
-    EXPECT_EQ(FShown.asked, 1);
-    EXPECT_EQ(FShown.problems, 1);
-    EXPECT_EQ(FShown.quits, 0);
+    EXPECT_EQ(shown_.asked, 1);
+    EXPECT_EQ(shown_.problems, 1);
+    EXPECT_EQ(shown_.quits, 0);
     // The caption is given back, and no percentage past 100 was ever in it.
-    EXPECT_EQ(FShown.ended, 1);
-    for (const int percent : FShown.progress) EXPECT_LE(percent, 100);
+    EXPECT_EQ(shown_.ended, 1);
+    for (const int percent : shown_.progress) EXPECT_LE(percent, 100);
     EXPECT_TRUE(checker->Terminated());
     EXPECT_TRUE(UpdateFolders().empty());
     EXPECT_TRUE(FoldersNamed(prefix, ".zorvat-update-").empty());
@@ -389,15 +389,15 @@ TEST_F(UpdateCheckerTest, HandsAPackagedCopysReleaseToTheDesktopsPackageInstalle
   const std::string package = ReleaseArchive();
   Release("2.0", package, "Zorvat.deb");
   // The desktop's choice for Debian packages, as xdg-mime reads it; nothing of the machine's.
-  const fs::path installer = FTemp / "data" / "applications" / "zorvat-test-installer.desktop";
+  const fs::path installer = temp_ / "data" / "applications" / "zorvat-test-installer.desktop";
   fs::create_directories(installer.parent_path());
   test::WriteFile(installer,
                   "[Desktop Entry]\nType=Application\nName=Installer\nExec=true %f\n"
                   "MimeType=application/vnd.debian.binary-package;\n");
-  test::WriteFile(FTemp / "config" / "mimeapps.list",
+  test::WriteFile(temp_ / "config" / "mimeapps.list",
                   "[Default Applications]\napplication/vnd.debian.binary-package=zorvat-test-installer.desktop\n");
-  const test::ScopedEnv dataHome("XDG_DATA_HOME", (FTemp / "data").c_str());
-  const test::ScopedEnv dataDirs("XDG_DATA_DIRS", (FTemp / "none").c_str());
+  const test::ScopedEnv dataHome("XDG_DATA_HOME", (temp_ / "data").c_str());
+  const test::ScopedEnv dataDirs("XDG_DATA_DIRS", (temp_ / "none").c_str());
   const test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "");
   fake::FakeProgramOpener opener;
   const ScopedBackend<ProgramOpener> opening(opener);
@@ -406,7 +406,7 @@ TEST_F(UpdateCheckerTest, HandsAPackagedCopysReleaseToTheDesktopsPackageInstalle
   const auto checker = Checker(true, 2h, packaged);
   checker->CheckForUpdate();
   EXPECT_EQ(Paths(),
-            (std::vector<std::string>{FVersionPath, FUpdatePath + "Zorvat.deb", FUpdatePath + "Zorvat.deb.sig"}));
+            (std::vector<std::string>{versionPath_, updatePath_ + "Zorvat.deb", updatePath_ + "Zorvat.deb.sig"}));
   ASSERT_EQ(opener.OpenedSoFar().size(), 1u);
   const fs::path opened = opener.OpenedSoFar()[0].target;
   EXPECT_EQ(opened.filename(), "Zorvat-2.0.deb");
@@ -414,46 +414,46 @@ TEST_F(UpdateCheckerTest, HandsAPackagedCopysReleaseToTheDesktopsPackageInstalle
   EXPECT_EQ(ModeOf(opened), 0600u);
   EXPECT_EQ(ModeOf(opened.parent_path()), 0700u);
   // The program goes on; the package installer takes it from here.
-  EXPECT_EQ(FShown.quits, 0);
-  EXPECT_EQ(FShown.problems, 0);
-  EXPECT_TRUE(FShown.told.empty());
-  EXPECT_EQ(FShown.ended, 1);
+  EXPECT_EQ(shown_.quits, 0);
+  EXPECT_EQ(shown_.problems, 0);
+  EXPECT_TRUE(shown_.told.empty());
+  EXPECT_EQ(shown_.ended, 1);
   EXPECT_TRUE(checker->Terminated());
 
   // A desktop without a package installer: the user is told where the checked package is.
   fs::remove(installer);
-  fs::remove(FTemp / "config" / "mimeapps.list");
-  FShown = {};
+  fs::remove(temp_ / "config" / "mimeapps.list");
+  shown_ = {};
   Checker(true, 2h, packaged)->CheckForUpdate();
   EXPECT_EQ(opener.OpenedSoFar().size(), 1u);
-  ASSERT_EQ(FShown.told.size(), 1u);
-  const std::string told = FShown.told[0];
+  ASSERT_EQ(shown_.told.size(), 1u);
+  const std::string told = shown_.told[0];
   const std::string lead = "Its package is checked and saved as ";
   ASSERT_TRUE(told.starts_with(lead) && told.ends_with(".deb: install it with your package manager.")) << told;
   const std::string saved = told.substr(lead.size(), told.find(".deb: ") + 4 - lead.size());
   EXPECT_EQ(test::ReadFile(saved), package);
-  EXPECT_EQ(FShown.problems, 0);
+  EXPECT_EQ(shown_.problems, 0);
 }
 
 TEST_F(UpdateCheckerTest, ACopyThatCannotReplaceItselfIsOnlyToldOfTheVersion) {
-  Answer(FVersionPath, HttpResponse(200, "2.0"));
+  Answer(versionPath_, HttpResponse(200, "2.0"));
   const auto checker = Checker(true, 2h, InstallPlace{InstallKind::Build, {}, "/somewhere/bin/zorvat"});
   checker->CheckForUpdate();
-  EXPECT_EQ(FShown.told, std::vector<std::string>{"This copy is a build: build the new version from its sources."});
-  EXPECT_EQ(FShown.asked, 0);
-  EXPECT_EQ(Paths(), std::vector<std::string>{FVersionPath});
+  EXPECT_EQ(shown_.told, std::vector<std::string>{"This copy is a build: build the new version from its sources."});
+  EXPECT_EQ(shown_.asked, 0);
+  EXPECT_EQ(Paths(), std::vector<std::string>{versionPath_});
   EXPECT_TRUE(checker->Terminated());
   if (::geteuid() == 0) return;  // root may write anywhere
 
   // An install into a prefix this user may not change.
-  const fs::path prefix = FTemp / "prefix";
+  const fs::path prefix = temp_ / "prefix";
   fs::permissions(prefix / "bin", fs::perms::owner_write, fs::perm_options::remove);
   fs::permissions(prefix / "libexec" / "zorvat", fs::perms::owner_write, fs::perm_options::remove);
-  FShown = {};
+  shown_ = {};
   Checker(true)->CheckForUpdate();
-  ASSERT_EQ(FShown.told.size(), 1u);
-  EXPECT_NE(FShown.told[0].find(prefix.string()), std::string::npos);
-  EXPECT_EQ(FShown.asked, 0);
+  ASSERT_EQ(shown_.told.size(), 1u);
+  EXPECT_NE(shown_.told[0].find(prefix.string()), std::string::npos);
+  EXPECT_EQ(shown_.asked, 0);
   fs::permissions(prefix / "bin", fs::perms::owner_write, fs::perm_options::add);
   fs::permissions(prefix / "libexec" / "zorvat", fs::perms::owner_write, fs::perm_options::add);
 }
@@ -461,12 +461,12 @@ TEST_F(UpdateCheckerTest, ACopyThatCannotReplaceItselfIsOnlyToldOfTheVersion) {
 // Every request, to whatever address, would reach the test's server: it is the system's proxy.
 // With an update server set one does; without one, none.
 TEST_F(UpdateCheckerTest, WithoutAServerSendsNothing) {
-  fake::FakeProxySource system({"127.0.0.1", std::to_string(FServer.Port())});
+  fake::FakeProxySource system({"127.0.0.1", std::to_string(server_.Port())});
   const ScopedBackend<ProxySource> proxy(system);
-  Answer("http://updates.zorvat.invalid:80" + FVersionPath, HttpResponse(200, "1.52"));
+  Answer("http://updates.zorvat.invalid:80" + versionPath_, HttpResponse(200, "1.52"));
   WriteSetting("UP", "http://updates.zorvat.invalid");
   Checker(true)->CheckForUpdate();
-  ASSERT_EQ(Paths(), std::vector<std::string>{"http://updates.zorvat.invalid:80" + FVersionPath});
+  ASSERT_EQ(Paths(), std::vector<std::string>{"http://updates.zorvat.invalid:80" + versionPath_});
 
   WriteSetting("UP", "");
   auto checker = Checker(true, 20ms);
@@ -475,30 +475,30 @@ TEST_F(UpdateCheckerTest, WithoutAServerSendsNothing) {
   std::this_thread::sleep_for(200ms);
   checker->Terminate();
   EXPECT_TRUE(EndsSoon(checker));
-  EXPECT_EQ(FServer.Requests().size(), 1u);
+  EXPECT_EQ(server_.Requests().size(), 1u);
 }
 
 TEST_F(UpdateCheckerTest, ChecksAtStartAndAgainEachPeriodUntilNoAndEndsAtOnceWhenAsked) {
-  Answer(FVersionPath, HttpResponse(200, "1.52"));
+  Answer(versionPath_, HttpResponse(200, "1.52"));
   auto checker = Checker(false, 20ms);
   checker->Start();
-  ASSERT_TRUE(FServer.WaitForRequests(3, 10));
+  ASSERT_TRUE(server_.WaitForRequests(3, 10));
   checker->Terminate();
   ASSERT_TRUE(EndsSoon(checker));
 
   // No stops the checks for the rest of the run.
-  Answer(FVersionPath, HttpResponse(200, "2.0"));
-  const std::size_t before = FServer.Requests().size();
+  Answer(versionPath_, HttpResponse(200, "2.0"));
+  const std::size_t before = server_.Requests().size();
   checker = Checker(false, 20ms);
   checker->Start();
   EXPECT_TRUE(EndsSoon(checker));
-  EXPECT_EQ(FServer.Requests().size(), before + 1);
+  EXPECT_EQ(server_.Requests().size(), before + 1);
 
   // Asked to end during its two hours' sleep, it ends without waiting them out.
-  Answer(FVersionPath, HttpResponse(200, "1.52"));
+  Answer(versionPath_, HttpResponse(200, "1.52"));
   checker = Checker(false, 2h);
   checker->Start();
-  ASSERT_TRUE(FServer.WaitForRequests(before + 2, 10));
+  ASSERT_TRUE(server_.WaitForRequests(before + 2, 10));
   checker->Terminate();
   EXPECT_TRUE(EndsSoon(checker));
 }

@@ -29,14 +29,14 @@ class ScheduledRunnerTest : public testing::Test {
  protected:
   ScheduledRunnerTest() {
     tzset();
-    test::CopyDeliveredDatabase(FPath);
+    test::CopyDeliveredDatabase(path_);
   }
   ~ScheduledRunnerTest() override { tzset(); }
 
-  std::unique_ptr<TfrmModule> Start() {
-    auto module = std::make_unique<TfrmModule>(
-        DataModuleServices{FClock, FFactory, FPath.string(), {}, [](const std::exception& e) { FAIL() << e.what(); }});
-    FModule = module.get();
+  std::unique_ptr<DataModule> Start() {
+    auto module = std::make_unique<DataModule>(
+        DataModuleServices{clock_, factory_, path_.string(), {}, [](const std::exception& e) { FAIL() << e.what(); }});
+    module_ = module.get();
     return module;
   }
 
@@ -44,23 +44,23 @@ class ScheduledRunnerTest : public testing::Test {
     SchedulerServices services;
     // Actions due in the same second run on workers side by side.
     services.systemAction = [this](const TaskRule& rule) {
-      const std::lock_guard lock(FRanMutex);
-      FRan.push_back(rule.progPath);
+      const std::lock_guard lock(ranMutex_);
+      ran_.push_back(rule.progPath);
       return true;
     };
-    services.taskEnded = [this](const std::shared_ptr<TTask>& task) {
+    services.taskEnded = [this](const std::shared_ptr<ScheduledTask>& task) {
       try {
-        if (!DeleteTaskRow(*FModule, *task)) FDeferred.push_back(task);
+        if (!DeleteTaskRow(*module_, *task)) deferred_.push_back(task);
       } catch (const std::exception& e) {
-        FDeleteErrors.push_back(e.what());
-        FDeferred.push_back(task);
+        deleteErrors_.push_back(e.what());
+        deferred_.push_back(task);
       }
     };
     return services;
   }
 
   void AddTask(int taskType, int schType, const char* date, const char* time, const char* path, bool active = true) {
-    Dataset& tasks = FModule->tblTasks();
+    Dataset& tasks = module_->TaskTable();
     tasks.Append();
     tasks.SetFieldValue("TaskType", taskType);
     tasks.SetFieldValue("SchType", schType);
@@ -73,34 +73,34 @@ class ScheduledRunnerTest : public testing::Test {
 
   void Run(time_point from, time_point to) {
     for (time_point now = from; now <= to; now += seconds(1)) {
-      FClock.Set(now);
-      FScheduler.RunPass(now);
-      FScheduler.WaitForActions();
-      FMain.RunPending();
+      clock_.Set(now);
+      scheduler_.RunPass(now);
+      scheduler_.WaitForActions();
+      main_.RunPending();
     }
   }
 
   std::vector<std::string> StoredPaths() const {
     std::vector<std::string> paths;
-    const Connection connection = Connection::OpenExisting(FPath.string());
+    const Connection connection = Connection::OpenExisting(path_.string());
     Statement select = connection.Prepare("SELECT ProgPath FROM Tasks ORDER BY TaskID");
     while (select.Step()) paths.push_back(select.Column(0).AsString());
     return paths;
   }
 
-  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
-  test::TempDir FDir;
-  std::filesystem::path FPath = FDir / "Zorvat.dat";
-  ManualClock FClock{At("1405/09/21", "09:58")};
-  QueuedMainThread FMain;
-  std::atomic<int> FSnooze{0};
-  std::mutex FRanMutex;
-  std::vector<std::string> FRan;
-  std::vector<std::shared_ptr<TTask>> FDeferred;
-  std::vector<std::string> FDeleteErrors;
-  TfrmModule* FModule = nullptr;
-  Scheduler FScheduler{FClock, FMain, FSnooze, Services()};
-  ScheduledTaskFactory FFactory{FScheduler};
+  test::ScopedEnv tz_{"TZ", "Asia/Tehran"};
+  test::TempDir dir_;
+  std::filesystem::path path_ = dir_ / "Zorvat.dat";
+  ManualClock clock_{At("1405/09/21", "09:58")};
+  QueuedMainThread main_;
+  std::atomic<int> warningLead_{0};
+  std::mutex ranMutex_;
+  std::vector<std::string> ran_;
+  std::vector<std::shared_ptr<ScheduledTask>> deferred_;
+  std::vector<std::string> deleteErrors_;
+  DataModule* module_ = nullptr;
+  Scheduler scheduler_{clock_, main_, warningLead_, Services()};
+  ScheduledTaskFactory factory_{scheduler_};
 };
 
 TEST_F(ScheduledRunnerTest, AOneTimeTaskTakesItsRowWhenItHasFired) {
@@ -109,11 +109,11 @@ TEST_F(ScheduledRunnerTest, AOneTimeTaskTakesItsRowWhenItHasFired) {
   AddTask(ttRunProgram, stDaily, "1405/09/21", "10:00", "daily");
   AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "inactive", false);
   Run(At("1405/09/21", "09:59", 58), At("1405/09/21", "10:00", 2));
-  std::sort(FRan.begin(), FRan.end());
-  EXPECT_EQ(FRan, (std::vector<std::string>{"daily", "once"}));
+  std::sort(ran_.begin(), ran_.end());
+  EXPECT_EQ(ran_, (std::vector<std::string>{"daily", "once"}));
   EXPECT_EQ(StoredPaths(), (std::vector<std::string>{"daily", "inactive"}));
   EXPECT_EQ(module->TaskList().size(), 2u);
-  EXPECT_EQ(module->tblTasks().RecordCount(), 2u);
+  EXPECT_EQ(module->TaskTable().RecordCount(), 2u);
 }
 
 TEST_F(ScheduledRunnerTest, AOneTimeTaskInThePastGoesWhenLoadedAndIsRefusedWhenSaved) {
@@ -121,64 +121,64 @@ TEST_F(ScheduledRunnerTest, AOneTimeTaskInThePastGoesWhenLoadedAndIsRefusedWhenS
     const auto module = Start();
     AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "stored");
   }
-  FClock.Set(At("1405/09/21", "11:00"));
+  clock_.Set(At("1405/09/21", "11:00"));
   const auto module = Start();
   // One saved with its moment gone is refused where it is entered, and gets no runner.
   EXPECT_THROW(AddTask(ttShutdown, stOnce, "1405/09/21", "10:30", "saved late"), PastMomentError);
-  module->tblTasks().Cancel();
+  module->TaskTable().Cancel();
   // The one loaded goes at the first pass, as the scheduler's thread makes it at once.
   Run(At("1405/09/21", "11:00"), At("1405/09/21", "11:00"));
   EXPECT_TRUE(StoredPaths().empty());
   EXPECT_TRUE(module->TaskList().empty());
-  EXPECT_TRUE(FRan.empty());
+  EXPECT_TRUE(ran_.empty());
 }
 
 TEST_F(ScheduledRunnerTest, TheRowWaitsWhileTheUserChangesATask) {
   const auto module = Start();
   AddTask(ttRunProgram, stDaily, "1405/09/21", "12:00", "daily");
   AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   ASSERT_TRUE(tasks.Locate("ProgPath", Value("daily")));
   tasks.Edit();
   tasks.SetFieldValue("DueTime", "13:00");
   Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 0));
-  ASSERT_EQ(FDeferred.size(), 1u);
+  ASSERT_EQ(deferred_.size(), 1u);
   EXPECT_EQ(tasks.State(), DatasetState::Edit);
   EXPECT_EQ(tasks.FieldByName("DueTime").AsString(), "13:00");
   tasks.Post();
-  EXPECT_TRUE(DeleteTaskRow(*module, *FDeferred.front()));
+  EXPECT_TRUE(DeleteTaskRow(*module, *deferred_.front()));
   EXPECT_EQ(StoredPaths(), std::vector<std::string>{"daily"});
 }
 
 TEST_F(ScheduledRunnerTest, ARowSavedAgainAfterItsRunnerEndedStays) {
   const auto module = Start();
   AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   tasks.Edit();
   tasks.SetFieldValue("DueDate", "1405/09/22");
   Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 0));
-  ASSERT_EQ(FDeferred.size(), 1u);
+  ASSERT_EQ(deferred_.size(), 1u);
   // The user saves the task for tomorrow: it gets a runner of its own and keeps its row.
   tasks.Post();
-  EXPECT_TRUE(DeleteTaskRow(*module, *FDeferred.front()));
+  EXPECT_TRUE(DeleteTaskRow(*module, *deferred_.front()));
   EXPECT_EQ(StoredPaths(), std::vector<std::string>{"once"});
   ASSERT_NE(module->FindTask(1), nullptr);
   Run(At("1405/09/22", "10:00", 0), At("1405/09/22", "10:00", 0));
-  EXPECT_EQ(FRan, (std::vector<std::string>{"once", "once"}));
+  EXPECT_EQ(ran_, (std::vector<std::string>{"once", "once"}));
   EXPECT_TRUE(StoredPaths().empty());
 }
 
 TEST_F(ScheduledRunnerTest, AnEndedTasksNumberIsNotTheNextTasks) {
   const auto module = Start();
   AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "old");
-  FClock.Set(At("1405/09/21", "10:00"));
-  FScheduler.RunPass(At("1405/09/21", "10:00"));
-  FScheduler.WaitForActions();
+  clock_.Set(At("1405/09/21", "10:00"));
+  scheduler_.RunPass(At("1405/09/21", "10:00"));
+  scheduler_.WaitForActions();
   // Before the UI thread hears of the end, the user deletes the row and adds a task: it gets a
   // number of its own, which the end of the old one does not touch.
-  module->tblTasks().Delete();
+  module->TaskTable().Delete();
   AddTask(ttRunProgram, stDaily, "1405/09/21", "12:00", "new");
-  FMain.RunPending();
+  main_.RunPending();
   EXPECT_EQ(StoredPaths(), std::vector<std::string>{"new"});
   EXPECT_EQ(module->FindTask(1), nullptr);
   ASSERT_NE(module->FindTask(2), nullptr);
@@ -190,15 +190,15 @@ TEST_F(ScheduledRunnerTest, ARowThatCannotBeDeletedKeepsItsRunner) {
   const auto module = Start();
   AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
   const char* const refuse = "CREATE TRIGGER refuse BEFORE DELETE ON Tasks BEGIN SELECT RAISE(ABORT, 'refused'); END";
-  Connection(Connection::OpenExisting(FPath.string())).Execute(refuse);
+  Connection(Connection::OpenExisting(path_.string())).Execute(refuse);
   Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 0));
-  ASSERT_EQ(FDeleteErrors.size(), 1u);
-  EXPECT_NE(FDeleteErrors[0].find("refused"), std::string::npos) << FDeleteErrors[0];
+  ASSERT_EQ(deleteErrors_.size(), 1u);
+  EXPECT_NE(deleteErrors_[0].find("refused"), std::string::npos) << deleteErrors_[0];
   EXPECT_EQ(StoredPaths(), std::vector<std::string>{"once"});
   ASSERT_EQ(module->TaskList().size(), 1u);
 
-  Connection(Connection::OpenExisting(FPath.string())).Execute("DROP TRIGGER refuse");
-  EXPECT_TRUE(DeleteTaskRow(*module, *FDeferred.front()));
+  Connection(Connection::OpenExisting(path_.string())).Execute("DROP TRIGGER refuse");
+  EXPECT_TRUE(DeleteTaskRow(*module, *deferred_.front()));
   EXPECT_TRUE(StoredPaths().empty());
   EXPECT_TRUE(module->TaskList().empty());
 }
@@ -218,11 +218,11 @@ TEST_F(ScheduledRunnerTest, AnOlderFilesTasksKeepTheirMoments) {
       {{6, "1390/12/01", "06:00", ttRunProgram, stYearly, "yearly to come", ""}, {"1405/12/01", "06:00"}},
       {{7, "1390/03/01", "06:00", ttRunProgram, stYearly, "yearly gone", ""}, {"1406/03/01", "06:00"}},
   };
-  std::filesystem::remove(FPath);
-  test::MakeVersion0Database(FPath);
+  std::filesystem::remove(path_);
+  test::MakeVersion0Database(path_);
   std::vector<test::TaskRow> rows;
   for (const Case& c : cases) rows.push_back(c.row);
-  test::InsertTasks(FPath, rows);
+  test::InsertTasks(path_, rows);
 
   const auto module = Start();
   ASSERT_EQ(module->TaskList().size(), std::size(cases));
@@ -233,12 +233,12 @@ TEST_F(ScheduledRunnerTest, AnOlderFilesTasksKeepTheirMoments) {
     EXPECT_EQ(runner->Task()->NextRun(), c.next);
   }
   Run(At("1405/09/21", "09:59", 58), At("1405/09/21", "10:00", 2));
-  EXPECT_EQ(FRan, std::vector<std::string>{"daily later today"});
+  EXPECT_EQ(ran_, std::vector<std::string>{"daily later today"});
 }
 
 TEST_F(ScheduledRunnerTest, TheNextRunMovesOnAfterEachRunAndAPausedTaskHasNone) {
   // The last day of Azar: the next runs lie in Dey.
-  FClock.Set(At("1405/09/30", "23:00"));
+  clock_.Set(At("1405/09/30", "23:00"));
   const auto module = Start();
   AddTask(ttRunProgram, stDaily, "1405/09/01", "23:30", "daily");
   AddTask(ttRunProgram, stMonthly, "1405/01/30", "07:00", "monthly");
@@ -264,11 +264,11 @@ TEST_F(ScheduledRunnerTest, AtExitEveryRowStays) {
   {
     const auto module = Start();
     AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
-    FClock.Set(At("1405/09/21", "10:00"));
-    FScheduler.RunPass(At("1405/09/21", "10:00"));
-    FScheduler.Stop();
+    clock_.Set(At("1405/09/21", "10:00"));
+    scheduler_.RunPass(At("1405/09/21", "10:00"));
+    scheduler_.Stop();
   }
-  FMain.RunPending();
+  main_.RunPending();
   EXPECT_EQ(StoredPaths(), std::vector<std::string>{"once"});
 }
 

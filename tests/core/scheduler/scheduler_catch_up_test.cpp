@@ -29,7 +29,7 @@ class CatchUpTest : public test::SchedulerTest {
   // Passes each second from `from` to `to`, every warning answered with Continue at once.
   void RunContinuing(time_point from, time_point to) {
     Run(from, to, [this](time_point) {
-      if (FWarning.IsWarningShown()) FWarning.Close();
+      if (warning_.IsWarningShown()) warning_.Close();
     });
   }
 
@@ -37,7 +37,7 @@ class CatchUpTest : public test::SchedulerTest {
   // failed entries carry their reason instead of a moment (theirs is now).
   std::vector<std::string> Recorded(std::int32_t id) const {
     std::vector<std::string> entries;
-    for (const HistoryEntry& entry : FRecorded) {
+    for (const HistoryEntry& entry : recorded_) {
       if (entry.taskId != id) continue;
       std::string text(HistoryResultCode(entry.result));
       if (entry.moment) text += " " + Local(*entry.moment);
@@ -93,14 +93,14 @@ class CatchUpAfterResume : public CatchUpTest, public testing::WithParamInterfac
 
 TEST_P(CatchUpAfterResume, OnceWithItsWarningWhenNoLaterThanItsRuleAllows) {
   const ResumeRow& row = GetParam();
-  FSnooze = row.snooze;
-  FClock.Set(At(row.asleepOn, "09:00"));
+  warningLead_ = row.snooze;
+  clock_.Set(At(row.asleepOn, "09:00"));
   Add(1, row.type, stDaily, "1405/01/01", "10:00", CatchingUp(row.catchUp));
   Run(At(row.asleepOn, "09:00"), At(row.asleepOn, "09:00"));
   const time_point woke = At("1405/09/21", row.wokeAt);
   RunContinuing(woke, woke + 3min);
 
-  EXPECT_EQ(!FWarning.shown.empty(), row.warned);
+  EXPECT_EQ(!warning_.shown.empty(), row.warned);
   EXPECT_EQ(PerformedTimes(1), row.performed);
   EXPECT_EQ(Recorded(1), row.recorded);
   // Then it follows its rule: tomorrow's run is as usual.
@@ -113,33 +113,33 @@ INSTANTIATE_TEST_SUITE_P(Rows, CatchUpAfterResume, testing::ValuesIn(kResumeRows
                          [](const testing::TestParamInfo<ResumeRow>& row) { return row.param.name; });
 
 TEST_F(CatchUpTest, ACaughtUpRunNeverActsBeforeItsWarningIsShown) {
-  FSnooze = 0;
-  FClock.Set(At("1405/09/21", "09:00"));
+  warningLead_ = 0;
+  clock_.Set(At("1405/09/21", "09:00"));
   Add(1, ttShutdown, stDaily, "1405/01/01", "10:00", CatchingUp(10));
   Run(At("1405/09/21", "09:00"), At("1405/09/21", "09:00"));
   // The window is busy with something else past the caught-up run's moment.
-  FWarning.ShowWarning(FScheduler.CreateTask(2, TaskRule{"1405/09/21", "11:00", ttLock, stOnce, "", ""}, true), "",
+  warning_.ShowWarning(scheduler_.CreateTask(2, TaskRule{"1405/09/21", "11:00", ttLock, stOnce, "", ""}, true), "",
                        [] {});
   Run(At("1405/09/21", "10:05"), At("1405/09/21", "10:08"));
-  EXPECT_TRUE(FPerformed.empty());
-  FWarning.Close();
+  EXPECT_TRUE(performed_.empty());
+  warning_.Close();
   RunContinuing(At("1405/09/21", "10:08", 1), At("1405/09/21", "10:12"));
-  EXPECT_EQ(FWarning.shown, (std::vector<std::int32_t>{2, 1}));
+  EXPECT_EQ(warning_.shown, (std::vector<std::int32_t>{2, 1}));
   // Shown late, its warning still gives its whole lead.
   EXPECT_EQ(PerformedTimes(1), std::vector<std::string>{"1405/09/21 10:09:01"});
 }
 
 TEST_F(CatchUpTest, ThePassAfterTheMachineResumesCatchesUp) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "09:00"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "09:00"));
   Add(1, ttLock, stDaily, "1405/01/01", "10:00", CatchingUp(10));
-  FScheduler.Start();
+  scheduler_.Start();
   EXPECT_EQ(Settle(), At("1405/09/21", "09:59"));
-  FClock.Set(At("1405/09/21", "10:04"));  // asleep from here to there
-  FScheduler.Reschedule();
+  clock_.Set(At("1405/09/21", "10:04"));  // asleep from here to there
+  scheduler_.Reschedule();
   EXPECT_EQ(Settle(), std::nullopt);  // until its warning is answered
-  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
-  FWarning.Close();
+  EXPECT_EQ(warning_.shown, std::vector<std::int32_t>{1});
+  warning_.Close();
   EXPECT_EQ(Settle(), At("1405/09/21", "10:05"));
 }
 
@@ -180,16 +180,16 @@ class CatchUpAfterStart : public CatchUpTest, public testing::WithParamInterface
 
 TEST_P(CatchUpAfterStart, TheFirstPassLooksBack) {
   const StartRow& row = GetParam();
-  FSnooze = 60;
+  warningLead_ = 60;
   const time_point start = At("1405/09/21", row.startAt);
-  FClock.Set(start);
-  if (row.lastRecorded) FScheduler.SetLastRecorded({{1, At("1405/09/21", *row.lastRecorded)}});
+  clock_.Set(start);
+  if (row.lastRecorded) scheduler_.SetLastRecorded({{1, At("1405/09/21", *row.lastRecorded)}});
   Add(1, ttLock, row.sch, row.dueDate, "10:00", CatchingUp(row.catchUp));
   RunContinuing(start, start + 3min);
 
   EXPECT_EQ(PerformedTimes(1), row.performed);
   EXPECT_EQ(Recorded(1), row.recorded);
-  EXPECT_EQ(!FEnded.empty(), row.ended);
+  EXPECT_EQ(!ended_.empty(), row.ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CatchUpAfterStart, testing::ValuesIn(kStartRows),
@@ -219,13 +219,13 @@ class CatchUpSince : public CatchUpTest, public testing::WithParamInterface<Sinc
 
 TEST_P(CatchUpSince, TheLookBackStopsWhereTheRuleWasSaved) {
   const SinceRow& row = GetParam();
-  FSnooze = 60;
+  warningLead_ = 60;
   const time_point start = At("1405/09/21", "10:05");
-  FClock.Set(start);
+  clock_.Set(start);
   RepeatRule repeat = CatchingUp(row.catchUp);
   repeat.ruleSince =
       std::chrono::floor<std::chrono::seconds>(At("1405/09/21", row.ruleSince)).time_since_epoch().count();
-  if (row.lastRecorded) FScheduler.SetLastRecorded({{1, At("1405/09/21", *row.lastRecorded)}});
+  if (row.lastRecorded) scheduler_.SetLastRecorded({{1, At("1405/09/21", *row.lastRecorded)}});
   Add(1, ttLock, stDaily, "1405/01/01", "10:00", repeat);
   RunContinuing(start, start + 2min);
   EXPECT_EQ(PerformedTimes(1), row.performed);
@@ -238,10 +238,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, CatchUpSince, testing::ValuesIn(kSinceRows),
 // A run put off to a moment still ahead wins over the look back: what it was put off from is
 // not caught up as well.
 TEST_F(CatchUpTest, APendingPostponementWinsOverTheLookBack) {
-  FSnooze = 60;
+  warningLead_ = 60;
   const time_point start = At("1405/09/21", "10:30");
-  FClock.Set(start);
-  FScheduler.SetLastRecorded({{1, At("1405/09/21", "09:59", 10)}});  // the warning answered "later"
+  clock_.Set(start);
+  scheduler_.SetLastRecorded({{1, At("1405/09/21", "09:59", 10)}});  // the warning answered "later"
   RepeatRule repeat = CatchingUp(60);
   repeat.postponedTo = std::chrono::floor<std::chrono::seconds>(At("1405/09/21", "10:45")).time_since_epoch().count();
   Add(1, ttLock, stDaily, "1405/01/01", "10:00", repeat);
@@ -254,48 +254,48 @@ TEST_F(CatchUpTest, APendingPostponementWinsOverTheLookBack) {
 // closed: the user held it back, so nothing is missed and its row stays; active, it is missed.
 TEST_F(CatchUpTest, AnInactiveOneTimeTaskIsNotMissedAtStart) {
   const time_point start = At("1405/09/21", "10:05");
-  FClock.Set(start);
+  clock_.Set(start);
   const auto inactive = Add(1, ttShutdown, stOnce, "1405/09/21", "10:00", CatchingUp(10), true);
   Add(2, ttShutdown, stOnce, "1405/09/21", "10:00");
   RunContinuing(start, start + 2min);
   EXPECT_TRUE(Recorded(1).empty());
   EXPECT_FALSE(inactive->Ended());
-  EXPECT_EQ(FEnded, std::vector<std::int32_t>{2});
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{2});
   EXPECT_EQ(Recorded(2), std::vector<std::string>{"missed 1405/09/21 10:00:00"});
-  EXPECT_TRUE(FPerformed.empty());
+  EXPECT_TRUE(performed_.empty());
 }
 
 TEST_F(CatchUpTest, ATaskAddedWhileRunningDoesNotLookBack) {
   Run(At("1405/09/21", "09:00"), At("1405/09/21", "09:00"));
-  FClock.Set(At("1405/09/21", "10:05"));
+  clock_.Set(At("1405/09/21", "10:05"));
   Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", CatchingUp(10));
   Run(At("1405/09/21", "10:05"), At("1405/09/21", "10:06"));
-  EXPECT_TRUE(FPerformed.empty());
-  EXPECT_TRUE(FRecorded.empty());
+  EXPECT_TRUE(performed_.empty());
+  EXPECT_TRUE(recorded_.empty());
 }
 
 TEST_F(CatchUpTest, ARunMissedWhilePausedIsNeitherCaughtUpNorRecorded) {
-  FClock.Set(At("1405/09/21", "09:59"));
+  clock_.Set(At("1405/09/21", "09:59"));
   auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", CatchingUp(10));
   Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59"));
   task->Pause();
   Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:02"));
   task->Resume();
   Run(At("1405/09/21", "10:03"), At("1405/09/21", "10:04"));
-  EXPECT_TRUE(FPerformed.empty());
-  EXPECT_TRUE(FRecorded.empty());
+  EXPECT_TRUE(performed_.empty());
+  EXPECT_TRUE(recorded_.empty());
 }
 
 TEST_F(CatchUpTest, AOneTimeTaskResumedAfterItsMomentEndsAsMissed) {
-  FClock.Set(At("1405/09/21", "09:59"));
+  clock_.Set(At("1405/09/21", "09:59"));
   auto task = Add(1, ttRunProgram, stOnce, "1405/09/21", "10:00", CatchingUp(10));
   Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59"));
   task->Pause();
   Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:02"));
   task->Resume();
-  FMain.RunPending();
-  EXPECT_TRUE(FPerformed.empty());
-  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  main_.RunPending();
+  EXPECT_TRUE(performed_.empty());
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{1});
   EXPECT_EQ(Recorded(1), std::vector<std::string>{"missed 1405/09/21 10:00:00"});
 }
 
@@ -314,35 +314,35 @@ TEST_F(CatchUpTest, EachRunIsRecordedWithWhatBecameOfIt) {
   std::int32_t id = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FActionTakesPlace = c.takesPlace;
-    FActionThrows = c.throws;
+    actionTakesPlace_ = c.takesPlace;
+    actionThrows_ = c.throws;
     ++id;
     const std::string clock = "10:0" + std::to_string(id);
     Add(id, ttRunProgram, stOnce, "1405/09/21", clock.c_str());
     Run(At("1405/09/21", clock.c_str()), At("1405/09/21", clock.c_str()));
     EXPECT_EQ(Recorded(id), c.recorded);
-    FRecorded.clear();
+    recorded_.clear();
   }
 }
 
 TEST_F(CatchUpTest, AMissedOccurrenceIsDescribedAsItsTask) {
-  FClock.Set(At("1405/09/21", "09:00"));
+  clock_.Set(At("1405/09/21", "09:00"));
   const auto task = Add(1, ttLock, stDaily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:00"), At("1405/09/21", "09:00"));
   Run(At("1405/09/21", "10:30"), At("1405/09/21", "10:30"));
-  ASSERT_EQ(FRecorded.size(), 1u);
-  EXPECT_EQ(FRecorded[0].taskType, ttLock);
-  EXPECT_FALSE(FRecorded[0].description.empty());
-  EXPECT_EQ(FRecorded[0].description, task->GetDescription(PowerPermissions{}));
+  ASSERT_EQ(recorded_.size(), 1u);
+  EXPECT_EQ(recorded_[0].taskType, ttLock);
+  EXPECT_FALSE(recorded_[0].description.empty());
+  EXPECT_EQ(recorded_[0].description, task->GetDescription(PowerPermissions{}));
 }
 
 TEST_F(CatchUpTest, TheModemThatNeverAnswersIsAFailureWithAReason) {
-  FModemAnswersAt = 100;
+  modemAnswersAt_ = 100;
   Add(1, ttModemReboot, stOnce, "1405/09/21", "10:00");
   Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:00"));
-  ASSERT_EQ(FRecorded.size(), 1u);
-  EXPECT_EQ(FRecorded[0].result, HistoryResult::Failed);
-  EXPECT_FALSE(FRecorded[0].reason.empty());
+  ASSERT_EQ(recorded_.size(), 1u);
+  EXPECT_EQ(recorded_[0].result, HistoryResult::Failed);
+  EXPECT_FALSE(recorded_[0].reason.empty());
 }
 
 }  // namespace

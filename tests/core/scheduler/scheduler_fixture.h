@@ -41,23 +41,23 @@ inline time_point At(const char* date, const char* clock, int second = 0) {
 // when the test says so.
 class FakeWarning final : public TaskWarning {
  public:
-  bool IsWarningShown() const override { return static_cast<bool>(FClose); }
-  void ShowWarning(const std::shared_ptr<TTask>& task, const std::string& description,
+  bool IsWarningShown() const override { return static_cast<bool>(close_); }
+  void ShowWarning(const std::shared_ptr<ScheduledTask>& task, const std::string& description,
                    std::function<void()> closed) override {
     shown.push_back(task->TaskID());
     descriptions.push_back(description);
-    FClose = std::move(closed);
+    close_ = std::move(closed);
   }
   void Close() {
-    auto close = std::move(FClose);
-    FClose = nullptr;
+    auto close = std::move(close_);
+    close_ = nullptr;
     close();
   }
   std::vector<std::int32_t> shown;
   std::vector<std::string> descriptions;
 
  private:
-  std::function<void()> FClose;
+  std::function<void()> close_;
 };
 
 struct Performed {
@@ -70,63 +70,63 @@ class SchedulerTest : public testing::Test {
  protected:
   SchedulerTest() {
     tzset();
-    FScheduler.SetWarning(&FWarning);
+    scheduler_.SetWarning(&warning_);
   }
   ~SchedulerTest() override {
-    FScheduler.Stop();
+    scheduler_.Stop();
     tzset();
   }
 
   SchedulerServices Services() {
     SchedulerServices services;
     services.systemAction = [this](const TaskRule& rule) {
-      const std::lock_guard lock(FMutex);
-      if (FActionThrows) throw std::runtime_error("no such program");
-      FPerformed.push_back({FRuleIds.at(rule.progPath), rule.taskType, FClock.Now()});
-      return ActionResult(FActionTakesPlace, FActionTakesPlace ? "" : FRefusal);
+      const std::lock_guard lock(mutex_);
+      if (actionThrows_) throw std::runtime_error("no such program");
+      performed_.push_back({ruleIds_.at(rule.progPath), rule.taskType, clock_.Now()});
+      return ActionResult(actionTakesPlace_, actionTakesPlace_ ? "" : refusal_);
     };
     services.rebootModem = [this](std::stop_token stop) {
-      std::unique_lock lock(FMutex);
-      ++FModemTries;
-      FModemTried.notify_all();
+      std::unique_lock lock(mutex_);
+      ++modemTries_;
+      modemTried_.notify_all();
       // A modem that does not answer: each try waits as an echo does, unless it is stopped.
-      if (FModemTryTakes > std::chrono::milliseconds::zero()) {
+      if (modemTryTakes_ > std::chrono::milliseconds::zero()) {
         std::condition_variable_any wait;
-        wait.wait_for(lock, stop, FModemTryTakes, [] { return false; });
+        wait.wait_for(lock, stop, modemTryTakes_, [] { return false; });
       }
-      return FModemTries >= FModemAnswersAt;
+      return modemTries_ >= modemAnswersAt_;
     };
     services.armWakeTimer = [this](std::optional<time_point> at) {
-      FArmed.push_back(at);
-      return at ? FWakeRefusal : std::string();
+      armed_.push_back(at);
+      return at ? wakeRefusal_ : std::string();
     };
-    services.wakeRefused = [this](const std::string& reason) { FWakeRefusals.push_back(reason); };
-    services.actionFailed = [this](const std::shared_ptr<TTask>& task) { FFailed.push_back(task->TaskID()); };
-    services.taskEnded = [this](const std::shared_ptr<TTask>& task) { FEnded.push_back(task->TaskID()); };
+    services.wakeRefused = [this](const std::string& reason) { wakeRefusals_.push_back(reason); };
+    services.actionFailed = [this](const std::shared_ptr<ScheduledTask>& task) { failed_.push_back(task->TaskID()); };
+    services.taskEnded = [this](const std::shared_ptr<ScheduledTask>& task) { ended_.push_back(task->TaskID()); };
     services.runCounted = [this](std::int32_t taskId, std::int32_t runCount) {
-      FCounted.emplace_back(taskId, runCount);
+      counted_.emplace_back(taskId, runCount);
     };
-    services.postponeEnded = [this](std::int32_t taskId) { FPostponeEnded.push_back(taskId); };
-    services.record = [this](const HistoryEntry& entry) { FRecorded.push_back(entry); };
-    services.holidays = FHolidays;
+    services.postponeEnded = [this](std::int32_t taskId) { postponeEnded_.push_back(taskId); };
+    services.record = [this](const HistoryEntry& entry) { recorded_.push_back(entry); };
+    services.holidays = holidays_;
     services.log = [this](const std::string& message) {
-      const std::lock_guard lock(FMutex);
-      FLog.push_back(message);
+      const std::lock_guard lock(mutex_);
+      log_.push_back(message);
     };
     return services;
   }
 
   // A task whose program path names it, so the recorded actions tell which task acted. Made as
   // the data module makes every runner: paused, then resumed unless the task is inactive.
-  std::shared_ptr<TTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date, const char* time,
-                             bool paused = false) {
+  std::shared_ptr<ScheduledTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date,
+                                     const char* time, bool paused = false) {
     return Add(id, type, sch, date, time, RepeatRule{}, paused);
   }
-  std::shared_ptr<TTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date, const char* time,
-                             const RepeatRule& repeat, bool paused = false) {
+  std::shared_ptr<ScheduledTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date,
+                                     const char* time, const RepeatRule& repeat, bool paused = false) {
     const std::string tag = "task" + std::to_string(id);
-    FRuleIds[tag] = id;
-    auto task = FScheduler.CreateTask(id, TaskRule{date, time, type, sch, tag, "", repeat}, true);
+    ruleIds_[tag] = id;
+    auto task = scheduler_.CreateTask(id, TaskRule{date, time, type, sch, tag, "", repeat}, true);
     if (!paused) task->Resume();
     return task;
   }
@@ -135,10 +135,10 @@ class SchedulerTest : public testing::Test {
   // thread answering after each.
   void Run(time_point from, time_point to, const std::function<void(time_point)>& each = nullptr) {
     for (time_point now = from; now <= to; now += std::chrono::seconds(1)) {
-      FClock.Set(now);
-      FScheduler.RunPass(now);
-      FScheduler.WaitForActions();
-      FMain.RunPending();
+      clock_.Set(now);
+      scheduler_.RunPass(now);
+      scheduler_.WaitForActions();
+      main_.RunPending();
       if (each) each(now);
     }
   }
@@ -148,17 +148,17 @@ class SchedulerTest : public testing::Test {
   std::vector<std::string> Wakes(time_point start, std::size_t most) {
     std::vector<std::string> wakes;
     for (time_point now = start; wakes.size() < most;) {
-      const std::optional<time_point> wake = FScheduler.NextWake(now);
+      const std::optional<time_point> wake = scheduler_.NextWake(now);
       if (!wake) {
         wakes.emplace_back("nothing");
         break;
       }
       now = *wake;
-      const std::size_t warnings = FWarning.shown.size(), actions = FPerformed.size();
+      const std::size_t warnings = warning_.shown.size(), actions = performed_.size();
       Run(now, now);
-      const bool warned = FWarning.shown.size() > warnings;
-      if (warned) FWarning.Close();
-      wakes.push_back(Local(now) + (warned ? " warns" : FPerformed.size() > actions ? " acts" : " passes"));
+      const bool warned = warning_.shown.size() > warnings;
+      if (warned) warning_.Close();
+      wakes.push_back(Local(now) + (warned ? " warns" : performed_.size() > actions ? " acts" : " passes"));
     }
     return wakes;
   }
@@ -167,47 +167,47 @@ class SchedulerTest : public testing::Test {
   // started done and the UI thread's calls made; the moment it sleeps until.
   std::optional<time_point> Settle() {
     do {
-      FClock.NextSleep();
-      FScheduler.WaitForActions();
-    } while (FMain.RunPending() > 0);
-    return FClock.NextSleep();
+      clock_.NextSleep();
+      scheduler_.WaitForActions();
+    } while (main_.RunPending() > 0);
+    return clock_.NextSleep();
   }
 
   std::vector<time_point> PerformedAt(std::int32_t id) const {
     std::vector<time_point> at;
-    for (const auto& p : FPerformed) {
+    for (const auto& p : performed_) {
       if (p.taskId == id) at.push_back(p.at);
     }
     return at;
   }
 
-  ScopedEnv FTz{"TZ", "Asia/Tehran"};
-  ManualClock FClock{std::chrono::system_clock::time_point{}};
-  QueuedMainThread FMain;
-  std::atomic<int> FSnooze{0};
-  std::mutex FMutex;
-  std::map<std::string, std::int32_t> FRuleIds;
-  std::vector<Performed> FPerformed;
-  bool FActionThrows = false;
-  bool FActionTakesPlace = true;
-  std::string FRefusal = "refused by the system";
-  std::string FWakeRefusal;
-  std::vector<std::string> FWakeRefusals;
-  std::vector<std::int32_t> FFailed;
-  int FModemTries = 0;
-  int FModemAnswersAt = 1;
-  std::chrono::milliseconds FModemTryTakes{0};
-  std::condition_variable FModemTried;
-  std::vector<std::optional<time_point>> FArmed;
-  std::vector<std::int32_t> FEnded;
-  std::vector<std::pair<std::int32_t, std::int32_t>> FCounted;  // task id, runs so far
-  std::vector<std::int32_t> FPostponeEnded;                     // task ids
-  std::vector<HistoryEntry> FRecorded;                          // what reached the UI thread for the history
+  ScopedEnv tz_{"TZ", "Asia/Tehran"};
+  ManualClock clock_{std::chrono::system_clock::time_point{}};
+  QueuedMainThread main_;
+  std::atomic<int> warningLead_{0};
+  std::mutex mutex_;
+  std::map<std::string, std::int32_t> ruleIds_;
+  std::vector<Performed> performed_;
+  bool actionThrows_ = false;
+  bool actionTakesPlace_ = true;
+  std::string refusal_ = "refused by the system";
+  std::string wakeRefusal_;
+  std::vector<std::string> wakeRefusals_;
+  std::vector<std::int32_t> failed_;
+  int modemTries_ = 0;
+  int modemAnswersAt_ = 1;
+  std::chrono::milliseconds modemTryTakes_{0};
+  std::condition_variable modemTried_;
+  std::vector<std::optional<time_point>> armed_;
+  std::vector<std::int32_t> ended_;
+  std::vector<std::pair<std::int32_t, std::int32_t>> counted_;  // task id, runs so far
+  std::vector<std::int32_t> postponeEnded_;                     // task ids
+  std::vector<HistoryEntry> recorded_;                          // what reached the UI thread for the history
   // The scheduler's holidays: the built-in days and what a test reads into it before adding tasks.
-  std::shared_ptr<Holidays> FHolidays = std::make_shared<Holidays>();
-  std::vector<std::string> FLog;
-  FakeWarning FWarning;
-  Scheduler FScheduler{FClock, FMain, FSnooze, Services()};
+  std::shared_ptr<Holidays> holidays_ = std::make_shared<Holidays>();
+  std::vector<std::string> log_;
+  FakeWarning warning_;
+  Scheduler scheduler_{clock_, main_, warningLead_, Services()};
 };
 
 }  // namespace zorvat::test

@@ -23,22 +23,22 @@ using PostponedRunners = test::SchedulerTest;
 // Warned at 09:59 for 10:00 and put off by ten minutes 20 seconds later: nothing at 10:00, the
 // warning and the action in the minute after 10:09:20, and the next day by the rule.
 TEST_F(PostponedRunners, ADailyTaskRunsOnceAtTheNewMomentThenByItsRule) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "09:00"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "09:00"));
   const auto task = Add(1, ttLock, stDaily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59", 20));
-  ASSERT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
+  ASSERT_EQ(warning_.shown, std::vector<std::int32_t>{1});
   task->Postpone(At("1405/09/21", "10:09", 20));
-  FWarning.Close();
+  warning_.Close();
   EXPECT_EQ(task->NextRun(), (SolarMoment{"1405/09/21", "10:10"}));
-  EXPECT_TRUE(FPostponeEnded.empty());
+  EXPECT_TRUE(postponeEnded_.empty());
 
   EXPECT_EQ(Wakes(At("1405/09/21", "09:59", 20), 4),
             (std::vector<std::string>{"1405/09/21 10:09:00 warns", "1405/09/21 10:10:00 acts",
                                       "1405/09/22 09:59:00 warns", "1405/09/22 10:00:00 acts"}));
   EXPECT_EQ(PerformedAt(1), (std::vector{At("1405/09/21", "10:10"), At("1405/09/22", "10:00")}));
-  EXPECT_EQ(FPostponeEnded, std::vector<std::int32_t>{1});
-  EXPECT_EQ(FCounted.size(), 2u);
+  EXPECT_EQ(postponeEnded_, std::vector<std::int32_t>{1});
+  EXPECT_EQ(counted_.size(), 2u);
 }
 
 // Put off from its warning, whatever the warning's lead, the run lands ten minutes after its own
@@ -58,22 +58,22 @@ TEST_F(PostponedRunners, ARunPutOffLandsAfterItsOwnMomentWhateverTheLead) {
   std::int32_t id = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lead);
-    FSnooze = c.lead;
-    FPerformed.clear();
-    FClock.Set(At("1405/09/21", "08:00"));
+    warningLead_ = c.lead;
+    performed_.clear();
+    clock_.Set(At("1405/09/21", "08:00"));
     const auto task = Add(++id, ttShutdown, stDaily, "1405/01/01", "10:00");
     const time_point answered =
         c.lead > 0 ? At("1405/09/21", "10:00") - std::chrono::seconds(c.lead) + 5s : At("1405/09/21", "09:00");
     if (c.lead > 0) {
       Run(answered - 5s, answered);
-      ASSERT_EQ(FWarning.shown.back(), id);
+      ASSERT_EQ(warning_.shown.back(), id);
     } else {
-      FClock.Set(answered);
+      clock_.Set(answered);
     }
     const time_point moment = task->PostponedMoment(10min);
     EXPECT_EQ(moment, At("1405/09/21", "10:10"));
     task->Postpone(moment);
-    if (c.lead > 0) FWarning.Close();
+    if (c.lead > 0) warning_.Close();
     EXPECT_EQ(Wakes(answered, c.wakes.size()), c.wakes);
     EXPECT_EQ(PerformedAt(id).front(), At("1405/09/21", "10:10"));
     task->Terminate();
@@ -82,36 +82,36 @@ TEST_F(PostponedRunners, ARunPutOffLandsAfterItsOwnMomentWhateverTheLead) {
 
 // A one-time task put off runs at the new moment and then ends as having run.
 TEST_F(PostponedRunners, AOneTimeTaskRunsAtTheNewMomentAndEnds) {
-  FSnooze = 30;
-  FClock.Set(At("1405/09/21", "09:00"));
+  warningLead_ = 30;
+  clock_.Set(At("1405/09/21", "09:00"));
   const auto task = Add(1, ttShutdown, stOnce, "1405/09/21", "10:00");
   Run(At("1405/09/21", "09:59", 30), At("1405/09/21", "09:59", 30));
   task->Postpone(At("1405/09/21", "10:30"));
-  FWarning.Close();
+  warning_.Close();
   EXPECT_EQ(Wakes(At("1405/09/21", "09:59", 30), 3),
             (std::vector<std::string>{"1405/09/21 10:29:30 warns", "1405/09/21 10:30:00 acts", "nothing"}));
-  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{1});
   EXPECT_FALSE(task->Missed());
-  EXPECT_EQ(FPostponeEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(postponeEnded_, std::vector<std::int32_t>{1});
 }
 
 // Refused or failed, the postponed run has had its turn: the postponement ends all the same.
 // A one-time task keeps its row, as after any failure.
 TEST_F(PostponedRunners, AFailedRunEndsThePostponement) {
-  FClock.Set(At("1405/09/21", "09:00"));
+  clock_.Set(At("1405/09/21", "09:00"));
   const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
   const auto once = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
   daily->Postpone(At("1405/09/21", "11:00"));
   once->Postpone(At("1405/09/21", "11:00"));
-  FActionTakesPlace = false;
+  actionTakesPlace_ = false;
   Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:00"));
-  EXPECT_TRUE(FPerformed.empty());
+  EXPECT_TRUE(performed_.empty());
   Run(At("1405/09/21", "11:00"), At("1405/09/21", "11:00"));
   // Each action on a worker of its own: their reports come in either order.
-  std::sort(FFailed.begin(), FFailed.end());
-  std::sort(FPostponeEnded.begin(), FPostponeEnded.end());
-  EXPECT_EQ(FFailed, (std::vector<std::int32_t>{1, 2}));
-  EXPECT_EQ(FPostponeEnded, (std::vector<std::int32_t>{1, 2}));
+  std::sort(failed_.begin(), failed_.end());
+  std::sort(postponeEnded_.begin(), postponeEnded_.end());
+  EXPECT_EQ(failed_, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(postponeEnded_, (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
   EXPECT_FALSE(once->Ended());
 }
@@ -149,11 +149,11 @@ class PostponedAtStart : public test::SchedulerTest, public testing::WithParamIn
 TEST_P(PostponedAtStart, IsTheNextRunOnlyWhileAhead) {
   const StartRow& row = GetParam();
   const time_point start = At("1405/09/21", "10:10");
-  FClock.Set(start);
+  clock_.Set(start);
   const auto task = Add(1, ttRunProgram, row.sch, row.dueDate, "10:00",
                         RepeatRule{.postponedTo = Seconds(At("1405/09/21", row.postponedClock))});
   Run(start, start);  // the first pass, as the scheduler's thread makes it at once
-  EXPECT_EQ(FPostponeEnded, row.postponeEnded ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
+  EXPECT_EQ(postponeEnded_, row.postponeEnded ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
   EXPECT_EQ(task->Missed(), row.missed);
   EXPECT_EQ(Wakes(start, row.wakes.size()), row.wakes);
 }
@@ -163,29 +163,29 @@ INSTANTIATE_TEST_SUITE_P(Rows, PostponedAtStart, testing::ValuesIn(kStartRows),
 
 // The wake timer is armed for a power-on task's postponed moment, and for its rule after it.
 TEST_F(PostponedRunners, TheWakeTimerFollowsThePostponedMoment) {
-  FClock.Set(At("1405/09/21", "09:00"));
+  clock_.Set(At("1405/09/21", "09:00"));
   Add(1, ttPowerOn, stDaily, "1405/01/01", "10:00", RepeatRule{.postponedTo = Seconds(At("1405/09/21", "10:30"))});
-  ASSERT_FALSE(FArmed.empty());
-  EXPECT_EQ(FArmed.back(), At("1405/09/21", "10:30"));
+  ASSERT_FALSE(armed_.empty());
+  EXPECT_EQ(armed_.back(), At("1405/09/21", "10:30"));
   Run(At("1405/09/21", "10:30"), At("1405/09/21", "10:30"));
-  EXPECT_EQ(FArmed.back(), At("1405/09/22", "10:00"));
+  EXPECT_EQ(armed_.back(), At("1405/09/22", "10:00"));
 }
 
 // An edit of the same rule (the row read before the postponement ended) neither brings an
 // acted-on moment back nor loses a run counted; the moment of a new rule's row stands.
 TEST_F(PostponedRunners, AnEditWithAStaleMomentDoesNotRunItAgain) {
-  FClock.Set(At("1405/09/21", "09:00"));
+  clock_.Set(At("1405/09/21", "09:00"));
   const RepeatRule postponed{.endTimes = 5, .postponedTo = Seconds(At("1405/09/21", "10:30"))};
   const auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", postponed);
   Run(At("1405/09/21", "10:30"), At("1405/09/21", "10:30"));
-  FMain.RunPending();
-  FPostponeEnded.clear();
-  FClock.Set(At("1405/09/21", "10:20"));  // set back before the moment it has run at
+  main_.RunPending();
+  postponeEnded_.clear();
+  clock_.Set(At("1405/09/21", "10:20"));  // set back before the moment it has run at
   task->UpdateTask(TaskRule{"1405/01/01", "10:00", ttRunProgram, stDaily, "task1", "", postponed});
-  FMain.RunPending();
+  main_.RunPending();
   EXPECT_EQ(task->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
   EXPECT_EQ(task->RunCount(), 1);
-  EXPECT_EQ(FPostponeEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(postponeEnded_, std::vector<std::int32_t>{1});
   EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:30")});
 }
 

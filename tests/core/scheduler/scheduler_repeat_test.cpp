@@ -63,9 +63,9 @@ TEST_P(RuleWakes, AtTheMomentsAPassCanChangeSomething) {
   const RuleWakeRow& row = GetParam();
   const test::ScopedEnv zone("TZ", row.zone);
   tzset();
-  FSnooze = row.snooze;
+  warningLead_ = row.snooze;
   const time_point start = At(row.startDate, row.startClock);
-  FClock.Set(start);
+  clock_.Set(start);
   Add(1, row.type, row.sch, row.dueDate, row.dueTime, row.repeat);
   Run(start, start);
   EXPECT_EQ(Wakes(start, row.wakes.size()), row.wakes);
@@ -79,14 +79,14 @@ using RepeatRunners = test::SchedulerTest;
 // Each run counts, done or refused, and is reported before the end it brings; the task then
 // ends by its rule, not as missed.
 TEST_F(RepeatRunners, RunsAreCountedAndTheLastEndsTheTask) {
-  FClock.Set(At("1405/09/20", "09:00"));
+  clock_.Set(At("1405/09/20", "09:00"));
   const auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", RepeatRule{.endTimes = 3, .runCount = 1});
   Run(At("1405/09/20", "10:00"), At("1405/09/20", "10:00"));
-  FActionTakesPlace = false;
+  actionTakesPlace_ = false;
   Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:00"));
-  EXPECT_EQ(FCounted, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 2}, {1, 3}}));
-  EXPECT_EQ(FFailed, std::vector<std::int32_t>{1});
-  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(counted_, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 2}, {1, 3}}));
+  EXPECT_EQ(failed_, std::vector<std::int32_t>{1});
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{1});
   EXPECT_TRUE(task->Ended());
   EXPECT_TRUE(task->EndReached());
   EXPECT_FALSE(task->Missed());
@@ -95,44 +95,44 @@ TEST_F(RepeatRunners, RunsAreCountedAndTheLastEndsTheTask) {
 
 // A minute gone by unseen is no run; a task whose end date passed meanwhile ends at the start.
 TEST_F(RepeatRunners, MissedOccurrencesDoNotCountAndAPassedEndEndsAtOnce) {
-  FClock.Set(At("1405/09/20", "09:00"));
+  clock_.Set(At("1405/09/20", "09:00"));
   const auto weekly =
       Add(1, ttRunProgram, stWeekly, "1405/01/01", "10:00", RepeatRule{.weekDays = Bit(wdSaturday), .endTimes = 2});
   Run(At("1405/09/21", "10:01", 10), At("1405/09/21", "10:01", 10));
-  EXPECT_TRUE(FCounted.empty());
+  EXPECT_TRUE(counted_.empty());
   EXPECT_EQ(weekly->NextRun(), (SolarMoment{"1405/09/28", "10:00"}));
 
   const auto over = Add(2, ttRunProgram, stDaily, "1405/01/01", "10:00", RepeatRule{.endDate = "1405/09/01"});
-  FMain.RunPending();
+  main_.RunPending();
   EXPECT_TRUE(over->Ended());
   EXPECT_TRUE(over->EndReached());
   EXPECT_FALSE(over->Missed());
-  EXPECT_EQ(FEnded, std::vector<std::int32_t>{2});
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{2});
   // A rule that can never occur idles instead: its row stays.
   const auto never = Add(3, ttRunProgram, stWeekly, "1405/01/01", "10:00", RepeatRule{});
-  FMain.RunPending();
+  main_.RunPending();
   EXPECT_FALSE(never->Ended());
-  EXPECT_EQ(FEnded, std::vector<std::int32_t>{2});
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{2});
 }
 
 // The wake timer follows a weekly power-on task to its next day, and is cleared once its rule ends.
 TEST_F(RepeatRunners, TheWakeTimerFollowsTheRuleToItsEnd) {
-  FClock.Set(At("1405/09/21", "11:00"));
+  clock_.Set(At("1405/09/21", "11:00"));
   Add(1, ttPowerOn, stWeekly, "1405/01/01", "10:00",
       RepeatRule{.weekDays = Bit(wdMonday) | Bit(wdThursday), .endTimes = 2});
-  ASSERT_FALSE(FArmed.empty());
-  EXPECT_EQ(FArmed.back(), At("1405/09/23", "10:00"));
+  ASSERT_FALSE(armed_.empty());
+  EXPECT_EQ(armed_.back(), At("1405/09/23", "10:00"));
   Run(At("1405/09/23", "10:00"), At("1405/09/23", "10:00"));
-  EXPECT_EQ(FArmed.back(), At("1405/09/26", "10:00"));
+  EXPECT_EQ(armed_.back(), At("1405/09/26", "10:00"));
   Run(At("1405/09/26", "10:00"), At("1405/09/26", "10:00"));
-  EXPECT_EQ(FArmed.back(), std::nullopt);
-  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(armed_.back(), std::nullopt);
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{1});
 }
 
 // An edit that keeps the rule keeps the runs counted since the row was read; a new rule starts
 // from the count it brings.
 TEST_F(RepeatRunners, AnEditKeepsTheCountOnlyOfTheSameRule) {
-  FClock.Set(At("1405/09/20", "09:00"));
+  clock_.Set(At("1405/09/20", "09:00"));
   const RepeatRule rule{.weekDays = Bit(wdSaturday), .endTimes = 5};
   const auto task = Add(1, ttRunProgram, stWeekly, "1405/01/01", "10:00", rule);
   Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:00"));
@@ -147,12 +147,12 @@ TEST_F(RepeatRunners, AnEditKeepsTheCountOnlyOfTheSameRule) {
 
 // The warning describes the rule as the task list does.
 TEST_F(RepeatRunners, TheWarningSaysTheRule) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/20", "09:00"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/20", "09:00"));
   Add(1, ttLock, stMonthLastDay, "1405/01/01", "10:00", RepeatRule{});
   Run(At("1405/09/30", "09:59"), At("1405/09/30", "09:59"));
-  ASSERT_EQ(FWarning.descriptions.size(), 1u);
-  EXPECT_EQ(FWarning.descriptions[0], " قفل كردن سيستم  آخرين روز هر ماه  در ساعت 10:00");
+  ASSERT_EQ(warning_.descriptions.size(), 1u);
+  EXPECT_EQ(warning_.descriptions[0], " قفل كردن سيستم  آخرين روز هر ماه  در ساعت 10:00");
 }
 
 using RepeatThread = test::SchedulerTest;
@@ -160,13 +160,13 @@ using RepeatThread = test::SchedulerTest;
 // Idle, the thread sleeps until the next moment of each rule, the official holidays of the
 // scheduler's file skipped.
 TEST_F(RepeatThread, SleepsUntilTheNextMomentOfTheRule) {
-  ASSERT_TRUE(FHolidays->Read("1405/09/22 ours\n").empty());
-  FClock.Set(At("1405/09/20", "12:00"));
+  ASSERT_TRUE(holidays_->Read("1405/09/22 ours\n").empty());
+  clock_.Set(At("1405/09/20", "12:00"));
   Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", RepeatRule{.skipHolidays = true});
-  FScheduler.Start();
+  scheduler_.Start();
   // Friday noon: Saturday 10:00 first.
   EXPECT_EQ(Settle(), At("1405/09/21", "10:00"));
-  FClock.Set(At("1405/09/21", "10:00", 1));
+  clock_.Set(At("1405/09/21", "10:00", 1));
   // Sunday is a holiday of the file: Monday next.
   EXPECT_EQ(Settle(), At("1405/09/23", "10:00"));
   EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00", 1)});

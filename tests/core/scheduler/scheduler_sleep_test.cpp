@@ -1,7 +1,7 @@
 // The scheduler sleeps between the moments at which a pass can change anything. Which moments it
 // chooses for each kind of task, stepping from one to the next as its thread does; and, with the
 // real thread asleep on a timer of the settable clock, what wakes it early: a runner changed,
-// SnoozeSeconds, a warning answered, the wall clock set, the machine resumed, the time zone
+// WarningLeadSeconds, a warning answered, the wall clock set, the machine resumed, the time zone
 // changed.
 
 #include <gtest/gtest.h>
@@ -79,9 +79,9 @@ TEST_P(SchedulerWakes, AtTheMomentsAPassCanChangeSomething) {
   const WakeRow& row = GetParam();
   const test::ScopedEnv zone("TZ", row.zone);
   tzset();
-  FSnooze = row.snooze;
+  warningLead_ = row.snooze;
   const time_point start = At(row.startDate, row.startClock);
-  FClock.Set(start);
+  clock_.Set(start);
   Add(1, row.type, row.sch, row.dueDate, row.dueTime);
   Run(start, start);
   EXPECT_EQ(Wakes(start, row.wakes.size()), row.wakes);
@@ -95,46 +95,46 @@ using SchedulerSleep = test::SchedulerTest;
 // A warning due while the window shows another task's is tried again each second while its time
 // lasts; the window's closing wakes the thread, whose pass shows it.
 TEST_F(SchedulerSleep, AWarningTheWindowCannotTakeIsTriedEachSecond) {
-  FSnooze = 30;
-  FClock.Set(At("1405/09/21", "09:00"));
+  warningLead_ = 30;
+  clock_.Set(At("1405/09/21", "09:00"));
   Add(1, ttLock, stDaily, "1405/01/01", "10:00");
   Add(2, ttLogOff, stDaily, "1405/01/01", "10:00");
-  EXPECT_EQ(FScheduler.NextWake(FClock.Now()), At("1405/09/21", "09:59", 30));
+  EXPECT_EQ(scheduler_.NextWake(clock_.Now()), At("1405/09/21", "09:59", 30));
   Run(At("1405/09/21", "09:59", 30), At("1405/09/21", "09:59", 30));
-  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
-  EXPECT_EQ(FScheduler.NextWake(FClock.Now()), At("1405/09/21", "09:59", 31));
-  FClock.Advance(1500ms);
-  FWarning.Close();
-  Run(FClock.Now(), FClock.Now());
-  EXPECT_EQ(FWarning.shown, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(warning_.shown, std::vector<std::int32_t>{1});
+  EXPECT_EQ(scheduler_.NextWake(clock_.Now()), At("1405/09/21", "09:59", 31));
+  clock_.Advance(1500ms);
+  warning_.Close();
+  Run(clock_.Now(), clock_.Now());
+  EXPECT_EQ(warning_.shown, (std::vector<std::int32_t>{1, 2}));
   // Task 1 waits for its minute; task 2's warning is open, and its closing will wake the thread.
-  EXPECT_EQ(FScheduler.NextWake(FClock.Now()), At("1405/09/21", "10:00"));
+  EXPECT_EQ(scheduler_.NextWake(clock_.Now()), At("1405/09/21", "10:00"));
 }
 
 // The clock set back within a warned occurrence's lead: the runner finds the same occurrence again,
 // and the warning already given is not given twice.
 TEST_F(SchedulerSleep, AClockSetBackDoesNotWarnTwice) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "09:50"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "09:50"));
   Add(1, ttLock, stDaily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "09:59", 0));
-  FWarning.Close();
+  warning_.Close();
   Run(At("1405/09/21", "09:59", 20), At("1405/09/21", "09:59", 20));
   Run(At("1405/09/21", "09:59", 10), At("1405/09/21", "09:59", 10));
-  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
-  EXPECT_EQ(FScheduler.NextWake(FClock.Now()), At("1405/09/21", "10:00"));
+  EXPECT_EQ(warning_.shown, std::vector<std::int32_t>{1});
+  EXPECT_EQ(scheduler_.NextWake(clock_.Now()), At("1405/09/21", "10:00"));
 }
 
 // The real thread, asleep on a timer of the settable clock.
 using SchedulerThread = test::SchedulerTest;
 
 TEST_F(SchedulerThread, EveryChangeWakesItToChooseAgain) {
-  FClock.Set(At("1405/09/21", "10:30"));
+  clock_.Set(At("1405/09/21", "10:30"));
   Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
-  FScheduler.Start();
+  scheduler_.Start();
   const time_point tomorrow = At("1405/09/22", "10:00");
   EXPECT_EQ(Settle(), tomorrow);
-  std::shared_ptr<TTask> lock;
+  std::shared_ptr<ScheduledTask> lock;
   const struct {
     const char* change;
     std::function<void()> make;
@@ -147,10 +147,10 @@ TEST_F(SchedulerThread, EveryChangeWakesItToChooseAgain) {
        },
        At("1405/09/21", "10:45")},
       // As the data module tells of a new value.
-      {"SnoozeSeconds",
+      {"WarningLeadSeconds",
        [&] {
-         FSnooze = 90;
-         FScheduler.Reschedule();
+         warningLead_ = 90;
+         scheduler_.Reschedule();
        },
        At("1405/09/21", "10:43", 30)},
       {"paused", [&] { lock->Pause(); }, tomorrow},
@@ -165,30 +165,30 @@ TEST_F(SchedulerThread, EveryChangeWakesItToChooseAgain) {
 }
 
 TEST_F(SchedulerThread, ATaskAddedWhileItSleepsUntilTomorrowRunsInItsMinute) {
-  FClock.Set(At("1405/09/21", "10:30", 15));
+  clock_.Set(At("1405/09/21", "10:30", 15));
   Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
-  FScheduler.Start();
+  scheduler_.Start();
   EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
   Add(2, ttRunProgram, stOnce, "1405/09/21", "10:31");
   EXPECT_EQ(Settle(), At("1405/09/21", "10:31"));
-  FClock.Advance(45s);
+  clock_.Advance(45s);
   EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
   EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:31")});
-  EXPECT_EQ(FEnded, std::vector<std::int32_t>{2});
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{2});
 }
 
 // The warning's closing, not a timer, brings the action that waited for it.
 TEST_F(SchedulerThread, AClosedWarningWakesItForTheAction) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "09:58"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "09:58"));
   Add(1, ttShutdown, stDaily, "1405/01/01", "10:00");
-  FScheduler.Start();
+  scheduler_.Start();
   EXPECT_EQ(Settle(), At("1405/09/21", "09:59"));
-  FClock.Advance(60s);
+  clock_.Advance(60s);
   EXPECT_EQ(Settle(), std::nullopt);
-  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
-  FClock.Advance(65s);  // nobody answers until 10:00:05
-  FWarning.Close();
+  EXPECT_EQ(warning_.shown, std::vector<std::int32_t>{1});
+  clock_.Advance(65s);  // nobody answers until 10:00:05
+  warning_.Close();
   EXPECT_EQ(Settle(), At("1405/09/22", "09:59"));
   EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00", 5)});
 }
@@ -210,25 +210,25 @@ class ClockMoves : public SchedulerThread, public testing::WithParamInterface<Cl
 // and never twice in one minute.
 TEST_P(ClockMoves, WakeTheThreadAndKeepTheTaskInItsMinute) {
   const ClockMove& move = GetParam();
-  FClock.Set(At("1405/09/21", "09:00"));
+  clock_.Set(At("1405/09/21", "09:00"));
   Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
-  FScheduler.Start();
+  scheduler_.Start();
   EXPECT_EQ(Settle(), At("1405/09/21", "10:00"));
   if (move.performedFirst) {
-    FClock.Advance(1h);
+    clock_.Advance(1h);
     EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
-    FClock.Advance(40s);
+    clock_.Advance(40s);
     EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
   }
   const time_point to = At("1405/09/21", move.clock, move.second);
   if (move.set) {
-    FClock.Set(to);
+    clock_.Set(to);
   } else {
-    FClock.Advance(to - FClock.Now());
-    FScheduler.Reschedule();  // as the resume notice does
+    clock_.Advance(to - clock_.Now());
+    scheduler_.Reschedule();  // as the resume notice does
   }
   EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
-  FClock.Advance(60s);
+  clock_.Advance(60s);
   EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
   std::vector<time_point> performed;
   for (const int second : move.performed) performed.push_back(At("1405/09/21", "10:00", second));
@@ -247,16 +247,16 @@ INSTANTIATE_TEST_SUITE_P(WhileAsleep, ClockMoves,
 // date and time, as a fresh start would find them. At 01:00 on 1405/09/22 in Tehran it is still
 // 22:30 on 1405/09/21 in Berlin.
 TEST_F(SchedulerThread, AChangedTimeZoneMovesLocalOccurrences) {
-  FClock.Set(At("1405/09/22", "01:00"));
+  clock_.Set(At("1405/09/22", "01:00"));
   Add(1, ttRunProgram, stDaily, "1405/01/01", "23:00");
-  FScheduler.Start();
+  scheduler_.Start();
   EXPECT_EQ(Settle(), At("1405/09/22", "23:00"));
   const test::ScopedEnv berlin("TZ", "Europe/Berlin");
-  FClock.ChangeZone();
+  clock_.ChangeZone();
   const std::optional<time_point> next = Settle();
   tzset();
   EXPECT_EQ(next, At("1405/09/21", "23:00"));
-  FScheduler.Stop();
+  scheduler_.Stop();
 }
 
 }  // namespace

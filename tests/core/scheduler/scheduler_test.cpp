@@ -19,7 +19,7 @@ using test::At;
 using test::SchedulerTest;
 
 TEST_F(SchedulerTest, ActsOnceInItsMinuteAndMovesOn) {
-  FClock.Set(At("1405/09/21", "09:58"));
+  clock_.Set(At("1405/09/21", "09:58"));
   const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
   const auto once = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
   EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/21", "10:00"}));
@@ -30,25 +30,25 @@ TEST_F(SchedulerTest, ActsOnceInItsMinuteAndMovesOn) {
   EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
   // The one-time task ended and its row goes, once.
   EXPECT_TRUE(once->Ended());
-  EXPECT_EQ(FEnded, std::vector<std::int32_t>{2});
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{2});
 }
 
 TEST_F(SchedulerTest, OneTimeTasksInThePastEndAtOnce) {
   // Added while the program runs; at a start the first pass decides (CatchUpAfterStart).
   Run(At("1405/09/21", "10:00", 29), At("1405/09/21", "10:00", 29));
-  FClock.Set(At("1405/09/21", "10:00", 30));
+  clock_.Set(At("1405/09/21", "10:00", 30));
   const auto past = Add(1, ttShutdown, stOnce, "1405/09/21", "10:00");
   const auto future = Add(2, ttShutdown, stOnce, "1405/09/21", "10:01");
-  FMain.RunPending();
+  main_.RunPending();
   EXPECT_TRUE(past->Ended());
   EXPECT_FALSE(future->Ended());
-  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{1});
   Run(At("1405/09/21", "10:00", 31), At("1405/09/21", "10:02"));
   EXPECT_TRUE(PerformedAt(1).empty());
   EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:01")});
 }
 
-TEST_F(SchedulerTest, WarningMomentFollowsSnoozeSeconds) {
+TEST_F(SchedulerTest, WarningMomentFollowsTheWarningLead) {
   struct Case {
     int snooze;
     const char* date;
@@ -62,88 +62,88 @@ TEST_F(SchedulerTest, WarningMomentFollowsSnoozeSeconds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("snooze " + std::to_string(c.snooze));
-    FSnooze = c.snooze;
-    FClock.Set(At("1405/09/21", "09:50"));
+    warningLead_ = c.snooze;
+    clock_.Set(At("1405/09/21", "09:50"));
     const std::int32_t id = 100 + c.snooze;
     const auto task = Add(id, ttRestart, stDaily, "1405/01/01", "10:00");
     std::optional<time_point> shownAt;
     Run(At("1405/09/21", "09:58", 0), At("1405/09/21", "10:00", 30), [&](time_point now) {
-      if (!shownAt && !FWarning.shown.empty()) shownAt = now;
-      if (FWarning.IsWarningShown() && now >= At("1405/09/21", "09:59", 59)) FWarning.Close();  // Continue
+      if (!shownAt && !warning_.shown.empty()) shownAt = now;
+      if (warning_.IsWarningShown() && now >= At("1405/09/21", "09:59", 59)) warning_.Close();  // Continue
     });
     if (c.date) {
       EXPECT_EQ(shownAt, At(c.date, c.clock, c.second));
     } else {
       EXPECT_FALSE(shownAt.has_value());
     }
-    EXPECT_EQ(FWarning.shown.size(), c.date ? 1u : 0u) << "one warning per occurrence";
+    EXPECT_EQ(warning_.shown.size(), c.date ? 1u : 0u) << "one warning per occurrence";
     EXPECT_EQ(PerformedAt(id), std::vector{At("1405/09/21", "10:00")});
     task->Terminate();
-    FWarning.shown.clear();
+    warning_.shown.clear();
   }
 }
 
 TEST_F(SchedulerTest, AWarningJustBeforeMidnightForATaskDueAtMidnight) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "23:50"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "23:50"));
   Add(1, ttLock, stDaily, "1405/01/01", "00:00");
   std::optional<time_point> shownAt;
   Run(At("1405/09/21", "23:58", 50), At("1405/09/22", "00:00", 5), [&](time_point now) {
-    if (!shownAt && !FWarning.shown.empty()) shownAt = now;
-    if (FWarning.IsWarningShown()) FWarning.Close();
+    if (!shownAt && !warning_.shown.empty()) shownAt = now;
+    if (warning_.IsWarningShown()) warning_.Close();
   });
   EXPECT_EQ(shownAt, At("1405/09/21", "23:59"));
   EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/22", "00:00")});
 }
 
 TEST_F(SchedulerTest, TheRunnerWaitsWhileItsWarningIsOpenAndOthersGoOn) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "09:50"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "09:50"));
   Add(1, ttShutdown, stDaily, "1405/01/01", "10:00");
   Add(2, ttRunProgram, stDaily, "1405/01/01", "10:00");
   Add(3, ttLock, stDaily, "1405/01/01", "10:00");
   // Nobody answers the first warning until 10:00:05; the next one is answered at once.
   Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "10:01", 10), [&](time_point now) {
-    if (now >= At("1405/09/21", "10:00", 5) && FWarning.IsWarningShown()) FWarning.Close();
+    if (now >= At("1405/09/21", "10:00", 5) && warning_.IsWarningShown()) warning_.Close();
   });
   EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:00")});
   EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00", 6)});
   // Task 3's warning found the window busy through its minute: it is shown once the window is
   // free, with its whole lead, and the lock waits for it.
-  EXPECT_EQ(FWarning.shown, (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(warning_.shown, (std::vector<std::int32_t>{1, 3}));
   EXPECT_EQ(PerformedAt(3), std::vector{At("1405/09/21", "10:01", 6)});
 }
 
 TEST_F(SchedulerTest, TypesThatNeverWarn) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "09:50"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "09:50"));
   Add(1, ttPowerOn, stDaily, "1405/01/01", "10:00");
   Add(2, ttRunProgram, stDaily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:58", 0), At("1405/09/21", "10:00", 1));
-  EXPECT_TRUE(FWarning.shown.empty());
+  EXPECT_TRUE(warning_.shown.empty());
   EXPECT_EQ(PerformedAt(2).size(), 1u);
   for (std::uint8_t type = ttPowerOn; type <= ttModemReboot; ++type) {
     EXPECT_EQ(TaskTypeWarns(type), type != ttPowerOn && type != ttRunProgram) << int{type};
   }
 }
 
-TEST_F(SchedulerTest, AChangedSnoozeIsSeenOnTheNextPass) {
-  FClock.Set(At("1405/09/21", "09:50"));
+TEST_F(SchedulerTest, AChangedWarningLeadIsSeenOnTheNextPass) {
+  clock_.Set(At("1405/09/21", "09:50"));
   Add(1, ttHibernate, stDaily, "1405/01/01", "10:00");
   std::optional<time_point> shownAt;
   Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "09:59", 20), [&](time_point now) {
-    if (now == At("1405/09/21", "09:59", 10)) FSnooze = 60;
-    if (!shownAt && !FWarning.shown.empty()) shownAt = now;
+    if (now == At("1405/09/21", "09:59", 10)) warningLead_ = 60;
+    if (!shownAt && !warning_.shown.empty()) shownAt = now;
   });
   EXPECT_EQ(shownAt, At("1405/09/21", "09:59", 11));
 }
 
 TEST_F(SchedulerTest, APausedRunnerDoesNothingAndMovesOnWhenResumed) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "09:50"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "09:50"));
   const auto task = Add(1, ttMonitorOff, stDaily, "1405/01/01", "10:00", true);
   Run(At("1405/09/21", "09:58", 0), At("1405/09/21", "10:01"));
-  EXPECT_TRUE(FWarning.shown.empty());
+  EXPECT_TRUE(warning_.shown.empty());
   EXPECT_TRUE(PerformedAt(1).empty());
   EXPECT_EQ(task->NextRun(), (SolarMoment{"1405/09/21", "10:00"}));
   task->Resume();
@@ -153,7 +153,7 @@ TEST_F(SchedulerTest, APausedRunnerDoesNothingAndMovesOnWhenResumed) {
 }
 
 TEST_F(SchedulerTest, AMissedOccurrenceIsNotCaughtUpButTheNextOneComes) {
-  FClock.Set(At("1405/09/21", "09:50"));
+  clock_.Set(At("1405/09/21", "09:50"));
   const auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59", 58), At("1405/09/21", "09:59", 59));
   // The machine sleeps through the minute.
@@ -165,18 +165,18 @@ TEST_F(SchedulerTest, AMissedOccurrenceIsNotCaughtUpButTheNextOneComes) {
 }
 
 TEST_F(SchedulerTest, AFailingActionIsLoggedAndTakesNoRowWithIt) {
-  FActionThrows = true;
-  FClock.Set(At("1405/09/21", "09:50"));
+  actionThrows_ = true;
+  clock_.Set(At("1405/09/21", "09:50"));
   const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
   const auto once = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
   Run(At("1405/09/21", "09:59", 59), At("1405/09/21", "10:00", 30));
-  EXPECT_EQ(FLog.size(), 2u);
-  EXPECT_NE(FLog.at(0).find("no such program"), std::string::npos);
-  EXPECT_TRUE(FEnded.empty());
+  EXPECT_EQ(log_.size(), 2u);
+  EXPECT_NE(log_.at(0).find("no such program"), std::string::npos);
+  EXPECT_TRUE(ended_.empty());
   EXPECT_FALSE(once->Ended());
   EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
-  std::sort(FFailed.begin(), FFailed.end());
-  EXPECT_EQ(FFailed, (std::vector<std::int32_t>{1, 2}));
+  std::sort(failed_.begin(), failed_.end());
+  EXPECT_EQ(failed_, (std::vector<std::int32_t>{1, 2}));
 }
 
 // An action the system refuses (no permission, no such program, no monitor control, a modem
@@ -184,29 +184,29 @@ TEST_F(SchedulerTest, AFailingActionIsLoggedAndTakesNoRowWithIt) {
 // to its next occurrence instead of trying again in the same minute, and a one-time task
 // keeps its row.
 TEST_F(SchedulerTest, AnActionThatDoesNotTakePlaceIsAFailure) {
-  FActionTakesPlace = false;
-  FModemAnswersAt = 99;
-  FClock.Set(At("1405/09/21", "09:50"));
+  actionTakesPlace_ = false;
+  modemAnswersAt_ = 99;
+  clock_.Set(At("1405/09/21", "09:50"));
   const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
   const auto once = Add(2, ttMonitorOff, stOnce, "1405/09/21", "10:00");
   const auto modem = Add(3, ttModemReboot, stDaily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59", 59), At("1405/09/21", "10:00", 30));
   EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00")});
   EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:00")});
-  EXPECT_EQ(FModemTries, 11);
-  std::sort(FFailed.begin(), FFailed.end());
-  EXPECT_EQ(FFailed, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(modemTries_, 11);
+  std::sort(failed_.begin(), failed_.end());
+  EXPECT_EQ(failed_, (std::vector<std::int32_t>{1, 2, 3}));
   EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
   EXPECT_EQ(modem->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
   EXPECT_FALSE(once->Ended());
-  EXPECT_TRUE(FEnded.empty());
+  EXPECT_TRUE(ended_.empty());
   EXPECT_FALSE(once->Missed());
 }
 
 // The wall clock set back: every runner looks for its occurrence from the new time, but an
 // occurrence already performed is never performed again.
 TEST_F(SchedulerTest, AClockSetBackIsNoticed) {
-  FClock.Set(At("1405/09/21", "10:00", 30));
+  clock_.Set(At("1405/09/21", "10:00", 30));
   const auto early = Add(1, ttRunProgram, stDaily, "1405/01/01", "09:30");  // next: tomorrow
   const auto done = Add(2, ttRunProgram, stDaily, "1405/01/01", "10:05");
   Run(At("1405/09/21", "10:05", 0), At("1405/09/21", "10:05", 1));
@@ -232,23 +232,23 @@ TEST_F(SchedulerTest, DaylightSavingChangesMoveNoTaskOffItsInstant) {
   tzset();
   const time_point firstHalfPast = std::chrono::system_clock::from_time_t(1792888200);  // 02:30 in summer time
   const time_point afterGap = std::chrono::system_clock::from_time_t(1774746000);       // 03:00, 2026-03-29
-  FSnooze = 60;
-  FClock.Set(firstHalfPast - std::chrono::hours(2));
+  warningLead_ = 60;
+  clock_.Set(firstHalfPast - std::chrono::hours(2));
   const auto lock = Add(1, ttLock, stDaily, "1405/01/01", "02:30");
   const auto wake = Add(2, ttPowerOn, stDaily, "1405/01/01", "02:30");
   EXPECT_EQ(wake->PendingWake(), firstHalfPast);
   std::optional<time_point> shownAt;
   Run(firstHalfPast - seconds(61), firstHalfPast + std::chrono::hours(1) + seconds(61), [&](time_point now) {
-    if (!shownAt && !FWarning.shown.empty()) shownAt = now;
-    if (FWarning.IsWarningShown()) FWarning.Close();
+    if (!shownAt && !warning_.shown.empty()) shownAt = now;
+    if (warning_.IsWarningShown()) warning_.Close();
   });
   EXPECT_EQ(shownAt, firstHalfPast - seconds(60));
   EXPECT_EQ(PerformedAt(1), std::vector{firstHalfPast});
-  EXPECT_EQ(FWarning.shown.size(), 1u);
+  EXPECT_EQ(warning_.shown.size(), 1u);
   lock->Terminate();
   wake->Terminate();
 
-  FClock.Set(afterGap - std::chrono::hours(1));
+  clock_.Set(afterGap - std::chrono::hours(1));
   Add(3, ttRunProgram, stOnce, "1405/01/09", "02:30");
   Run(afterGap - seconds(2), afterGap + seconds(2));
   EXPECT_EQ(PerformedAt(3), std::vector{afterGap});
@@ -258,20 +258,20 @@ TEST_F(SchedulerTest, DaylightSavingChangesMoveNoTaskOffItsInstant) {
 // The wake timer the system will not arm is told once in the run, with the system's reason,
 // however many power-on tasks come.
 TEST_F(SchedulerTest, AWakeTimerThatCannotBeArmedIsToldOnce) {
-  FWakeRefusal = "Operation not permitted";
-  FClock.Set(At("1405/09/21", "09:00"));
+  wakeRefusal_ = "Operation not permitted";
+  clock_.Set(At("1405/09/21", "09:00"));
   Add(1, ttShutdown, stDaily, "1405/01/01", "11:00");
-  FMain.RunPending();
-  EXPECT_TRUE(FWakeRefusals.empty());
+  main_.RunPending();
+  EXPECT_TRUE(wakeRefusals_.empty());
   Add(2, ttPowerOn, stDaily, "1405/01/01", "11:00");
   Add(3, ttPowerOn, stDaily, "1405/01/01", "10:00");
-  FMain.RunPending();
-  EXPECT_EQ(FWakeRefusals, std::vector<std::string>{"Operation not permitted"});
+  main_.RunPending();
+  EXPECT_EQ(wakeRefusals_, std::vector<std::string>{"Operation not permitted"});
 }
 
 // One-time tasks that end without acting are told apart from those that acted.
 TEST_F(SchedulerTest, AOneTimeTaskThatEndedUnperformedIsMissed) {
-  FClock.Set(At("1405/09/21", "09:59"));
+  clock_.Set(At("1405/09/21", "09:59"));
   const auto late = Add(1, ttRunProgram, stOnce, "1405/09/21", "09:00");
   const auto slept = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
   const auto fired = Add(3, ttRunProgram, stOnce, "1405/09/21", "10:01");
@@ -286,12 +286,12 @@ TEST_F(SchedulerTest, TheModemIsTriedUpToElevenTimes) {
   // A day each, so the clock only moves forward.
   for (const auto& [answersAt, tries, day] :
        {std::tuple{1, 1, "1405/09/21"}, std::tuple{4, 4, "1405/09/22"}, std::tuple{99, 11, "1405/09/23"}}) {
-    FModemTries = 0;
-    FModemAnswersAt = answersAt;
-    FClock.Set(At(day, "09:50"));
+    modemTries_ = 0;
+    modemAnswersAt_ = answersAt;
+    clock_.Set(At(day, "09:50"));
     const auto task = Add(answersAt, ttModemReboot, stDaily, "1405/01/01", "10:00");
     Run(At(day, "10:00", 0), At(day, "10:00", 2));
-    EXPECT_EQ(FModemTries, tries);
+    EXPECT_EQ(modemTries_, tries);
     task->Terminate();
   }
 }
@@ -299,75 +299,75 @@ TEST_F(SchedulerTest, TheModemIsTriedUpToElevenTimes) {
 // The program's end does not wait for the tries left: the one under way is stopped, and no
 // other follows.
 TEST_F(SchedulerTest, StoppingEndsTheModemsTriesAtTheOneUnderWay) {
-  FModemAnswersAt = 99;
-  FModemTryTakes = std::chrono::seconds(2);
-  FClock.Set(At("1405/09/21", "09:50"));
+  modemAnswersAt_ = 99;
+  modemTryTakes_ = std::chrono::seconds(2);
+  clock_.Set(At("1405/09/21", "09:50"));
   Add(1, ttModemReboot, stDaily, "1405/01/01", "10:00");
-  FClock.Set(At("1405/09/21", "10:00"));
-  FScheduler.RunPass(At("1405/09/21", "10:00"));
+  clock_.Set(At("1405/09/21", "10:00"));
+  scheduler_.RunPass(At("1405/09/21", "10:00"));
   {
-    std::unique_lock lock(FMutex);
-    ASSERT_TRUE(FModemTried.wait_for(lock, std::chrono::seconds(10), [this] { return FModemTries > 0; }));
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(modemTried_.wait_for(lock, std::chrono::seconds(10), [this] { return modemTries_ > 0; }));
   }
-  FScheduler.Stop();
-  EXPECT_EQ(FModemTries, 1);
+  scheduler_.Stop();
+  EXPECT_EQ(modemTries_, 1);
 }
 
 TEST_F(SchedulerTest, AtExitNoRowIsDeleted) {
-  FClock.Set(At("1405/09/21", "09:50"));
+  clock_.Set(At("1405/09/21", "09:50"));
   Add(1, ttRunProgram, stOnce, "1405/09/21", "10:00");
-  FClock.Set(At("1405/09/21", "10:00"));
-  FScheduler.RunPass(At("1405/09/21", "10:00"));
-  FScheduler.Stop();
-  FMain.RunPending();
+  clock_.Set(At("1405/09/21", "10:00"));
+  scheduler_.RunPass(At("1405/09/21", "10:00"));
+  scheduler_.Stop();
+  main_.RunPending();
   EXPECT_EQ(PerformedAt(1).size(), 1u);
-  EXPECT_TRUE(FEnded.empty());
+  EXPECT_TRUE(ended_.empty());
 }
 
 TEST_F(SchedulerTest, TheWakeTimerHoldsTheEarliestActivePowerOn) {
-  FClock.Set(At("1405/09/21", "09:00"));
+  clock_.Set(At("1405/09/21", "09:00"));
   const auto later = Add(1, ttPowerOn, stDaily, "1405/01/01", "11:00");
   const auto sooner = Add(2, ttPowerOn, stOnce, "1405/09/21", "10:00");
   Add(3, ttShutdown, stDaily, "1405/01/01", "09:30");
-  ASSERT_FALSE(FArmed.empty());
-  EXPECT_EQ(FArmed.back(), At("1405/09/21", "10:00"));
+  ASSERT_FALSE(armed_.empty());
+  EXPECT_EQ(armed_.back(), At("1405/09/21", "10:00"));
   // One added after the armed moment changes nothing; one added before it is armed.
-  const std::size_t arms = FArmed.size();
+  const std::size_t arms = armed_.size();
   const auto latest = Add(4, ttPowerOn, stDaily, "1405/01/01", "12:00");
-  EXPECT_EQ(FArmed.size(), arms);
+  EXPECT_EQ(armed_.size(), arms);
   const auto soonest = Add(5, ttPowerOn, stOnce, "1405/09/21", "09:30");
-  EXPECT_EQ(FArmed.back(), At("1405/09/21", "09:30"));
+  EXPECT_EQ(armed_.back(), At("1405/09/21", "09:30"));
   latest->Terminate();
   soonest->Terminate();
-  EXPECT_EQ(FArmed.back(), At("1405/09/21", "10:00"));
+  EXPECT_EQ(armed_.back(), At("1405/09/21", "10:00"));
   sooner->Pause();
-  EXPECT_EQ(FArmed.back(), At("1405/09/21", "11:00"));
+  EXPECT_EQ(armed_.back(), At("1405/09/21", "11:00"));
   sooner->Resume();
-  EXPECT_EQ(FArmed.back(), At("1405/09/21", "10:00"));
+  EXPECT_EQ(armed_.back(), At("1405/09/21", "10:00"));
   // After the one-time wake-up, the daily one is next.
   Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 1));
-  EXPECT_EQ(FArmed.back(), At("1405/09/21", "11:00"));
+  EXPECT_EQ(armed_.back(), At("1405/09/21", "11:00"));
   // Before sleep it is armed again, even unchanged.
-  const std::size_t armed = FArmed.size();
-  FScheduler.BeforeSleep();
-  EXPECT_EQ(FArmed.size(), armed + 1);
-  EXPECT_EQ(FArmed.back(), At("1405/09/21", "11:00"));
+  const std::size_t armed = armed_.size();
+  scheduler_.BeforeSleep();
+  EXPECT_EQ(armed_.size(), armed + 1);
+  EXPECT_EQ(armed_.back(), At("1405/09/21", "11:00"));
   later->Terminate();
-  EXPECT_EQ(FArmed.back(), std::nullopt);
+  EXPECT_EQ(armed_.back(), std::nullopt);
 }
 
 TEST_F(SchedulerTest, UpdatingRecomputesAndClearsTheWarning) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "09:50"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "09:50"));
   const auto task = Add(1, ttStandby, stDaily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "09:59", 1));
-  ASSERT_EQ(FWarning.shown.size(), 1u);
+  ASSERT_EQ(warning_.shown.size(), 1u);
   // The user edits the task from the warning: an hour later.
   task->UpdateTask(TaskRule{"1405/01/01", "11:00", ttStandby, stDaily, "task1", ""});
-  FWarning.Close();
+  warning_.Close();
   EXPECT_EQ(task->SecondsToRun(), 3600 + 59);  // from 09:59:01
   Run(At("1405/09/21", "09:59", 2), At("1405/09/21", "10:59", 0));
-  EXPECT_EQ(FWarning.shown.size(), 2u);
+  EXPECT_EQ(warning_.shown.size(), 2u);
   EXPECT_TRUE(PerformedAt(1).empty());
   EXPECT_EQ(task->PeekNextRunDate(), "1405/09/21");
 }
@@ -380,8 +380,8 @@ TEST_F(SchedulerTest, ADescriptionAsksOnlyThePermissionItsActionNeeds) {
   services.permissions.shutdown = [&] { return ++asked["shutdown"], false; };
   services.permissions.suspend = [&] { return ++asked["suspend"], true; };
   services.permissions.hibernate = [&] { return ++asked["hibernate"], true; };
-  Scheduler scheduler(FClock, FMain, FSnooze, services);
-  FClock.Set(At("1405/09/21", "09:00"));
+  Scheduler scheduler(clock_, main_, warningLead_, services);
+  clock_.Set(At("1405/09/21", "09:00"));
   const auto describe = [&](std::uint8_t type) {
     asked.clear();
     return scheduler.CreateTask(type, TaskRule{"1405/01/01", "10:00", type, stDaily, "", ""}, true)->GetDescription();
@@ -400,33 +400,33 @@ TEST_F(SchedulerTest, TheWarningsDescriptionIsMadeOffTheUiThread) {
   std::vector<std::thread::id> askedOn;
   SchedulerServices services = Services();
   services.permissions.shutdown = [&] { return askedOn.push_back(std::this_thread::get_id()), false; };
-  Scheduler scheduler(FClock, FMain, FSnooze, services);
-  scheduler.SetWarning(&FWarning);
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "09:00"));
+  Scheduler scheduler(clock_, main_, warningLead_, services);
+  scheduler.SetWarning(&warning_);
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "09:00"));
   scheduler.CreateTask(1, TaskRule{"1405/01/01", "10:00", ttShutdown, stDaily, "", ""}, false);
-  FClock.Set(At("1405/09/21", "09:59"));
-  scheduler.RunPass(FClock.Now());
+  clock_.Set(At("1405/09/21", "09:59"));
+  scheduler.RunPass(clock_.Now());
   scheduler.WaitForActions();
-  FMain.RunPending();
-  ASSERT_EQ(FWarning.descriptions.size(), 1u);
-  EXPECT_EQ(FWarning.descriptions[0],
+  main_.RunPending();
+  ASSERT_EQ(warning_.descriptions.size(), 1u);
+  EXPECT_EQ(warning_.descriptions[0],
             DescribeTask({ttShutdown, stDaily, "1405/01/01", "10:00", ""}, {false, true, true}));
   ASSERT_EQ(askedOn.size(), 1u);
   EXPECT_NE(askedOn[0], std::this_thread::get_id());
-  FWarning.Close();
+  warning_.Close();
   scheduler.Stop();
 }
 
 // The UI thread updates, pauses and resumes runners while the scheduler passes; run under
 // the thread sanitizer this shows the locking.
 TEST_F(SchedulerTest, UiAndSchedulerThreadsShareRunnersSafely) {
-  FClock.Set(At("1405/09/21", "09:59"));
-  std::vector<std::shared_ptr<TTask>> tasks;
+  clock_.Set(At("1405/09/21", "09:59"));
+  std::vector<std::shared_ptr<ScheduledTask>> tasks;
   for (int id = 1; id <= 20; ++id) tasks.push_back(Add(id, ttRunProgram, stDaily, "1405/01/01", "10:00"));
   std::atomic<bool> done{false};
   std::thread passes([&] {
-    for (int i = 0; i < 200; ++i) FScheduler.RunPass(At("1405/09/21", "09:59", i % 60));
+    for (int i = 0; i < 200; ++i) scheduler_.RunPass(At("1405/09/21", "09:59", i % 60));
     done = true;
   });
   while (!done) {
@@ -437,7 +437,7 @@ TEST_F(SchedulerTest, UiAndSchedulerThreadsShareRunnersSafely) {
       (void)task->GetDescription();
       (void)task->SecondsToRun();
     }
-    FMain.RunPending();
+    main_.RunPending();
   }
   passes.join();
   EXPECT_TRUE(PerformedAt(1).empty());

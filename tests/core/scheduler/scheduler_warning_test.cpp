@@ -36,30 +36,30 @@ TEST_F(WarnedRunners, ATaskInsideItsLeadWarnsAtOnce) {
   std::int32_t id = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FSnooze = c.lead;
-    FPerformed.clear();
+    warningLead_ = c.lead;
+    performed_.clear();
     const time_point made = At("1405/09/21", c.madeAt);
-    std::shared_ptr<TTask> task;
+    std::shared_ptr<ScheduledTask> task;
     if (c.enabled) {
-      FClock.Set(At("1405/09/21", "08:00"));
+      clock_.Set(At("1405/09/21", "08:00"));
       task = Add(++id, ttShutdown, stDaily, "1405/01/01", "10:00", true);
       Run(At("1405/09/21", "08:00"), At("1405/09/21", "08:00"));
-      FClock.Set(made);
+      clock_.Set(made);
       task->Resume();
     } else {
-      FClock.Set(made);
+      clock_.Set(made);
       task = Add(++id, ttShutdown, stDaily, "1405/01/01", "10:00");
     }
-    const std::size_t warnings = FWarning.shown.size();
+    const std::size_t warnings = warning_.shown.size();
     Run(made, made);
-    ASSERT_EQ(FWarning.shown.size(), warnings + 1);
-    EXPECT_EQ(FWarning.shown.back(), id);
-    EXPECT_TRUE(FPerformed.empty());
+    ASSERT_EQ(warning_.shown.size(), warnings + 1);
+    EXPECT_EQ(warning_.shown.back(), id);
+    EXPECT_TRUE(performed_.empty());
     // The countdown runs to the moment and closes the window; then the action.
     const time_point due = At("1405/09/21", "10:00");
     EXPECT_EQ(task->SecondsToRun(), std::chrono::duration_cast<std::chrono::seconds>(due - made).count());
-    FClock.Set(due);
-    FWarning.Close();
+    clock_.Set(due);
+    warning_.Close();
     Run(due, due);
     EXPECT_EQ(PerformedAt(id), std::vector<time_point>{due});
     task->Terminate();
@@ -69,23 +69,23 @@ TEST_F(WarnedRunners, ATaskInsideItsLeadWarnsAtOnce) {
 // Two shutdowns due in the same minute: each warns, one after the other, and each acts only
 // after its own warning, the second with a whole lead of its own.
 TEST_F(WarnedRunners, TwoWarningsInOneMinuteAreShownOneAfterTheOther) {
-  FSnooze = 60;
-  FClock.Set(At("1405/09/21", "09:00"));
+  warningLead_ = 60;
+  clock_.Set(At("1405/09/21", "09:00"));
   Add(1, ttShutdown, stDaily, "1405/01/01", "10:00");
   Add(2, ttRestart, stDaily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59", 59));
-  EXPECT_EQ(FWarning.shown, std::vector<std::int32_t>{1});
+  EXPECT_EQ(warning_.shown, std::vector<std::int32_t>{1});
   // The first window counts down to its moment and closes; the first action comes.
-  FClock.Set(At("1405/09/21", "10:00"));
-  FWarning.Close();
+  clock_.Set(At("1405/09/21", "10:00"));
+  warning_.Close();
   Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:00"));
   EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00")});
   EXPECT_TRUE(PerformedAt(2).empty()) << "acted without its warning";
-  EXPECT_EQ(FWarning.shown, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(warning_.shown, (std::vector<std::int32_t>{1, 2}));
   Run(At("1405/09/21", "10:00", 1), At("1405/09/21", "10:00", 59));
   EXPECT_TRUE(PerformedAt(2).empty()) << "its countdown cut short";
-  FClock.Set(At("1405/09/21", "10:01"));
-  FWarning.Close();
+  clock_.Set(At("1405/09/21", "10:01"));
+  warning_.Close();
   Run(At("1405/09/21", "10:01"), At("1405/09/21", "10:01", 1));
   EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:01")});
   // Tomorrow both are back to their rule.
@@ -96,18 +96,18 @@ TEST_F(WarnedRunners, TwoWarningsInOneMinuteAreShownOneAfterTheOther) {
 // The history and the run count of an action reach the UI thread's services even when the loop
 // has ended before the action returned (a shutdown announces itself before its call returns).
 TEST_F(WarnedRunners, WhatBecameOfARunOutlivesTheLoop) {
-  FClock.Set(At("1405/09/21", "09:59"));
+  clock_.Set(At("1405/09/21", "09:59"));
   Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", RepeatRule{.endTimes = 3});
-  FClock.Set(At("1405/09/21", "10:00"));
-  FScheduler.RunPass(At("1405/09/21", "10:00"));
-  FScheduler.WaitForActions();
+  clock_.Set(At("1405/09/21", "10:00"));
+  scheduler_.RunPass(At("1405/09/21", "10:00"));
+  scheduler_.WaitForActions();
   // The loop ends here: nothing posted to the UI thread is run by it any more.
-  FScheduler.Stop();
-  ASSERT_EQ(FRecorded.size(), 1u);
-  EXPECT_EQ(FRecorded[0].result, HistoryResult::Performed);
-  EXPECT_EQ(FCounted, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}}));
-  FMain.RunPending();
-  EXPECT_EQ(FRecorded.size(), 1u) << "recorded twice";
+  scheduler_.Stop();
+  ASSERT_EQ(recorded_.size(), 1u);
+  EXPECT_EQ(recorded_[0].result, HistoryResult::Performed);
+  EXPECT_EQ(counted_, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}}));
+  main_.RunPending();
+  EXPECT_EQ(recorded_.size(), 1u) << "recorded twice";
 }
 
 }  // namespace

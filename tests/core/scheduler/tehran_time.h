@@ -13,7 +13,7 @@ namespace zorvat::test {
 
 class TehranTime : public testing::Test {
  protected:
-  ScopedEnv FTz{"TZ", "Asia/Tehran"};
+  ScopedEnv tz_{"TZ", "Asia/Tehran"};
   void SetUp() override { tzset(); }
   void TearDown() override { tzset(); }
 };

@@ -39,8 +39,8 @@ class DataModuleTest : public testing::Test {
  protected:
   void SetUp() override { test::CopyDeliveredDatabase(path); }
 
-  std::unique_ptr<TfrmModule> Start() {
-    return std::make_unique<TfrmModule>(
+  std::unique_ptr<DataModule> Start() {
+    return std::make_unique<DataModule>(
         DataModuleServices{clock, runners, path.string(),
                            [this](const std::string& p, bool once, bool remove) {
                              startupCalls.push_back({p, once, remove});
@@ -53,8 +53,8 @@ class DataModuleTest : public testing::Test {
   Value Stored(const std::string& sql) const { return Connection::OpenExisting(path.string()).QueryValue(sql); }
 
   // A new task through the data module's rules, as the task editor saves one.
-  static void AddTask(TfrmModule& module, int taskType, int schType, std::optional<bool> active = std::nullopt) {
-    Dataset& tasks = module.tblTasks();
+  static void AddTask(DataModule& module, int taskType, int schType, std::optional<bool> active = std::nullopt) {
+    Dataset& tasks = module.TaskTable();
     tasks.Append();
     tasks.SetFieldValue("TaskType", taskType);
     tasks.SetFieldValue("SchType", schType);
@@ -96,7 +96,7 @@ TEST_F(DataModuleTest, NewRowGetsTheNextNumberTodayAndTheNextMinute) {
     }
     clock.Set(test::LocalTime(2024, 7, 31, c.hour, c.minute, 30));
     auto module = Start();
-    Dataset& tasks = module->tblTasks();
+    Dataset& tasks = module->TaskTable();
     tasks.Append();
     EXPECT_EQ(tasks.FieldByName("TaskID"), Value(c.taskId));
     EXPECT_EQ(tasks.FieldByName("DueDate"), Value(c.dueDate));
@@ -112,7 +112,7 @@ TEST_F(DataModuleTest, AFreedNumberIsNeverGivenAgain) {
   {
     auto module = Start();
     for (int i = 0; i < 3; ++i) AddTask(*module, ttShutdown, stDaily);
-    Dataset& tasks = module->tblTasks();
+    Dataset& tasks = module->TaskTable();
     ASSERT_TRUE(tasks.Locate("TaskID", 3));
     tasks.Delete();
     EXPECT_EQ(module->FindTask(3), nullptr);
@@ -130,7 +130,7 @@ TEST_F(DataModuleTest, AFreedNumberIsNeverGivenAgain) {
   Sql("DELETE FROM Tasks WHERE TaskID = 9");
   auto module = Start();
   AddTask(*module, ttLock, stDaily);
-  EXPECT_EQ(module->tblTasks().FieldByName("TaskID"), Value(10));
+  EXPECT_EQ(module->TaskTable().FieldByName("TaskID"), Value(10));
 }
 
 // The moment the rule was saved, or the task made active, bounds what a start looks back at;
@@ -140,7 +140,7 @@ TEST_F(DataModuleTest, TheRuleKeepsTheMomentItWasSavedOrMadeActive) {
     return Value(std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count());
   };
   auto module = Start();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   const auto made = clock.Now();
   AddTask(*module, ttShutdown, stDaily, false);
   const auto since = [&] { return Stored("SELECT RuleSince FROM Tasks WHERE TaskID = 1"); };
@@ -182,7 +182,7 @@ TEST_F(DataModuleTest, AnInvalidTimeOrDateRefusesThePostAndTouchesNoRunner) {
   };
   auto module = Start();
   AddTask(*module, ttRestart, stDaily);
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   TakeLog();
   const Value storedDate = Stored("SELECT DueDate FROM Tasks");
   for (const bool editing : {false, true}) {
@@ -232,7 +232,7 @@ TEST_F(DataModuleTest, AOneTimeMomentThatHasComeIsRefusedWhereItIsEntered) {
       {"changed ahead", true, stOnce, "1403/05/11", "08:00", false},
   };
   auto module = Start();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   tasks.Append();
   tasks.SetFieldValue("TaskType", ttLock);
   tasks.SetFieldValue("SchType", stOnce);
@@ -279,7 +279,7 @@ TEST_F(DataModuleTest, AStoredOneTimeMomentThatHasGoneIsNotEnteredAnew) {
   Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, Active) "
       "VALUES (7, '1403/05/01', '08:00', 4, 1, 0)");
   auto module = Start();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   ASSERT_TRUE(tasks.Locate("TaskID", 7));
   tasks.Edit();
   tasks.SetFieldValue("TaskType", ttShutdown);
@@ -301,7 +301,7 @@ TEST_F(DataModuleTest, ADateOrTimeTypedWithoutLeadingZerosIsStoredAndRunInItsFix
       {" 1403/06/01 ", " 09:05 ", "1403/06/01 09:05"},
   };
   auto module = Start();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   for (const bool editing : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(editing ? "edit " : "insert ") + c.dueDate + " " + c.dueTime);
@@ -360,7 +360,7 @@ TEST_F(DataModuleTest, ARepeatRuleThatCannotRunIsRefusedNamingWhatIsWrong) {
   };
   auto module = Start();
   AddTask(*module, ttRestart, stDaily);
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   TakeLog();
   const Value stored = Stored("SELECT SchType || ' ' || Des FROM Tasks");
   for (const bool editing : {false, true}) {
@@ -426,7 +426,7 @@ TEST_F(DataModuleTest, ARepeatRuleIsStoredInItsFixedFormAndGivenToTheRunner) {
        nullptr},
   };
   auto module = Start();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tasks.Append();
@@ -460,7 +460,7 @@ TEST_F(DataModuleTest, ARunCountedGoesIntoTheRowWithoutTouchingTheRunnerOrAChang
   auto module = Start();
   AddTask(*module, ttShutdown, stDaily);
   AddTask(*module, ttLock, stDaily);
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   TakeLog();
   const auto count = [&](int id) { return Stored("SELECT RunCount FROM Tasks WHERE TaskID = " + std::to_string(id)); };
 
@@ -526,7 +526,7 @@ TEST_F(DataModuleTest, ASavedChangeOfTheRuleStartsTheRunCountAgain) {
   };
   auto module = Start();
   AddTask(*module, ttShutdown, stDaily);
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = " + c.value.AsString());
     module->RunCounted(1, 4);
@@ -556,7 +556,7 @@ TEST_F(DataModuleTest, APostponementLastsThroughEditsOfTheSameRuleOnly) {
   };
   auto module = Start();
   AddTask(*module, ttShutdown, stDaily);
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   const auto stored = [&] { return Stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1"); };
   EXPECT_EQ(stored(), Value());
   for (const Case& c : cases) {
@@ -593,7 +593,7 @@ TEST_F(DataModuleTest, ARowStoredInAnotherFormRunsInItsFixedFormAndIsStoredSoWhe
   auto module = Start();
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 1 1403/06/01 09:05 3 2 [] []", "resume 1",
                                                  "create 2 1403/06/01 07:30 4 1 [] []", "resume 2"}));
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
 
   // Saved with only its state changed, the row keeps the fixed form.
   ASSERT_TRUE(tasks.Locate("TaskID", 1));
@@ -615,7 +615,7 @@ TEST_F(DataModuleTest, ARowStoredInAnotherFormRunsInItsFixedFormAndIsStoredSoWhe
 
 TEST_F(DataModuleTest, AMissingTypeRefusesThePostNamingTheField) {
   auto module = Start();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   tasks.Append();
   tasks.SetFieldValue("SchType", stDaily);
   try {
@@ -630,7 +630,7 @@ TEST_F(DataModuleTest, AMissingTypeRefusesThePostNamingTheField) {
 
 TEST_F(DataModuleTest, PostsAndDeletesDriveTheRunners) {
   auto module = Start();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   const auto des = [&] { return Stored("SELECT Des FROM Tasks WHERE TaskID = 1"); };
 
   AddTask(*module, ttShutdown, stDaily);
@@ -676,7 +676,7 @@ TEST_F(DataModuleTest, StoredTasksGetARunnerEachInTableOrderPausedWhenInactive) 
                                                  "create 9 1404/01/01 00:00 1 4 [] []", "resume 9"}));
   ASSERT_EQ(module->TaskList().size(), 3u);
   EXPECT_EQ(module->TaskList()[1]->TaskID(), 4);
-  EXPECT_EQ(module->tblTasks().FieldByName("TaskID"), Value(2));  // the first row is current
+  EXPECT_EQ(module->TaskTable().FieldByName("TaskID"), Value(2));  // the first row is current
 }
 
 TEST_F(DataModuleTest, ARunnerThatCannotBeMadeAtStartCostsNoRow) {
@@ -691,16 +691,16 @@ TEST_F(DataModuleTest, ARunnerThatCannotBeMadeAtStartCostsNoRow) {
   EXPECT_EQ(Stored("SELECT count(*) FROM Tasks"), Value(3));
   // Saving the task again gives it a runner.
   runners.failFor = -1;
-  ASSERT_TRUE(module->tblTasks().Locate("TaskID", 2));
-  module->tblTasks().Edit();
-  module->tblTasks().SetFieldValue("DueTime", "09:00");
-  module->tblTasks().Post();
+  ASSERT_TRUE(module->TaskTable().Locate("TaskID", 2));
+  module->TaskTable().Edit();
+  module->TaskTable().SetFieldValue("DueTime", "09:00");
+  module->TaskTable().Post();
   ASSERT_NE(module->FindTask(2), nullptr);
 }
 
 TEST_F(DataModuleTest, AWriteThatFailsTakesNoRowAndUndoesTheRunnerChange) {
   auto module = Start();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   AddTask(*module, ttShutdown, stDaily);
   TakeLog();
 
@@ -736,7 +736,7 @@ TEST_F(DataModuleTest, ADeleteThatFailsLeavesTheRowAndItsRunner) {
   AddTask(*module, ttShutdown, stDaily);
   Sql("CREATE TRIGGER keep BEFORE DELETE ON Tasks BEGIN SELECT RAISE(ABORT, 'kept by the test'); END");
   TakeLog();
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   EXPECT_THROW(tasks.Delete(), DatabaseError);
   EXPECT_TRUE(TakeLog().empty());
   EXPECT_EQ(tasks.RecordCount(), 1u);
@@ -751,9 +751,9 @@ TEST_F(DataModuleTest, AWarningLeadTheFileCannotHoldStartsWithNone) {
     SCOPED_TRACE(snooze);
     Sql(std::string("UPDATE Config SET Snooze = ") + snooze);
     reported.clear();
-    SnoozeSeconds = 30;
+    WarningLeadSeconds = 30;
     auto module = Start();
-    EXPECT_EQ(SnoozeSeconds, 0);
+    EXPECT_EQ(WarningLeadSeconds, 0);
     EXPECT_EQ(reported.size(), 1u);
   }
 }
@@ -761,7 +761,7 @@ TEST_F(DataModuleTest, AWarningLeadTheFileCannotHoldStartsWithNone) {
 // The settings a post refuses: a page the main window does not have.
 TEST_F(DataModuleTest, ADefaultTabNoPageHasIsRefused) {
   auto module = Start();
-  Dataset& config = module->tblConfig();
+  Dataset& config = module->ConfigTable();
   for (const std::int64_t tab : {std::int64_t{-1}, std::int64_t{kLastDefaultTab} + 1, std::int64_t{4294967296}}) {
     SCOPED_TRACE(tab);
     config.Edit();
@@ -780,22 +780,22 @@ TEST_F(DataModuleTest, ADefaultTabNoPageHasIsRefused) {
 }
 
 // The runners hear of each new value, which moves their warnings, and of nothing else.
-TEST_F(DataModuleTest, SnoozeSecondsFollowsTheConfigRowWhenItIsPosted) {
+TEST_F(DataModuleTest, WarningLeadFollowsTheConfigRowWhenItIsPosted) {
   Sql("UPDATE Config SET Snooze = 45");
   auto module = Start();
-  EXPECT_EQ(SnoozeSeconds, 45);
+  EXPECT_EQ(WarningLeadSeconds, 45);
   const int told = runners.snoozeChanges;
-  Dataset& config = module->tblConfig();
+  Dataset& config = module->ConfigTable();
   config.Edit();
   config.SetFieldValue("Snooze", 90);
-  EXPECT_EQ(SnoozeSeconds, 45);  // not before the post
+  EXPECT_EQ(WarningLeadSeconds, 45);  // not before the post
   config.Post();
-  EXPECT_EQ(SnoozeSeconds, 90);
+  EXPECT_EQ(WarningLeadSeconds, 90);
   EXPECT_EQ(runners.snoozeChanges, told + 1);
   config.Edit();
   config.SetFieldValue("Snooze", 5);
   config.Cancel();
-  EXPECT_EQ(SnoozeSeconds, 90);
+  EXPECT_EQ(WarningLeadSeconds, 90);
   config.Edit();
   config.SetFieldValue("RunMinimized", 1);
   config.Post();
@@ -854,8 +854,8 @@ TEST_F(DataModuleTest, TheStartAndTheExitWriteOrRemoveTheStartupEntryAsTheUserCh
       EXPECT_EQ(startupCalls, (std::vector<StartupCall>{{"", false, c.remove}}));
       startupCalls.clear();
       if (c.unposted) {
-        module->tblConfig().Edit();
-        module->tblConfig().SetFieldValue("LoadAtStartup", *c.unposted);
+        module->ConfigTable().Edit();
+        module->ConfigTable().SetFieldValue("LoadAtStartup", *c.unposted);
       }
     }
     EXPECT_EQ(startupCalls, (std::vector<StartupCall>{{"", false, c.remove}}));
@@ -940,11 +940,11 @@ TEST_F(DataModuleTest, AStartWaitsForAnotherConnectionsWriteToEnd) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       other.Execute("COMMIT");
     });
-    std::unique_ptr<TfrmModule> module;
+    std::unique_ptr<DataModule> module;
     EXPECT_NO_THROW(module = Start());
     commit.join();
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->tblConfig().RecordCount(), 1u);
+    EXPECT_EQ(module->ConfigTable().RecordCount(), 1u);
     EXPECT_EQ(Stored("SELECT group_concat(TaskID) FROM Tasks"), Value("7"));
     module.reset();
     Sql("DELETE FROM Tasks");
@@ -961,7 +961,7 @@ TEST_F(DataModuleTest, AProcessKilledAmidPostsLeavesAWholeFileWithEveryCommitted
     auto module = Start();
     for (int i = 0; i < 200000; ++i) {
       AddTask(*module, ttShutdown, stDaily);
-      const auto id = static_cast<std::int32_t>(module->tblTasks().FieldByName("TaskID").AsInteger());
+      const auto id = static_cast<std::int32_t>(module->TaskTable().FieldByName("TaskID").AsInteger());
       if (::write(pipeFds[1], &id, sizeof id) != sizeof id) ::_exit(2);
     }
     ::_exit(1);

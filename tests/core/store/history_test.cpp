@@ -35,8 +35,8 @@ class HistoryTest : public testing::Test {
  protected:
   void SetUp() override { test::CopyDeliveredDatabase(path); }
 
-  std::unique_ptr<TfrmModule> Start() {
-    return std::make_unique<TfrmModule>(DataModuleServices{
+  std::unique_ptr<DataModule> Start() {
+    return std::make_unique<DataModule>(DataModuleServices{
         clock, runners, path.string(), {}, [](const std::exception& e) { ADD_FAILURE() << e.what(); }});
   }
 
@@ -120,12 +120,12 @@ class Zone {
  public:
   explicit Zone(const char* zone) {
     const char* old = std::getenv("TZ");
-    if (old != nullptr) FSaved = old;
+    if (old != nullptr) saved_ = old;
     Set(zone);
   }
   ~Zone() {
-    if (FSaved) {
-      Set(FSaved->c_str());
+    if (saved_) {
+      Set(saved_->c_str());
     } else {
       unsetenv("TZ");
       tzset();
@@ -139,7 +139,7 @@ class Zone {
   }
 
  private:
-  std::optional<std::string> FSaved;
+  std::optional<std::string> saved_;
 };
 
 TEST_F(HistoryTest, AnEntryKeepsTheWallTimeOfItsRecordingAndSortsByItsInstant) {

@@ -121,8 +121,8 @@ std::optional<std::string> Contents(const fs::path& path) {
 
 class SchemaUpgradeTest : public testing::Test {
  protected:
-  std::unique_ptr<TfrmModule> Start(const fs::path& file, test::FakeTaskRunnerFactory& factory) {
-    return std::make_unique<TfrmModule>(DataModuleServices{
+  std::unique_ptr<DataModule> Start(const fs::path& file, test::FakeTaskRunnerFactory& factory) {
+    return std::make_unique<DataModule>(DataModuleServices{
         clock, factory, file.string(), {}, [](const std::exception& e) { ADD_FAILURE() << e.what(); }});
   }
 
@@ -159,9 +159,9 @@ TEST_F(SchemaUpgradeTest, AnOlderFileKeepsEveryRowAndEachTaskItsRule) {
     EXPECT_EQ(made.size(), 20u);
     EXPECT_EQ(oldRunners.log, made);
     // The next task still takes the highest number plus one.
-    upgraded->tblTasks().Append();
-    EXPECT_EQ(upgraded->tblTasks().FieldByName("TaskID"), Value(22));
-    upgraded->tblTasks().Cancel();
+    upgraded->TaskTable().Append();
+    EXPECT_EQ(upgraded->TaskTable().FieldByName("TaskID"), Value(22));
+    upgraded->TaskTable().Cancel();
   }
   EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
   EXPECT_EQ(Rows(old, "Tasks", kOldColumns), tasksBefore);
@@ -295,7 +295,7 @@ TEST_F(SchemaUpgradeTest, AnUpgradeThatFailsLeavesTheFileAtItsVersion) {
   }
   // Once the other program is done, the file opens and is upgraded.
   test::FakeTaskRunnerFactory runners;
-  std::unique_ptr<TfrmModule> module;
+  std::unique_ptr<DataModule> module;
   EXPECT_NO_THROW(module = Start(old, runners));
   EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
   EXPECT_EQ(module->TaskList().size(), 10u);
@@ -381,7 +381,7 @@ TEST_F(SchemaUpgradeTest, AVersion3FileGainsTheHighestNumberAndKeepsEveryRow) {
   test::FakeTaskRunnerFactory runners;
   {
     auto upgraded = Start(old, runners);
-    Dataset& tasks = upgraded->tblTasks();
+    Dataset& tasks = upgraded->TaskTable();
     tasks.Append();
     EXPECT_EQ(tasks.FieldByName("TaskID"), Value(36));
     tasks.Cancel();

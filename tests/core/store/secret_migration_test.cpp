@@ -40,65 +40,65 @@ bool HoldsAPieceOf(const std::string& bytes, const std::string& secret) {
 
 class SecretMigrationTest : public testing::Test {
  protected:
-  void SetUp() override { test::CopyDeliveredDatabase(FDatabase); }
+  void SetUp() override { test::CopyDeliveredDatabase(database_); }
 
   // The settings file as earlier versions left it: the password scrambled under their key.
   void WriteEarlierSettings() const {
-    IniFile settings(FSettings);
+    IniFile settings(settings_);
     settings.WriteString("Proxy", "Server", "127.0.0.1:3128");
     settings.WriteString("Proxy", "User", "me");
     settings.WriteString("Proxy", "Pass", ScrambleText(kProxyPassword, "zorvat"));
   }
   // Written before the program opens the file, the way an earlier version left it.
   void StoreModemPassword(const Value& password) const {
-    const Connection connection = Connection::OpenExisting(FDatabase.string());
+    const Connection connection = Connection::OpenExisting(database_.string());
     connection.Prepare("UPDATE Config SET TNPass = ?1").Bind(1, password).Step();
   }
   Value StoredModemPassword() const {
-    return Connection::OpenExisting(FDatabase.string()).QueryValue("SELECT TNPass FROM Config");
+    return Connection::OpenExisting(database_.string()).QueryValue("SELECT TNPass FROM Config");
   }
-  std::unique_ptr<TfrmModule> Start() {
-    return std::make_unique<TfrmModule>(DataModuleServices{FClock, FRunners, FDatabase.string(), {}, {}});
+  std::unique_ptr<DataModule> Start() {
+    return std::make_unique<DataModule>(DataModuleServices{clock_, runners_, database_.string(), {}, {}});
   }
   // Every byte the database has on disk, its write-ahead log included.
   std::string DatabaseBytes() const {
-    return ReadFile(FDatabase) + ReadFile(FDatabase.string() + "-wal") + ReadFile(FDatabase.string() + "-journal");
+    return ReadFile(database_) + ReadFile(database_.string() + "-wal") + ReadFile(database_.string() + "-journal");
   }
 
-  TempDir FDir;
-  fs::path FDatabase = FDir / "Zorvat.dat";
-  fs::path FSettings = FDir / "Zorvat.ini";
-  SecretFile FStore{FDir / "config" / "Zorvat.secrets"};
-  ManualClock FClock{test::LocalTime(2024, 7, 31, 10, 15)};
-  test::FakeTaskRunnerFactory FRunners;
+  TempDir dir_;
+  fs::path database_ = dir_ / "Zorvat.dat";
+  fs::path settings_ = dir_ / "Zorvat.ini";
+  SecretFile store_{dir_ / "config" / "Zorvat.secrets"};
+  ManualClock clock_{test::LocalTime(2024, 7, 31, 10, 15)};
+  test::FakeTaskRunnerFactory runners_;
 };
 
 TEST_F(SecretMigrationTest, BothPasswordsMoveAndNoFileKeepsTheirBytes) {
   WriteEarlierSettings();
   StoreModemPassword(kModemPassword);
-  const std::unique_ptr<TfrmModule> module = Start();
+  const std::unique_ptr<DataModule> module = Start();
   // As SQLite is built elsewhere: freed bytes stay in the page unless asked otherwise.
   module->ExecuteStatement("PRAGMA secure_delete = OFF");
 
-  MoveSecretsToStore(FStore, FSettings.string(), *module);
+  MoveSecretsToStore(store_, settings_.string(), *module);
 
   EXPECT_EQ(module->ExecuteStatement("PRAGMA secure_delete").First().AsInteger(), 0);
-  EXPECT_EQ(FStore.Lookup(kProxyPasswordSecret).Value(), kProxyPassword);
-  EXPECT_EQ(FStore.Lookup(kModemPasswordSecret).Value(), kModemPassword);
-  const IniFile settings(FSettings);
+  EXPECT_EQ(store_.Lookup(kProxyPasswordSecret).Value(), kProxyPassword);
+  EXPECT_EQ(store_.Lookup(kModemPasswordSecret).Value(), kModemPassword);
+  const IniFile settings(settings_);
   EXPECT_EQ(settings.ReadString("Proxy", "Pass", "none"), "none");
   EXPECT_EQ(settings.ReadString("Proxy", "Server", ""), "127.0.0.1:3128");
   EXPECT_EQ(settings.ReadString("Proxy", "User", ""), "me");
   EXPECT_TRUE(StoredModemPassword().IsNull());
-  EXPECT_TRUE(module->tblConfig().FieldByName("TNPass").IsNull());
+  EXPECT_TRUE(module->ConfigTable().FieldByName("TNPass").IsNull());
 
-  const std::string settingsBytes = ReadFile(FSettings);
+  const std::string settingsBytes = ReadFile(settings_);
   EXPECT_FALSE(HoldsAPieceOf(settingsBytes, kProxyPassword));
   EXPECT_FALSE(HoldsAPieceOf(settingsBytes, EncodeIniValue(ScrambleText(kProxyPassword, "zorvat"))));
   EXPECT_FALSE(HoldsAPieceOf(DatabaseBytes(), kModemPassword));
 
   // The next save of the settings row writes every field: not the password again.
-  Dataset& config = module->tblConfig();
+  Dataset& config = module->ConfigTable();
   config.Edit();
   config.SetFieldValue("Snooze", 30);
   config.Post();
@@ -107,8 +107,8 @@ TEST_F(SecretMigrationTest, BothPasswordsMoveAndNoFileKeepsTheirBytes) {
 
 TEST_F(SecretMigrationTest, AStoreThatFailsLeavesEveryPasswordWhereItWas) {
   // Below a regular file no store can be written, not even by root.
-  test::WriteFile(FDir / "regular", "");
-  SecretFile failing(FDir / "regular" / "Zorvat.secrets");
+  test::WriteFile(dir_ / "regular", "");
+  SecretFile failing(dir_ / "regular" / "Zorvat.secrets");
   struct Case {
     const char* what;
     bool proxy;
@@ -117,14 +117,14 @@ TEST_F(SecretMigrationTest, AStoreThatFailsLeavesEveryPasswordWhereItWas) {
   for (const Case& c :
        {Case{"both passwords", true, "proxy password"}, Case{"the modem's alone", false, "modem password"}}) {
     SCOPED_TRACE(c.what);
-    fs::remove(FSettings);
+    fs::remove(settings_);
     if (c.proxy) WriteEarlierSettings();
     StoreModemPassword(kModemPassword);
-    const std::string settingsBefore = ReadFile(FSettings);
-    const std::unique_ptr<TfrmModule> module = Start();
+    const std::string settingsBefore = ReadFile(settings_);
+    const std::unique_ptr<DataModule> module = Start();
 
     try {
-      MoveSecretsToStore(failing, FSettings.string(), *module);
+      MoveSecretsToStore(failing, settings_.string(), *module);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       const std::string message = e.what();
@@ -132,9 +132,9 @@ TEST_F(SecretMigrationTest, AStoreThatFailsLeavesEveryPasswordWhereItWas) {
       EXPECT_EQ(message.find(kModemPassword), std::string::npos) << message;
     }
 
-    EXPECT_EQ(ReadFile(FSettings), settingsBefore);
+    EXPECT_EQ(ReadFile(settings_), settingsBefore);
     EXPECT_EQ(StoredModemPassword().AsString(), kModemPassword);
-    EXPECT_EQ(module->tblConfig().FieldByName("TNPass").AsString(), kModemPassword);
+    EXPECT_EQ(module->ConfigTable().FieldByName("TNPass").AsString(), kModemPassword);
   }
 }
 
@@ -142,33 +142,33 @@ TEST_F(SecretMigrationTest, MovedOrEmptyPasswordsLeaveTheStoreAlone) {
   WriteEarlierSettings();
   StoreModemPassword(kModemPassword);
   {
-    const std::unique_ptr<TfrmModule> module = Start();
-    MoveSecretsToStore(FStore, FSettings.string(), *module);
-    MoveSecretsToStore(FStore, FSettings.string(), *module);
+    const std::unique_ptr<DataModule> module = Start();
+    MoveSecretsToStore(store_, settings_.string(), *module);
+    MoveSecretsToStore(store_, settings_.string(), *module);
   }
   // Empty values, as a user who cleared the fields left them, hold nothing to move.
-  IniFile(FSettings).WriteString("Proxy", "Pass", "");
+  IniFile(settings_).WriteString("Proxy", "Pass", "");
   StoreModemPassword("");
-  const std::string settingsBefore = ReadFile(FSettings);
-  const std::unique_ptr<TfrmModule> module = Start();
-  MoveSecretsToStore(FStore, FSettings.string(), *module);
+  const std::string settingsBefore = ReadFile(settings_);
+  const std::unique_ptr<DataModule> module = Start();
+  MoveSecretsToStore(store_, settings_.string(), *module);
 
-  EXPECT_EQ(FStore.Lookup(kProxyPasswordSecret).Value(), kProxyPassword);
-  EXPECT_EQ(FStore.Lookup(kModemPasswordSecret).Value(), kModemPassword);
-  EXPECT_EQ(ReadFile(FSettings), settingsBefore);
+  EXPECT_EQ(store_.Lookup(kProxyPasswordSecret).Value(), kProxyPassword);
+  EXPECT_EQ(store_.Lookup(kModemPasswordSecret).Value(), kModemPassword);
+  EXPECT_EQ(ReadFile(settings_), settingsBefore);
 }
 
 TEST_F(SecretMigrationTest, NothingMovesWhileTheSettingsRowIsBeingEdited) {
   WriteEarlierSettings();
   StoreModemPassword(kModemPassword);
-  const std::string settingsBefore = ReadFile(FSettings);
-  const std::unique_ptr<TfrmModule> module = Start();
-  module->tblConfig().Edit();
+  const std::string settingsBefore = ReadFile(settings_);
+  const std::unique_ptr<DataModule> module = Start();
+  module->ConfigTable().Edit();
 
-  EXPECT_THROW(MoveSecretsToStore(FStore, FSettings.string(), *module), Error);
-  EXPECT_EQ(ReadFile(FSettings), settingsBefore);
+  EXPECT_THROW(MoveSecretsToStore(store_, settings_.string(), *module), Error);
+  EXPECT_EQ(ReadFile(settings_), settingsBefore);
   EXPECT_EQ(StoredModemPassword().AsString(), kModemPassword);
-  EXPECT_FALSE(fs::exists(FStore.Path()));
+  EXPECT_FALSE(fs::exists(store_.Path()));
 }
 
 }  // namespace

@@ -45,14 +45,14 @@ struct TaskRule {
 
 class Scheduler;
 
-class TTask : public std::enable_shared_from_this<TTask> {
+class ScheduledTask : public std::enable_shared_from_this<ScheduledTask> {
  public:
   using time_point = std::chrono::system_clock::time_point;
 
   // Computes the first occurrence at once; created by the scheduler, which runs its passes.
-  TTask(Scheduler& scheduler, std::int32_t taskId, TaskRule rule, bool paused);
-  TTask(const TTask&) = delete;
-  TTask& operator=(const TTask&) = delete;
+  ScheduledTask(Scheduler& scheduler, std::int32_t taskId, TaskRule rule, bool paused);
+  ScheduledTask(const ScheduledTask&) = delete;
+  ScheduledTask& operator=(const ScheduledTask&) = delete;
 
   void UpdateTask(TaskRule rule);
   std::string GetDescription() const;
@@ -80,7 +80,7 @@ class TTask : public std::enable_shared_from_this<TTask> {
   void Resume();
   void Terminate();
 
-  std::int32_t TaskID() const { return FTaskID; }
+  std::int32_t TaskID() const { return taskID_; }
   std::uint8_t TaskType() const;
   bool Paused() const;
   bool Ended() const;
@@ -106,11 +106,11 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // One pass at `now`, on the scheduler's thread. With `recompute` (the wall clock set back,
   // the time zone changed) the occurrence is computed again from `now` first. `missed`: an
   // occurrence that went by unseen and was skipped, for the history.
-  Step Pass(time_point now, int snoozeSeconds, bool recompute, std::optional<time_point>& missed);
+  Step Pass(time_point now, int warningLeadSeconds, bool recompute, std::optional<time_point>& missed);
   // The first moment after `now` at which a pass could do something: its warning's first
   // second, its occurrence's minute, that minute's end. Nothing while it is paused, acting,
   // waiting for its warning window or without an occurrence.
-  std::optional<time_point> NextEvent(time_point now, int snoozeSeconds) const;
+  std::optional<time_point> NextEvent(time_point now, int warningLeadSeconds) const;
   // Runs the action on a worker; done, or why the system refused it or it failed. Throws what
   // the action throws.
   ActionResult PerformAction();
@@ -130,7 +130,7 @@ class TTask : public std::enable_shared_from_this<TTask> {
   void AtStart();
   // The first pass after a start: the occurrences since the task's last entry in the history
   // (`lastRecorded`), or within its catch-up time, were missed.
-  Step LookBack(time_point now, std::optional<time_point> lastRecorded, int snoozeSeconds,
+  Step LookBack(time_point now, std::optional<time_point> lastRecorded, int warningLeadSeconds,
                 std::optional<time_point>& missed);
   // The latest occurrence after `after` that has begun by `now`, and, while its minute is
   // running, the one before it.
@@ -146,10 +146,10 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // else it is skipped (`missed`) and the runner moves on. One whose minute is still running
   // runs as usual, unless `seenLate` (the program was not running when it began). None: the
   // pass goes on with the pending moment.
-  Step Overdue(const Passed& passed, time_point now, bool seenLate, int snoozeSeconds,
+  Step Overdue(const Passed& passed, time_point now, bool seenLate, int warningLeadSeconds,
                std::optional<time_point>& missed);
   // The latest missed run runs once now, its warning first where its type warns.
-  void CatchUp(time_point now, int snoozeSeconds);
+  void CatchUp(time_point now, int warningLeadSeconds);
 
   // The moment of a pending postponed run, at the start of its minute; none.
   std::optional<time_point> PostponedMomentLocked() const;
@@ -160,29 +160,29 @@ class TTask : public std::enable_shared_from_this<TTask> {
   // the clock has been set back before it.
   bool SetNextRunLocked(time_point now);
 
-  Scheduler& FScheduler;
-  const std::int32_t FTaskID;
-  mutable std::mutex FMutex;
-  TaskRule FRule;
-  std::string FRunDate;
-  std::string FRunTime;
-  std::optional<time_point> FRunMoment;  // FRunDate FRunTime as a moment
-  std::optional<time_point> FActing;     // the occurrence whose action is running
-  std::optional<time_point> FPerformed;  // the last occurrence acted on
-  bool FWarned = false;
-  bool FPaused = false;
-  bool FEnded = false;
-  bool FMissed = false;
-  bool FEndReached = false;
-  bool FBusy = false;          // an action is running on a worker
-  bool FWaiting = false;       // its warning is on screen, or on its way there
-  bool FNoOccurrence = false;  // the rule names no further moment: the runner idles
-  bool FPostponeDropped = false;
-  bool FFresh = false;          // no pass yet since the program started
-  bool FMissedAtStart = false;  // a one-time task whose moment passed while the program was closed
+  Scheduler& scheduler_;
+  const std::int32_t taskID_;
+  mutable std::mutex mutex_;
+  TaskRule rule_;
+  std::string runDate_;
+  std::string runTime_;
+  std::optional<time_point> runMoment_;  // runDate_ runTime_ as a moment
+  std::optional<time_point> acting_;     // the occurrence whose action is running
+  std::optional<time_point> performed_;  // the last occurrence acted on
+  bool warned_ = false;
+  bool paused_ = false;
+  bool ended_ = false;
+  bool missed_ = false;
+  bool endReached_ = false;
+  bool busy_ = false;          // an action is running on a worker
+  bool waiting_ = false;       // its warning is on screen, or on its way there
+  bool noOccurrence_ = false;  // the rule names no further moment: the runner idles
+  bool postponeDropped_ = false;
+  bool fresh_ = false;          // no pass yet since the program started
+  bool missedAtStart_ = false;  // a one-time task whose moment passed while the program was closed
   // The pending moment is a missed run caught up, not one of the rule's occurrences; with the
   // lead its warning is shown with.
-  std::optional<int> FCatchUpLead;
+  std::optional<int> catchUpLead_;
 };
 
 }  // namespace zorvat
