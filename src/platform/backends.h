@@ -57,13 +57,13 @@ Service& InEffect() {
 template <class Service>
 class ScopedBackend {
  public:
-  explicit ScopedBackend(Service& backend) : FPrevious(detail::InstalledBackend<Service>().exchange(&backend)) {}
-  ~ScopedBackend() { detail::InstalledBackend<Service>().store(FPrevious); }
+  explicit ScopedBackend(Service& backend) : previous_(detail::InstalledBackend<Service>().exchange(&backend)) {}
+  ~ScopedBackend() { detail::InstalledBackend<Service>().store(previous_); }
   ScopedBackend(const ScopedBackend&) = delete;
   ScopedBackend& operator=(const ScopedBackend&) = delete;
 
  private:
-  Service* FPrevious;
+  Service* previous_;
 };
 
 }  // namespace zorvat

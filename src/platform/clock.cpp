@@ -26,10 +26,10 @@ struct ManualClock::State {
 
 class ManualClock::Timer final : public WallTimer {
  public:
-  explicit Timer(std::shared_ptr<State> state) : FState(std::move(state)) {}
+  explicit Timer(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
   Wake SleepUntil(std::optional<time_point> until) override {
-    State& state = *FState;
+    State& state = *state_;
     std::unique_lock lock(state.mutex);
     const std::uint64_t began = state.changes;
     std::optional<Wake> wake;
@@ -45,57 +45,57 @@ class ManualClock::Timer final : public WallTimer {
   }
 
   void WakeUp() override {
-    const std::lock_guard lock(FState->mutex);
-    FAsked = true;
-    ++FState->changes;
-    FState->changed.notify_all();
+    const std::lock_guard lock(state_->mutex);
+    asked_ = true;
+    ++state_->changes;
+    state_->changed.notify_all();
   }
 
  private:
   std::optional<Wake> Reason(std::optional<time_point> until, std::uint64_t began) {
-    const State& state = *FState;
+    const State& state = *state_;
     if (state.lastZone > began) return Wake::ZoneChanged;
     if (state.lastSet > began) return Wake::ClockSet;
-    if (std::exchange(FAsked, false)) return Wake::Asked;
+    if (std::exchange(asked_, false)) return Wake::Asked;
     if (until && state.now >= *until) return Wake::Due;
     return std::nullopt;
   }
 
-  std::shared_ptr<State> FState;
-  bool FAsked = false;  // under the state's mutex
+  std::shared_ptr<State> state_;
+  bool asked_ = false;  // under the state's mutex
 };
 
-ManualClock::ManualClock(time_point start) : FState(std::make_shared<State>()) { FState->now = start; }
+ManualClock::ManualClock(time_point start) : state_(std::make_shared<State>()) { state_->now = start; }
 
 Clock::time_point ManualClock::Now() const {
-  const std::lock_guard lock(FState->mutex);
-  return FState->now;
+  const std::lock_guard lock(state_->mutex);
+  return state_->now;
 }
 
-std::unique_ptr<WallTimer> ManualClock::MakeTimer() const { return std::make_unique<Timer>(FState); }
+std::unique_ptr<WallTimer> ManualClock::MakeTimer() const { return std::make_unique<Timer>(state_); }
 
 void ManualClock::Set(time_point now) {
-  const std::lock_guard lock(FState->mutex);
-  FState->now = now;
-  FState->lastSet = ++FState->changes;
-  FState->changed.notify_all();
+  const std::lock_guard lock(state_->mutex);
+  state_->now = now;
+  state_->lastSet = ++state_->changes;
+  state_->changed.notify_all();
 }
 
 void ManualClock::Advance(std::chrono::system_clock::duration by) {
-  const std::lock_guard lock(FState->mutex);
-  FState->now += by;
-  ++FState->changes;
-  FState->changed.notify_all();
+  const std::lock_guard lock(state_->mutex);
+  state_->now += by;
+  ++state_->changes;
+  state_->changed.notify_all();
 }
 
 void ManualClock::ChangeZone() {
-  const std::lock_guard lock(FState->mutex);
-  FState->lastZone = ++FState->changes;
-  FState->changed.notify_all();
+  const std::lock_guard lock(state_->mutex);
+  state_->lastZone = ++state_->changes;
+  state_->changed.notify_all();
 }
 
 std::optional<Clock::time_point> ManualClock::NextSleep() const {
-  State& state = *FState;
+  State& state = *state_;
   std::unique_lock lock(state.mutex);
   const bool asleep = state.changed.wait_for(lock, std::chrono::seconds(20),
                                              [&state] { return state.asleep && state.seen == state.changes; });

@@ -51,7 +51,7 @@ class ManualClock final : public Clock {
  private:
   struct State;
   class Timer;
-  std::shared_ptr<State> FState;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace zorvat

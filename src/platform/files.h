@@ -56,7 +56,7 @@ class FileLock {
   void Release();
 
  private:
-  std::intptr_t FHandle = -1;
+  std::intptr_t handle_ = -1;
 };
 
 }  // namespace zorvat

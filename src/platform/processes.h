@@ -26,19 +26,19 @@ ProgramRun RunAndWait(const std::string& program, const std::vector<std::string>
 class ExitNotice {
  public:
   ExitNotice() = default;
-  explicit ExitNotice(int fd) : FFd(fd) {}
+  explicit ExitNotice(int fd) : fd_(fd) {}
   ~ExitNotice();
   ExitNotice(ExitNotice&& other) noexcept;
   ExitNotice& operator=(ExitNotice&& other) noexcept;
   ExitNotice(const ExitNotice&) = delete;
   ExitNotice& operator=(const ExitNotice&) = delete;
 
-  bool Valid() const { return FFd >= 0; }
+  bool Valid() const { return fd_ >= 0; }
   // Left open until this process ends: the waiting program goes on only then.
   void KeepUntilExit();
 
  private:
-  int FFd = -1;
+  int fd_ = -1;
 };
 
 // Starts `program` (a path) with `arguments`, detached in a session of its own, its standard

@@ -48,33 +48,33 @@ class SecretLookup {
   // `reason` says what failed and where, never the secret.
   static SecretLookup Unreadable(std::string reason) { return SecretLookup(Kind::Unreadable, std::move(reason)); }
 
-  Kind What() const { return FKind; }
-  bool IsFound() const { return FKind == Kind::Found; }
-  bool IsAbsent() const { return FKind == Kind::Absent; }
-  bool IsUnreadable() const { return FKind == Kind::Unreadable; }
+  Kind What() const { return kind_; }
+  bool IsFound() const { return kind_ == Kind::Found; }
+  bool IsAbsent() const { return kind_ == Kind::Absent; }
+  bool IsUnreadable() const { return kind_ == Kind::Unreadable; }
   // Empty unless found.
-  const std::string& Secret() const { return FKind == Kind::Found ? FText : Empty(); }
+  const std::string& Secret() const { return kind_ == Kind::Found ? text_ : Empty(); }
   // Empty unless unreadable.
-  const std::string& Reason() const { return FKind == Kind::Unreadable ? FText : Empty(); }
+  const std::string& Reason() const { return kind_ == Kind::Unreadable ? text_ : Empty(); }
   // The secret, nothing when none is kept; throws SecretStoreError with the reason when it
   // could not be read.
   std::optional<std::string> Value() const {
-    if (FKind == Kind::Unreadable) throw SecretStoreError(FText);
-    if (FKind == Kind::Absent) return std::nullopt;
-    return FText;
+    if (kind_ == Kind::Unreadable) throw SecretStoreError(text_);
+    if (kind_ == Kind::Absent) return std::nullopt;
+    return text_;
   }
 
   bool operator==(const SecretLookup&) const = default;
 
  private:
-  SecretLookup(Kind kind, std::string text) : FKind(kind), FText(std::move(text)) {}
+  SecretLookup(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
   static const std::string& Empty() {
     static const std::string empty;
     return empty;
   }
 
-  Kind FKind;
-  std::string FText;
+  Kind kind_;
+  std::string text_;
 };
 
 // A secret is any bytes, NUL included. A call may wait for the user where the keyring first
@@ -96,31 +96,31 @@ class SecretStore {
 // to unlock it once, not at every try.
 class SecretsReadOnce final : public SecretStore {
  public:
-  explicit SecretsReadOnce(SecretStore& store) : FStore(store) {}
+  explicit SecretsReadOnce(SecretStore& store) : store_(store) {}
 
   SecretLookup Lookup(const std::string& name) override {
-    const std::lock_guard lock(FMutex);
-    const auto known = FKnown.find(name);
-    if (known != FKnown.end()) return known->second;
-    SecretLookup read = FStore.Lookup(name);
-    FKnown.insert_or_assign(name, read);
+    const std::lock_guard lock(mutex_);
+    const auto known = known_.find(name);
+    if (known != known_.end()) return known->second;
+    SecretLookup read = store_.Lookup(name);
+    known_.insert_or_assign(name, read);
     return read;
   }
   void Store(const std::string& name, const std::string& secret) override {
-    const std::lock_guard lock(FMutex);
-    FStore.Store(name, secret);
-    FKnown.insert_or_assign(name, SecretLookup::Found(secret));
+    const std::lock_guard lock(mutex_);
+    store_.Store(name, secret);
+    known_.insert_or_assign(name, SecretLookup::Found(secret));
   }
   void Remove(const std::string& name) override {
-    const std::lock_guard lock(FMutex);
-    FStore.Remove(name);
-    FKnown.insert_or_assign(name, SecretLookup::Absent());
+    const std::lock_guard lock(mutex_);
+    store_.Remove(name);
+    known_.insert_or_assign(name, SecretLookup::Absent());
   }
 
  private:
-  SecretStore& FStore;
-  std::mutex FMutex;
-  std::map<std::string, SecretLookup> FKnown;
+  SecretStore& store_;
+  std::mutex mutex_;
+  std::map<std::string, SecretLookup> known_;
 };
 
 // Where the store says how it keeps the secrets when that is not as expected.

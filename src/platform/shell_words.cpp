@@ -7,11 +7,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 class WordSplitter {
  public:
-  explicit WordSplitter(std::string_view text) : FText(text) {}
+  explicit WordSplitter(std::string_view text) : text_(text) {}
 
   std::optional<std::vector<std::string>> Split() {
-    while (FPos < FText.size()) {
-      const char c = FText[FPos++];
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_++];
       if (IsBlank(c)) {
         EndWord();
       } else if (c == '\'') {
@@ -25,67 +25,67 @@ class WordSplitter {
       }
     }
     EndWord();
-    return std::move(FWords);
+    return std::move(words_);
   }
 
  private:
   // A quote starts a word even when nothing follows inside it: '' is an empty word.
   void Append(char c) {
-    FWord += c;
-    FInWord = true;
+    word_ += c;
+    inWord_ = true;
   }
-  void StartWord() { FInWord = true; }
+  void StartWord() { inWord_ = true; }
   void EndWord() {
-    if (FInWord) FWords.push_back(std::move(FWord));
-    FWord.clear();
-    FInWord = false;
+    if (inWord_) words_.push_back(std::move(word_));
+    word_.clear();
+    inWord_ = false;
   }
 
   bool SingleQuoted() {
     StartWord();
-    const std::size_t close = FText.find('\'', FPos);
+    const std::size_t close = text_.find('\'', pos_);
     if (close == std::string_view::npos) return false;
-    FWord.append(FText.substr(FPos, close - FPos));
-    FPos = close + 1;
+    word_.append(text_.substr(pos_, close - pos_));
+    pos_ = close + 1;
     return true;
   }
 
   bool DoubleQuoted() {
     StartWord();
-    while (FPos < FText.size()) {
-      const char c = FText[FPos++];
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_++];
       if (c == '"') return true;
-      if (c == '\\' && FPos < FText.size()) {
-        const char next = FText[FPos];
+      if (c == '\\' && pos_ < text_.size()) {
+        const char next = text_[pos_];
         if (next == '\n') {
-          ++FPos;  // a line continuation
+          ++pos_;  // a line continuation
           continue;
         }
         if (next == '\\' || next == '"' || next == '$' || next == '`') {
-          FWord += next;
-          ++FPos;
+          word_ += next;
+          ++pos_;
           continue;
         }
       }
-      FWord += c;
+      word_ += c;
     }
     return false;
   }
 
   void Escaped() {
-    if (FPos == FText.size()) {
+    if (pos_ == text_.size()) {
       Append('\\');
       return;
     }
-    const char next = FText[FPos++];
+    const char next = text_[pos_++];
     if (next != '\n') Append(next);  // backslash and newline join lines
   }
 
-  std::string_view FText;
-  std::size_t FPos = 0;
-  std::vector<std::string> FWords;
-  std::string FWord;
-  bool FInWord = false;
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::vector<std::string> words_;
+  std::string word_;
+  bool inWord_ = false;
 };
 
 }  // namespace

@@ -29,10 +29,10 @@ fs::path Folder(const fs::path& path) {
 class AutostartTest : public ::testing::Test {
  protected:
   fs::path MachineEntry(const char* suffix = "") const {
-    return FMachine / "autostart" / (GetAppTitle() + suffix + ".desktop");
+    return machine_ / "autostart" / (GetAppTitle() + suffix + ".desktop");
   }
   fs::path UserEntry(const char* suffix = "") const {
-    return FUser / "autostart" / (GetAppTitle() + suffix + ".desktop");
+    return user_ / "autostart" / (GetAppTitle() + suffix + ".desktop");
   }
   std::string Entry(const std::string& program) const {
     return "[Desktop Entry]\nType=Application\nName=" + GetAppTitle() + "\nExec=" + program + " --minimized\n";
@@ -43,64 +43,64 @@ class AutostartTest : public ::testing::Test {
   }
   // Below a regular file no folder can be made, not even by root.
   void MakeMachineFolderUnwritable() {
-    test::WriteFile(FDir / "file", "");
-    FDirs.reset();  // first, so that the original value is what the next one restores
-    FDirs = std::make_unique<test::ScopedEnv>("XDG_CONFIG_DIRS", (FDir / "file" / "xdg").c_str());
+    test::WriteFile(dir_ / "file", "");
+    dirs_.reset();  // first, so that the original value is what the next one restores
+    dirs_ = std::make_unique<test::ScopedEnv>("XDG_CONFIG_DIRS", (dir_ / "file" / "xdg").c_str());
   }
 
-  test::TempDir FDir;
-  fs::path FBin = Folder(FDir / "bin");
-  fs::path FMachine = FDir / "machine";
-  fs::path FUser = FDir / "user";
-  fs::path FProgram = FBin / "zorvat";
-  std::string FSearch = FMachine.string() + ":" + (FDir / "second").string();
-  std::unique_ptr<test::ScopedEnv> FDirs = std::make_unique<test::ScopedEnv>("XDG_CONFIG_DIRS", FSearch.c_str());
-  test::ScopedEnv FHome{"XDG_CONFIG_HOME", FUser.c_str()};
+  test::TempDir dir_;
+  fs::path bin_ = Folder(dir_ / "bin");
+  fs::path machine_ = dir_ / "machine";
+  fs::path user_ = dir_ / "user";
+  fs::path program_ = bin_ / "zorvat";
+  std::string search_ = machine_.string() + ":" + (dir_ / "second").string();
+  std::unique_ptr<test::ScopedEnv> dirs_ = std::make_unique<test::ScopedEnv>("XDG_CONFIG_DIRS", search_.c_str());
+  test::ScopedEnv home_{"XDG_CONFIG_HOME", user_.c_str()};
 };
 
 TEST_F(AutostartTest, RegistersForEveryUserInTheFirstMachineFolderWhereItMayWrite) {
-  test::WriteFile(FProgram, "");
-  SetStartupEntry(FProgram.string(), false, false);
-  EXPECT_EQ(test::ReadFile(MachineEntry()), Entry(FProgram.string()));
+  test::WriteFile(program_, "");
+  SetStartupEntry(program_.string(), false, false);
+  EXPECT_EQ(test::ReadFile(MachineEntry()), Entry(program_.string()));
   EXPECT_FALSE(fs::exists(UserEntry()));
-  EXPECT_FALSE(fs::exists(FDir / "second"));
+  EXPECT_FALSE(fs::exists(dir_ / "second"));
 
   // Registered again, as every start and exit does: an entry that says so already is not
   // written anew (a new file would take its name).
   const ino_t before = Inode();
-  SetStartupEntry(FProgram.string(), false, false);
+  SetStartupEntry(program_.string(), false, false);
   EXPECT_EQ(Inode(), before);
 }
 
 TEST_F(AutostartTest, AnEntryOfAnOlderCopyIsBroughtUpToDate) {
-  test::WriteFile(FProgram, "");
+  test::WriteFile(program_, "");
   fs::create_directories(MachineEntry().parent_path());
   // as copies wrote it before the session's start went to the tray
-  test::WriteFile(MachineEntry(), "[Desktop Entry]\nType=Application\nName=" + GetAppTitle() + "\nExec=" +
-                                      FProgram.string() + "\n");
-  SetStartupEntry(FProgram.string(), false, false);
-  EXPECT_EQ(test::ReadFile(MachineEntry()), Entry(FProgram.string()));
+  test::WriteFile(MachineEntry(),
+                  "[Desktop Entry]\nType=Application\nName=" + GetAppTitle() + "\nExec=" + program_.string() + "\n");
+  SetStartupEntry(program_.string(), false, false);
+  EXPECT_EQ(test::ReadFile(MachineEntry()), Entry(program_.string()));
 }
 
 TEST_F(AutostartTest, RegistersForThisUserWhenTheMachineFolderCannotBeWritten) {
   MakeMachineFolderUnwritable();
-  test::WriteFile(FProgram, "");
-  SetStartupEntry(FProgram.string(), false, false);
-  EXPECT_EQ(test::ReadFile(UserEntry()), Entry(FProgram.string()));
+  test::WriteFile(program_, "");
+  SetStartupEntry(program_.string(), false, false);
+  EXPECT_EQ(test::ReadFile(UserEntry()), Entry(program_.string()));
 }
 
 TEST_F(AutostartTest, AnEmptyOrMissingPathRegistersTheRunningExecutable) {
-  for (const std::string& path : {std::string(), (FDir / "missing").string()}) {
+  for (const std::string& path : {std::string(), (dir_ / "missing").string()}) {
     SetStartupEntry(path, false, false);
     EXPECT_EQ(test::ReadFile(MachineEntry()), Entry(GetExePath())) << path;
   }
 }
 
 TEST_F(AutostartTest, RemovingPrefersTheMachineFolderWhereItMayChangeIt) {
-  test::WriteFile(FProgram, "");
-  SetStartupEntry(FProgram.string(), false, false);
+  test::WriteFile(program_, "");
+  SetStartupEntry(program_.string(), false, false);
   fs::create_directories(UserEntry().parent_path());
-  test::WriteFile(UserEntry(), Entry(FProgram.string()));
+  test::WriteFile(UserEntry(), Entry(program_.string()));
 
   SetStartupEntry("", false, true);
   EXPECT_FALSE(fs::exists(MachineEntry()));
@@ -111,18 +111,18 @@ TEST_F(AutostartTest, RemovingPrefersTheMachineFolderWhereItMayChangeIt) {
 
 TEST_F(AutostartTest, RemovingFallsBackToTheUserEntryWhenTheMachineFolderCannotBeChanged) {
   MakeMachineFolderUnwritable();
-  test::WriteFile(FProgram, "");
-  SetStartupEntry(FProgram.string(), false, false);
+  test::WriteFile(program_, "");
+  SetStartupEntry(program_.string(), false, false);
   ASSERT_TRUE(fs::exists(UserEntry()));
   SetStartupEntry("", false, true);
   EXPECT_FALSE(fs::exists(UserEntry()));
   SetStartupEntry("", false, true);
-  EXPECT_FALSE(fs::exists(FUser / "autostart" / (GetAppTitle() + ".desktop")));
+  EXPECT_FALSE(fs::exists(user_ / "autostart" / (GetAppTitle() + ".desktop")));
 }
 
 TEST_F(AutostartTest, TheRunOnceEntryIsSeparate) {
-  test::WriteFile(FProgram, "");
-  SetStartupEntry(FProgram.string(), true, false);
+  test::WriteFile(program_, "");
+  SetStartupEntry(program_.string(), true, false);
   EXPECT_TRUE(fs::exists(MachineEntry("-once")));
   EXPECT_FALSE(fs::exists(MachineEntry()));
   SetStartupEntry("", false, true);
@@ -153,30 +153,30 @@ class LaunchedAutostartTest : public AutostartTest {
   void Launch(const fs::path& entry) { ASSERT_EQ(test::RunToEnd({ZORVAT_TEST_GIO, "launch", entry.string()}), 0); }
 
   // Every character that the entry format reserves, and "%", which it doubles.
-  fs::path FOddProgram = FDir / "it's \"$HOME\" 100% `id` \\ (1) ; |&<>~*?#" / "zorvat";
+  fs::path oddProgram_ = dir_ / "it's \"$HOME\" 100% `id` \\ (1) ; |&<>~*?#" / "zorvat";
   // gio looks for the program of an entry before it turns "%%" back into "%", so it cannot
   // load an entry whose program's path holds "%". The run-once entry's program is /bin/sh,
   // with the path as an argument, so that test keeps it.
-  fs::path FOddProgramWithoutPercent = FDir / "it's \"$HOME\" `id` \\ (1) ; |&<>~*?#" / "zorvat";
-  StartRecord FRecord{FDir / "record"};
+  fs::path oddProgramWithoutPercent_ = dir_ / "it's \"$HOME\" `id` \\ (1) ; |&<>~*?#" / "zorvat";
+  StartRecord record_{dir_ / "record"};
 };
 
 TEST_F(LaunchedAutostartTest, ALauncherStartsTheRegisteredProgramWhateverItsPath) {
-  StartRecord::MakeRecorder(FOddProgramWithoutPercent);
-  SetStartupEntry(FOddProgramWithoutPercent.string(), false, false);
+  StartRecord::MakeRecorder(oddProgramWithoutPercent_);
+  SetStartupEntry(oddProgramWithoutPercent_.string(), false, false);
   Launch(MachineEntry());
-  const test::Started started = FRecord.Wait();
-  EXPECT_EQ(started.program, FOddProgramWithoutPercent.string());
+  const test::Started started = record_.Wait();
+  EXPECT_EQ(started.program, oddProgramWithoutPercent_.string());
   EXPECT_EQ(started.arguments, std::vector<std::string>{"--minimized"});
   EXPECT_TRUE(fs::exists(MachineEntry())) << "the lasting entry stays";
 }
 
 TEST_F(LaunchedAutostartTest, TheRunOnceEntryRemovesItselfAndStartsTheProgram) {
-  StartRecord::MakeRecorder(FOddProgram);
-  SetStartupEntry(FOddProgram.string(), true, false);
+  StartRecord::MakeRecorder(oddProgram_);
+  SetStartupEntry(oddProgram_.string(), true, false);
   Launch(MachineEntry("-once"));
-  const test::Started started = FRecord.Wait();
-  EXPECT_EQ(started.program, FOddProgram.string());
+  const test::Started started = record_.Wait();
+  EXPECT_EQ(started.program, oddProgram_.string());
   EXPECT_EQ(started.arguments, std::vector<std::string>{"--minimized"});
   EXPECT_FALSE(fs::exists(MachineEntry("-once")));
 }

@@ -29,7 +29,7 @@ using Kind = ControlAnswer::Kind;
 class UiThread {
  public:
   explicit UiThread(QueuedMainThread& queue)
-      : FThread([this, &queue](std::stop_token stop) {
+      : thread_([this, &queue](std::stop_token stop) {
           while (!stop.stop_requested()) {
             queue.RunPending();
             std::this_thread::sleep_for(5ms);
@@ -37,7 +37,7 @@ class UiThread {
         }) {}
 
  private:
-  std::jthread FThread;
+  std::jthread thread_;
 };
 
 // A text answer of every width of UTF-8 character, between runs of ASCII long and short.

@@ -35,11 +35,11 @@ std::vector<std::string> Names(const fs::path& folder) {
 // Sets the process's umask for the lifetime of the object.
 class ScopedUmask {
  public:
-  explicit ScopedUmask(mode_t mask) : FOld(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(FOld); }
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
 
  private:
-  mode_t FOld;
+  mode_t old_;
 };
 
 TEST(WriteFileAtomically, ReplacesOrKeepsAnExistingFileAsAsked) {

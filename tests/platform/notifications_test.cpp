@@ -35,22 +35,22 @@ class Answers {
  public:
   std::function<void(const std::string&)> Receiver() {
     return [this](const std::string& key) {
-      const std::lock_guard lock(FMutex);
-      FKeys.push_back(key);
-      FChanged.notify_all();
+      const std::lock_guard lock(mutex_);
+      keys_.push_back(key);
+      changed_.notify_all();
     };
   }
   // Once there are `count` of them, or the time-out passed.
   std::vector<std::string> Wait(std::size_t count) {
-    std::unique_lock lock(FMutex);
-    FChanged.wait_for(lock, 30s, [&] { return FKeys.size() >= count; });
-    return FKeys;
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 30s, [&] { return keys_.size() >= count; });
+    return keys_;
   }
 
  private:
-  std::mutex FMutex;
-  std::condition_variable FChanged;
-  std::vector<std::string> FKeys;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> keys_;
 };
 
 struct MarkupCase {

@@ -20,8 +20,8 @@ constexpr const char* kAuthorisationNeeded = "org.freedesktop.DBus.Error.Interac
 
 class PowerActionsTest : public ::testing::Test {
  protected:
-  test::PrivateSystemBus FBus;
-  test::LogindMock FLogind;
+  test::PrivateSystemBus bus_;
+  test::LogindMock logind_;
 };
 
 struct ActionCase {
@@ -51,10 +51,10 @@ TEST_F(PowerActionsTest, EachActionCallsItsLogindMethodWithItsArguments) {
   for (const ActionCase& c : Actions()) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(c.action());
-    EXPECT_EQ(FLogind.Calls(c.method), Calls{c.arguments});
+    EXPECT_EQ(logind_.Calls(c.method), Calls{c.arguments});
   }
   // and no action ran another's method
-  for (const ActionCase& c : Actions()) EXPECT_EQ(FLogind.Calls(c.method).size(), 1u) << c.method;
+  for (const ActionCase& c : Actions()) EXPECT_EQ(logind_.Calls(c.method).size(), 1u) << c.method;
 }
 
 // Shut down, restart and log off raise the refusal with logind's message; the other actions
@@ -64,7 +64,7 @@ TEST_F(PowerActionsTest, ARefusalIsRaisedForTheSessionAndTheMachinesEndAndElseGi
     for (const char* error : {kAccessDenied, kAuthorisationNeeded}) {
       SCOPED_TRACE(std::string(c.name) + ": " + error);
       const std::string message = std::string("Refused ") + c.method;
-      FLogind.SetError(c.method, c.signature, error, message);
+      logind_.SetError(c.method, c.signature, error, message);
       if (!c.raisesWhenRefused) {
         EXPECT_FALSE(c.action());
         continue;
@@ -76,7 +76,7 @@ TEST_F(PowerActionsTest, ARefusalIsRaisedForTheSessionAndTheMachinesEndAndElseGi
         EXPECT_EQ(std::string(e.what()), message);
       }
     }
-    EXPECT_EQ(FLogind.Calls(c.method).size(), 2u) << c.method;
+    EXPECT_EQ(logind_.Calls(c.method).size(), 2u) << c.method;
   }
 }
 
@@ -99,11 +99,11 @@ TEST_F(PowerActionsTest, SuspendAndHibernateAreNotAskedForUnlessPermitted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.query) + " = " + c.answer);
-    FLogind.SetAnswer(c.query, c.answer);
-    const std::size_t before = FLogind.Calls(c.method).size();
+    logind_.SetAnswer(c.query, c.answer);
+    const std::size_t before = logind_.Calls(c.method).size();
     EXPECT_EQ(c.allowed(), c.expected);
     EXPECT_EQ(c.action(), c.expected);
-    EXPECT_EQ(FLogind.Calls(c.method).size(), before + (c.expected ? 1 : 0));
+    EXPECT_EQ(logind_.Calls(c.method).size(), before + (c.expected ? 1 : 0));
   }
 }
 
@@ -124,10 +124,10 @@ TEST_F(PowerActionsTest, AChallengedActionIsAskedForInteractively) {
   for (const Case& c : cases) {
     for (const auto& [answer, interactive] : {std::pair{"challenge", "true"}, std::pair{"yes", "false"}}) {
       SCOPED_TRACE(std::string(c.query) + " = " + answer);
-      FLogind.SetAnswer(c.query, answer);
+      logind_.SetAnswer(c.query, answer);
       EXPECT_TRUE(c.action());
-      ASSERT_FALSE(FLogind.Calls(c.method).empty());
-      EXPECT_EQ(FLogind.Calls(c.method).back(), std::vector<std::string>{interactive});
+      ASSERT_FALSE(logind_.Calls(c.method).empty());
+      EXPECT_EQ(logind_.Calls(c.method).back(), std::vector<std::string>{interactive});
     }
   }
 }
@@ -135,13 +135,13 @@ TEST_F(PowerActionsTest, AChallengedActionIsAskedForInteractively) {
 TEST_F(PowerActionsTest, ShutdownPermissionFollowsCanPowerOff) {
   for (const auto& [answer, expected] :
        std::vector<std::pair<const char*, bool>>{{"yes", true}, {"challenge", true}, {"no", false}, {"na", false}}) {
-    FLogind.SetAnswer("CanPowerOff", answer);
+    logind_.SetAnswer("CanPowerOff", answer);
     EXPECT_EQ(IsPwrShutdownAllowed(), expected) << answer;
   }
 }
 
 TEST_F(PowerActionsTest, OtherLogindErrorsGiveFalse) {
-  FLogind.SetError("PowerOff", "b", "org.freedesktop.login1.OperationInProgress", "Busy");
+  logind_.SetError("PowerOff", "b", "org.freedesktop.login1.OperationInProgress", "Busy");
   EXPECT_FALSE(ShutdownSystem());
 }
 

@@ -44,28 +44,28 @@ TEST(RealTimeTimer, SleepsUntilItsMoment) {
 class Watchdog {
  public:
   explicit Watchdog(RealTimeTimer& timer)
-      : FThread([this, &timer] {
-          std::unique_lock lock(FMutex);
-          if (FDone.wait_for(lock, 20s, [this] { return FDismissed; })) return;
-          FFired = true;
+      : thread_([this, &timer] {
+          std::unique_lock lock(mutex_);
+          if (done_.wait_for(lock, 20s, [this] { return dismissed_; })) return;
+          fired_ = true;
           timer.WakeUp();
         }) {}
   ~Watchdog() {
     {
-      const std::lock_guard lock(FMutex);
-      FDismissed = true;
+      const std::lock_guard lock(mutex_);
+      dismissed_ = true;
     }
-    FDone.notify_all();
-    FThread.join();
+    done_.notify_all();
+    thread_.join();
   }
-  bool Fired() const { return FFired; }
+  bool Fired() const { return fired_; }
 
  private:
-  std::mutex FMutex;
-  std::condition_variable FDone;
-  bool FDismissed = false;
-  std::atomic<bool> FFired{false};
-  std::thread FThread;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool dismissed_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
 };
 
 TEST(RealTimeTimer, AWakeUpEndsTheSleepInProgressOrTheNext) {

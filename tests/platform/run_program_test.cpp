@@ -31,24 +31,24 @@ fs::path Folder(const fs::path& path) {
 
 class ScopedCwd {
  public:
-  explicit ScopedCwd(const fs::path& folder) : FOld(fs::current_path()) { fs::current_path(folder); }
-  ~ScopedCwd() { fs::current_path(FOld); }
+  explicit ScopedCwd(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
+  ~ScopedCwd() { fs::current_path(old_); }
   ScopedCwd(const ScopedCwd&) = delete;
   ScopedCwd& operator=(const ScopedCwd&) = delete;
 
  private:
-  fs::path FOld;
+  fs::path old_;
 };
 
 class RunProgramTest : public ::testing::Test {
  protected:
   static std::string Real(const fs::path& path) { return fs::weakly_canonical(path).string(); }
 
-  test::TempDir FDir;
-  fs::path FRecordPath = FDir / "record";
-  fs::path FCwdPath = Folder(FDir / "cwd");
-  StartRecord FRecord{FRecordPath};
-  ScopedCwd FCwd{FCwdPath};
+  test::TempDir dir_;
+  fs::path recordPath_ = dir_ / "record";
+  fs::path cwdPath_ = Folder(dir_ / "cwd");
+  StartRecord record_{recordPath_};
+  ScopedCwd cwd_{cwdPath_};
 };
 
 TEST_F(RunProgramTest, FindsThePathAsWrittenThenInEachPathFolder) {
@@ -75,7 +75,7 @@ TEST_F(RunProgramTest, FindsThePathAsWrittenThenInEachPathFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path root = FDir / c.name;
+    const fs::path root = dir_ / c.name;
     for (const std::string& program : c.programs) StartRecord::MakeRecorder(root / program);
     fs::create_directories(root / "cwd");
     const ScopedCwd cwd(root / "cwd");
@@ -84,7 +84,7 @@ TEST_F(RunProgramTest, FindsThePathAsWrittenThenInEachPathFolder) {
     const test::ScopedEnv path("PATH", search.c_str());
 
     ASSERT_TRUE(RunProgram(c.written, ""));
-    const Started started = FRecord.Wait();
+    const Started started = record_.Wait();
     EXPECT_EQ(Real(started.program), Real(root / c.expected));
     EXPECT_EQ(started.folder, Real(root / c.folder));
   }
@@ -92,22 +92,22 @@ TEST_F(RunProgramTest, FindsThePathAsWrittenThenInEachPathFolder) {
 
 // An empty entry joins as "/" + path, so the path is taken from the root.
 TEST_F(RunProgramTest, AnEmptyPathEntryLooksFromTheRoot) {
-  const fs::path program = FDir / "elsewhere" / "tool";
+  const fs::path program = dir_ / "elsewhere" / "tool";
   StartRecord::MakeRecorder(program);
   const std::string fromRoot = program.string().substr(1);
   // The working folder (the path's folder part, relative to the current folder) must exist.
-  fs::create_directories(FCwdPath / fs::path(fromRoot).parent_path());
-  const std::string search = ":" + (FDir / "other").string();
+  fs::create_directories(cwdPath_ / fs::path(fromRoot).parent_path());
+  const std::string search = ":" + (dir_ / "other").string();
   const test::ScopedEnv path("PATH", search.c_str());
 
   ASSERT_TRUE(RunProgram(fromRoot, ""));
-  const Started started = FRecord.Wait();
+  const Started started = record_.Wait();
   EXPECT_EQ(started.program, program.string());
-  EXPECT_EQ(started.folder, Real(FCwdPath / fs::path(fromRoot).parent_path()));
+  EXPECT_EQ(started.folder, Real(cwdPath_ / fs::path(fromRoot).parent_path()));
 }
 
 TEST_F(RunProgramTest, ParametersArriveAsLiteralWordsWithoutAShell) {
-  const fs::path program = FDir / "bin" / "args";
+  const fs::path program = dir_ / "bin" / "args";
   StartRecord::MakeRecorder(program);
   struct Case {
     const char* parameters;
@@ -124,7 +124,7 @@ TEST_F(RunProgramTest, ParametersArriveAsLiteralWordsWithoutAShell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameters);
     ASSERT_TRUE(RunProgram(program.string(), c.parameters));
-    const Started started = FRecord.Wait();
+    const Started started = record_.Wait();
     EXPECT_EQ(started.arguments, c.words);
     EXPECT_EQ(started.folder, Real(program.parent_path()));
   }
@@ -132,37 +132,37 @@ TEST_F(RunProgramTest, ParametersArriveAsLiteralWordsWithoutAShell) {
 }
 
 TEST_F(RunProgramTest, AnOpenQuoteStartsNothing) {
-  const fs::path program = FDir / "bin" / "args";
+  const fs::path program = dir_ / "bin" / "args";
   StartRecord::MakeRecorder(program);
   EXPECT_FALSE(RunProgram(program.string(), "\"never closed"));
 }
 
 class OpenerTest : public RunProgramTest {
  protected:
-  OpenerTest() { StartRecord::MakeRecorder(FOpener); }
-  fs::path FOpener = FDir / "opener" / "xdg-open";
-  std::string FSearch = (FDir / "opener").string() + ":" + (FDir / "more").string();
-  test::ScopedEnv FPath{"PATH", FSearch.c_str()};
+  OpenerTest() { StartRecord::MakeRecorder(opener_); }
+  fs::path opener_ = dir_ / "opener" / "xdg-open";
+  std::string search_ = (dir_ / "opener").string() + ":" + (dir_ / "more").string();
+  test::ScopedEnv path_{"PATH", search_.c_str()};
 };
 
 TEST_F(OpenerTest, WebAddressesGoToTheOpenerAsWritten) {
   for (const char* address : {"http://example.com/", "HTTPS://Example.com/a b?x=1&y=$z", "ftp://host/file"}) {
     SCOPED_TRACE(address);
     ASSERT_TRUE(RunProgram(address, "--ignored"));
-    const Started started = FRecord.Wait();
-    EXPECT_EQ(started.program, FOpener.string());
+    const Started started = record_.Wait();
+    EXPECT_EQ(started.program, opener_.string());
     EXPECT_EQ(started.arguments, std::vector<std::string>{address});
   }
 }
 
 TEST_F(OpenerTest, ADocumentGoesToTheOpenerByItsFullPath) {
-  fs::create_directories(FCwdPath / "docs");
-  test::WriteFile(FCwdPath / "docs" / "notes.txt", "notes");
+  fs::create_directories(cwdPath_ / "docs");
+  test::WriteFile(cwdPath_ / "docs" / "notes.txt", "notes");
   ASSERT_TRUE(RunProgram("docs/notes.txt", "ignored"));
-  const Started started = FRecord.Wait();
-  EXPECT_EQ(started.program, FOpener.string());
-  EXPECT_EQ(started.arguments, std::vector<std::string>{(FCwdPath / "docs" / "notes.txt").string()});
-  EXPECT_EQ(started.folder, Real(FCwdPath / "docs"));
+  const Started started = record_.Wait();
+  EXPECT_EQ(started.program, opener_.string());
+  EXPECT_EQ(started.arguments, std::vector<std::string>{(cwdPath_ / "docs" / "notes.txt").string()});
+  EXPECT_EQ(started.folder, Real(cwdPath_ / "docs"));
 }
 
 // A program on a folder mounted without execution (as a temporary folder often is) cannot be
@@ -170,7 +170,7 @@ TEST_F(OpenerTest, ADocumentGoesToTheOpenerByItsFullPath) {
 // The mount is made in a mount namespace of a child process, so the machine never sees it.
 TEST_F(OpenerTest, AProgramThatCannotBeExecutedIsNeverHandedToTheOpener) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
-  const fs::path mounted = Folder(FDir / "noexec");
+  const fs::path mounted = Folder(dir_ / "noexec");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -189,15 +189,15 @@ TEST_F(OpenerTest, AProgramThatCannotBeExecutedIsNeverHandedToTheOpener) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // A recorder the opener might have started has long written its record by now.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(FRecord.Empty());
+  EXPECT_TRUE(record_.Empty());
 }
 
 TEST_F(RunProgramTest, GivesFalseWhenNothingCanBeStarted) {
-  StartRecord::MakeRecorder(FDir / "bin" / "missing-folder" / "tool");
-  test::WriteFile(FDir / "bin" / "garbage", "this is no program\n");
-  fs::permissions(FDir / "bin" / "garbage", fs::perms::owner_all);
-  test::WriteFile(FDir / "bin" / "page.html", "<p>");
-  const std::string search = (FDir / "bin").string();
+  StartRecord::MakeRecorder(dir_ / "bin" / "missing-folder" / "tool");
+  test::WriteFile(dir_ / "bin" / "garbage", "this is no program\n");
+  fs::permissions(dir_ / "bin" / "garbage", fs::perms::owner_all);
+  test::WriteFile(dir_ / "bin" / "page.html", "<p>");
+  const std::string search = (dir_ / "bin").string();
   const test::ScopedEnv path("PATH", search.c_str());
 
   EXPECT_FALSE(RunProgram("no-such-program", ""));
@@ -206,16 +206,16 @@ TEST_F(RunProgramTest, GivesFalseWhenNothingCanBeStarted) {
   EXPECT_FALSE(RunProgram("missing-folder/tool", "")) << "found on PATH, but its working folder does not exist";
   EXPECT_FALSE(RunProgram("page.html", "")) << "a document without an opener on PATH";
   EXPECT_FALSE(RunProgram("http://example.com/", "")) << "a web address without an opener on PATH";
-  EXPECT_TRUE(FRecord.Empty());
+  EXPECT_TRUE(record_.Empty());
 }
 
 // The program is started through an intermediate process that ends at once and is reaped,
 // so the caller has no child left behind, not even a zombie.
 TEST_F(RunProgramTest, LeavesNoChildProcessBehind) {
-  const fs::path program = FDir / "bin" / "tool";
+  const fs::path program = dir_ / "bin" / "tool";
   StartRecord::MakeRecorder(program);
   ASSERT_TRUE(RunProgram(program.string(), ""));
-  FRecord.Wait();
+  record_.Wait();
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
 }

@@ -83,13 +83,13 @@ mode_t Mode(const fs::path& path) {
 
 class ScopedUmask {
  public:
-  explicit ScopedUmask(mode_t mask) : FBefore(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(FBefore); }
+  explicit ScopedUmask(mode_t mask) : before_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(before_); }
   ScopedUmask(const ScopedUmask&) = delete;
   ScopedUmask& operator=(const ScopedUmask&) = delete;
 
  private:
-  mode_t FBefore;
+  mode_t before_;
 };
 
 class SecretServiceTest : public testing::Test {
@@ -104,23 +104,23 @@ class SecretServiceTest : public testing::Test {
   }
 
   std::unique_ptr<SecretStore> Open() {
-    return OpenSecretStore(FFallback.string(), [this](const std::string& message) { FLog.push_back(message); });
+    return OpenSecretStore(fallback_.string(), [this](const std::string& message) { log_.push_back(message); });
   }
   // Another daemon in place of the test's, on keyrings of its own.
   void UseKeyring(test::LoginKeyring login) {
-    FKeyring.reset();
-    FKeyring = std::make_unique<test::KeyringDaemon>(login);
+    keyring_.reset();
+    keyring_ = std::make_unique<test::KeyringDaemon>(login);
   }
 
-  std::unique_ptr<test::KeyringDaemon> FKeyring = std::make_unique<test::KeyringDaemon>();
-  TempDir FDir;
-  fs::path FFallback = FDir / "config" / "Zorvat.secrets";
-  std::vector<std::string> FLog;
+  std::unique_ptr<test::KeyringDaemon> keyring_ = std::make_unique<test::KeyringDaemon>();
+  TempDir dir_;
+  fs::path fallback_ = dir_ / "config" / "Zorvat.secrets";
+  std::vector<std::string> log_;
 };
 
 TEST_F(SecretServiceTest, KeepsSecretsInTheKeyringAndWritesNoFile) {
   ExpectKeepsSecrets([this] { return Open(); });
-  EXPECT_FALSE(fs::exists(FFallback.parent_path()));
+  EXPECT_FALSE(fs::exists(fallback_.parent_path()));
 }
 
 TEST_F(SecretServiceTest, TheItemOutlivesTheDaemonAndOtherClientsFindIt) {
@@ -128,7 +128,7 @@ TEST_F(SecretServiceTest, TheItemOutlivesTheDaemonAndOtherClientsFindIt) {
   store->Store(kProxyPasswordSecret, "Pr0xy pass\nword");
   // An item of the session collection would be gone: the default collection is kept on disk.
   // The store that spoke to the daemon before goes on with the new one.
-  FKeyring->Restart();
+  keyring_->Restart();
   EXPECT_EQ(store->Lookup(kProxyPasswordSecret).Value(), "Pr0xy pass\nword");
   // Found by its attribute "name" alone.
   const std::string found = test::OutputOf({ZORVAT_TEST_SECRET_TOOL, "search", "--all", "name", "proxy"});
@@ -139,10 +139,10 @@ TEST_F(SecretServiceTest, TheItemOutlivesTheDaemonAndOtherClientsFindIt) {
 }
 
 TEST_F(SecretServiceTest, SecretsLeftInTheFileMoveIntoTheKeyring) {
-  SecretFile(FFallback).Store(kProxyPasswordSecret, "kept while no keyring ran");
-  SecretFile(FFallback).Store(kModemPasswordSecret, "the modem's");
+  SecretFile(fallback_).Store(kProxyPasswordSecret, "kept while no keyring ran");
+  SecretFile(fallback_).Store(kModemPasswordSecret, "the modem's");
   const std::unique_ptr<SecretStore> store = Open();
-  EXPECT_FALSE(fs::exists(FFallback));
+  EXPECT_FALSE(fs::exists(fallback_));
   EXPECT_EQ(store->Lookup(kProxyPasswordSecret).Value(), "kept while no keyring ran");
   EXPECT_EQ(store->Lookup(kModemPasswordSecret).Value(), "the modem's");
   EXPECT_EQ(test::OutputOf({ZORVAT_TEST_SECRET_TOOL, "lookup", "name", "modem"}), "the modem's");
@@ -154,21 +154,21 @@ TEST_F(SecretServiceTest, SecretsLeftInTheFileMoveIntoTheKeyring) {
 TEST_F(SecretServiceTest, AKeyringThatCannotStoreHasTheFileKeepTheSecretsAndSaysSoOnce) {
   UseKeyring(test::LoginKeyring::Missing);
   ExpectKeepsSecrets([this] { return Open(); });
-  FLog.clear();
+  log_.clear();
   const std::unique_ptr<SecretStore> store = Open();
   store->Store(kModemPasswordSecret, "typed without a keyring");
   store->Store(kProxyPasswordSecret, "and another");
-  EXPECT_EQ(SecretFile(FFallback).Lookup(kModemPasswordSecret).Value(), "typed without a keyring");
-  EXPECT_EQ(Mode(FFallback), 0600u);
-  ASSERT_EQ(FLog.size(), 1u);
-  EXPECT_NE(FLog[0].find("collection/login"), std::string::npos) << FLog[0];
-  EXPECT_NE(FLog[0].find(FFallback.string()), std::string::npos) << FLog[0];
+  EXPECT_EQ(SecretFile(fallback_).Lookup(kModemPasswordSecret).Value(), "typed without a keyring");
+  EXPECT_EQ(Mode(fallback_), 0600u);
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_NE(log_[0].find("collection/login"), std::string::npos) << log_[0];
+  EXPECT_NE(log_[0].find(fallback_.string()), std::string::npos) << log_[0];
 }
 
 TEST_F(SecretServiceTest, ALockedKeyringIsNoAnswerAndWhatIsTypedMeanwhileIsKept) {
   const std::unique_ptr<SecretStore> store = Open();
   store->Store(kModemPasswordSecret, "kept before the lock");
-  FKeyring->LockLogin();
+  keyring_->LockLogin();
 
   const SecretLookup locked = store->Lookup(kModemPasswordSecret);
   EXPECT_TRUE(locked.IsUnreadable()) << "read as " << (locked.IsAbsent() ? "absent" : "found");
@@ -179,7 +179,7 @@ TEST_F(SecretServiceTest, ALockedKeyringIsNoAnswerAndWhatIsTypedMeanwhileIsKept)
 
   // The locked collection takes no item: the new value goes to the file and wins there.
   store->Store(kModemPasswordSecret, "typed while locked");
-  EXPECT_EQ(FLog.size(), 1u);
+  EXPECT_EQ(log_.size(), 1u);
   EXPECT_EQ(store->Lookup(kModemPasswordSecret).Value(), "typed while locked");
   EXPECT_EQ(Open()->Lookup(kModemPasswordSecret).Value(), "typed while locked");
 }
@@ -199,19 +199,19 @@ class NoSecretServiceTest : public testing::TestWithParam<NoService> {
  protected:
   void SetUp() override {
     if (GetParam() == NoService::EmptySessionBus) {
-      FBus = std::make_unique<test::PrivateSessionBus>();
+      bus_ = std::make_unique<test::PrivateSessionBus>();
     } else {
-      FAddress = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", nullptr);
+      address_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", nullptr);
     }
   }
-  std::unique_ptr<SecretStore> Open() const { return OpenSecretStore(FFallback.string()); }
+  std::unique_ptr<SecretStore> Open() const { return OpenSecretStore(fallback_.string()); }
 
-  TempDir FDir;
+  TempDir dir_;
   // Without an address sd-bus and GLib look for the bus here; there is none.
-  ScopedEnv FRuntime{"XDG_RUNTIME_DIR", FDir.Path().c_str()};
-  std::unique_ptr<test::PrivateSessionBus> FBus;
-  std::unique_ptr<ScopedEnv> FAddress;
-  fs::path FFallback = FDir / "config" / "zorvat" / "Zorvat.secrets";
+  ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.Path().c_str()};
+  std::unique_ptr<test::PrivateSessionBus> bus_;
+  std::unique_ptr<ScopedEnv> address_;
+  fs::path fallback_ = dir_ / "config" / "zorvat" / "Zorvat.secrets";
 };
 
 TEST_P(NoSecretServiceTest, KeepsSecretsInAFileOfTheUsersAlone) {
@@ -221,15 +221,15 @@ TEST_P(NoSecretServiceTest, KeepsSecretsInAFileOfTheUsersAlone) {
   const std::unique_ptr<SecretStore> store = Open();
   for (std::size_t i = 0; i < OddSecrets().size(); ++i) store->Store("odd" + std::to_string(i), OddSecrets()[i].bytes);
 
-  EXPECT_EQ(Mode(FFallback), 0600u);
-  EXPECT_EQ(Mode(FFallback.parent_path()), 0700u);
-  EXPECT_EQ(Mode(FFallback.parent_path().parent_path()), 0700u);
-  const std::string bytes = ReadFile(FFallback);
+  EXPECT_EQ(Mode(fallback_), 0600u);
+  EXPECT_EQ(Mode(fallback_.parent_path()), 0700u);
+  EXPECT_EQ(Mode(fallback_.parent_path().parent_path()), 0700u);
+  const std::string bytes = ReadFile(fallback_);
   for (const OddSecret& secret : OddSecrets()) {
     EXPECT_EQ(bytes.find(secret.bytes), std::string::npos) << secret.what << " stands in the file";
   }
   std::set<std::string> files;
-  for (const auto& entry : fs::directory_iterator(FFallback.parent_path())) files.insert(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(fallback_.parent_path())) files.insert(entry.path().filename());
   EXPECT_EQ(files, std::set<std::string>{"Zorvat.secrets"});
 }
 

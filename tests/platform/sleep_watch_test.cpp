@@ -21,7 +21,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 class SleepWatchTest : public ::testing::Test {
  protected:
   bool HoldsOurLock(const std::string& what = "sleep") {
-    for (const test::Inhibitor& inhibitor : FLogind.Inhibitors()) {
+    for (const test::Inhibitor& inhibitor : logind_.Inhibitors()) {
       if (inhibitor.what == what && inhibitor.mode == "delay" && inhibitor.who == GetAppTitle()) return true;
     }
     return false;
@@ -37,8 +37,8 @@ class SleepWatchTest : public ::testing::Test {
     return true;
   }
 
-  test::PrivateSystemBus FBus;
-  test::LogindMock FLogind;
+  test::PrivateSystemBus bus_;
+  test::LogindMock logind_;
 };
 
 TEST_F(SleepWatchTest, BeforeSleepRunsWhileTheDelayLockIsHeldAndAfterResumeTakesItAgain) {
@@ -51,13 +51,13 @@ TEST_F(SleepWatchTest, BeforeSleepRunsWhileTheDelayLockIsHeldAndAfterResumeTakes
   });
   EXPECT_TRUE(HoldsOurLock());
 
-  FLogind.EmitPrepareForSleep(true);
+  logind_.EmitPrepareForSleep(true);
   auto before = lockedDuringCallback.get_future();
   ASSERT_EQ(before.wait_for(kPatience), std::future_status::ready);
   EXPECT_TRUE(before.get());
   EXPECT_TRUE(EventuallyHoldsOurLock(false)) << "the lock was not released after the callback";
 
-  FLogind.EmitPrepareForSleep(false);
+  logind_.EmitPrepareForSleep(false);
   auto after = resumed.get_future();
   ASSERT_EQ(after.wait_for(kPatience), std::future_status::ready);
   EXPECT_TRUE(EventuallyHoldsOurLock(true)) << "no new lock after the resume";
@@ -71,7 +71,7 @@ TEST_F(SleepWatchTest, AFailingCallbackStillReleasesTheLock) {
                                         },
                                         {},
                                         {}});
-  FLogind.EmitPrepareForSleep(true);
+  logind_.EmitPrepareForSleep(true);
   ASSERT_EQ(called.get_future().wait_for(kPatience), std::future_status::ready);
   EXPECT_TRUE(EventuallyHoldsOurLock(false));
 }
@@ -87,8 +87,8 @@ TEST_F(SleepWatchTest, AShutdownIsToldAndWaitsUntilTheSubscriptionEnds) {
   std::promise<void> told;
   auto subscription = WatchSleep({{}, {}, [&] { told.set_value(); }});
   EXPECT_TRUE(HoldsOurLock("shutdown"));
-  FLogind.EmitPrepareForShutdown(false);  // a shutdown called off is no news
-  FLogind.EmitPrepareForShutdown(true);
+  logind_.EmitPrepareForShutdown(false);  // a shutdown called off is no news
+  logind_.EmitPrepareForShutdown(true);
   ASSERT_EQ(told.get_future().wait_for(kPatience), std::future_status::ready);
   EXPECT_TRUE(HoldsOurLock("shutdown"));
   subscription.reset();

@@ -17,17 +17,17 @@ namespace {
 class GnomeProxySettings {
  public:
   explicit GnomeProxySettings(const std::string& keyfile) {
-    std::filesystem::create_directories(FConfig / "glib-2.0/settings");
+    std::filesystem::create_directories(config_ / "glib-2.0/settings");
     Write(keyfile);
   }
-  void Write(const std::string& keyfile) const { test::WriteFile(FConfig / "glib-2.0/settings/keyfile", keyfile); }
+  void Write(const std::string& keyfile) const { test::WriteFile(config_ / "glib-2.0/settings/keyfile", keyfile); }
 
  private:
-  const test::TempDir FConfig;
-  const test::ScopedEnv FHome{"XDG_CONFIG_HOME", FConfig.Path().c_str()};
-  const test::ScopedEnv FBackend{"GSETTINGS_BACKEND", "keyfile"};
-  const test::ScopedEnv FDesktop{"DESKTOP_SESSION", "gnome"};
-  const test::ScopedEnv FEnvironment{"http_proxy", "http://127.0.0.1:3128"};
+  const test::TempDir config_;
+  const test::ScopedEnv home_{"XDG_CONFIG_HOME", config_.Path().c_str()};
+  const test::ScopedEnv backend_{"GSETTINGS_BACKEND", "keyfile"};
+  const test::ScopedEnv desktop_{"DESKTOP_SESSION", "gnome"};
+  const test::ScopedEnv environment_{"http_proxy", "http://127.0.0.1:3128"};
 };
 
 TEST(SystemProxy, TakesHostAndPortFromTheEnvironment) {

@@ -31,39 +31,39 @@ class Changes {
  public:
   std::function<void()> Receiver() {
     return [this] {
-      const std::lock_guard lock(FMutex);
-      ++FCount;
-      FChanged.notify_all();
+      const std::lock_guard lock(mutex_);
+      ++count_;
+      changed_.notify_all();
     };
   }
   // True once a word came, false after the time-out.
   bool Wait() {
-    std::unique_lock lock(FMutex);
-    return FChanged.wait_for(lock, 30s, [&] { return FCount > 0; });
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [&] { return count_ > 0; });
   }
   int Count() {
-    const std::lock_guard lock(FMutex);
-    return FCount;
+    const std::lock_guard lock(mutex_);
+    return count_;
   }
 
  private:
-  std::mutex FMutex;
-  std::condition_variable FChanged;
-  int FCount = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
 };
 
 // An X tray as the system tray protocol has it: a window that owns _NET_SYSTEM_TRAY_S0 and
 // tells every client so with a MANAGER message on the root window.
 class XTray {
  public:
-  XTray() : FX(linux_backend::ConnectToX()) {
-    if (!FX) throw std::runtime_error("no X display for the tray");
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FX.get())).data;
-    const xcb_window_t window = xcb_generate_id(FX.get());
-    xcb_create_window(FX.get(), XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
+  XTray() : xConnection_(linux_backend::ConnectToX()) {
+    if (!xConnection_) throw std::runtime_error("no X display for the tray");
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xConnection_.get())).data;
+    const xcb_window_t window = xcb_generate_id(xConnection_.get());
+    xcb_create_window(xConnection_.get(), XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     const xcb_atom_t selection = Atom("_NET_SYSTEM_TRAY_S0");
-    xcb_set_selection_owner(FX.get(), window, selection, XCB_CURRENT_TIME);
+    xcb_set_selection_owner(xConnection_.get(), window, selection, XCB_CURRENT_TIME);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -72,18 +72,20 @@ class XTray {
     message.data.data32[0] = XCB_CURRENT_TIME;
     message.data.data32[1] = selection;
     message.data.data32[2] = window;
-    xcb_send_event(FX.get(), 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&message));
-    xcb_flush(FX.get());
+    xcb_send_event(xConnection_.get(), 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(xConnection_.get());
   }
 
  private:
   xcb_atom_t Atom(const char* name) {
     const linux_backend::XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        FX.get(), xcb_intern_atom(FX.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+        xConnection_.get(), xcb_intern_atom(xConnection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
     return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
 
-  linux_backend::XcbConnectionPtr FX;
+  linux_backend::XcbConnectionPtr xConnection_;
 };
 
 TEST(TrayHostWatch, AWatcherThatComesToTheSessionBusIsTold) {

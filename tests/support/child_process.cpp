@@ -55,24 +55,24 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int stdoutFd, i
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
   if (stdinFd >= 0) ::posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
-  const int r = ::posix_spawnp(&FPid, pointers[0], &actions, nullptr, pointers.data(), environ);
+  const int r = ::posix_spawnp(&pid_, pointers[0], &actions, nullptr, pointers.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   if (r != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(r));
 }
 
 ChildProcess::~ChildProcess() {
   if (!Running()) return;
-  ::kill(FPid, SIGTERM);
-  if (!WaitForEnd(FPid, kEndPatience)) {
-    ::kill(FPid, SIGKILL);
-    WaitForEnd(FPid, kEndPatience);
+  ::kill(pid_, SIGTERM);
+  if (!WaitForEnd(pid_, kEndPatience)) {
+    ::kill(pid_, SIGKILL);
+    WaitForEnd(pid_, kEndPatience);
   }
 }
 
 bool ChildProcess::Running() {
-  if (FPid < 0) return false;
-  if (::waitpid(FPid, nullptr, WNOHANG) == 0) return true;
-  FPid = -1;
+  if (pid_ < 0) return false;
+  if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+  pid_ = -1;
   return false;
 }
 
@@ -135,13 +135,13 @@ XServer::XServer() {
   // Xvfb picks a free display and tells its number once it accepts connections. Without
   // -noreset it would reset, refusing connections for a moment, whenever its last client
   // leaves.
-  FServer = std::make_unique<ChildProcess>(
+  server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{ZORVAT_TEST_XVFB, "-displayfd", "1", "-nolisten", "tcp", "-noreset"}, ends[1]);
   ::close(ends[1]);
   const std::string number = ReadLine(ends[0], 30);
   ::close(ends[0]);
   if (number.empty()) throw std::runtime_error("Xvfb did not start");
-  FDisplay = ":" + number;
+  display_ = ":" + number;
 }
 
 }  // namespace zorvat::test

@@ -24,7 +24,7 @@ class ChildProcess {
   bool Running();
 
  private:
-  pid_t FPid = -1;
+  pid_t pid_ = -1;
 };
 
 // Runs argv to its end; its exit status, or -1 when it did not end normally.
@@ -42,11 +42,11 @@ class XServer {
  public:
   XServer();
   // ":N", for $DISPLAY.
-  const std::string& Display() const { return FDisplay; }
+  const std::string& Display() const { return display_; }
 
  private:
-  std::unique_ptr<ChildProcess> FServer;
-  std::string FDisplay;
+  std::unique_ptr<ChildProcess> server_;
+  std::string display_;
 };
 
 }  // namespace zorvat::test

@@ -102,14 +102,14 @@ const MenuItem* MenuItem::Find(const std::vector<std::string>& labels) const {
 }
 
 DbusMenuClient::DbusMenuClient(std::string busName, std::string menuPath)
-    : FBusName(std::move(busName)), FPath(std::move(menuPath)), FBus(OpenPrivateSessionBus()) {}
+    : busName_(std::move(busName)), path_(std::move(menuPath)), bus_(OpenPrivateSessionBus()) {}
 
 MenuItem DbusMenuClient::Layout(std::int32_t parentId) {
   BusError error;
   sd_bus_message* reply = nullptr;
-  CheckCall(sd_bus_call_method(FBus.get(), FBusName.c_str(), FPath.c_str(), kMenuInterface, "GetLayout", error.Get(),
+  CheckCall(sd_bus_call_method(bus_.get(), busName_.c_str(), path_.c_str(), kMenuInterface, "GetLayout", error.Get(),
                                &reply, "iias", parentId, -1, 0),
-            error, "GetLayout " + std::to_string(parentId) + " on " + FBusName + FPath);
+            error, "GetLayout " + std::to_string(parentId) + " on " + busName_ + path_);
   const MessagePtr owner(reply);
   std::uint32_t revision = 0;
   CheckRead(sd_bus_message_read_basic(reply, 'u', &revision), "read the menu's revision");
@@ -119,9 +119,9 @@ MenuItem DbusMenuClient::Layout(std::int32_t parentId) {
 std::string DbusMenuClient::TextDirection() {
   BusError error;
   char* text = nullptr;
-  CheckCall(sd_bus_get_property_string(FBus.get(), FBusName.c_str(), FPath.c_str(), kMenuInterface, "TextDirection",
+  CheckCall(sd_bus_get_property_string(bus_.get(), busName_.c_str(), path_.c_str(), kMenuInterface, "TextDirection",
                                        error.Get(), &text),
-            error, "menu property TextDirection of " + FBusName + FPath);
+            error, "menu property TextDirection of " + busName_ + path_);
   std::string direction = text;
   std::free(text);
   return direction;
@@ -130,9 +130,9 @@ std::string DbusMenuClient::TextDirection() {
 bool DbusMenuClient::AboutToShow(std::int32_t id) {
   BusError error;
   sd_bus_message* reply = nullptr;
-  CheckCall(sd_bus_call_method(FBus.get(), FBusName.c_str(), FPath.c_str(), kMenuInterface, "AboutToShow", error.Get(),
+  CheckCall(sd_bus_call_method(bus_.get(), busName_.c_str(), path_.c_str(), kMenuInterface, "AboutToShow", error.Get(),
                                &reply, "i", id),
-            error, "AboutToShow " + std::to_string(id) + " on " + FBusName + FPath);
+            error, "AboutToShow " + std::to_string(id) + " on " + busName_ + path_);
   const MessagePtr owner(reply);
   int needUpdate = 0;
   CheckRead(sd_bus_message_read_basic(reply, 'b', &needUpdate), "read AboutToShow's answer");
@@ -143,9 +143,9 @@ void DbusMenuClient::SendEvent(std::int32_t id, const std::string& eventId) {
   BusError error;
   // The time a shell sends is its X server's; Qt ignores it, as it ignores the data.
   const auto timestamp = static_cast<std::uint32_t>(std::time(nullptr));
-  CheckCall(sd_bus_call_method(FBus.get(), FBusName.c_str(), FPath.c_str(), kMenuInterface, "Event", error.Get(),
+  CheckCall(sd_bus_call_method(bus_.get(), busName_.c_str(), path_.c_str(), kMenuInterface, "Event", error.Get(),
                                nullptr, "isvu", id, eventId.c_str(), "i", 0, timestamp),
-            error, "Event " + eventId + " for " + std::to_string(id) + " on " + FBusName + FPath);
+            error, "Event " + eventId + " for " + std::to_string(id) + " on " + busName_ + path_);
 }
 
 void DbusMenuClient::ClickPath(const std::vector<std::string>& labels) {
@@ -154,7 +154,7 @@ void DbusMenuClient::ClickPath(const std::vector<std::string>& labels) {
   // A shell offers no click on an item the user cannot see or use, nor opens such a submenu.
   const auto reach = [&](const std::vector<std::string>& way) {
     const MenuItem* item = root.Find(way);
-    if (item == nullptr) throw std::runtime_error("no menu item " + JoinPath(way) + " in " + FBusName + FPath);
+    if (item == nullptr) throw std::runtime_error("no menu item " + JoinPath(way) + " in " + busName_ + path_);
     if (!item->visible || !item->enabled) {
       throw std::runtime_error("menu item " + JoinPath(way) + " is " + (item->visible ? "disabled" : "hidden"));
     }

@@ -60,9 +60,9 @@ class DbusMenuClient {
   void ClickPath(const std::vector<std::string>& labels);
 
  private:
-  std::string FBusName;
-  std::string FPath;
-  linux_backend::BusPtr FBus;
+  std::string busName_;
+  std::string path_;
+  linux_backend::BusPtr bus_;
 };
 
 }  // namespace zorvat::test

@@ -47,23 +47,29 @@ const DesktopAccount& DesktopAccount::Get() {
 
 Compositor::Compositor(Kind kind, const std::string& swayConfig) {
   const DesktopAccount& account = DesktopAccount::Get();
-  fs::permissions(FDir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  FRuntime = (FDir / "runtime").string();
-  const fs::path home = FDir / "home";
-  fs::create_directory(FRuntime);
+  fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  runtime_ = (dir_ / "runtime").string();
+  const fs::path home = dir_ / "home";
+  fs::create_directory(runtime_);
   fs::create_directory(home);
-  GiveTo(FRuntime, account, fs::perms::owner_all);
+  GiveTo(runtime_, account, fs::perms::owner_all);
   GiveTo(home, account, fs::perms::owner_all);
-  const std::string log = (FDir / "log").string();
+  const std::string log = (dir_ / "log").string();
   WriteFile(log, "");
   GiveTo(log, account, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
 
-  std::vector<std::string> command{"setpriv", "--reuid=" + std::to_string(account.uid),
-                                   "--regid=" + std::to_string(account.gid), "--init-groups", "env", "-i",
-                                   "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + FRuntime, "HOME=" + home.string(),
+  std::vector<std::string> command{"setpriv",
+                                   "--reuid=" + std::to_string(account.uid),
+                                   "--regid=" + std::to_string(account.gid),
+                                   "--init-groups",
+                                   "env",
+                                   "-i",
+                                   "PATH=/usr/bin:/bin",
+                                   "XDG_RUNTIME_DIR=" + runtime_,
+                                   "HOME=" + home.string(),
                                    "DBUS_SESSION_BUS_ADDRESS=" + BusAddress()};
   if (kind == Kind::Sway) {
-    const std::string config = (FDir / "sway.conf").string();
+    const std::string config = (dir_ / "sway.conf").string();
     WriteFile(config, "output HEADLESS-1 resolution 1280x800\nxwayland disable\n" + swayConfig + "\n");
     fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     command.insert(command.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
@@ -73,7 +79,7 @@ Compositor::Compositor(Kind kind, const std::string& swayConfig) {
                                    "exec mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 2>>\"$0\"",
                                    log});
   }
-  FProcess = std::make_unique<ChildProcess>(command);
+  process_ = std::make_unique<ChildProcess>(command);
   kind == Kind::Sway ? WaitForSway() : WaitForMutter();
 }
 
@@ -81,16 +87,16 @@ Compositor::~Compositor() = default;
 
 void Compositor::WaitForSway() {
   const auto deadline = std::chrono::steady_clock::now() + kStartTime;
-  while (std::chrono::steady_clock::now() < deadline && FProcess->Running()) {
+  while (std::chrono::steady_clock::now() < deadline && process_->Running()) {
     std::string wayland;
     bool ipc = false;
-    for (const fs::directory_entry& entry : fs::directory_iterator(FRuntime)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(runtime_)) {
       const std::string name = entry.path().filename().string();
       if (name.rfind("wayland-", 0) == 0 && entry.path().extension() != ".lock") wayland = entry.path().string();
       if (name.rfind("sway-ipc.", 0) == 0) ipc = true;
     }
     if (!wayland.empty() && ipc) {
-      FWaylandDisplay = wayland;
+      waylandDisplay_ = wayland;
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -106,11 +112,11 @@ void Compositor::WaitForMutter() {
   }
 }
 
-std::string Compositor::Log() const { return ReadFile(FDir / "log"); }
+std::string Compositor::Log() const { return ReadFile(dir_ / "log"); }
 
 std::string Compositor::SwayMsg(const std::vector<std::string>& arguments) const {
   std::string socket;
-  for (const fs::directory_entry& entry : fs::directory_iterator(FRuntime)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(runtime_)) {
     if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = entry.path().string();
   }
   std::vector<std::string> command{"swaymsg", "-s", socket};

@@ -34,8 +34,8 @@ class Compositor {
   Compositor& operator=(const Compositor&) = delete;
 
   // The Wayland socket's full path, for $WAYLAND_DISPLAY.
-  const std::string& WaylandDisplay() const { return FWaylandDisplay; }
-  const std::string& RuntimeDir() const { return FRuntime; }
+  const std::string& WaylandDisplay() const { return waylandDisplay_; }
+  const std::string& RuntimeDir() const { return runtime_; }
   // What the compositor has logged so far (sway logs at debug level).
   std::string Log() const;
   // swaymsg with `arguments`, its standard output.
@@ -45,10 +45,10 @@ class Compositor {
   void WaitForSway();
   void WaitForMutter();
 
-  TempDir FDir;
-  std::string FRuntime;
-  std::string FWaylandDisplay;
-  std::unique_ptr<ChildProcess> FProcess;
+  TempDir dir_;
+  std::string runtime_;
+  std::string waylandDisplay_;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 // Mutter's PowerSaveMode as its display configuration reports it on the test's session bus.

@@ -14,39 +14,39 @@ namespace zorvat::test {
 class FakeTaskRunner final : public TaskRunner {
  public:
   FakeTaskRunner(std::vector<std::string>& log, std::int32_t taskId, std::string values, std::int32_t taskType)
-      : FLog(log), FTaskID(taskId), FValues(std::move(values)), FTaskType(taskType) {}
-  ~FakeTaskRunner() override { FLog.push_back("destroy " + std::to_string(FTaskID)); }
+      : log_(log), taskID_(taskId), values_(std::move(values)), taskType_(taskType) {}
+  ~FakeTaskRunner() override { log_.push_back("destroy " + std::to_string(taskID_)); }
 
   void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
                   const std::string& progPath, const std::string& progParam, const RepeatRule& repeat) override {
-    FValues = Join(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
-    FTaskType = taskType;
-    FLog.push_back("update " + std::to_string(FTaskID) + " " + FValues);
+    values_ = Join(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
+    taskType_ = taskType;
+    log_.push_back("update " + std::to_string(taskID_) + " " + values_);
   }
   void Pause() override {
-    FPaused = true;
-    FLog.push_back("pause " + std::to_string(FTaskID));
+    paused_ = true;
+    log_.push_back("pause " + std::to_string(taskID_));
   }
   void Resume() override {
-    FPaused = false;
-    FLog.push_back("resume " + std::to_string(FTaskID));
+    paused_ = false;
+    log_.push_back("resume " + std::to_string(taskID_));
   }
   void Terminate() override {
-    FTerminated = true;
-    FLog.push_back("terminate " + std::to_string(FTaskID));
+    terminated_ = true;
+    log_.push_back("terminate " + std::to_string(taskID_));
   }
-  bool Terminated() const override { return FTerminated; }
-  std::int32_t TaskID() const override { return FTaskID; }
-  std::int32_t TaskType() const override { return FTaskType; }
-  std::string GetDescription() const override { return "task " + FValues; }
+  bool Terminated() const override { return terminated_; }
+  std::int32_t TaskID() const override { return taskID_; }
+  std::int32_t TaskType() const override { return taskType_; }
+  std::string GetDescription() const override { return "task " + values_; }
   std::optional<std::chrono::system_clock::time_point> NextRun() const override {
-    return FPaused || FTerminated ? std::nullopt : nextRun;
+    return paused_ || terminated_ ? std::nullopt : nextRun;
   }
 
   // What NextRun gives while the runner runs; a test sets it.
   std::optional<std::chrono::system_clock::time_point> nextRun;
 
-  bool Paused() const { return FPaused; }
+  bool Paused() const { return paused_; }
 
   // A repeat rule with every default (the rule of every row written before it existed) adds
   // nothing to the values; nor does the moment it was saved, which every save sets.
@@ -70,12 +70,12 @@ class FakeTaskRunner final : public TaskRunner {
   }
 
  private:
-  std::vector<std::string>& FLog;
-  std::int32_t FTaskID;
-  std::string FValues;
-  std::int32_t FTaskType;
-  bool FPaused = true;  // runners start paused
-  bool FTerminated = false;
+  std::vector<std::string>& log_;
+  std::int32_t taskID_;
+  std::string values_;
+  std::int32_t taskType_;
+  bool paused_ = true;  // runners start paused
+  bool terminated_ = false;
 };
 
 class FakeTaskRunnerFactory final : public TaskRunnerFactory {
@@ -93,7 +93,7 @@ class FakeTaskRunnerFactory final : public TaskRunnerFactory {
                        const RepeatRule& repeat) const override {
     return "task " + FakeTaskRunner::Join(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
   }
-  void SnoozeChanged() override { ++snoozeChanges; }
+  void WarningLeadChanged() override { ++snoozeChanges; }
 
   std::vector<std::string> log;
   int snoozeChanges = 0;

@@ -46,11 +46,11 @@ bool Alive(pid_t pid) {
 
 KeyringHome::KeyringHome() {
   // The daemon's sockets go into XDG_RUNTIME_DIR, which must be the user's alone.
-  std::filesystem::create_directories(FHome / "runtime");
-  ::chmod((FHome / "runtime").c_str(), 0700);
+  std::filesystem::create_directories(home_ / "runtime");
+  ::chmod((home_ / "runtime").c_str(), 0700);
 }
 
-KeyringDaemon::KeyringDaemon(LoginKeyring login) : FLogin(login) { Start(); }
+KeyringDaemon::KeyringDaemon(LoginKeyring login) : login_(login) { Start(); }
 
 void KeyringDaemon::LockLogin() {
   sd_bus* raw = nullptr;
@@ -79,7 +79,7 @@ void KeyringDaemon::Restart() {
 }
 
 void KeyringDaemon::Stop() {
-  FDaemon.reset();
+  daemon_.reset();
   // The bus lets the name go a moment after the process has gone; the next daemon must not
   // take the old one's name for its own.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
@@ -90,8 +90,8 @@ void KeyringDaemon::Stop() {
 }
 
 void KeyringDaemon::Start() {
-  if (FLogin == LoginKeyring::Missing) {
-    FDaemon = std::make_unique<ChildProcess>(
+  if (login_ == LoginKeyring::Missing) {
+    daemon_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{ZORVAT_TEST_KEYRING_DAEMON, "--foreground", "--components=secrets"});
     WaitUntilServing();
     return;
@@ -105,7 +105,7 @@ void KeyringDaemon::Start() {
     ::close(ends[0]);
     throw std::runtime_error("cannot hand the keyring password over");
   }
-  FDaemon = std::make_unique<ChildProcess>(
+  daemon_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{ZORVAT_TEST_KEYRING_DAEMON, "--foreground", "--unlock", "--components=secrets"}, -1,
       ends[0]);
   ::close(ends[0]);
@@ -114,7 +114,7 @@ void KeyringDaemon::Start() {
 
 void KeyringDaemon::WaitUntilServing() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
-  while (std::chrono::steady_clock::now() < deadline && FDaemon->Running()) {
+  while (std::chrono::steady_clock::now() < deadline && daemon_->Running()) {
     if (SecretServiceOwned()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -122,7 +122,7 @@ void KeyringDaemon::WaitUntilServing() {
 }
 
 InstalledKeyring::InstalledKeyring() {
-  const TempDir& home = FHome.Folder();
+  const TempDir& home = home_.Folder();
   // The bus starts the script with its own environment, which is the temporary home's. The
   // script leaves the daemon's process number behind, so the test can end it.
   const std::string script = (home / "start-keyring").string();
@@ -137,7 +137,7 @@ InstalledKeyring::InstalledKeyring() {
 }
 
 InstalledKeyring::~InstalledKeyring() {
-  const std::string pid = ReadFile(FHome.Folder() / "pid");
+  const std::string pid = ReadFile(home_.Folder() / "pid");
   if (pid.empty()) return;
   // Its parent is the bus, which may be gone already: it cannot be waited for, only watched.
   const pid_t daemon = std::stoi(pid);

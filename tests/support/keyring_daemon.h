@@ -16,14 +16,14 @@ namespace zorvat::test {
 class KeyringHome {
  public:
   KeyringHome();
-  const TempDir& Folder() const { return FHome; }
+  const TempDir& Folder() const { return home_; }
 
  private:
-  TempDir FHome;
-  ScopedEnv FHomeVariable{"HOME", FHome.Path().c_str()};
-  ScopedEnv FData{"XDG_DATA_HOME", (FHome / "data").c_str()};
-  ScopedEnv FConfig{"XDG_CONFIG_HOME", (FHome / "config").c_str()};
-  ScopedEnv FRuntime{"XDG_RUNTIME_DIR", (FHome / "runtime").c_str()};
+  TempDir home_;
+  ScopedEnv homeVariable_{"HOME", home_.Path().c_str()};
+  ScopedEnv data_{"XDG_DATA_HOME", (home_ / "data").c_str()};
+  ScopedEnv config_{"XDG_CONFIG_HOME", (home_ / "config").c_str()};
+  ScopedEnv runtime_{"XDG_RUNTIME_DIR", (home_ / "runtime").c_str()};
 };
 
 // How the daemon finds the user's keyrings.
@@ -55,9 +55,9 @@ class KeyringDaemon {
   // Ends the daemon and waits until the bus has let its name go.
   void Stop();
 
-  LoginKeyring FLogin;
-  KeyringHome FHome;
-  std::unique_ptr<ChildProcess> FDaemon;
+  LoginKeyring login_;
+  KeyringHome home_;
+  std::unique_ptr<ChildProcess> daemon_;
 };
 
 // The daemon installed but not running, as a desktop that starts it on demand has it: a D-Bus
@@ -71,10 +71,10 @@ class InstalledKeyring {
   InstalledKeyring& operator=(const InstalledKeyring&) = delete;
 
   // For PrivateSessionBus.
-  std::string ServiceFolder() const { return (FHome.Folder() / "services").string(); }
+  std::string ServiceFolder() const { return (home_.Folder() / "services").string(); }
 
  private:
-  KeyringHome FHome;
+  KeyringHome home_;
 };
 
 }  // namespace zorvat::test

@@ -12,34 +12,34 @@
 
 namespace zorvat::test {
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : FHandler(std::move(handler)) {
-  FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(FListener, 16) != 0 || ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     throw std::runtime_error("the test's HTTP server could not listen on loopback");
   }
-  FPort = ntohs(address.sin_port);
-  FStopFd = ::eventfd(0, EFD_CLOEXEC);
-  FThread = std::thread([this] { Serve(); });
+  port_ = ntohs(address.sin_port);
+  stopFd_ = ::eventfd(0, EFD_CLOEXEC);
+  thread_ = std::thread([this] { Serve(); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
   const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(FStopFd, &one, sizeof one);
-  FThread.join();
-  ::close(FListener);
-  ::close(FStopFd);
+  [[maybe_unused]] const ssize_t n = ::write(stopFd_, &one, sizeof one);
+  thread_.join();
+  ::close(listener_);
+  ::close(stopFd_);
 }
 
-std::string LoopbackHttpServer::Address() const { return "127.0.0.1:" + std::to_string(FPort); }
+std::string LoopbackHttpServer::Address() const { return "127.0.0.1:" + std::to_string(port_); }
 
 std::vector<std::string> LoopbackHttpServer::Requests() const {
-  const std::lock_guard lock(FMutex);
-  return FRequests;
+  const std::lock_guard lock(mutex_);
+  return requests_;
 }
 
 bool LoopbackHttpServer::WaitForRequests(std::size_t count, double seconds) const {
@@ -53,10 +53,10 @@ bool LoopbackHttpServer::WaitForRequests(std::size_t count, double seconds) cons
 
 void LoopbackHttpServer::Serve() {
   while (true) {
-    pollfd fds[2] = {{FListener, POLLIN, 0}, {FStopFd, POLLIN, 0}};
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents != 0) return;
-    const int connection = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
     Answer(connection);
     ::close(connection);
@@ -67,20 +67,20 @@ void LoopbackHttpServer::Answer(int connection) {
   std::string head;
   char buffer[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
-    pollfd fds[2] = {{connection, POLLIN, 0}, {FStopFd, POLLIN, 0}};
+    pollfd fds[2] = {{connection, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     if (::poll(fds, 2, 5000) <= 0 || fds[1].revents != 0) return;
     const ssize_t n = ::read(connection, buffer, sizeof buffer);
     if (n <= 0) return;
     head.append(buffer, static_cast<std::size_t>(n));
   }
   {
-    const std::lock_guard lock(FMutex);
-    FRequests.push_back(head);
+    const std::lock_guard lock(mutex_);
+    requests_.push_back(head);
   }
-  const std::optional<std::string> response = FHandler(head);
+  const std::optional<std::string> response = handler_(head);
   if (!response) {
     // Unanswered: held until the client gives up or the server ends.
-    pollfd fds[2] = {{connection, POLLIN, 0}, {FStopFd, POLLIN, 0}};
+    pollfd fds[2] = {{connection, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     while (::poll(fds, 2, -1) > 0 && fds[1].revents == 0 && ::read(connection, buffer, sizeof buffer) > 0) {
     }
     return;

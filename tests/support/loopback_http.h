@@ -22,7 +22,7 @@ class LoopbackHttpServer {
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-  int Port() const { return FPort; }
+  int Port() const { return port_; }
   // "127.0.0.1:port".
   std::string Address() const;
   // Each request's head, from the request line to the empty line, in arrival order.
@@ -34,13 +34,13 @@ class LoopbackHttpServer {
   void Serve();
   void Answer(int connection);
 
-  Handler FHandler;
-  int FListener = -1;
-  int FStopFd = -1;
-  int FPort = 0;
-  mutable std::mutex FMutex;
-  std::vector<std::string> FRequests;
-  std::thread FThread;
+  Handler handler_;
+  int listener_ = -1;
+  int stopFd_ = -1;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
 };
 
 // A complete response: the status line, the headers given, then the body.

@@ -26,32 +26,32 @@ bool Readable(int fd) {
 
 ModemStandIn::ModemStandIn(const NetworkNamespace& ns, std::string greeting,
                            std::function<void(const std::string&)> received)
-    : FGreeting(std::move(greeting)), FReceived(std::move(received)) {
+    : greeting_(std::move(greeting)), received_(std::move(received)) {
   ns.Run([&] {
-    FListener.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const int on = 1;
-    ::setsockopt(FListener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(listener_.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(kTelnetPort);
     ::inet_pton(AF_INET, ns.Address().c_str(), &at.sin_addr);
-    if (::bind(FListener.Get(), reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
-        ::listen(FListener.Get(), 16) != 0) {
+    if (::bind(listener_.Get(), reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        ::listen(listener_.Get(), 16) != 0) {
       throw std::runtime_error("the modem stand-in cannot listen at " + ns.Address());
     }
   });
-  FThread = std::thread([this] { Serve(); });
+  thread_ = std::thread([this] { Serve(); });
 }
 
 ModemStandIn::~ModemStandIn() {
-  FStop = true;
-  FThread.join();
+  stop_ = true;
+  thread_.join();
 }
 
 void ModemStandIn::Serve() {
-  while (!FStop) {
-    if (!Readable(FListener.Get())) continue;
-    UniqueFd connection(::accept4(FListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+  while (!stop_) {
+    if (!Readable(listener_.Get())) continue;
+    UniqueFd connection(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (connection.Valid()) Session(std::move(connection));
   }
 }
@@ -59,38 +59,38 @@ void ModemStandIn::Serve() {
 void ModemStandIn::Session(UniqueFd connection) {
   std::size_t index = 0;
   {
-    const std::lock_guard lock(FMutex);
-    index = FSessions.size();
-    FSessions.emplace_back();
+    const std::lock_guard lock(mutex_);
+    index = sessions_.size();
+    sessions_.emplace_back();
   }
-  if (!FGreeting.empty()) ::send(connection.Get(), FGreeting.data(), FGreeting.size(), MSG_NOSIGNAL);
+  if (!greeting_.empty()) ::send(connection.Get(), greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
   std::array<char, 4096> buffer{};
-  while (!FStop) {
+  while (!stop_) {
     if (!Readable(connection.Get())) continue;
     const ssize_t size = ::recv(connection.Get(), buffer.data(), buffer.size(), 0);
     if (size <= 0) break;
     std::string bytes;
     {
-      const std::lock_guard lock(FMutex);
-      FSessions[index].append(buffer.data(), static_cast<std::size_t>(size));
-      bytes = FSessions[index];
+      const std::lock_guard lock(mutex_);
+      sessions_[index].append(buffer.data(), static_cast<std::size_t>(size));
+      bytes = sessions_[index];
     }
-    if (FReceived) FReceived(bytes);
+    if (received_) received_(bytes);
   }
-  const std::lock_guard lock(FMutex);
-  ++FClosed;
-  FChanged.notify_all();
+  const std::lock_guard lock(mutex_);
+  ++closed_;
+  changed_.notify_all();
 }
 
 std::vector<std::string> ModemStandIn::Sessions() const {
-  const std::lock_guard lock(FMutex);
-  return FSessions;
+  const std::lock_guard lock(mutex_);
+  return sessions_;
 }
 
 std::vector<std::string> ModemStandIn::ClosedSessions(std::size_t count, std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(FMutex);
-  FChanged.wait_for(lock, timeout, [&] { return FClosed >= count; });
-  return FSessions;
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return closed_ >= count; });
+  return sessions_;
 }
 
 }  // namespace zorvat::test

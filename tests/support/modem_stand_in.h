@@ -37,15 +37,15 @@ class ModemStandIn {
   void Serve();
   void Session(linux_backend::UniqueFd connection);
 
-  linux_backend::UniqueFd FListener;
-  std::string FGreeting;
-  std::function<void(const std::string&)> FReceived;
-  mutable std::mutex FMutex;
-  mutable std::condition_variable FChanged;
-  std::vector<std::string> FSessions;
-  std::size_t FClosed = 0;
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
+  linux_backend::UniqueFd listener_;
+  std::string greeting_;
+  std::function<void(const std::string&)> received_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::string> sessions_;
+  std::size_t closed_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 }  // namespace zorvat::test

@@ -20,11 +20,11 @@ class NetworkNamespace {
   NetworkNamespace(const NetworkNamespace&) = delete;
   NetworkNamespace& operator=(const NetworkNamespace&) = delete;
 
-  const std::string& Name() const { return FName; }
+  const std::string& Name() const { return name_; }
   // The namespace's own address, dotted.
-  const std::string& Address() const { return FAddress; }
+  const std::string& Address() const { return address_; }
   // An address of the subnet that nobody holds.
-  const std::string& VacantAddress() const { return FVacant; }
+  const std::string& VacantAddress() const { return vacant_; }
 
   // Takes the namespace's end of the pair down (its address stops answering) or up again.
   void SetLinkUp(bool up) const;
@@ -37,11 +37,11 @@ class NetworkNamespace {
  private:
   void Remove() const;
 
-  std::string FName;
-  std::string FHostLink;
-  std::string FInnerLink;
-  std::string FAddress;
-  std::string FVacant;
+  std::string name_;
+  std::string hostLink_;
+  std::string innerLink_;
+  std::string address_;
+  std::string vacant_;
 };
 
 // Every packet of one IP protocol (IPPROTO_TCP, IPPROTO_ICMP) that reaches the namespace, as
@@ -54,10 +54,10 @@ class PacketWatch {
   PacketWatch& operator=(const PacketWatch&) = delete;
 
  private:
-  int FSocket = -1;
-  std::function<void(const std::vector<std::uint8_t>&)> FSeen;
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
+  int socket_ = -1;
+  std::function<void(const std::vector<std::uint8_t>&)> seen_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 // The ip command; throws naming the command when it fails.

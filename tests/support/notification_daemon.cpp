@@ -82,7 +82,7 @@ NotificationDaemon::NotificationDaemon(const std::string& capabilities) {
   if (!capabilities.empty()) {
     command.insert(command.end(), {"--parameters", "{\"capabilities\": \"" + capabilities + "\"}"});
   }
-  FMock = std::make_unique<ChildProcess>(command);
+  mock_ = std::make_unique<ChildProcess>(command);
   const BusPtr bus = OpenPrivateSessionBus();
   // A daemon not up by then is broken; the test fails rather than hangs.
   if (!WaitForOwner(bus.get(), kService, true, std::chrono::seconds(30))) {

@@ -42,7 +42,7 @@ class NotificationDaemon {
   void Choose(std::uint32_t id, const std::string& key) const;
 
  private:
-  std::unique_ptr<ChildProcess> FMock;
+  std::unique_ptr<ChildProcess> mock_;
 };
 
 }  // namespace zorvat::test

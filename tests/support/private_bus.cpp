@@ -99,31 +99,31 @@ void WaitForService(sd_bus* bus, const char* service, ChildProcess& mock) {
 
 PrivateBus::PrivateBus(BusKind kind, const std::string& serviceFolder, bool anonymous) {
   // A compositor a test runs as another account connects here too; the bus lets every user in.
-  std::filesystem::permissions(FDir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+  std::filesystem::permissions(dir_.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
                                                 std::filesystem::perms::others_exec);
-  const std::string config = (FDir / "bus.conf").string();
-  WriteFile(config, BusConfig(kind, (FDir / "socket").string(), serviceFolder, anonymous));
+  const std::string config = (dir_ / "bus.conf").string();
+  WriteFile(config, BusConfig(kind, (dir_ / "socket").string(), serviceFolder, anonymous));
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  FDaemon = std::make_unique<ChildProcess>(
+  daemon_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{ZORVAT_TEST_DBUS_DAEMON, "--config-file=" + config, "--nofork", "--nopidfile",
                                "--nosyslog", "--print-address"},
       ends[1]);
   ::close(ends[1]);
-  FAddressText = ReadLine(ends[0], kStartSeconds);
+  addressText_ = ReadLine(ends[0], kStartSeconds);
   ::close(ends[0]);
-  if (FAddressText.empty()) throw std::runtime_error("the private dbus-daemon did not start");
+  if (addressText_.empty()) throw std::runtime_error("the private dbus-daemon did not start");
   const char* variable = kind == BusKind::System ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS";
-  FAddress = std::make_unique<ScopedEnv>(variable, FAddressText.c_str());
+  address_ = std::make_unique<ScopedEnv>(variable, addressText_.c_str());
 }
 
 PrivateBus::~PrivateBus() = default;
 
 LogindMock::LogindMock() {
-  FMock = std::make_unique<ChildProcess>(
+  mock_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{ZORVAT_TEST_PYTHON, "-m", "dbusmock", "--system", "--template", "logind"});
   const BusPtr bus = Connect();
-  WaitForService(bus.get(), linux_backend::kLogindService, *FMock);
+  WaitForService(bus.get(), linux_backend::kLogindService, *mock_);
 }
 
 LogindMock::~LogindMock() = default;
@@ -189,37 +189,37 @@ std::vector<Inhibitor> LogindMock::Inhibitors() {
 }
 
 MockService::MockService(BusKind kind, std::string service, std::string path, std::string interface)
-    : FKind(kind), FService(std::move(service)), FPath(std::move(path)), FInterface(std::move(interface)) {
-  FMock = std::make_unique<ChildProcess>(std::vector<std::string>{
-      ZORVAT_TEST_PYTHON, "-m", "dbusmock", kind == BusKind::System ? "--system" : "--session", FService, FPath,
-      FInterface});
-  const BusPtr bus = Connect(FKind);
-  WaitForService(bus.get(), FService.c_str(), *FMock);
+    : kind_(kind), service_(std::move(service)), path_(std::move(path)), interface_(std::move(interface)) {
+  mock_ = std::make_unique<ChildProcess>(std::vector<std::string>{ZORVAT_TEST_PYTHON, "-m", "dbusmock",
+                                                                  kind == BusKind::System ? "--system" : "--session",
+                                                                  service_, path_, interface_});
+  const BusPtr bus = Connect(kind_);
+  WaitForService(bus.get(), service_.c_str(), *mock_);
 }
 
 MockService::~MockService() = default;
 
 void MockService::AddMethod(const std::string& name, const std::string& inSignature, const std::string& outSignature,
                             const std::string& code) {
-  const BusPtr bus = Connect(FKind);
+  const BusPtr bus = Connect(kind_);
   BusError error;
-  Check(sd_bus_call_method(bus.get(), FService.c_str(), FPath.c_str(), kMockInterface, "AddMethod", error.Get(),
-                           nullptr, "sssss", FInterface.c_str(), name.c_str(), inSignature.c_str(),
+  Check(sd_bus_call_method(bus.get(), service_.c_str(), path_.c_str(), kMockInterface, "AddMethod", error.Get(),
+                           nullptr, "sssss", interface_.c_str(), name.c_str(), inSignature.c_str(),
                            outSignature.c_str(), code.c_str()),
         error, "AddMethod " + name);
 }
 
 void MockService::AddIntProperty(const std::string& name, std::int32_t value) {
-  const BusPtr bus = Connect(FKind);
+  const BusPtr bus = Connect(kind_);
   BusError error;
-  Check(sd_bus_call_method(bus.get(), FService.c_str(), FPath.c_str(), kMockInterface, "AddProperty", error.Get(),
-                           nullptr, "ssv", FInterface.c_str(), name.c_str(), "i", value),
+  Check(sd_bus_call_method(bus.get(), service_.c_str(), path_.c_str(), kMockInterface, "AddProperty", error.Get(),
+                           nullptr, "ssv", interface_.c_str(), name.c_str(), "i", value),
         error, "AddProperty " + name);
 }
 
 std::vector<std::vector<std::string>> MockService::Calls(const std::string& method) {
-  const BusPtr bus = Connect(FKind);
-  return MockCalls(bus.get(), FService.c_str(), FPath.c_str(), method);
+  const BusPtr bus = Connect(kind_);
+  return MockCalls(bus.get(), service_.c_str(), path_.c_str(), method);
 }
 
 }  // namespace zorvat::test

@@ -25,13 +25,13 @@ class PrivateBus {
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
 
-  const std::string& Address() const { return FAddressText; }
+  const std::string& Address() const { return addressText_; }
 
  private:
-  TempDir FDir;
-  std::unique_ptr<ChildProcess> FDaemon;
-  std::string FAddressText;
-  std::unique_ptr<ScopedEnv> FAddress;
+  TempDir dir_;
+  std::unique_ptr<ChildProcess> daemon_;
+  std::string addressText_;
+  std::unique_ptr<ScopedEnv> address_;
 };
 
 class PrivateSystemBus : public PrivateBus {
@@ -64,9 +64,9 @@ class MockService {
   std::vector<std::vector<std::string>> Calls(const std::string& method);
 
  private:
-  BusKind FKind;
-  std::string FService, FPath, FInterface;
-  std::unique_ptr<ChildProcess> FMock;
+  BusKind kind_;
+  std::string service_, path_, interface_;
+  std::unique_ptr<ChildProcess> mock_;
 };
 
 struct Inhibitor {
@@ -101,7 +101,7 @@ class LogindMock {
  private:
   void EmitManagerSignal(const std::string& name, bool start);
 
-  std::unique_ptr<ChildProcess> FMock;
+  std::unique_ptr<ChildProcess> mock_;
 };
 
 }  // namespace zorvat::test

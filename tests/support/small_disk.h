@@ -14,31 +14,31 @@ namespace zorvat::test {
 // can be filled to the last byte.
 class SmallDisk {
  public:
-  explicit SmallDisk(std::filesystem::path at) : FAt(std::move(at)) {
-    std::filesystem::create_directories(FAt);
-    FMounted = ::geteuid() == 0 &&
-               test::RunToEnd({"mount", "-t", "tmpfs", "-o", "size=512k,mode=700", "tmpfs", FAt.string()}) == 0;
+  explicit SmallDisk(std::filesystem::path at) : at_(std::move(at)) {
+    std::filesystem::create_directories(at_);
+    mounted_ = ::geteuid() == 0 &&
+               test::RunToEnd({"mount", "-t", "tmpfs", "-o", "size=512k,mode=700", "tmpfs", at_.string()}) == 0;
   }
   ~SmallDisk() {
-    if (FMounted) test::RunToEnd({"umount", "-l", FAt.string()});
+    if (mounted_) test::RunToEnd({"umount", "-l", at_.string()});
   }
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
 
-  bool Mounted() const { return FMounted; }
-  const std::filesystem::path& Path() const { return FAt; }
+  bool Mounted() const { return mounted_; }
+  const std::filesystem::path& Path() const { return at_; }
   // Takes every byte left, in one file.
   void Fill() {
-    std::ofstream filler(FAt / "filler", std::ios::binary);
+    std::ofstream filler(at_ / "filler", std::ios::binary);
     const std::string block(4096, '\0');
     while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
     }
   }
-  void Free() { std::filesystem::remove(FAt / "filler"); }
+  void Free() { std::filesystem::remove(at_ / "filler"); }
 
  private:
-  std::filesystem::path FAt;
-  bool FMounted = false;
+  std::filesystem::path at_;
+  bool mounted_ = false;
 };
 
 }  // namespace zorvat::test

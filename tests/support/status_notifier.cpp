@@ -27,15 +27,15 @@ std::string ReadText(sd_bus_message* message, char type, const std::string& what
 
 }  // namespace
 
-StatusNotifierWatcherMock::StatusNotifierWatcherMock() : FBus(OpenPrivateSessionBus()) { Start(); }
+StatusNotifierWatcherMock::StatusNotifierWatcherMock() : bus_(OpenPrivateSessionBus()) { Start(); }
 
 StatusNotifierWatcherMock::~StatusNotifierWatcherMock() = default;
 
 void StatusNotifierWatcherMock::Start() {
-  FMock = std::make_unique<ChildProcess>(std::vector<std::string>{ZORVAT_TEST_PYTHON, "-m", "dbusmock", "--session",
+  mock_ = std::make_unique<ChildProcess>(std::vector<std::string>{ZORVAT_TEST_PYTHON, "-m", "dbusmock", "--session",
                                                                   "--template", ZORVAT_TEST_WATCHER_TEMPLATE});
-  for (const auto end = std::chrono::steady_clock::now() + kTrayTimeout; !NameHasOwner(FBus.get(), kWatcherService);) {
-    if (!FMock->Running()) throw std::runtime_error("the StatusNotifierWatcher mock ended while starting");
+  for (const auto end = std::chrono::steady_clock::now() + kTrayTimeout; !NameHasOwner(bus_.get(), kWatcherService);) {
+    if (!mock_->Running()) throw std::runtime_error("the StatusNotifierWatcher mock ended while starting");
     if (std::chrono::steady_clock::now() >= end) {
       throw std::runtime_error("the StatusNotifierWatcher mock did not come up on the private session bus");
     }
@@ -50,8 +50,8 @@ void StatusNotifierWatcherMock::Restart() {
 }
 
 void StatusNotifierWatcherMock::Stop() {
-  FMock.reset();
-  if (!WaitForOwner(FBus.get(), kWatcherService, false, kTrayTimeout)) {
+  mock_.reset();
+  if (!WaitForOwner(bus_.get(), kWatcherService, false, kTrayTimeout)) {
     throw std::runtime_error(std::string(kWatcherService) + " still has an owner after its mock ended");
   }
 }
@@ -59,7 +59,7 @@ void StatusNotifierWatcherMock::Stop() {
 std::vector<ItemAddress> StatusNotifierWatcherMock::Registrations() {
   BusError error;
   sd_bus_message* reply = nullptr;
-  CheckCall(sd_bus_call_method(FBus.get(), kWatcherService, kWatcherPath, kMockInterface, "GetRegistrations",
+  CheckCall(sd_bus_call_method(bus_.get(), kWatcherService, kWatcherPath, kMockInterface, "GetRegistrations",
                                error.Get(), &reply, ""),
             error, "GetRegistrations");
   const MessagePtr owner(reply);
@@ -83,7 +83,9 @@ std::optional<ItemAddress> StatusNotifierWatcherMock::WaitForItem(std::chrono::m
   }
 }
 
-std::vector<std::string> StatusNotifierWatcherMock::RegisteredItems() { return RegisteredStatusNotifierItems(FBus.get()); }
+std::vector<std::string> StatusNotifierWatcherMock::RegisteredItems() {
+  return RegisteredStatusNotifierItems(bus_.get());
+}
 
 std::vector<std::string> RegisteredStatusNotifierItems(sd_bus* bus) {
   BusError error;
@@ -101,15 +103,15 @@ std::vector<std::string> RegisteredStatusNotifierItems(sd_bus* bus) {
 }
 
 StatusNotifierItemClient::StatusNotifierItemClient(ItemAddress address)
-    : FAddress(std::move(address)), FBus(OpenPrivateSessionBus()) {}
+    : address_(std::move(address)), bus_(OpenPrivateSessionBus()) {}
 
 std::string StatusNotifierItemClient::TextProperty(const char* name, char type) {
   BusError error;
   sd_bus_message* reply = nullptr;
   const char signature[] = {type, '\0'};
-  CheckCall(sd_bus_get_property(FBus.get(), FAddress.busName.c_str(), FAddress.objectPath.c_str(), kItemInterface, name,
+  CheckCall(sd_bus_get_property(bus_.get(), address_.busName.c_str(), address_.objectPath.c_str(), kItemInterface, name,
                                 error.Get(), &reply, signature),
-            error, std::string("item property ") + name + " of " + FAddress.busName);
+            error, std::string("item property ") + name + " of " + address_.busName);
   const MessagePtr owner(reply);
   return ReadText(reply, type, name);
 }
@@ -124,18 +126,18 @@ std::string StatusNotifierItemClient::Menu() { return TextProperty("Menu", 'o');
 bool StatusNotifierItemClient::ItemIsMenu() {
   BusError error;
   int value = 0;
-  CheckCall(sd_bus_get_property_trivial(FBus.get(), FAddress.busName.c_str(), FAddress.objectPath.c_str(),
+  CheckCall(sd_bus_get_property_trivial(bus_.get(), address_.busName.c_str(), address_.objectPath.c_str(),
                                         kItemInterface, "ItemIsMenu", error.Get(), 'b', &value),
-            error, "item property ItemIsMenu of " + FAddress.busName);
+            error, "item property ItemIsMenu of " + address_.busName);
   return value != 0;
 }
 
 ItemToolTip StatusNotifierItemClient::ToolTip() {
   BusError error;
   sd_bus_message* reply = nullptr;
-  CheckCall(sd_bus_get_property(FBus.get(), FAddress.busName.c_str(), FAddress.objectPath.c_str(), kItemInterface,
+  CheckCall(sd_bus_get_property(bus_.get(), address_.busName.c_str(), address_.objectPath.c_str(), kItemInterface,
                                 "ToolTip", error.Get(), &reply, "(sa(iiay)ss)"),
-            error, "item property ToolTip of " + FAddress.busName);
+            error, "item property ToolTip of " + address_.busName);
   const MessagePtr owner(reply);
   ItemToolTip tip;
   CheckRead(sd_bus_message_enter_container(reply, 'r', "sa(iiay)ss"), "enter the tool tip");
@@ -149,9 +151,9 @@ ItemToolTip StatusNotifierItemClient::ToolTip() {
 std::vector<IconPixmap> StatusNotifierItemClient::IconPixmaps() {
   BusError error;
   sd_bus_message* reply = nullptr;
-  CheckCall(sd_bus_get_property(FBus.get(), FAddress.busName.c_str(), FAddress.objectPath.c_str(), kItemInterface,
+  CheckCall(sd_bus_get_property(bus_.get(), address_.busName.c_str(), address_.objectPath.c_str(), kItemInterface,
                                 "IconPixmap", error.Get(), &reply, "a(iiay)"),
-            error, "item property IconPixmap of " + FAddress.busName);
+            error, "item property IconPixmap of " + address_.busName);
   const MessagePtr owner(reply);
   std::vector<IconPixmap> pixmaps;
   CheckRead(sd_bus_message_enter_container(reply, 'a', "(iiay)"), "enter the icon's pictures");
@@ -170,9 +172,9 @@ std::vector<IconPixmap> StatusNotifierItemClient::IconPixmaps() {
 
 void StatusNotifierItemClient::Call(const char* method, std::int32_t x, std::int32_t y) {
   BusError error;
-  CheckCall(sd_bus_call_method(FBus.get(), FAddress.busName.c_str(), FAddress.objectPath.c_str(), kItemInterface,
+  CheckCall(sd_bus_call_method(bus_.get(), address_.busName.c_str(), address_.objectPath.c_str(), kItemInterface,
                                method, error.Get(), nullptr, "ii", x, y),
-            error, std::string(method) + " on " + FAddress.busName);
+            error, std::string(method) + " on " + address_.busName);
 }
 
 void StatusNotifierItemClient::Activate(std::int32_t x, std::int32_t y) { Call("Activate", x, y); }

@@ -76,9 +76,8 @@ class StatusNotifierWatcherMock {
   void Start();
 
  private:
-
-  linux_backend::BusPtr FBus;
-  std::unique_ptr<ChildProcess> FMock;
+  linux_backend::BusPtr bus_;
+  std::unique_ptr<ChildProcess> mock_;
 };
 
 struct ItemToolTip {
@@ -98,7 +97,7 @@ class StatusNotifierItemClient {
  public:
   explicit StatusNotifierItemClient(ItemAddress address);
 
-  const ItemAddress& Address() const { return FAddress; }
+  const ItemAddress& Address() const { return address_; }
 
   ItemToolTip ToolTip();
   std::string Id();
@@ -120,8 +119,8 @@ class StatusNotifierItemClient {
   std::string TextProperty(const char* name, char type);
   void Call(const char* method, std::int32_t x, std::int32_t y);
 
-  ItemAddress FAddress;
-  linux_backend::BusPtr FBus;
+  ItemAddress address_;
+  linux_backend::BusPtr bus_;
 };
 
 }  // namespace zorvat::test

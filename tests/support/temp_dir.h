@@ -16,20 +16,20 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorvat-test-XXXXXX").string();
-    FPath = ::mkdtemp(pattern.data());
+    path_ = ::mkdtemp(pattern.data());
   }
   ~TempDir() {
     std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
+    std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& Path() const { return FPath; }
-  std::filesystem::path operator/(const std::string& name) const { return FPath / name; }
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
  private:
-  std::filesystem::path FPath;
+  std::filesystem::path path_;
 };
 
 inline std::string ReadFile(const std::filesystem::path& path) {
@@ -44,34 +44,34 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& cont
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : FName(name) {
-    if (const char* old = std::getenv(name)) FOld = old, FHadOld = true;
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
     value ? ::setenv(name, value, 1) : ::unsetenv(name);
   }
-  ~ScopedEnv() { FHadOld ? ::setenv(FName.c_str(), FOld.c_str(), 1) : ::unsetenv(FName.c_str()); }
+  ~ScopedEnv() { hadOld_ ? ::setenv(name_.c_str(), old_.c_str(), 1) : ::unsetenv(name_.c_str()); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  std::string FName;
-  std::string FOld;
-  bool FHadOld = false;
+  std::string name_;
+  std::string old_;
+  bool hadOld_ = false;
 };
 
 // TZ set to `zone` for the lifetime of the object; the C library reads it at once, and reads
 // the restored one when the object goes.
 class ScopedZone {
  public:
-  explicit ScopedZone(const char* zone) : FZone(std::in_place, "TZ", zone) { ::tzset(); }
+  explicit ScopedZone(const char* zone) : zone_(std::in_place, "TZ", zone) { ::tzset(); }
   ~ScopedZone() {
-    FZone.reset();
+    zone_.reset();
     ::tzset();
   }
   ScopedZone(const ScopedZone&) = delete;
   ScopedZone& operator=(const ScopedZone&) = delete;
 
  private:
-  std::optional<ScopedEnv> FZone;
+  std::optional<ScopedEnv> zone_;
 };
 
 }  // namespace zorvat::test

@@ -54,14 +54,14 @@ class Child {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    const int error = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error("cannot start " + words.front() + ": " + std::to_string(error));
   }
   ~Child() {
-    if (FStatus) return;
-    ::kill(FPid, SIGKILL);
-    ::waitpid(FPid, nullptr, 0);
+    if (status_) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -69,24 +69,24 @@ class Child {
   // The exit code, or nothing when the program is still running after `timeout` (or ended by
   // a signal).
   std::optional<int> Exit(std::chrono::milliseconds timeout) {
-    for (const auto end = std::chrono::steady_clock::now() + timeout; !FStatus;) {
+    for (const auto end = std::chrono::steady_clock::now() + timeout; !status_;) {
       int status = 0;
-      if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-        FStatus = status;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
       } else if (std::chrono::steady_clock::now() >= end) {
         return std::nullopt;
       } else {
         std::this_thread::sleep_for(10ms);
       }
     }
-    return WIFEXITED(*FStatus) ? std::optional(WEXITSTATUS(*FStatus)) : std::nullopt;
+    return WIFEXITED(*status_) ? std::optional(WEXITSTATUS(*status_)) : std::nullopt;
   }
-  void Signal(int signal) const { ::kill(FPid, signal); }
-  pid_t Pid() const { return FPid; }
+  void Signal(int signal) const { ::kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
 
  private:
-  pid_t FPid = -1;
-  std::optional<int> FStatus;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
 };
 
 // Copies of the program in a test folder of their own, started as a user starts them.

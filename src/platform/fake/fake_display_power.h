@@ -9,22 +9,22 @@ namespace zorvat::fake {
 
 class FakeDisplayPower final : public DisplayPower {
  public:
-  explicit FakeDisplayPower(bool result = true) : FResult(result) {}
+  explicit FakeDisplayPower(bool result = true) : result_(result) {}
   bool LowPower() override {
-    ++FLowPowerCalls;
-    return FResult;
+    ++lowPowerCalls_;
+    return result_;
   }
   bool On() override {
-    ++FOnCalls;
-    return FResult;
+    ++onCalls_;
+    return result_;
   }
-  int LowPowerCalls() const { return FLowPowerCalls; }
-  int OnCalls() const { return FOnCalls; }
+  int LowPowerCalls() const { return lowPowerCalls_; }
+  int OnCalls() const { return onCalls_; }
 
  private:
-  bool FResult;
-  std::atomic<int> FLowPowerCalls{0};
-  std::atomic<int> FOnCalls{0};
+  bool result_;
+  std::atomic<int> lowPowerCalls_{0};
+  std::atomic<int> onCalls_{0};
 };
 
 }  // namespace zorvat::fake

@@ -18,7 +18,7 @@ class FakeProgramOpener final : public ProgramOpener {
     bool operator==(const Opened&) const = default;
   };
 
-  explicit FakeProgramOpener(bool result = true) : FResult(result) {}
+  explicit FakeProgramOpener(bool result = true) : result_(result) {}
   bool OpenAddress(const std::string& address) override { return Record({address, {}, {}}); }
   bool OpenFile(const std::string& file, const std::string& parameters, const std::string& folder) override {
     return Record({file, parameters, folder});
@@ -27,20 +27,20 @@ class FakeProgramOpener final : public ProgramOpener {
     return Record({file, parameters, folder});
   }
   std::vector<Opened> OpenedSoFar() const {
-    const std::lock_guard lock(FMutex);
-    return FOpened;
+    const std::lock_guard lock(mutex_);
+    return opened_;
   }
 
  private:
   bool Record(Opened opened) {
-    const std::lock_guard lock(FMutex);
-    FOpened.push_back(std::move(opened));
-    return FResult;
+    const std::lock_guard lock(mutex_);
+    opened_.push_back(std::move(opened));
+    return result_;
   }
 
-  mutable std::mutex FMutex;
-  bool FResult;
-  std::vector<Opened> FOpened;
+  mutable std::mutex mutex_;
+  bool result_;
+  std::vector<Opened> opened_;
 };
 
 }  // namespace zorvat::fake

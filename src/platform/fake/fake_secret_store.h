@@ -11,42 +11,42 @@ namespace zorvat::fake {
 class FakeSecretStore final : public SecretStore {
  public:
   SecretLookup Lookup(const std::string& name) override {
-    const std::lock_guard lock(FMutex);
-    ++FLookups;
+    const std::lock_guard lock(mutex_);
+    ++lookups_;
     try {
       Check("look up", name);
     } catch (const SecretStoreError& e) {
       if (!ValidSecretName(name)) throw;
       return SecretLookup::Unreadable(e.what());
     }
-    const auto found = FSecrets.find(name);
-    return found == FSecrets.end() ? SecretLookup::Absent() : SecretLookup::Found(found->second);
+    const auto found = secrets_.find(name);
+    return found == secrets_.end() ? SecretLookup::Absent() : SecretLookup::Found(found->second);
   }
   void Store(const std::string& name, const std::string& secret) override {
-    const std::lock_guard lock(FMutex);
+    const std::lock_guard lock(mutex_);
     Check("store", name);
-    FSecrets[name] = secret;
+    secrets_[name] = secret;
   }
   void Remove(const std::string& name) override {
-    const std::lock_guard lock(FMutex);
+    const std::lock_guard lock(mutex_);
     Check("remove", name);
-    FSecrets.erase(name);
+    secrets_.erase(name);
   }
 
   // From now on every look-up answers Unreadable and every other call throws
   // SecretStoreError, with `reason`; empty: calls work again.
   void FailWith(std::string reason) {
-    const std::lock_guard lock(FMutex);
-    FFailure = std::move(reason);
+    const std::lock_guard lock(mutex_);
+    failure_ = std::move(reason);
   }
   std::map<std::string, std::string> Secrets() {
-    const std::lock_guard lock(FMutex);
-    return FSecrets;
+    const std::lock_guard lock(mutex_);
+    return secrets_;
   }
   // How many look-ups were made, for a test of who asks how often.
   int Lookups() {
-    const std::lock_guard lock(FMutex);
-    return FLookups;
+    const std::lock_guard lock(mutex_);
+    return lookups_;
   }
 
  private:
@@ -54,14 +54,14 @@ class FakeSecretStore final : public SecretStore {
     if (!ValidSecretName(name))
       throw SecretStoreError(std::string("cannot ") + action + " the secret \"" + name +
                              "\": the name is not a plain word");
-    if (!FFailure.empty())
-      throw SecretStoreError(std::string("cannot ") + action + " the secret \"" + name + "\": " + FFailure);
+    if (!failure_.empty())
+      throw SecretStoreError(std::string("cannot ") + action + " the secret \"" + name + "\": " + failure_);
   }
 
-  std::mutex FMutex;
-  std::map<std::string, std::string> FSecrets;
-  std::string FFailure;
-  int FLookups = 0;
+  std::mutex mutex_;
+  std::map<std::string, std::string> secrets_;
+  std::string failure_;
+  int lookups_ = 0;
 };
 
 }  // namespace zorvat::fake

@@ -14,21 +14,21 @@ namespace zorvat::fake {
 class FakeSleepWatch final : public SleepWatch {
  public:
   std::unique_ptr<SleepSubscription> Subscribe(const std::string& who, SleepCallbacks callbacks) override {
-    const std::lock_guard lock(FState->mutex);
-    FState->who = who;
-    FState->subscribers.push_back(std::make_shared<SleepCallbacks>(std::move(callbacks)));
-    return std::make_unique<Subscription>(FState, FState->subscribers.back());
+    const std::lock_guard lock(state_->mutex);
+    state_->who = who;
+    state_->subscribers.push_back(std::make_shared<SleepCallbacks>(std::move(callbacks)));
+    return std::make_unique<Subscription>(state_, state_->subscribers.back());
   }
 
   void Sleep() { Notify(&SleepCallbacks::beforeSleep); }
   void Resume() { Notify(&SleepCallbacks::afterResume); }
   std::size_t Subscribers() const {
-    const std::lock_guard lock(FState->mutex);
-    return FState->subscribers.size();
+    const std::lock_guard lock(state_->mutex);
+    return state_->subscribers.size();
   }
   std::string Who() const {
-    const std::lock_guard lock(FState->mutex);
-    return FState->who;
+    const std::lock_guard lock(state_->mutex);
+    return state_->who;
   }
 
  private:
@@ -41,31 +41,31 @@ class FakeSleepWatch final : public SleepWatch {
   class Subscription final : public SleepSubscription {
    public:
     Subscription(std::shared_ptr<State> state, std::shared_ptr<SleepCallbacks> callbacks)
-        : FState(std::move(state)), FCallbacks(std::move(callbacks)) {}
+        : state_(std::move(state)), callbacks_(std::move(callbacks)) {}
     ~Subscription() override {
-      const std::lock_guard lock(FState->mutex);
-      std::erase(FState->subscribers, FCallbacks);
+      const std::lock_guard lock(state_->mutex);
+      std::erase(state_->subscribers, callbacks_);
     }
     Subscription(const Subscription&) = delete;
     Subscription& operator=(const Subscription&) = delete;
 
    private:
-    std::shared_ptr<State> FState;
-    std::shared_ptr<SleepCallbacks> FCallbacks;
+    std::shared_ptr<State> state_;
+    std::shared_ptr<SleepCallbacks> callbacks_;
   };
 
   void Notify(std::function<void()> SleepCallbacks::*which) {
     std::vector<std::shared_ptr<SleepCallbacks>> subscribers;
     {
-      const std::lock_guard lock(FState->mutex);
-      subscribers = FState->subscribers;
+      const std::lock_guard lock(state_->mutex);
+      subscribers = state_->subscribers;
     }
     for (const auto& callbacks : subscribers) {
       if ((*callbacks).*which) ((*callbacks).*which)();
     }
   }
 
-  std::shared_ptr<State> FState = std::make_shared<State>();
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace zorvat::fake

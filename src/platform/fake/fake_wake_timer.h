@@ -14,33 +14,33 @@ class FakeWakeTimer final : public WakeTimer {
  public:
   using time_point = std::chrono::system_clock::time_point;
 
-  explicit FakeWakeTimer(bool permitted = true) : FPermitted(permitted) {}
+  explicit FakeWakeTimer(bool permitted = true) : permitted_(permitted) {}
   WakeArming Arm(time_point when) override {
-    const std::lock_guard lock(FMutex);
-    FArmed.push_back(when);
-    FDisarmed = false;
-    return FPermitted ? WakeArming{true, {}} : WakeArming{false, "Operation not permitted"};
+    const std::lock_guard lock(mutex_);
+    armed_.push_back(when);
+    disarmed_ = false;
+    return permitted_ ? WakeArming{true, {}} : WakeArming{false, "Operation not permitted"};
   }
   void Disarm() override {
-    const std::lock_guard lock(FMutex);
-    FDisarmed = true;
+    const std::lock_guard lock(mutex_);
+    disarmed_ = true;
   }
   std::vector<time_point> Armed() const {
-    const std::lock_guard lock(FMutex);
-    return FArmed;
+    const std::lock_guard lock(mutex_);
+    return armed_;
   }
   // The time that would wake the machine: the last one armed.
   std::optional<time_point> Pending() const {
-    const std::lock_guard lock(FMutex);
-    if (!FPermitted || FDisarmed || FArmed.empty()) return std::nullopt;
-    return FArmed.back();
+    const std::lock_guard lock(mutex_);
+    if (!permitted_ || disarmed_ || armed_.empty()) return std::nullopt;
+    return armed_.back();
   }
 
  private:
-  mutable std::mutex FMutex;
-  bool FPermitted;
-  std::vector<time_point> FArmed;
-  bool FDisarmed = false;
+  mutable std::mutex mutex_;
+  bool permitted_;
+  std::vector<time_point> armed_;
+  bool disarmed_ = false;
 };
 
 }  // namespace zorvat::fake

@@ -5,14 +5,14 @@
 namespace zorvat {
 
 void QueuedMainThread::Post(std::function<void()> call) {
-  const std::lock_guard lock(FMutex);
-  FQueue.push_back(std::move(call));
+  const std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(call));
 }
 
 void QueuedMainThread::Invoke(const std::function<void()>& call) {
   {
-    const std::lock_guard lock(FMutex);
-    if (FRunner == std::this_thread::get_id()) {
+    const std::lock_guard lock(mutex_);
+    if (runner_ == std::this_thread::get_id()) {
       call();
       return;
     }
@@ -34,11 +34,11 @@ int QueuedMainThread::RunPending() {
   while (true) {
     std::function<void()> call;
     {
-      const std::lock_guard lock(FMutex);
-      FRunner = std::this_thread::get_id();
-      if (FQueue.empty()) return ran;
-      call = std::move(FQueue.front());
-      FQueue.pop_front();
+      const std::lock_guard lock(mutex_);
+      runner_ = std::this_thread::get_id();
+      if (queue_.empty()) return ran;
+      call = std::move(queue_.front());
+      queue_.pop_front();
     }
     call();
     ++ran;
@@ -46,8 +46,8 @@ int QueuedMainThread::RunPending() {
 }
 
 std::size_t QueuedMainThread::Pending() const {
-  const std::lock_guard lock(FMutex);
-  return FQueue.size();
+  const std::lock_guard lock(mutex_);
+  return queue_.size();
 }
 
 }  // namespace zorvat

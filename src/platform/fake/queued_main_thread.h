@@ -21,9 +21,9 @@ class QueuedMainThread final : public MainThread {
   std::size_t Pending() const;
 
  private:
-  mutable std::mutex FMutex;
-  std::deque<std::function<void()>> FQueue;
-  std::thread::id FRunner;
+  mutable std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+  std::thread::id runner_;
 };
 
 }  // namespace zorvat

@@ -16,7 +16,7 @@ inline constexpr const char* kRtcWakeAlarm = "/sys/class/rtc/rtc0/wakealarm";
 
 class AlarmWakeTimer final : public WakeTimer {
  public:
-  explicit AlarmWakeTimer(std::string rtcWakeAlarm = kRtcWakeAlarm) : FRtcWakeAlarm(std::move(rtcWakeAlarm)) {}
+  explicit AlarmWakeTimer(std::string rtcWakeAlarm = kRtcWakeAlarm) : rtcWakeAlarm_(std::move(rtcWakeAlarm)) {}
 
   WakeArming Arm(std::chrono::system_clock::time_point when) override;
   // The time left until the timerfd expires; nothing when it is not armed.
@@ -28,11 +28,11 @@ class AlarmWakeTimer final : public WakeTimer {
   // Empty when armed, else what failed.
   std::string ArmRtc(std::chrono::system_clock::time_point when) const;
 
-  mutable std::mutex FMutex;
-  std::string FRtcWakeAlarm;
+  mutable std::mutex mutex_;
+  std::string rtcWakeAlarm_;
   // Created by the first Arm and kept, so every later call re-arms the same timer.
-  UniqueFd FTimer;
-  bool FRtcArmed = false;  // the fall-back holds our alarm
+  UniqueFd timer_;
+  bool rtcArmed_ = false;  // the fall-back holds our alarm
 };
 
 }  // namespace zorvat::linux_backend

@@ -26,25 +26,26 @@ int PollTimeoutMs(sd_bus* bus) {
 
 }  // namespace
 
-BusDispatchThread::BusDispatchThread(sd_bus* bus) : FBus(bus), FStop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (!FStop.Valid()) throw std::runtime_error(std::string("Cannot create an event descriptor: ") + std::strerror(errno));
-  FThread = std::thread([this] { Run(); });
+BusDispatchThread::BusDispatchThread(sd_bus* bus) : bus_(bus), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (!stop_.Valid())
+    throw std::runtime_error(std::string("Cannot create an event descriptor: ") + std::strerror(errno));
+  thread_ = std::thread([this] { Run(); });
 }
 
 BusDispatchThread::~BusDispatchThread() {
   const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(FStop.Get(), &one, sizeof one);
-  FThread.join();
+  [[maybe_unused]] const ssize_t n = ::write(stop_.Get(), &one, sizeof one);
+  thread_.join();
 }
 
 void BusDispatchThread::Run() {
   for (;;) {
     int r = 0;
-    while ((r = sd_bus_process(FBus, nullptr)) > 0) {
+    while ((r = sd_bus_process(bus_, nullptr)) > 0) {
     }
     if (r < 0) return;  // the bus went away: nothing more will come
-    pollfd fds[2] = {{sd_bus_get_fd(FBus), static_cast<short>(sd_bus_get_events(FBus)), 0}, {FStop.Get(), POLLIN, 0}};
-    if (::poll(fds, 2, PollTimeoutMs(FBus)) < 0 && errno != EINTR) return;
+    pollfd fds[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0}, {stop_.Get(), POLLIN, 0}};
+    if (::poll(fds, 2, PollTimeoutMs(bus_)) < 0 && errno != EINTR) return;
     if (fds[1].revents != 0) return;
   }
 }

@@ -22,9 +22,9 @@ class BusDispatchThread {
  private:
   void Run();
 
-  sd_bus* FBus;
-  UniqueFd FStop;
-  std::thread FThread;  // last: it uses the members above
+  sd_bus* bus_;
+  UniqueFd stop_;
+  std::thread thread_;  // last: it uses the members above
 };
 
 }  // namespace zorvat::linux_backend

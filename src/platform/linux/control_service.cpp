@@ -217,34 +217,38 @@ class SessionControlService final : public ControlService {
  public:
   SessionControlService(BusPtr bus, ControlHandlers handlers, std::string database, MainThread& mainThread,
                         uid_t allowedUid)
-      : FBus(std::move(bus)), FDatabase(std::move(database)), FMainThread(mainThread), FAllowedUid(allowedUid),
-        FShared(std::make_shared<Shared>()), FStop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    FShared->handlers = std::move(handlers);
-    if (!FStop.Valid() || !FShared->answered.Valid()) {
+      : bus_(std::move(bus)),
+        database_(std::move(database)),
+        mainThread_(mainThread),
+        allowedUid_(allowedUid),
+        shared_(std::make_shared<Shared>()),
+        stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    shared_->handlers = std::move(handlers);
+    if (!stop_.Valid() || !shared_->answered.Valid()) {
       throw std::runtime_error(std::string("Cannot create an event descriptor: ") + std::strerror(errno));
     }
   }
 
   ~SessionControlService() override {
     {
-      const std::lock_guard lock(FShared->mutex);
-      FShared->alive = false;
+      const std::lock_guard lock(shared_->mutex);
+      shared_->alive = false;
     }
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(FStop.Get(), &one, sizeof one);
-    if (FThread.joinable()) FThread.join();
+    [[maybe_unused]] const ssize_t n = ::write(stop_.Get(), &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
   }
 
   // Before the thread starts: the object and the name. Empty when both are there, else why not.
   std::string Offer() {
     sd_bus_slot* slot = nullptr;
-    int r = sd_bus_add_object_vtable(FBus.get(), &slot, kControlPath, kControlInterface, kVtable, this);
-    FSlot.reset(slot);
+    int r = sd_bus_add_object_vtable(bus_.get(), &slot, kControlPath, kControlInterface, kVtable, this);
+    slot_.reset(slot);
     if (r < 0) return std::string("Cannot offer ") + kControlPath + ": " + std::strerror(-r);
     // Without queueing: a name another copy owns stays its, and this copy offers nothing.
-    r = sd_bus_request_name(FBus.get(), kControlService, 0);
+    r = sd_bus_request_name(bus_.get(), kControlService, 0);
     if (r < 0) return std::string("Cannot own ") + kControlService + ": " + std::strerror(-r);
-    FThread = std::thread([this] { Serve(); });
+    thread_ = std::thread([this] { Serve(); });
     return {};
   }
 
@@ -254,17 +258,17 @@ class SessionControlService final : public ControlService {
   }
 
   int Receive(sd_bus_message* message, sd_bus_error* error) {
-    if (!CallerIs(message, FAllowedUid)) {
+    if (!CallerIs(message, allowedUid_)) {
       return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only the user running the program may call it");
     }
     // Answered here: it needs nothing of the UI thread, and comes before every command.
-    if (std::string_view(sd_bus_message_get_member(message)) == "Database") return ReplyDatabase(message, FDatabase);
+    if (std::string_view(sd_bus_message_get_member(message)) == "Database") return ReplyDatabase(message, database_);
     int r = 0;
     Work work = ReadCall(message, r);
     if (r < 0) return r;
-    const std::uint64_t call = ++FLastCall;
-    FPending.emplace(call, MessagePtr(sd_bus_message_ref(message)));
-    FMainThread.Post([shared = FShared, call, work = std::move(work)] {
+    const std::uint64_t call = ++lastCall_;
+    pending_.emplace(call, MessagePtr(sd_bus_message_ref(message)));
+    mainThread_.Post([shared = shared_, call, work = std::move(work)] {
       {
         const std::lock_guard lock(shared->mutex);
         if (!shared->alive) return;
@@ -276,54 +280,54 @@ class SessionControlService final : public ControlService {
 
   void SendAnswers() {
     std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(FShared->answered.Get(), &count, sizeof count);
+    [[maybe_unused]] const ssize_t n = ::read(shared_->answered.Get(), &count, sizeof count);
     std::deque<std::pair<std::uint64_t, Outcome>> answers;
     {
-      const std::lock_guard lock(FShared->mutex);
-      answers.swap(FShared->answers);
+      const std::lock_guard lock(shared_->mutex);
+      answers.swap(shared_->answers);
     }
     for (auto& [call, outcome] : answers) {
-      const auto pending = FPending.find(call);
-      if (pending == FPending.end()) continue;
+      const auto pending = pending_.find(call);
+      if (pending == pending_.end()) continue;
       Answer(pending->second.get(), outcome);
-      FPending.erase(pending);
+      pending_.erase(pending);
     }
   }
 
   void Serve() {
     for (;;) {
       int r = 0;
-      while ((r = sd_bus_process(FBus.get(), nullptr)) > 0) {
+      while ((r = sd_bus_process(bus_.get(), nullptr)) > 0) {
       }
       if (r < 0) break;
-      pollfd fds[3] = {{sd_bus_get_fd(FBus.get()), static_cast<short>(sd_bus_get_events(FBus.get())), 0},
-                       {FStop.Get(), POLLIN, 0},
-                       {FShared->answered.Get(), POLLIN, 0}};
+      pollfd fds[3] = {{sd_bus_get_fd(bus_.get()), static_cast<short>(sd_bus_get_events(bus_.get())), 0},
+                       {stop_.Get(), POLLIN, 0},
+                       {shared_->answered.Get(), POLLIN, 0}};
       if (::poll(fds, 3, -1) < 0 && errno != EINTR) break;
       if (fds[2].revents != 0) SendAnswers();
       // Answers given before the end (Quit's own) still leave.
       if (fds[1].revents != 0) {
         SendAnswers();
-        sd_bus_flush(FBus.get());
+        sd_bus_flush(bus_.get());
         break;
       }
     }
-    FPending.clear();
+    pending_.clear();
   }
 
   static const sd_bus_vtable kVtable[];
 
-  BusPtr FBus;
-  const std::string FDatabase;
-  MainThread& FMainThread;
-  uid_t FAllowedUid;
-  std::shared_ptr<Shared> FShared;
-  UniqueFd FStop;
-  SlotPtr FSlot;
+  BusPtr bus_;
+  const std::string database_;
+  MainThread& mainThread_;
+  uid_t allowedUid_;
+  std::shared_ptr<Shared> shared_;
+  UniqueFd stop_;
+  SlotPtr slot_;
   // Calls handed to the UI thread, by number; touched only on the bus thread.
-  std::map<std::uint64_t, MessagePtr> FPending;
-  std::uint64_t FLastCall = 0;
-  std::thread FThread;
+  std::map<std::uint64_t, MessagePtr> pending_;
+  std::uint64_t lastCall_ = 0;
+  std::thread thread_;
 };
 
 // Typed and named, so introspection documents the interface.

@@ -40,7 +40,7 @@ constexpr char kAnyAddress[] = "http://zorvat.invalid/";
 }  // namespace
 
 std::optional<ProxyAddress> DesktopProxy::Ask(const std::string& url) {
-  const std::lock_guard lock(FMutex);
+  const std::lock_guard lock(mutex_);
   pxProxyFactory* const factory = Factory();
   if (factory == nullptr) return std::nullopt;
   const std::unique_ptr<char*, ProxiesDeleter> proxies(px_proxy_factory_get_proxies(factory, url.c_str()));

@@ -20,7 +20,7 @@ class DesktopProxy final : public ProxySource {
   // The settings' proxy for `url`, empty for direct; nothing when the library cannot answer.
   std::optional<ProxyAddress> Ask(const std::string& url);
 
-  std::mutex FMutex;  // one question at a time to the library's factory
+  std::mutex mutex_;  // one question at a time to the library's factory
 };
 
 }  // namespace zorvat::linux_backend

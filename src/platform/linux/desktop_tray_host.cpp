@@ -64,27 +64,29 @@ xcb_window_t RootWindow(xcb_connection_t* connection, int screen) {
 class DesktopTrayWatch final : public TrayWatch {
  public:
   explicit DesktopTrayWatch(std::function<void()> changed)
-      : FChanged(std::move(changed)), FStop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+      : changed_(std::move(changed)), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     WatchBus();
     WatchX();
   }
 
   ~DesktopTrayWatch() override {
-    if (!FThread.joinable()) return;
+    if (!thread_.joinable()) return;
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(FStop.Get(), &one, sizeof one);
-    FThread.join();
+    [[maybe_unused]] const ssize_t n = ::write(stop_.Get(), &one, sizeof one);
+    thread_.join();
   }
 
   DesktopTrayWatch(const DesktopTrayWatch&) = delete;
   DesktopTrayWatch& operator=(const DesktopTrayWatch&) = delete;
 
-  bool Watching() const { return FStop.Valid() && (FBus || FX); }
-  void Start() { FThread = std::thread([this] { Run(); }); }
+  bool Watching() const { return stop_.Valid() && (bus_ || xConnection_); }
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
 
  private:
   static int OnSignal(sd_bus_message* /*message*/, void* userdata, sd_bus_error* /*error*/) {
-    static_cast<DesktopTrayWatch*>(userdata)->FChanged();
+    static_cast<DesktopTrayWatch*>(userdata)->changed_();
     return 0;
   }
 
@@ -92,8 +94,8 @@ class DesktopTrayWatch final : public TrayWatch {
   // registers with a watcher already there.
   void WatchBus() {
     std::string why;
-    FBus = OpenSessionBus(why);
-    if (!FBus) return;
+    bus_ = OpenSessionBus(why);
+    if (!bus_) return;
     const std::string owner = std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
                                           "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
                               kWatcher + "'";
@@ -101,12 +103,12 @@ class DesktopTrayWatch final : public TrayWatch {
     const std::string matches[2] = {owner, host};
     for (std::size_t i = 0; i < 2; ++i) {
       sd_bus_slot* slot = nullptr;
-      if (sd_bus_add_match(FBus.get(), &slot, matches[i].c_str(), &DesktopTrayWatch::OnSignal, this) < 0) {
-        for (SlotPtr& added : FSlots) added.reset();
-        FBus.reset();
+      if (sd_bus_add_match(bus_.get(), &slot, matches[i].c_str(), &DesktopTrayWatch::OnSignal, this) < 0) {
+        for (SlotPtr& added : slots_) added.reset();
+        bus_.reset();
         return;
       }
-      FSlots[i].reset(slot);
+      slots_[i].reset(slot);
     }
   }
 
@@ -115,28 +117,30 @@ class DesktopTrayWatch final : public TrayWatch {
   void WatchX() {
     if (std::getenv("DISPLAY") == nullptr) return;
     int screen = 0;
-    FX = ConnectToX(&screen);
-    if (!FX) return;
-    FManager = InternAtom(FX.get(), "MANAGER");
-    FSelection = InternAtom(FX.get(), TraySelectionName(screen));
-    const xcb_window_t root = RootWindow(FX.get(), screen);
-    if (FManager == XCB_ATOM_NONE || FSelection == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) {
-      FX.reset();
+    xConnection_ = ConnectToX(&screen);
+    if (!xConnection_) return;
+    manager_ = InternAtom(xConnection_.get(), "MANAGER");
+    selection_ = InternAtom(xConnection_.get(), TraySelectionName(screen));
+    const xcb_window_t root = RootWindow(xConnection_.get(), screen);
+    if (manager_ == XCB_ATOM_NONE || selection_ == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) {
+      xConnection_.reset();
       return;
     }
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    const xcb_void_cookie_t cookie = xcb_change_window_attributes_checked(FX.get(), root, XCB_CW_EVENT_MASK, &mask);
-    if (const XcbReply<xcb_generic_error_t> error(xcb_request_check(FX.get(), cookie)); error) FX.reset();
+    const xcb_void_cookie_t cookie =
+        xcb_change_window_attributes_checked(xConnection_.get(), root, XCB_CW_EVENT_MASK, &mask);
+    if (const XcbReply<xcb_generic_error_t> error(xcb_request_check(xConnection_.get(), cookie)); error)
+      xConnection_.reset();
   }
 
   void Run() {
     for (;;) {
-      if (FBus && !ProcessBus()) FBus.reset();  // the bus went away: only the X display is left
-      if (FX && !ProcessX()) FX.reset();        // so did the display
-      if (!FBus && !FX) return;
-      pollfd fds[3] = {{-1, 0, 0}, {-1, POLLIN, 0}, {FStop.Get(), POLLIN, 0}};
-      if (FBus) fds[0] = {sd_bus_get_fd(FBus.get()), static_cast<short>(sd_bus_get_events(FBus.get())), 0};
-      if (FX) fds[1].fd = xcb_get_file_descriptor(FX.get());
+      if (bus_ && !ProcessBus()) bus_.reset();                // the bus went away: only the X display is left
+      if (xConnection_ && !ProcessX()) xConnection_.reset();  // so did the display
+      if (!bus_ && !xConnection_) return;
+      pollfd fds[3] = {{-1, 0, 0}, {-1, POLLIN, 0}, {stop_.Get(), POLLIN, 0}};
+      if (bus_) fds[0] = {sd_bus_get_fd(bus_.get()), static_cast<short>(sd_bus_get_events(bus_.get())), 0};
+      if (xConnection_) fds[1].fd = xcb_get_file_descriptor(xConnection_.get());
       // Signals only come in: no call of ours waits for an answer, so no time-out either.
       if (::poll(fds, 3, -1) < 0 && errno != EINTR) return;
       if (fds[2].revents != 0) return;
@@ -145,28 +149,28 @@ class DesktopTrayWatch final : public TrayWatch {
 
   bool ProcessBus() {
     int r = 0;
-    while ((r = sd_bus_process(FBus.get(), nullptr)) > 0) {
+    while ((r = sd_bus_process(bus_.get(), nullptr)) > 0) {
     }
     return r >= 0;
   }
 
   bool ProcessX() {
-    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(FX.get())}) {
+    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(xConnection_.get())}) {
       if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) continue;
       const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-      if (message->type == FManager && message->format == 32 && message->data.data32[1] == FSelection) FChanged();
+      if (message->type == manager_ && message->format == 32 && message->data.data32[1] == selection_) changed_();
     }
-    return xcb_connection_has_error(FX.get()) == 0;
+    return xcb_connection_has_error(xConnection_.get()) == 0;
   }
 
-  std::function<void()> FChanged;
-  UniqueFd FStop;
-  BusPtr FBus;
-  SlotPtr FSlots[2];
-  XcbConnectionPtr FX;
-  xcb_atom_t FManager = XCB_ATOM_NONE;
-  xcb_atom_t FSelection = XCB_ATOM_NONE;
-  std::thread FThread;  // last: it uses the members above
+  std::function<void()> changed_;
+  UniqueFd stop_;
+  BusPtr bus_;
+  SlotPtr slots_[2];
+  XcbConnectionPtr xConnection_;
+  xcb_atom_t manager_ = XCB_ATOM_NONE;
+  xcb_atom_t selection_ = XCB_ATOM_NONE;
+  std::thread thread_;  // last: it uses the members above
 };
 
 }  // namespace

@@ -29,58 +29,58 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& target)
-      : FPath((FolderOf(target) / ("." + target.filename().string() + ".XXXXXX")).string()) {
+      : path_((FolderOf(target) / ("." + target.filename().string() + ".XXXXXX")).string()) {
     // mkostemp creates it with O_EXCL and owner-only: nobody else can open it meanwhile.
-    FFd.Reset(::mkostemp(FPath.data(), O_CLOEXEC));
-    FCreated = FFd.Valid();
+    fd_.Reset(::mkostemp(path_.data(), O_CLOEXEC));
+    created_ = fd_.Valid();
   }
   ~TemporaryFile() {
-    if (FCreated && !FMoved) ::unlink(FPath.c_str());
+    if (created_ && !moved_) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  bool Valid() const { return FFd.Valid(); }
+  bool Valid() const { return fd_.Valid(); }
 
   std::error_code Fill(std::string_view content, std::filesystem::perms mode) {
     // The umask may have taken rights the mode asks for; the mode is meant exactly.
-    if (::fchmod(FFd.Get(), ModeBits(mode)) != 0) return LastError();
+    if (::fchmod(fd_.Get(), ModeBits(mode)) != 0) return LastError();
     for (std::size_t done = 0; done < content.size();) {
-      const ssize_t n = ::write(FFd.Get(), content.data() + done, content.size() - done);
+      const ssize_t n = ::write(fd_.Get(), content.data() + done, content.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n == 0) errno = EIO;
       if (n <= 0) return LastError();
       done += static_cast<std::size_t>(n);
     }
-    if (::fsync(FFd.Get()) != 0) return LastError();
-    return ::close(FFd.Release()) == 0 ? std::error_code() : LastError();
+    if (::fsync(fd_.Get()) != 0) return LastError();
+    return ::close(fd_.Release()) == 0 ? std::error_code() : LastError();
   }
 
   std::error_code MoveTo(const std::filesystem::path& target, ExistingFile existing) {
     const std::error_code error =
         existing == ExistingFile::Replace ? Rename(target) : RenameWithoutReplacing(target);
-    FMoved = !error;
+    moved_ = !error;
     return error;
   }
 
  private:
   std::error_code Rename(const std::filesystem::path& target) const {
-    return ::rename(FPath.c_str(), target.c_str()) == 0 ? std::error_code() : LastError();
+    return ::rename(path_.c_str(), target.c_str()) == 0 ? std::error_code() : LastError();
   }
 
   std::error_code RenameWithoutReplacing(const std::filesystem::path& target) {
-    if (::renameat2(AT_FDCWD, FPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS) return LastError();
     // A file system without the flag: a hard link never replaces either.
-    if (::link(FPath.c_str(), target.c_str()) != 0) return LastError();
-    ::unlink(FPath.c_str());
+    if (::link(path_.c_str(), target.c_str()) != 0) return LastError();
+    ::unlink(path_.c_str());
     return {};
   }
 
-  std::string FPath;
-  UniqueFd FFd;
-  bool FCreated = false;
-  bool FMoved = false;
+  std::string path_;
+  UniqueFd fd_;
+  bool created_ = false;
+  bool moved_ = false;
 };
 
 // As open() would judge it: by the effective user, not the real one.
@@ -147,12 +147,12 @@ std::filesystem::path MakeUniquePrivateFolder(const std::filesystem::path& paren
 
 FileLock::~FileLock() { Release(); }
 
-FileLock::FileLock(FileLock&& other) noexcept : FHandle(std::exchange(other.FHandle, -1)) {}
+FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     Release();
-    FHandle = std::exchange(other.FHandle, -1);
+    handle_ = std::exchange(other.handle_, -1);
   }
   return *this;
 }
@@ -171,13 +171,13 @@ FileLock::Result FileLock::Acquire(const std::filesystem::path& path, std::error
     error = LastError();
     return Result::Failed;
   }
-  FHandle = fd.Get();
+  handle_ = fd.Get();
   fd.Release();
   return Result::Held;
 }
 
 void FileLock::Release() {
-  if (FHandle >= 0) ::close(static_cast<int>(std::exchange(FHandle, -1)));
+  if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
 }
 
 }  // namespace zorvat

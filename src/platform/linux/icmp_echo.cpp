@@ -63,13 +63,13 @@ enum class Verdict { Other, Reply, Failed };
 
 class LinuxIcmpEcho final : public IcmpEchoSocket {
  public:
-  LinuxIcmpEcho(UniqueFd fd, IcmpSocketKind kind) : FFd(std::move(fd)), FKind(kind) {}
+  LinuxIcmpEcho(UniqueFd fd, IcmpSocketKind kind) : fd_(std::move(fd)), kind_(kind) {}
 
-  IcmpSocketKind Kind() const override { return FKind; }
+  IcmpSocketKind Kind() const override { return kind_; }
 
   std::optional<Clock::duration> Echo(const EchoRequest& request, std::stop_token stop) override {
     const int ttl = request.timeToLive;
-    if (::setsockopt(FFd.Get(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) return std::nullopt;
+    if (::setsockopt(fd_.Get(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) return std::nullopt;
     const std::uint16_t sequence = NextSequence.fetch_add(1);
     // A datagram socket's identifier is its port, which the system sets.
     const std::uint16_t id = static_cast<std::uint16_t>(::getpid());
@@ -78,13 +78,13 @@ class LinuxIcmpEcho final : public IcmpEchoSocket {
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(request.to.value);
     const Clock::time_point sent = Clock::now();
-    if (::sendto(FFd.Get(), packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
+    if (::sendto(fd_.Get(), packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
       return std::nullopt;
     }
     const Clock::time_point deadline = sent + request.timeout;
     for (;;) {
       const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-      const int revents = linux_backend::PollStoppable(FFd.Get(), POLLIN, left, stop);
+      const int revents = linux_backend::PollStoppable(fd_.Get(), POLLIN, left, stop);
       if (revents <= 0) return std::nullopt;  // no reply in time, stopped, or the wait failed
       // An error the system queued for this socket (unreachable, time exceeded): no reply.
       if ((revents & POLLERR) != 0) {
@@ -107,11 +107,11 @@ class LinuxIcmpEcho final : public IcmpEchoSocket {
     std::array<std::uint8_t, 1500> buffer{};
     sockaddr_in from{};
     socklen_t fromSize = sizeof from;
-    const ssize_t size = ::recvfrom(FFd.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
+    const ssize_t size = ::recvfrom(fd_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
                                     reinterpret_cast<sockaddr*>(&from), &fromSize);
     if (size < 0) return errno == EAGAIN || errno == EINTR ? Verdict::Other : Verdict::Failed;
     const auto length = static_cast<std::size_t>(size);
-    if (FKind == IcmpSocketKind::Datagram) {
+    if (kind_ == IcmpSocketKind::Datagram) {
       // The system hands this socket only the replies to its own requests.
       if (length < kIcmpHeader || buffer[0] != kEchoReply) return Verdict::Other;
       return Word(&buffer[6]) == sequence ? Verdict::Reply : Verdict::Other;
@@ -125,7 +125,7 @@ class LinuxIcmpEcho final : public IcmpEchoSocket {
     msghdr message{};
     message.msg_iov = &data;
     message.msg_iovlen = 1;
-    ::recvmsg(FFd.Get(), &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+    ::recvmsg(fd_.Get(), &message, MSG_ERRQUEUE | MSG_DONTWAIT);
   }
 
   // A raw socket sees every ICMP message of the host: after the IP header, a reply to this
@@ -148,8 +148,8 @@ class LinuxIcmpEcho final : public IcmpEchoSocket {
     return ours ? Verdict::Failed : Verdict::Other;
   }
 
-  UniqueFd FFd;
-  IcmpSocketKind FKind;
+  UniqueFd fd_;
+  IcmpSocketKind kind_;
 };
 
 UniqueFd OpenSocket(IcmpSocketKind kind) {

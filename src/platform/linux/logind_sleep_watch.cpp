@@ -25,29 +25,29 @@ constexpr const char* kWhyShutdown = "Save the schedule before the computer shut
 class LogindSleepSubscription final : public SleepSubscription {
  public:
   LogindSleepSubscription(std::string who, SleepCallbacks callbacks)
-      : FWho(std::move(who)), FCallbacks(std::move(callbacks)) {
+      : who_(std::move(who)), callbacks_(std::move(callbacks)) {
     std::string failure;
-    FBus = OpenSystemBus(failure);
-    if (!FBus) throw std::runtime_error(failure);
+    bus_ = OpenSystemBus(failure);
+    if (!bus_) throw std::runtime_error(failure);
     sd_bus_slot* slot = nullptr;
     // Synchronous, so no signal sent after Subscribe returns is missed.
-    const int r = sd_bus_match_signal(FBus.get(), &slot, kLogindService, kLogindPath, kLogindManager, "PrepareForSleep",
+    const int r = sd_bus_match_signal(bus_.get(), &slot, kLogindService, kLogindPath, kLogindManager, "PrepareForSleep",
                                       &LogindSleepSubscription::OnPrepareForSleep, this);
     if (r < 0) ThrowBusFailure("Cannot subscribe to logind's PrepareForSleep", r);
-    FSlot.reset(slot);
-    if (FCallbacks.beforeShutdown) {
-      const int s = sd_bus_match_signal(FBus.get(), &slot, kLogindService, kLogindPath, kLogindManager,
+    slot_.reset(slot);
+    if (callbacks_.beforeShutdown) {
+      const int s = sd_bus_match_signal(bus_.get(), &slot, kLogindService, kLogindPath, kLogindManager,
                                         "PrepareForShutdown", &LogindSleepSubscription::OnPrepareForShutdown, this);
       if (s < 0) ThrowBusFailure("Cannot subscribe to logind's PrepareForShutdown", s);
-      FShutdownSlot.reset(slot);
-      FShutdownLock = Inhibit("shutdown", kWhyShutdown);
+      shutdownSlot_.reset(slot);
+      shutdownLock_ = Inhibit("shutdown", kWhyShutdown);
     }
     TakeLock();
-    FDispatch = std::make_unique<BusDispatchThread>(FBus.get());
+    dispatch_ = std::make_unique<BusDispatchThread>(bus_.get());
   }
 
   // The dispatch thread goes first, waiting for a callback under way.
-  ~LogindSleepSubscription() override { FDispatch.reset(); }
+  ~LogindSleepSubscription() override { dispatch_.reset(); }
 
   LogindSleepSubscription(const LogindSleepSubscription&) = delete;
   LogindSleepSubscription& operator=(const LogindSleepSubscription&) = delete;
@@ -64,18 +64,18 @@ class LogindSleepSubscription final : public SleepSubscription {
   static int OnPrepareForShutdown(sd_bus_message* message, void* userdata, sd_bus_error* /*error*/) {
     int start = 0;
     if (sd_bus_message_read(message, "b", &start) < 0 || !start) return 0;
-    RunCallback(static_cast<LogindSleepSubscription*>(userdata)->FCallbacks.beforeShutdown);
+    RunCallback(static_cast<LogindSleepSubscription*>(userdata)->callbacks_.beforeShutdown);
     return 0;
   }
 
   void BeforeSleep() {
-    RunCallback(FCallbacks.beforeSleep);
+    RunCallback(callbacks_.beforeSleep);
     // The machine goes to sleep once every delay lock is released.
-    FLock.Reset();
+    lock_.Reset();
   }
 
   void AfterResume() {
-    RunCallback(FCallbacks.afterResume);
+    RunCallback(callbacks_.afterResume);
     TakeLock();
   }
 
@@ -88,14 +88,14 @@ class LogindSleepSubscription final : public SleepSubscription {
     }
   }
 
-  void TakeLock() { FLock = Inhibit("sleep", kWhy); }
+  void TakeLock() { lock_ = Inhibit("sleep", kWhy); }
 
   // Without the lock the notifications still arrive; the machine just does not wait.
   UniqueFd Inhibit(const char* what, const char* why) {
     BusError error;
     sd_bus_message* reply = nullptr;
-    const int r = sd_bus_call_method(FBus.get(), kLogindService, kLogindPath, kLogindManager, "Inhibit", error.Get(),
-                                     &reply, "ssss", what, FWho.c_str(), why, "delay");
+    const int r = sd_bus_call_method(bus_.get(), kLogindService, kLogindPath, kLogindManager, "Inhibit", error.Get(),
+                                     &reply, "ssss", what, who_.c_str(), why, "delay");
     const MessagePtr owner(reply);
     int fd = -1;
     if (r < 0 || sd_bus_message_read(reply, "h", &fd) < 0) return UniqueFd();
@@ -103,14 +103,14 @@ class LogindSleepSubscription final : public SleepSubscription {
     return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
   }
 
-  std::string FWho;
-  SleepCallbacks FCallbacks;
-  BusPtr FBus;
-  SlotPtr FSlot;
-  SlotPtr FShutdownSlot;
-  UniqueFd FLock;
-  UniqueFd FShutdownLock;
-  std::unique_ptr<BusDispatchThread> FDispatch;  // last: it uses every member above
+  std::string who_;
+  SleepCallbacks callbacks_;
+  BusPtr bus_;
+  SlotPtr slot_;
+  SlotPtr shutdownSlot_;
+  UniqueFd lock_;
+  UniqueFd shutdownLock_;
+  std::unique_ptr<BusDispatchThread> dispatch_;  // last: it uses every member above
 };
 
 }  // namespace

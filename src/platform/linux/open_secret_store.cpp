@@ -27,56 +27,56 @@ class ServiceOrFile final : public SecretStore {
  public:
   ServiceOrFile(std::unique_ptr<SecretStore> service, std::unique_ptr<linux_backend::SecretFile> file,
                 SecretStoreLog log)
-      : FService(std::move(service)), FFile(std::move(file)), FLog(std::move(log)) {}
+      : service_(std::move(service)), file_(std::move(file)), log_(std::move(log)) {}
 
   SecretLookup Lookup(const std::string& name) override {
-    SecretLookup inFile = FFile->Lookup(name);
+    SecretLookup inFile = file_->Lookup(name);
     if (!inFile.IsAbsent()) return inFile;
-    return FService->Lookup(name);
+    return service_->Lookup(name);
   }
 
   void Store(const std::string& name, const std::string& secret) override {
     try {
-      FService->Store(name, secret);
+      service_->Store(name, secret);
     } catch (const SecretStoreError& e) {
-      FFile->Store(name, secret);
+      file_->Store(name, secret);
       TellOnce(std::string(e.what()) + "; the secrets the Secret Service cannot take are kept in " +
-               FFile->Path().string() + " instead");
+               file_->Path().string() + " instead");
       return;
     }
     // An older value the service could not take must not hide the new one.
-    FFile->Remove(name);
+    file_->Remove(name);
   }
 
   void Remove(const std::string& name) override {
-    FFile->Remove(name);
-    FService->Remove(name);
+    file_->Remove(name);
+    service_->Remove(name);
   }
 
   // What the file holds joins the service, each secret leaving the file once the service
   // has it; what the service still refuses stays in the file.
   void MoveFileIntoService() {
-    for (const auto& [name, secret] : FFile->All()) {
+    for (const auto& [name, secret] : file_->All()) {
       try {
-        FService->Store(name, secret);
+        service_->Store(name, secret);
       } catch (const SecretStoreError& e) {
         TellOnce(std::string(e.what()) + "; the secrets the Secret Service cannot take stay in " +
-                 FFile->Path().string());
+                 file_->Path().string());
         continue;
       }
-      FFile->Remove(name);
+      file_->Remove(name);
     }
   }
 
  private:
   void TellOnce(const std::string& message) {
-    if (!FTold.exchange(true)) FLog(message);
+    if (!told_.exchange(true)) log_(message);
   }
 
-  std::unique_ptr<SecretStore> FService;
-  std::unique_ptr<linux_backend::SecretFile> FFile;
-  SecretStoreLog FLog;  // never empty
-  std::atomic<bool> FTold{false};
+  std::unique_ptr<SecretStore> service_;
+  std::unique_ptr<linux_backend::SecretFile> file_;
+  SecretStoreLog log_;  // never empty
+  std::atomic<bool> told_{false};
 };
 
 }  // namespace

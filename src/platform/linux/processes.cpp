@@ -40,33 +40,33 @@ bool MakePipe(Pipe& pipe) {
 class CleanSignals {
  public:
   CleanSignals() {
-    ::posix_spawnattr_init(&FAttributes);
+    ::posix_spawnattr_init(&attributes_);
     sigset_t set;
     ::sigemptyset(&set);
-    ::posix_spawnattr_setsigmask(&FAttributes, &set);
+    ::posix_spawnattr_setsigmask(&attributes_, &set);
     ::sigfillset(&set);
-    ::posix_spawnattr_setsigdefault(&FAttributes, &set);
-    ::posix_spawnattr_setflags(&FAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setsigdefault(&attributes_, &set);
+    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
-  ~CleanSignals() { ::posix_spawnattr_destroy(&FAttributes); }
+  ~CleanSignals() { ::posix_spawnattr_destroy(&attributes_); }
   CleanSignals(const CleanSignals&) = delete;
   CleanSignals& operator=(const CleanSignals&) = delete;
-  const posix_spawnattr_t* Get() const { return &FAttributes; }
+  const posix_spawnattr_t* Get() const { return &attributes_; }
 
  private:
-  posix_spawnattr_t FAttributes{};
+  posix_spawnattr_t attributes_{};
 };
 
 class FileActions {
  public:
-  FileActions() { ::posix_spawn_file_actions_init(&FActions); }
-  ~FileActions() { ::posix_spawn_file_actions_destroy(&FActions); }
+  FileActions() { ::posix_spawn_file_actions_init(&actions_); }
+  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
   FileActions(const FileActions&) = delete;
   FileActions& operator=(const FileActions&) = delete;
-  posix_spawn_file_actions_t* Get() { return &FActions; }
+  posix_spawn_file_actions_t* Get() { return &actions_; }
 
  private:
-  posix_spawn_file_actions_t FActions{};
+  posix_spawn_file_actions_t actions_{};
 };
 
 // Reads both pipes until each is closed, keeping the first kKeptOutput bytes of each.
@@ -131,22 +131,22 @@ ProgramRun RunAndWait(const std::string& program, const std::vector<std::string>
 }
 
 ExitNotice::~ExitNotice() {
-  if (FFd >= 0) ::close(FFd);
+  if (fd_ >= 0) ::close(fd_);
 }
 
-ExitNotice::ExitNotice(ExitNotice&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+ExitNotice::ExitNotice(ExitNotice&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 ExitNotice& ExitNotice::operator=(ExitNotice&& other) noexcept {
   if (this != &other) {
-    if (FFd >= 0) ::close(FFd);
-    FFd = std::exchange(other.FFd, -1);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
 
 // The descriptor is let go of on purpose: the system closes it as the process ends, after
 // everything else the process does on its way out.
-void ExitNotice::KeepUntilExit() { FFd = -1; }
+void ExitNotice::KeepUntilExit() { fd_ = -1; }
 
 ExitNotice StartAfterExit(const std::string& program, const std::vector<std::string>& arguments) {
   Pipe pipe;

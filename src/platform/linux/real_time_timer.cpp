@@ -70,38 +70,38 @@ std::optional<std::string> ChangeableZoneFile() {
 }
 
 RealTimeTimer::RealTimeTimer(std::optional<std::string> localtime)
-    : FWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), FWallOffset(WallOffset()) {
-  if (!FWake.Valid()) throw std::runtime_error(std::string("the timer's wake-up (eventfd): ") + std::strerror(errno));
-  FTimer.Reset(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK));
-  if (localtime) FZone.emplace(std::move(*localtime));
+    : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), wallOffset_(WallOffset()) {
+  if (!wake_.Valid()) throw std::runtime_error(std::string("the timer's wake-up (eventfd): ") + std::strerror(errno));
+  timer_.Reset(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK));
+  if (localtime) zone_.emplace(std::move(*localtime));
 }
 
 WallTimer::Wake RealTimeTimer::SleepUntil(std::optional<time_point> until) {
   // Set since the last sleep, before the kernel was listening.
   if (WallClockMoved()) return Wake::ClockSet;
   for (;;) {
-    if (FDeafUntil && steady::now() >= *FDeafUntil) {
-      FDeafUntil.reset();
+    if (deafUntil_ && steady::now() >= *deafUntil_) {
+      deafUntil_.reset();
       if (WallClockMoved()) return Wake::ClockSet;
     }
-    const bool onTimer = FTimer.Valid() && ReadsKernelClock() && Arm(FTimer.Get(), until, !FDeafUntil);
+    const bool onTimer = timer_.Valid() && ReadsKernelClock() && Arm(timer_.Get(), until, !deafUntil_);
     int timeout = -1;
     if (!onTimer) {
       timeout = SecondStep(until);
-    } else if (FDeafUntil) {
-      timeout = Milliseconds(*FDeafUntil - steady::now());
+    } else if (deafUntil_) {
+      timeout = Milliseconds(*deafUntil_ - steady::now());
     }
     pollfd fds[] = {
-        {FZone ? FZone->Fd() : -1, POLLIN, 0}, {onTimer ? FTimer.Get() : -1, POLLIN, 0}, {FWake.Get(), POLLIN, 0}};
+        {zone_ ? zone_->Fd() : -1, POLLIN, 0}, {onTimer ? timer_.Get() : -1, POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
     const int ready = ::poll(fds, 3, timeout);
     // The end of a deaf while: the clocks are compared on the next round.
     if (ready == 0 && onTimer) continue;
     // A signal ends the sleep like a time-out: the caller looks at the clock and sleeps again.
     if (ready <= 0) return Wake::Due;
-    if ((fds[0].revents & POLLIN) != 0 && FZone->Changed()) return Wake::ZoneChanged;
+    if ((fds[0].revents & POLLIN) != 0 && zone_->Changed()) return Wake::ZoneChanged;
     if ((fds[1].revents & POLLIN) != 0) {
       std::uint64_t expiries = 0;
-      if (::read(FTimer.Get(), &expiries, sizeof expiries) >= 0 || errno != ECANCELED) return Wake::Due;
+      if (::read(timer_.Get(), &expiries, sizeof expiries) >= 0 || errno != ECANCELED) return Wake::Due;
       SetHeard();
       // A set that left the clock where it was changes nothing.
       if (WallClockMoved()) return Wake::ClockSet;
@@ -109,7 +109,7 @@ WallTimer::Wake RealTimeTimer::SleepUntil(std::optional<time_point> until) {
     }
     if ((fds[2].revents & POLLIN) != 0) {
       std::uint64_t asked = 0;
-      if (::read(FWake.Get(), &asked, sizeof asked) < 0) return Wake::Due;
+      if (::read(wake_.Get(), &asked, sizeof asked) < 0) return Wake::Due;
       return Wake::Asked;
     }
     return Wake::Due;
@@ -118,22 +118,22 @@ WallTimer::Wake RealTimeTimer::SleepUntil(std::optional<time_point> until) {
 
 bool RealTimeTimer::WallClockMoved() {
   const nanoseconds offset = WallOffset();
-  const nanoseconds moved = offset - std::exchange(FWallOffset, offset);
+  const nanoseconds moved = offset - std::exchange(wallOffset_, offset);
   return abs(moved) >= milliseconds(1);
 }
 
 void RealTimeTimer::SetHeard() {
   const steady::time_point now = steady::now();
-  const bool soon = FHeardAt && now - *FHeardAt < 2 * FDeafFor;
-  FDeafFor = soon ? std::min(2 * FDeafFor, kLongestDeafness) : seconds(1);
-  FHeardAt = now;
-  FDeafUntil = now + FDeafFor;
+  const bool soon = heardAt_ && now - *heardAt_ < 2 * deafFor_;
+  deafFor_ = soon ? std::min(2 * deafFor_, kLongestDeafness) : seconds(1);
+  heardAt_ = now;
+  deafUntil_ = now + deafFor_;
 }
 
 void RealTimeTimer::WakeUp() {
   const std::uint64_t one = 1;
   // Only a counter at its limit refuses, and then a wake-up is pending anyway.
-  [[maybe_unused]] const ssize_t written = ::write(FWake.Get(), &one, sizeof one);
+  [[maybe_unused]] const ssize_t written = ::write(wake_.Get(), &one, sizeof one);
 }
 
 }  // namespace zorvat::linux_backend

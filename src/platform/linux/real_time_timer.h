@@ -35,18 +35,18 @@ class RealTimeTimer final : public WallTimer {
   // A set of the clock was told: sets that follow it soon are not listened for a while.
   void SetHeard();
 
-  UniqueFd FWake;
+  UniqueFd wake_;
   // Invalid when the kernel would not make one: the sleep then goes a second at a time.
-  UniqueFd FTimer;
-  std::optional<ZoneWatch> FZone;
+  UniqueFd timer_;
+  std::optional<ZoneWatch> zone_;
   // The wall clock less the monotonic one at the last look: only a set (or a resume) moves it.
-  std::chrono::nanoseconds FWallOffset;
+  std::chrono::nanoseconds wallOffset_;
   // Some hosts set the clock many times a second without moving it. After a set the timer does
   // not listen for sets for a while, twice as long each time one follows soon after; the clocks
   // are compared when the while is over.
-  std::optional<steady::time_point> FDeafUntil;
-  std::optional<steady::time_point> FHeardAt;
-  std::chrono::seconds FDeafFor{1};
+  std::optional<steady::time_point> deafUntil_;
+  std::optional<steady::time_point> heardAt_;
+  std::chrono::seconds deafFor_{1};
 };
 
 }  // namespace zorvat::linux_backend

@@ -5,7 +5,7 @@
 namespace zorvat::linux_backend {
 
 std::string BusError::Message(int code) const {
-  if (FError.message != nullptr && FError.message[0] != '\0') return FError.message;
+  if (error_.message != nullptr && error_.message[0] != '\0') return error_.message;
   return std::strerror(code < 0 ? -code : code);
 }
 

@@ -24,17 +24,17 @@ using SlotPtr = std::unique_ptr<sd_bus_slot, SlotUnref>;
 class BusError {
  public:
   BusError() = default;
-  ~BusError() { sd_bus_error_free(&FError); }
+  ~BusError() { sd_bus_error_free(&error_); }
   BusError(const BusError&) = delete;
   BusError& operator=(const BusError&) = delete;
 
-  sd_bus_error* Get() { return &FError; }
-  bool Is(const char* name) const { return sd_bus_error_has_name(&FError, name) != 0; }
+  sd_bus_error* Get() { return &error_; }
+  bool Is(const char* name) const { return sd_bus_error_has_name(&error_, name) != 0; }
   // The error's message, or the system's text for `code` when the error carries none.
   std::string Message(int code) const;
 
  private:
-  sd_bus_error FError = SD_BUS_ERROR_NULL;
+  sd_bus_error error_ = SD_BUS_ERROR_NULL;
 };
 
 inline constexpr const char* kLogindService = "org.freedesktop.login1";

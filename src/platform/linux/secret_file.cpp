@@ -64,11 +64,11 @@ std::string Action(const char* verb, const std::string& name) {
 
 }  // namespace
 
-SecretFile::SecretFile(std::filesystem::path path) : FPath(std::move(path)) {}
+SecretFile::SecretFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 SecretLookup SecretFile::Lookup(const std::string& name) {
   const std::string action = Action("look up", name);
-  const std::lock_guard lock(FMutex);
+  const std::lock_guard lock(mutex_);
   try {
     const Secrets secrets = Read(action);
     const auto found = secrets.find(name);
@@ -81,7 +81,7 @@ SecretLookup SecretFile::Lookup(const std::string& name) {
 
 void SecretFile::Store(const std::string& name, const std::string& secret) {
   const std::string action = Action("store", name);
-  const std::lock_guard lock(FMutex);
+  const std::lock_guard lock(mutex_);
   Secrets secrets = Read(action);
   secrets[name] = secret;
   Write(secrets, action);
@@ -89,22 +89,22 @@ void SecretFile::Store(const std::string& name, const std::string& secret) {
 
 void SecretFile::Remove(const std::string& name) {
   const std::string action = Action("remove", name);
-  const std::lock_guard lock(FMutex);
+  const std::lock_guard lock(mutex_);
   Secrets secrets = Read(action);
   if (secrets.erase(name) == 0) return;
   Write(secrets, action);
 }
 
 std::map<std::string, std::string> SecretFile::All() {
-  const std::lock_guard lock(FMutex);
+  const std::lock_guard lock(mutex_);
   return Read("read the secrets");
 }
 
 SecretFile::Secrets SecretFile::Read(const std::string& action) const {
   const auto fail = [&](const std::string& why) -> SecretStoreError {
-    return SecretStoreError("cannot " + action + " in " + FPath.string() + ": " + why);
+    return SecretStoreError("cannot " + action + " in " + path_.string() + ": " + why);
   };
-  const UniqueFd file(::open(FPath.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.Valid()) {
     if (errno == ENOENT) return {};
     throw fail(std::strerror(errno));
@@ -141,19 +141,20 @@ SecretFile::Secrets SecretFile::Read(const std::string& action) const {
 
 void SecretFile::Write(const Secrets& secrets, const std::string& action) const {
   const auto fail = [&](int error) -> SecretStoreError {
-    return SecretStoreError("cannot " + action + " in " + FPath.string() + ": " + std::strerror(error));
+    return SecretStoreError("cannot " + action + " in " + path_.string() + ": " + std::strerror(error));
   };
   if (secrets.empty()) {
-    if (::unlink(FPath.c_str()) != 0 && errno != ENOENT) throw fail(errno);
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) throw fail(errno);
     return;
   }
   std::string content(kHeading);
   for (const auto& [name, secret] : secrets) content += name + "=" + Base64(secret) + "\n";
 
-  std::error_code error = MakePrivateFolder(FPath.parent_path());
+  std::error_code error = MakePrivateFolder(path_.parent_path());
   if (!error) {
-    error = WriteFileAtomically(FPath, content, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                ExistingFile::Replace);
+    error =
+        WriteFileAtomically(path_, content, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                            ExistingFile::Replace);
   }
   if (error) throw fail(error.value());
 }

@@ -26,15 +26,15 @@ class SecretFile final : public SecretStore {
 
   // Every secret in the file, by name; empty when there is no file.
   std::map<std::string, std::string> All();
-  const std::filesystem::path& Path() const { return FPath; }
+  const std::filesystem::path& Path() const { return path_; }
 
  private:
   using Secrets = std::map<std::string, std::string>;
   Secrets Read(const std::string& action) const;
   void Write(const Secrets& secrets, const std::string& action) const;
 
-  std::filesystem::path FPath;
-  std::mutex FMutex;  // one read-change-write at a time within the process
+  std::filesystem::path path_;
+  std::mutex mutex_;  // one read-change-write at a time within the process
 };
 
 }  // namespace zorvat::linux_backend

@@ -85,12 +85,12 @@ class SecretServiceStore final : public SecretStore {
  public:
   SecretServiceStore() {
     GError* raw = nullptr;
-    FBus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     const ErrorPtr error(raw);
-    if (!FBus) throw SecretStoreError("cannot reach the Secret Service on the session bus: " + Why(error));
+    if (!bus_) throw SecretStoreError("cannot reach the Secret Service on the session bus: " + Why(error));
     // GLib would end the whole process when the session bus goes away under this connection.
     // It is the one GLib shares within the process, and libsecret keeps it to the end.
-    g_dbus_connection_set_exit_on_close(FBus.get(), FALSE);
+    g_dbus_connection_set_exit_on_close(bus_.get(), FALSE);
   }
 
   SecretLookup Lookup(const std::string& name) override {
@@ -172,7 +172,7 @@ class SecretServiceStore final : public SecretStore {
   std::string NameOwner() const {
     GError* raw = nullptr;
     const VariantPtr reply(g_dbus_connection_call_sync(
-        FBus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+        bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
         g_variant_new("(s)", kService), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw));
     const ErrorPtr error(raw);
     if (!reply) return {};
@@ -181,7 +181,7 @@ class SecretServiceStore final : public SecretStore {
     return name;
   }
 
-  ConnectionPtr FBus;
+  ConnectionPtr bus_;
 };
 
 struct Answer {

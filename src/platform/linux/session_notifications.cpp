@@ -107,11 +107,11 @@ class SessionNotification final : public ShownNotification {
     if (!bus) return nullptr;
     auto shown = std::unique_ptr<SessionNotification>(new SessionNotification(std::move(bus), std::move(chosen)));
     if (!shown->Listen()) return nullptr;
-    const std::optional<std::uint32_t> id = Notify(shown->FBus.get(), notification);
+    const std::optional<std::uint32_t> id = Notify(shown->bus_.get(), notification);
     if (!id) return nullptr;
-    shown->FId = *id;
+    shown->id_ = *id;
     try {
-      shown->FDispatch = std::make_unique<BusDispatchThread>(shown->FBus.get());
+      shown->dispatch_ = std::make_unique<BusDispatchThread>(shown->bus_.get());
     } catch (const std::runtime_error& e) {
       Log(e.what());
       return nullptr;  // withdrawn again as it goes: nothing would hear its answers
@@ -120,28 +120,28 @@ class SessionNotification final : public ShownNotification {
   }
 
   ~SessionNotification() override {
-    FDispatch.reset();
-    if (FId != 0 && !FClosed.load()) Withdraw();
+    dispatch_.reset();
+    if (id_ != 0 && !closed_.load()) Withdraw();
   }
 
   SessionNotification(const SessionNotification&) = delete;
   SessionNotification& operator=(const SessionNotification&) = delete;
 
  private:
-  SessionNotification(BusPtr bus, Chosen chosen) : FBus(std::move(bus)), FChosen(std::move(chosen)) {}
+  SessionNotification(BusPtr bus, Chosen chosen) : bus_(std::move(bus)), chosen_(std::move(chosen)) {}
 
   bool Listen() {
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_match_signal(FBus.get(), &slot, kService, kPath, kInterface, "ActionInvoked",
+    if (sd_bus_match_signal(bus_.get(), &slot, kService, kPath, kInterface, "ActionInvoked",
                             &SessionNotification::OnActionInvoked, this) < 0) {
       return false;
     }
-    FActionSlot.reset(slot);
-    if (sd_bus_match_signal(FBus.get(), &slot, kService, kPath, kInterface, "NotificationClosed",
+    actionSlot_.reset(slot);
+    if (sd_bus_match_signal(bus_.get(), &slot, kService, kPath, kInterface, "NotificationClosed",
                             &SessionNotification::OnClosed, this) < 0) {
       return false;
     }
-    FClosedSlot.reset(slot);
+    closedSlot_.reset(slot);
     return true;
   }
 
@@ -149,9 +149,9 @@ class SessionNotification final : public ShownNotification {
     auto* self = static_cast<SessionNotification*>(userdata);
     std::uint32_t id = 0;
     const char* key = nullptr;
-    if (sd_bus_message_read(message, "us", &id, &key) < 0 || id != self->FId || self->FClosed.load()) return 0;
+    if (sd_bus_message_read(message, "us", &id, &key) < 0 || id != self->id_ || self->closed_.load()) return 0;
     try {
-      self->FChosen(key);
+      self->chosen_(key);
     } catch (...) {
       // An answer that fails must not end the others.
     }
@@ -162,28 +162,28 @@ class SessionNotification final : public ShownNotification {
     auto* self = static_cast<SessionNotification*>(userdata);
     std::uint32_t id = 0;
     std::uint32_t reason = 0;
-    if (sd_bus_message_read(message, "uu", &id, &reason) >= 0 && id == self->FId) self->FClosed = true;
+    if (sd_bus_message_read(message, "uu", &id, &reason) >= 0 && id == self->id_) self->closed_ = true;
     return 0;
   }
 
   // Nobody waits for the server's answer: the message goes out as the connection closes.
   void Withdraw() {
     sd_bus_message* raw = nullptr;
-    if (sd_bus_message_new_method_call(FBus.get(), &raw, kService, kPath, kInterface, "CloseNotification") < 0) return;
+    if (sd_bus_message_new_method_call(bus_.get(), &raw, kService, kPath, kInterface, "CloseNotification") < 0) return;
     const MessagePtr call(raw);
-    if (sd_bus_message_append(call.get(), "u", FId) < 0 || sd_bus_message_set_expect_reply(call.get(), 0) < 0) return;
-    if (const int r = sd_bus_send(FBus.get(), call.get(), nullptr); r < 0) {
-      Log("cannot take notification " + std::to_string(FId) + " off the screen: " + BusError().Message(r));
+    if (sd_bus_message_append(call.get(), "u", id_) < 0 || sd_bus_message_set_expect_reply(call.get(), 0) < 0) return;
+    if (const int r = sd_bus_send(bus_.get(), call.get(), nullptr); r < 0) {
+      Log("cannot take notification " + std::to_string(id_) + " off the screen: " + BusError().Message(r));
     }
   }
 
-  BusPtr FBus;
-  Chosen FChosen;
-  SlotPtr FActionSlot;
-  SlotPtr FClosedSlot;
-  std::uint32_t FId = 0;  // written before the dispatch thread starts
-  std::atomic<bool> FClosed{false};
-  std::unique_ptr<BusDispatchThread> FDispatch;  // last: it uses every member above
+  BusPtr bus_;
+  Chosen chosen_;
+  SlotPtr actionSlot_;
+  SlotPtr closedSlot_;
+  std::uint32_t id_ = 0;  // written before the dispatch thread starts
+  std::atomic<bool> closed_{false};
+  std::unique_ptr<BusDispatchThread> dispatch_;  // last: it uses every member above
 };
 
 }  // namespace

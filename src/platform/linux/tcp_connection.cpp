@@ -32,35 +32,35 @@ std::string Where(const Ipv4Address& address, std::uint16_t port) {
 class LinuxTcpConnection final : public TcpConnection {
  public:
   LinuxTcpConnection(UniqueFd fd, const Ipv4Address& address, std::uint16_t port)
-      : FFd(std::move(fd)), FAddress(address), FPort(port) {}
+      : fd_(std::move(fd)), address_(address), port_(port) {}
 
   ~LinuxTcpConnection() override {
     // Unread input would make the close a reset, which may take the last bytes sent with it;
     // emptied, the close is an orderly one.
     std::array<char, 4096> unread{};
-    while (::recv(FFd.Get(), unread.data(), unread.size(), MSG_DONTWAIT) > 0) {
+    while (::recv(fd_.Get(), unread.data(), unread.size(), MSG_DONTWAIT) > 0) {
     }
   }
 
   void Send(std::string_view bytes) override {
     while (!bytes.empty()) {
-      const ssize_t sent = ::send(FFd.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      const ssize_t sent = ::send(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (sent < 0 && errno == EINTR) continue;
       if (sent < 0 && errno == EAGAIN) {
         // A peer that takes nothing for this long has stopped reading.
-        pollfd ready{FFd.Get(), POLLOUT, 0};
-        if (::poll(&ready, 1, kSendPatienceMs) == 0) Fail("Sending to", FAddress, FPort, ETIMEDOUT);
+        pollfd ready{fd_.Get(), POLLOUT, 0};
+        if (::poll(&ready, 1, kSendPatienceMs) == 0) Fail("Sending to", address_, port_, ETIMEDOUT);
         continue;
       }
-      if (sent < 0) Fail("Sending to", FAddress, FPort, errno);
+      if (sent < 0) Fail("Sending to", address_, port_, errno);
       bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
   }
 
  private:
-  UniqueFd FFd;
-  Ipv4Address FAddress;
-  std::uint16_t FPort;
+  UniqueFd fd_;
+  Ipv4Address address_;
+  std::uint16_t port_;
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ constexpr std::uint32_t kReplaced = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | I
 }  // namespace
 
 ZoneWatch::ZoneWatch(std::string localtime)
-    : FInotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), FLocaltime(std::move(localtime)) {
+    : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), localtime_(std::move(localtime)) {
   Watch();
 }
 
@@ -25,31 +25,31 @@ ZoneWatch::ZoneWatch(std::string localtime)
 // which a watch on the old one would never see. Watches of directories the link no longer
 // leads to stay; they only wake the thread now and then for a name it ignores.
 void ZoneWatch::Watch() {
-  if (!FInotify.Valid()) return;
+  if (!inotify_.Valid()) return;
   namespace fs = std::filesystem;
   std::error_code error;
-  std::vector<fs::path> files{fs::absolute(FLocaltime, error)};
-  const fs::path target = fs::canonical(FLocaltime, error);
+  std::vector<fs::path> files{fs::absolute(localtime_, error)};
+  const fs::path target = fs::canonical(localtime_, error);
   if (!error && target != files.front()) files.push_back(target);
-  FNames.clear();
+  names_.clear();
   for (const fs::path& file : files) {
-    const int watch = ::inotify_add_watch(FInotify.Get(), file.parent_path().c_str(), kReplaced);
-    if (watch >= 0) FNames.emplace_back(watch, file.filename());
+    const int watch = ::inotify_add_watch(inotify_.Get(), file.parent_path().c_str(), kReplaced);
+    if (watch >= 0) names_.emplace_back(watch, file.filename());
   }
 }
 
 bool ZoneWatch::Changed() {
-  if (!FInotify.Valid()) return false;
+  if (!inotify_.Valid()) return false;
   bool changed = false;
   alignas(inotify_event) char buffer[4096];
-  for (ssize_t length; (length = ::read(FInotify.Get(), buffer, sizeof buffer)) > 0;) {
+  for (ssize_t length; (length = ::read(inotify_.Get(), buffer, sizeof buffer)) > 0;) {
     for (const char* at = buffer; at < buffer + length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(at);
       // Events lost to a full queue may have been ours.
       if ((event->mask & IN_Q_OVERFLOW) != 0) changed = true;
       if (event->len > 0) {
         const std::pair<int, std::string> name{event->wd, event->name};
-        changed = changed || std::find(FNames.begin(), FNames.end(), name) != FNames.end();
+        changed = changed || std::find(names_.begin(), names_.end(), name) != names_.end();
       }
       at += sizeof(inotify_event) + event->len;
     }

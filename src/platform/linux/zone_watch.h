@@ -17,7 +17,7 @@ class ZoneWatch {
   // instance (the user's limit reached) nothing is watched and Fd() is -1.
   explicit ZoneWatch(std::string localtime);
 
-  int Fd() const { return FInotify.Get(); }
+  int Fd() const { return inotify_.Get(); }
   // Reads the events waiting; true when one concerns the zone. The watches then follow the link
   // to where it leads now.
   bool Changed();
@@ -25,10 +25,10 @@ class ZoneWatch {
  private:
   void Watch();
 
-  UniqueFd FInotify;
-  std::string FLocaltime;
+  UniqueFd inotify_;
+  std::string localtime_;
   // A directory's watch and the name in it that concerns the zone.
-  std::vector<std::pair<int, std::string>> FNames;
+  std::vector<std::pair<int, std::string>> names_;
 };
 
 }  // namespace zorvat::linux_backend

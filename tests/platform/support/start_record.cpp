@@ -24,12 +24,12 @@ constexpr std::string_view kEndMark{"<end>\0", 6};
 
 }  // namespace
 
-StartRecord::StartRecord(fs::path record) : FRecord(std::move(record)) {
-  if (const char* old = std::getenv("ZORVAT_RECORD")) FOld = old, FHadOld = true;
-  ::setenv("ZORVAT_RECORD", FRecord.c_str(), 1);
+StartRecord::StartRecord(fs::path record) : record_(std::move(record)) {
+  if (const char* old = std::getenv("ZORVAT_RECORD")) old_ = old, hadOld_ = true;
+  ::setenv("ZORVAT_RECORD", record_.c_str(), 1);
 }
 
-StartRecord::~StartRecord() { FHadOld ? ::setenv("ZORVAT_RECORD", FOld.c_str(), 1) : ::unsetenv("ZORVAT_RECORD"); }
+StartRecord::~StartRecord() { hadOld_ ? ::setenv("ZORVAT_RECORD", old_.c_str(), 1) : ::unsetenv("ZORVAT_RECORD"); }
 
 void StartRecord::MakeRecorder(const fs::path& path) {
   fs::create_directories(path.parent_path());
@@ -40,14 +40,14 @@ void StartRecord::MakeRecorder(const fs::path& path) {
 Started StartRecord::Wait() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::string text;
-  while (!(text = ReadFile(FRecord)).ends_with(kEndMark)) {
+  while (!(text = ReadFile(record_)).ends_with(kEndMark)) {
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "nothing was started";
       return {};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  fs::remove(FRecord);
+  fs::remove(record_);
   std::vector<std::string> fields;
   for (std::size_t start = 0, end = 0; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
     fields.push_back(text.substr(start, end - start));
@@ -55,6 +55,6 @@ Started StartRecord::Wait() {
   return {fields[0], fields[1], std::vector<std::string>(fields.begin() + 2, fields.end() - 1)};
 }
 
-bool StartRecord::Empty() const { return !fs::exists(FRecord); }
+bool StartRecord::Empty() const { return !fs::exists(record_); }
 
 }  // namespace zorvat::test

@@ -31,9 +31,9 @@ class StartRecord {
   bool Empty() const;
 
  private:
-  std::filesystem::path FRecord;
-  std::string FOld;
-  bool FHadOld = false;
+  std::filesystem::path record_;
+  std::string old_;
+  bool hadOld_ = false;
 };
 
 }  // namespace zorvat::test
