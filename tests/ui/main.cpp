@@ -5,7 +5,7 @@
 
 #include "core/settings/paths.h"
 #include "support/temp_dir.h"
-#include "ui/forms/application.h"
+#include "ui/framework/application.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

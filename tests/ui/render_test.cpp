@@ -3,21 +3,20 @@
 // for a person to look at.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-#include <QLineEdit>
 #include <QPushButton>
-
 #include <QTreeView>
 
 #include "core/settings/paths.h"
-#include "ui/forms/about_form.h"
-#include "ui/forms/help_form.h"
-#include "ui/forms/help_viewer.h"
-#include "ui/forms/radio_group.h"
-#include "ui/schedule/new_task_form.h"
-#include "ui/schedule/snooze_form.h"
+#include "ui/about/about_window.h"
+#include "ui/editor/task_editor.h"
+#include "ui/framework/radio_group.h"
+#include "ui/help/help_viewer.h"
+#include "ui/help/help_window.h"
+#include "ui/warning/warning_window.h"
 #include "ui_test.h"
 
 namespace zorvat {
@@ -33,8 +32,8 @@ class RenderTest : public test::UiTest {
 
 TEST_F(RenderTest, TheEditorForEachRepeatAndType) {
   AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
-  TfrmNewTask editor(*module, services);
-  module->tblTasks().Edit();
+  TaskEditor editor(*module, services);
+  module->TaskTable().Edit();
   editor.ShowModal({});
   Focus(editor, editor.edtDueDate);
   for (int repeat = 0; repeat < editor.chkSchType->Count(); ++repeat) {
@@ -56,8 +55,8 @@ TEST_F(RenderTest, TheEditorForEachRepeatAndType) {
 
 TEST_F(RenderTest, TheEditorWithADateAndTimeTypedOnAPersianKeyboard) {
   AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
-  TfrmNewTask editor(*module, services);
-  module->tblTasks().Edit();
+  TaskEditor editor(*module, services);
+  module->TaskTable().Edit();
   editor.ShowModal({});
   for (const auto& [edit, typed] :
        {std::pair{editor.edtDueDate, "۱۴۰۶/۰۱/۱۵"}, std::pair{editor.edtDueTime, "۲۳:۴۵"}}) {
@@ -70,12 +69,12 @@ TEST_F(RenderTest, TheEditorWithADateAndTimeTypedOnAPersianKeyboard) {
 }
 
 TEST_F(RenderTest, TheWarningWindowCountingDown) {
-  Dataset& config = module->tblConfig();
+  Dataset& config = module->ConfigTable();
   config.Edit();
   config.SetFieldValue("Snooze", 30);
   config.Post();
-  TfrmNewTask editor(*module, services);
-  TfrmSnooze warning(*module, editor, services);
+  TaskEditor editor(*module, services);
+  WarningWindow warning(*module, editor, services);
   scheduler.SetWarning(&warning);
   AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
   clock.Set(test::LocalTime(2024, 7, 31, 21, 59, 30));
@@ -112,7 +111,7 @@ TEST_F(RenderTest, TheWarningWindowCountingDown) {
 }
 
 TEST_F(RenderTest, TheAboutWindow) {
-  TfrmAbout about(services, GetFileVersion(false));
+  AboutWindow about(services, GetFileVersion(false));
   about.ShowModal({});
   Focus(about, about.btnOk);
   Save(about, "about", {about.lblTitle, about.lblDescription, about.btnOk});
@@ -121,7 +120,7 @@ TEST_F(RenderTest, TheAboutWindow) {
 
 TEST_F(RenderTest, TheHelpWindowOnTwoTopics) {
   const test::TempDir cache;
-  TSPHelpViewer viewer((cache / "Zorvat.qhc").string());
+  HelpViewer viewer((cache / "Zorvat.qhc").string());
   ASSERT_EQ(viewer.Setup(), "");
   for (const int context : {1002, 1003}) {
     viewer.DisplayHelpContext(context, GetExeDir() + "/Zorvat.qch");

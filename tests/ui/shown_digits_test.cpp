@@ -2,16 +2,16 @@
 // unless the Settings page says Latin. A program's path keeps the digits it was written with,
 // and what is stored keeps Latin ones whatever the windows show.
 
-#include "ui/forms/shown_digits.h"
+#include "ui/framework/shown_digits.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <functional>
 
-#include "ui/forms/about_form.h"
-#include "ui/schedule/new_task_form.h"
-#include "ui/schedule/snooze_form.h"
-#include "ui/schedule/task_notices.h"
+#include "ui/about/about_window.h"
+#include "ui/editor/task_editor.h"
+#include "ui/warning/task_notices.h"
+#include "ui/warning/warning_window.h"
 #include "ui_test.h"
 
 namespace zorvat {
@@ -26,8 +26,8 @@ class ShownDigitsTest : public test::UiTest {
 
   Value Stored(const std::string& sql) { return module->ExecuteStatement(sql).First(); }
 
-  TfrmNewTask editor{*module, services};
-  TfrmSnooze warning{*module, editor, services};
+  TaskEditor editor{*module, services};
+  WarningWindow warning{*module, editor, services};
 };
 
 struct ShownCase {
@@ -39,13 +39,13 @@ struct ShownCase {
 
 TEST_F(ShownDigitsTest, EachWindowShowsNumbersInTheChosenDigits) {
   // A shutdown at 22:00 warned 30 seconds ahead, and a program run once on 1403/05/20.
-  Dataset& config = module->tblConfig();
+  Dataset& config = module->ConfigTable();
   config.Edit();
   config.SetFieldValue("Snooze", 30);
   config.Post();
   scheduler.SetWarning(&warning);
   AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
-  Dataset& tasks = module->tblTasks();
+  Dataset& tasks = module->TaskTable();
   tasks.Append();
   tasks.SetFieldValue("DueDate", "1403/05/20");
   tasks.SetFieldValue("DueTime", "08:05");
@@ -89,7 +89,7 @@ TEST_F(ShownDigitsTest, EachWindowShowsNumbersInTheChosenDigits) {
        "شنبه ۲۰ مرداد ۱۴۰۳", "شنبه 20 مرداد 1403"},
       {"the about window's version",
        [&] {
-         TfrmAbout about(services, "1.52.0.7");
+         AboutWindow about(services, "1.52.0.7");
          about.ShowModal({});
          return about.lblTitle->text();
        },

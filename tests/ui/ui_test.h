@@ -29,9 +29,9 @@
 #include "platform/fake/queued_main_thread.h"
 #include "support/delivered_database.h"
 #include "support/temp_dir.h"
-#include "ui/forms/application.h"
-#include "ui/forms/dialog_service.h"
-#include "ui/forms/rtl_form.h"
+#include "ui/framework/application.h"
+#include "ui/framework/dialog_service.h"
+#include "ui/framework/rtl_window.h"
 
 namespace zorvat {
 // Values print as their text in failure messages.
@@ -80,8 +80,8 @@ inline void SaveScreen(QWidget& window, const std::string& name, std::initialize
 class DesktopOpener {
  public:
   DesktopOpener() {
-    WriteFile(FScript, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + FLog.string() + "'\n");
-    std::filesystem::permissions(FScript, std::filesystem::perms::owner_all);
+    WriteFile(script_, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log_.string() + "'\n");
+    std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
   }
 
   // The addresses handed on so far, once there are `count` of them (or the time-out passed).
@@ -89,7 +89,7 @@ class DesktopOpener {
     std::vector<std::string> lines;
     for (int tries = 0; tries < 200; ++tries) {
       lines.clear();
-      std::istringstream in(ReadFile(FLog));
+      std::istringstream in(ReadFile(log_));
       for (std::string line; std::getline(in, line);) lines.push_back(line);
       if (lines.size() >= count) break;
       QTest::qWait(25);
@@ -98,11 +98,11 @@ class DesktopOpener {
   }
 
  private:
-  TempDir FDir;
-  std::filesystem::path FScript = FDir / "xdg-open";
-  std::filesystem::path FLog = FDir / "opened.log";
-  std::string FSearch = FDir.Path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-  ScopedEnv FPath{"PATH", FSearch.c_str()};
+  TempDir dir_;
+  std::filesystem::path script_ = dir_ / "xdg-open";
+  std::filesystem::path log_ = dir_ / "opened.log";
+  std::string search_ = dir_.Path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  ScopedEnv path_{"PATH", search_.c_str()};
 };
 
 struct ShownDialog {
@@ -168,9 +168,9 @@ struct Performed {
 class UiTest : public testing::Test {
  protected:
   UiTest() {
-    CopyDeliveredDatabase(FDatabase);
+    CopyDeliveredDatabase(database_);
     ZorvatApplication::Instance()->SetDialogService(&dialogs);
-    module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, FDatabase.string(), {}, {}});
+    module = std::make_unique<DataModule>(DataModuleServices{clock, runners, database_.string(), {}, {}});
   }
   ~UiTest() override {
     ZorvatApplication::Instance()->SetDialogService(nullptr);
@@ -180,8 +180,8 @@ class UiTest : public testing::Test {
   SchedulerServices Actions() {
     SchedulerServices actions;
     actions.systemAction = [this](const TaskRule& rule) {
-      const std::lock_guard lock(FMutex);
-      FPerformed.push_back({rule.taskType, clock.Now()});
+      const std::lock_guard lock(mutex_);
+      performed_.push_back({rule.taskType, clock.Now()});
       return true;
     };
     // As the program does: the row no longer holds a postponement its runner is done with.
@@ -196,8 +196,8 @@ class UiTest : public testing::Test {
 
   std::vector<Performed> PerformedActions() {
     scheduler.WaitForActions();
-    const std::lock_guard lock(FMutex);
-    return FPerformed;
+    const std::lock_guard lock(mutex_);
+    return performed_;
   }
 
   // One pass of every runner at the clock's time, and the UI thread's share of it.
@@ -239,7 +239,7 @@ class UiTest : public testing::Test {
 
   // A task row written by the data module's rules, as the schedule tab adds one.
   void AddTask(const char* dueDate, const char* dueTime, int taskType, int schType) {
-    Dataset& tasks = module->tblTasks();
+    Dataset& tasks = module->TaskTable();
     tasks.Append();
     tasks.SetFieldValue("DueDate", dueDate);
     tasks.SetFieldValue("DueTime", dueTime);
@@ -248,20 +248,20 @@ class UiTest : public testing::Test {
     tasks.Post();
   }
 
-  TempDir FDir;
-  std::filesystem::path FDatabase = FDir / "Zorvat.dat";
+  TempDir dir_;
+  std::filesystem::path database_ = dir_ / "Zorvat.dat";
   ManualClock clock{LocalTime(2024, 7, 31, 10, 15)};  // 1403/05/10
   std::atomic<int> permissionQueriesOnUiThread{0};
   QueuedMainThread mainThread;
-  Scheduler scheduler{clock, mainThread, SnoozeSeconds, Actions()};
+  Scheduler scheduler{clock, mainThread, WarningLeadSeconds, Actions()};
   ScheduledTaskFactory runners{scheduler};
   RecordingDialogs dialogs;
-  FormServices services{dialogs, clock};
-  std::unique_ptr<TfrmModule> module;
+  WindowServices services{dialogs, clock};
+  std::unique_ptr<DataModule> module;
 
  private:
-  std::mutex FMutex;
-  std::vector<Performed> FPerformed;
+  std::mutex mutex_;
+  std::vector<Performed> performed_;
 };
 
 }  // namespace zorvat::test

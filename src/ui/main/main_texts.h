@@ -71,9 +71,9 @@ inline constexpr char kProxyPass[] = "کلمه عبور";
 inline constexpr char kSecretUnreadable[] = "كلمه عبور ذخيره شده خوانده نشد";
 inline constexpr char kOtherGroup[] = " ساير تنظيمات ";
 inline constexpr char kShowAbout[] = "نمايش \"درباره\" هنگام اجراي برنامه";
-inline constexpr char kSnoozeBefore[] = "نمايش پيغام";
-inline constexpr char kSnoozeAfter[] = "ثانيه قبل از خاموش كردن سيستم";
-inline constexpr char kSnoozeHint[] = "براي عدم نمايش پيغام مقدار صفر وارد كنيد";
+inline constexpr char kWarningLeadBefore[] = "نمايش پيغام";
+inline constexpr char kWarningLeadAfter[] = "ثانيه قبل از خاموش كردن سيستم";
+inline constexpr char kWarningLeadHint[] = "براي عدم نمايش پيغام مقدار صفر وارد كنيد";
 
 // The start-with-session box; the original's text names another operating system.
 inline constexpr char kLoadAtStartup[] = "اجراي همزمان با ورود به سيستم";

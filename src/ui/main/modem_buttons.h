@@ -10,8 +10,8 @@
 #include <stop_token>
 #include <string>
 
-#include "ui/forms/ui_worker.h"
-#include "ui/main/main_form.h"
+#include "ui/framework/ui_worker.h"
+#include "ui/main/main_window.h"
 
 namespace zorvat {
 
@@ -29,7 +29,7 @@ struct ModemActions {
 
 class ModemButtons {
  public:
-  ModemButtons(TfrmModule& module, DialogService& dialogs, MainThread& mainThread, ModemActions actions);
+  ModemButtons(DataModule& module, DialogService& dialogs, MainThread& mainThread, ModemActions actions);
   // Stops the exchange under way and the watch, and waits for them; what they would still have
   // shown is dropped.
   ~ModemButtons();
@@ -37,31 +37,31 @@ class ModemButtons {
   ModemButtons& operator=(const ModemButtons&) = delete;
 
   // Fills the window's modem plug-ins with the handlers below.
-  void Plug(MainFormPlugins& plugins);
+  void Plug(MainWindowPlugins& plugins);
 
-  void btnTNTestClick(TfrmMain& form);
-  void btnTNRebootClick(TfrmMain& form);
-  void btnDefineModemClick(TfrmMain& form);
+  void btnTNTestClick(MainWindow& form);
+  void btnTNRebootClick(MainWindow& form);
+  void btnDefineModemClick(MainWindow& form);
   // The tray's "reboot modem": no check before and no message after.
   void mnuN15Click();
   // The watch of `host` that sets the picture on the reboot button, in place of the one
   // before; none for an empty host.
-  void StartConnectivityMonitor(TfrmMain& form, const std::string& host);
+  void StartConnectivityMonitor(MainWindow& form, const std::string& host);
 
   // An exchange is under way; until it ends, another request is not taken.
-  bool Busy() const { return FWork.Busy(); }
+  bool Busy() const { return work_.Busy(); }
 
  private:
   std::string TypedHost() const;
   void Reboot();
 
-  TfrmModule& FModule;
-  DialogService& FDialogs;
-  MainThread& FMainThread;
-  const ModemActions FActions;
-  QPointer<TfrmMain> FForm;
-  UiWorker FWork;
-  std::unique_ptr<ConnectivityMonitor> FMonitor;
+  DataModule& module_;
+  DialogService& dialogs_;
+  MainThread& mainThread_;
+  const ModemActions actions_;
+  QPointer<MainWindow> window_;
+  UiWorker work_;
+  std::unique_ptr<ConnectivityMonitor> monitor_;
 };
 
 }  // namespace zorvat

@@ -7,11 +7,11 @@
 
 #include "core/calendar/date_strings.h"
 #include "core/scheduler/occurrence.h"
-#include "platform/clock.h"
-#include "ui/forms/application.h"
-#include "ui/forms/form_texts.h"
 #include "core/text.h"
-#include "ui/forms/shown_digits.h"
+#include "platform/clock.h"
+#include "ui/framework/application.h"
+#include "ui/framework/common_texts.h"
+#include "ui/framework/shown_digits.h"
 #include "ui/main/main_texts.h"
 
 namespace zorvat {
@@ -53,16 +53,16 @@ QString LastResultText(const HistoryRecord& record) {
   return text;
 }
 
-ScheduleList::ScheduleList(TfrmModule& module, const Clock& clock, QObject* parent)
-    : QObject(parent), FModule(module), FClock(clock), FKeys(std::make_shared<Keys>()) {
-  FMinute.setSingleShot(true);
-  connect(&FMinute, &QTimer::timeout, this, &ScheduleList::MinutePassed);
-  FModule.tblTasks().AddObserver(*this);
+ScheduleList::ScheduleList(DataModule& module, const Clock& clock, QObject* parent)
+    : QObject(parent), module_(module), clock_(clock), keys_(std::make_shared<Keys>()) {
+  minute_.setSingleShot(true);
+  connect(&minute_, &QTimer::timeout, this, &ScheduleList::MinutePassed);
+  module_.TaskTable().AddObserver(*this);
   Refresh();
   ArmMinuteTimer();
 }
 
-ScheduleList::~ScheduleList() { FModule.tblTasks().RemoveObserver(*this); }
+ScheduleList::~ScheduleList() { module_.TaskTable().RemoveObserver(*this); }
 
 std::vector<GridColumn> ScheduleList::Columns() {
   GridColumn description{"Des", Text(texts::kListDescription), false, true};
@@ -73,8 +73,8 @@ std::vector<GridColumn> ScheduleList::Columns() {
   next.shown = [this](const RowFields& row) {
     const std::optional<std::int32_t> id = TaskIdOf(row);
     if (!id) return QString();
-    const auto found = FKeys->next.find(*id);
-    return found == FKeys->next.end() || !found->second ? QString() : NextRunText(*found->second);
+    const auto found = keys_->next.find(*id);
+    return found == keys_->next.end() || !found->second ? QString() : NextRunText(*found->second);
   };
   GridColumn last{{}, Text(texts::kListLastResult), true, true};
   last.shown = [this](const RowFields& row) {
@@ -87,34 +87,34 @@ std::vector<GridColumn> ScheduleList::Columns() {
 const HistoryRecord* ScheduleList::LastOf(const RowFields& row) const {
   const std::optional<std::int32_t> id = TaskIdOf(row);
   if (!id) return nullptr;
-  const auto found = FKeys->last.find(*id);
-  return found == FKeys->last.end() ? nullptr : &found->second;
+  const auto found = keys_->last.find(*id);
+  return found == keys_->last.end() ? nullptr : &found->second;
 }
 
 void ScheduleList::Refresh() {
-  Dataset& tasks = FModule.tblTasks();
+  Dataset& tasks = module_.TaskTable();
   if (tasks.State() == DatasetState::Edit || tasks.State() == DatasetState::Insert) {
-    FStale = true;
+    stale_ = true;
     return;
   }
-  FStale = false;
+  stale_ = false;
   auto keys = std::make_shared<Keys>();
-  for (const auto& runner : FModule.TaskList()) {
+  for (const auto& runner : module_.TaskList()) {
     if (runner->Terminated()) continue;
     const std::optional<time_point> next = runner->NextRun();
     keys->next.emplace(runner->TaskID(), next);
     if (next && (!keys->earliest || *next < *keys->earliest)) keys->earliest = next;
   }
   // Newest first, as NewestEntry reads the table's newest row.
-  std::vector<HistoryRecord> last = FModule.NewestHistoryOfEachTask();
+  std::vector<HistoryRecord> last = module_.NewestHistoryOfEachTask();
   if (!last.empty()) keys->newestEntry = last.front().entryId;
   for (HistoryRecord& record : last) keys->last.emplace(record.taskId, std::move(record));
-  FKeys = keys;
+  keys_ = keys;
   if (!tasks.Active()) return;
-  FOrdering = true;
+  ordering_ = true;
   try {
     // A row saved after this refresh, before the next one, has no key yet: its runner is asked.
-    tasks.SetOrder([keys, &module = FModule](const RowView& row) {
+    tasks.SetOrder([keys, &module = module_](const RowView& row) {
       const Value& id = row["TaskID"];
       if (id.IsNull()) return kNoRun;
       const auto found = keys->next.find(id.AsInt32());
@@ -123,49 +123,49 @@ void ScheduleList::Refresh() {
       return runner == nullptr ? kNoRun : Rank(runner->NextRun());
     });
   } catch (...) {
-    FOrdering = false;
+    ordering_ = false;
     throw;
   }
-  FOrdering = false;
+  ordering_ = false;
 }
 
 void ScheduleList::DatasetChanged(const Dataset& dataset, DatasetEvent event, std::string_view) {
-  if (FOrdering) return;
+  if (ordering_) return;
   const bool browsing = dataset.State() == DatasetState::Browse;
-  if (event == DatasetEvent::DataChanged || (event == DatasetEvent::StateChanged && browsing && FStale)) {
+  if (event == DatasetEvent::DataChanged || (event == DatasetEvent::StateChanged && browsing && stale_)) {
     RefreshLater();
   }
 }
 
 void ScheduleList::RefreshLater() {
   // Observers may not change the dataset that tells them; the refresh runs once it is done.
-  if (FPosted) return;
-  FPosted = true;
+  if (posted_) return;
+  posted_ = true;
   QTimer::singleShot(0, this, [this] {
-    FPosted = false;
+    posted_ = false;
     RunGuarded([this] { Refresh(); });
   });
 }
 
 std::int64_t ScheduleList::NewestEntry() {
-  const std::vector<HistoryRecord> newest = FModule.ReadHistory(HistoryFilter{.limit = 1});
+  const std::vector<HistoryRecord> newest = module_.ReadHistory(HistoryFilter{.limit = 1});
   return newest.empty() ? 0 : newest.front().entryId;
 }
 
 void ScheduleList::MinutePassed() {
   RunGuarded([this] {
-    const bool due = FKeys->earliest && *FKeys->earliest <= FClock.Now();
-    if (due || FStale || NewestEntry() != FKeys->newestEntry) Refresh();
+    const bool due = keys_->earliest && *keys_->earliest <= clock_.Now();
+    if (due || stale_ || NewestEntry() != keys_->newestEntry) Refresh();
   });
   ArmMinuteTimer();
 }
 
 void ScheduleList::ArmMinuteTimer() {
-  const auto now = FClock.Now();
+  const auto now = clock_.Now();
   const auto minute = std::chrono::floor<std::chrono::minutes>(now);
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(minute + std::chrono::minutes(1) +
                                                                            kAfterTheMinute - now);
-  FMinute.start(std::clamp(wait, std::chrono::milliseconds(1000), std::chrono::milliseconds(62000)));
+  minute_.start(std::clamp(wait, std::chrono::milliseconds(1000), std::chrono::milliseconds(62000)));
 }
 
 }  // namespace zorvat

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/store/data_module.h"
-#include "ui/forms/bindings.h"
+#include "ui/framework/bindings.h"
 
 namespace zorvat {
 
@@ -35,7 +35,7 @@ class ScheduleList final : public QObject, private DatasetObserver {
   static constexpr int kActiveColumn = 1;
 
   // `module` outlives the list.
-  ScheduleList(TfrmModule& module, const Clock& clock, QObject* parent);
+  ScheduleList(DataModule& module, const Clock& clock, QObject* parent);
   ~ScheduleList() override;
 
   // The description, Active (hidden: it only colours the row), the next run, the last result.
@@ -59,13 +59,13 @@ class ScheduleList final : public QObject, private DatasetObserver {
   std::int64_t NewestEntry();
   const HistoryRecord* LastOf(const RowFields& row) const;
 
-  TfrmModule& FModule;
-  const Clock& FClock;
-  std::shared_ptr<const Keys> FKeys;
-  QTimer FMinute;
-  bool FOrdering = false;  // the list's own change of order is under way
-  bool FPosted = false;    // a refresh waits in the event queue
-  bool FStale = false;     // a refresh was put off while a row was being changed
+  DataModule& module_;
+  const Clock& clock_;
+  std::shared_ptr<const Keys> keys_;
+  QTimer minute_;
+  bool ordering_ = false;  // the list's own change of order is under way
+  bool posted_ = false;    // a refresh waits in the event queue
+  bool stale_ = false;     // a refresh was put off while a row was being changed
 };
 
 }  // namespace zorvat

@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "core/error.h"
-#include "ui/forms/application.h"
-#include "ui/main/main_form.h"
-#include "ui/history/history_form.h"
+#include "ui/framework/application.h"
+#include "ui/history/history_window.h"
 #include "ui/main/main_texts.h"
+#include "ui/main/main_window.h"
 #include "ui/main/schedule_list.h"
 
 namespace zorvat {
@@ -37,12 +37,12 @@ QToolButton* PictureButton(const char* picture, const char* hint, QWidget* paren
 }  // namespace
 
 InactiveTaskDelegate::InactiveTaskDelegate(int activeColumn, QObject* parent)
-    : QStyledItemDelegate(parent), FActiveColumn(activeColumn) {}
+    : QStyledItemDelegate(parent), activeColumn_(activeColumn) {}
 
 void InactiveTaskDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
   // A missing value counts as active.
-  const QString active = index.siblingAtColumn(FActiveColumn).data().toString();
+  const QString active = index.siblingAtColumn(activeColumn_).data().toString();
   if (active.isEmpty() || active != QLatin1String("0")) return;
   const bool selected = option->state.testFlag(QStyle::State_Selected);
   const QColor background = selected ? option->palette.color(QPalette::Active, QPalette::Highlight) : kInactiveCaption;
@@ -56,27 +56,27 @@ void InactiveTaskDelegate::initStyleOption(QStyleOptionViewItem* option, const Q
   }
 }
 
-QWidget* TfrmMain::CreateSchedulePage() {
+QWidget* MainWindow::CreateSchedulePage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("shtSchedule"));
   auto* column = new QVBoxLayout(page);
   // Seen from the right: new, delete, edit, toggle, delete all.
-  auto* pnl2 = new QHBoxLayout;
+  auto* toolbar = new QHBoxLayout;
   btnTaskNew = PictureButton("task_new.svg", texts::kTaskNewHint, page);
   btnTaskDel = PictureButton("task_delete.svg", texts::kTaskDelHint, page);
   btnTaskEdit = PictureButton("task_edit.svg", texts::kTaskEditHint, page);
   btnActive = PictureButton("task_toggle.svg", texts::kTaskActiveHint, page);
   btnTaskClear = PictureButton("task_clear.svg", texts::kTaskClearHint, page);
-  for (QToolButton* button : {btnTaskNew, btnTaskDel, btnTaskEdit, btnActive, btnTaskClear}) pnl2->addWidget(button);
-  pnl2->addStretch(1);
+  for (QToolButton* button : {btnTaskNew, btnTaskDel, btnTaskEdit, btnActive, btnTaskClear}) toolbar->addWidget(button);
+  toolbar->addStretch(1);
   btnHistory = PictureButton("history.svg", texts::kTaskHistoryHint, page);
-  pnl2->addWidget(btnHistory);
-  column->addLayout(pnl2);
+  toolbar->addWidget(btnHistory);
+  column->addLayout(toolbar);
 
   dbgTaskList = new QTableView(page);
   dbgTaskList->setObjectName(QStringLiteral("dbgTaskList"));
-  FScheduleList = new ScheduleList(FModule, GetClock(), dbgTaskList);
-  Bind<GridBinding>(*dbgTaskList, dsrTasks, FScheduleList->Columns());
+  scheduleList_ = new ScheduleList(module_, GetClock(), dbgTaskList);
+  Bind<GridBinding>(*dbgTaskList, dsrTasks, scheduleList_->Columns());
   // Enter walks the rows through the one column that is a field; the text itself is the data
   // module's.
   dbgTaskList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -97,23 +97,23 @@ QWidget* TfrmMain::CreateSchedulePage() {
   dbgTaskList->viewport()->installEventFilter(this);
   column->addWidget(dbgTaskList);
 
-  OnClick(btnTaskNew, &TfrmMain::btnTaskNewClick);
-  OnClick(btnTaskDel, &TfrmMain::btnTaskDelClick);
-  OnClick(btnTaskEdit, &TfrmMain::btnTaskEditClick);
-  OnClick(btnActive, &TfrmMain::btnActiveClick);
-  OnClick(btnTaskClear, &TfrmMain::btnTaskClearClick);
-  OnClick(btnHistory, &TfrmMain::btnHistoryClick);
+  OnClick(btnTaskNew, &MainWindow::btnTaskNewClick);
+  OnClick(btnTaskDel, &MainWindow::btnTaskDelClick);
+  OnClick(btnTaskEdit, &MainWindow::btnTaskEditClick);
+  OnClick(btnActive, &MainWindow::btnActiveClick);
+  OnClick(btnTaskClear, &MainWindow::btnTaskClearClick);
+  OnClick(btnHistory, &MainWindow::btnHistoryClick);
   return page;
 }
 
-void TfrmMain::ShowTaskEditor() {
-  if (FTaskEditor.isNull()) return;
+void MainWindow::ShowTaskEditor() {
+  if (taskEditor_.isNull()) return;
   // The editor posts or cancels the row itself.
-  FTaskEditor->ShowModal({});
+  taskEditor_->ShowModal({});
 }
 
-void TfrmMain::btnTaskNewClick() {
-  Dataset& tasks = FModule.tblTasks();
+void MainWindow::btnTaskNewClick() {
+  Dataset& tasks = module_.TaskTable();
   if (tasks.State() != DatasetState::Insert) {
     // A task changed in the list and not yet saved is saved first, as leaving its row would.
     if (tasks.State() == DatasetState::Edit) tasks.Post();
@@ -122,41 +122,41 @@ void TfrmMain::btnTaskNewClick() {
   ShowTaskEditor();
 }
 
-void TfrmMain::btnTaskDelClick() {
-  Dataset& tasks = FModule.tblTasks();
+void MainWindow::btnTaskDelClick() {
+  Dataset& tasks = module_.TaskTable();
   if (tasks.IsEmpty()) return;
   if (Confirm(texts::kDeleteQuestion)) tasks.Delete();
 }
 
-void TfrmMain::btnTaskEditClick() {
-  Dataset& tasks = FModule.tblTasks();
+void MainWindow::btnTaskEditClick() {
+  Dataset& tasks = module_.TaskTable();
   if (tasks.IsEmpty()) return;
   if (!IfNull(tasks.FieldByName("Active"), Value(1)).AsBoolean()) throw Error(texts::kEditInactive);
   if (tasks.State() == DatasetState::Browse) tasks.Edit();
   ShowTaskEditor();
 }
 
-void TfrmMain::btnActiveClick() {
-  Dataset& tasks = FModule.tblTasks();
+void MainWindow::btnActiveClick() {
+  Dataset& tasks = module_.TaskTable();
   if (tasks.IsEmpty()) return;
   if (tasks.State() == DatasetState::Browse) tasks.Edit();
   tasks.SetFieldValue("Active", Value(!IfNull(tasks.FieldByName("Active"), Value(1)).AsBoolean()));
   tasks.Post();
 }
 
-void TfrmMain::RefreshTaskList() { FScheduleList->Refresh(); }
+void MainWindow::RefreshTaskList() { scheduleList_->Refresh(); }
 
-void TfrmMain::btnHistoryClick() { ShowHistory(); }
+void MainWindow::btnHistoryClick() { ShowHistory(); }
 
-void TfrmMain::ShowHistory() {
-  if (FHistory.isNull()) FHistory = new TfrmHistory(FModule, Services(), this);
-  if (FHistory->isVisible()) FHistory->Reload();
-  FHistory->show();
-  FHistory->BringToForeground();
+void MainWindow::ShowHistory() {
+  if (history_.isNull()) history_ = new HistoryWindow(module_, Services(), this);
+  if (history_->isVisible()) history_->Reload();
+  history_->show();
+  history_->BringToForeground();
 }
 
-void TfrmMain::btnTaskClearClick() {
-  Dataset& tasks = FModule.tblTasks();
+void MainWindow::btnTaskClearClick() {
+  Dataset& tasks = module_.TaskTable();
   if (tasks.IsEmpty() || !Confirm(texts::kDeleteAllQuestion)) return;
   while (!tasks.IsEmpty()) tasks.Delete();
 }

@@ -13,17 +13,16 @@
 #include <QVBoxLayout>
 
 #include "platform/secret_store.h"
-#include "ui/forms/application.h"
-#include "ui/forms/digit_input.h"
-#include "ui/main/main_form.h"
+#include "ui/framework/application.h"
+#include "ui/framework/common_texts.h"
+#include "ui/framework/digit_input.h"
 #include "ui/main/main_texts.h"
-
-#include "ui/forms/form_texts.h"
+#include "ui/main/main_window.h"
 
 namespace zorvat {
 namespace {
 
-constexpr int kSnoozeWidth = 32;
+constexpr int kWarningLeadWidth = 32;
 
 QLabel* Label(const char* caption, QWidget* parent) { return new QLabel(Text(caption), parent); }
 
@@ -49,71 +48,71 @@ QToolButton* SpeedButton(const char* caption, QWidget* parent) {
 
 }  // namespace
 
-QWidget* TfrmMain::CreateConfigPage() {
+QWidget* MainWindow::CreateConfigPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("shtConfig"));
   auto* column = new QVBoxLayout(page);
 
   // Each row read from the right.
-  pnl3 = new QGroupBox(Text(texts::kModemGroup), page);
-  auto* modem = new QGridLayout(pnl3);
-  cmbModemID = new QComboBox(pnl3);
-  edtTNUser = LeftToRightEdit(pnl3);
-  btnDefineModem = SpeedButton(texts::kModemDefine, pnl3);
+  grpModem = new QGroupBox(Text(texts::kModemGroup), page);
+  auto* modem = new QGridLayout(grpModem);
+  cmbModemID = new QComboBox(grpModem);
+  edtTNUser = LeftToRightEdit(grpModem);
+  btnDefineModem = SpeedButton(texts::kModemDefine, grpModem);
   btnDefineModem->setIcon(QIcon(QStringLiteral(":/icons/modem_define.svg")));
-  edtTNHost = LeftToRightEdit(pnl3);
+  edtTNHost = LeftToRightEdit(grpModem);
   AcceptKeyboardDigits(*edtTNHost);
-  btnTNTest = SpeedButton(texts::kModemTest, pnl3);
-  edtTNPass = PasswordEdit(pnl3);
-  btnTNReboot = SpeedButton(texts::kModemReboot, pnl3);
-  modem->addWidget(Label(texts::kModemModel, pnl3), 0, 0);
+  btnTNTest = SpeedButton(texts::kModemTest, grpModem);
+  edtTNPass = PasswordEdit(grpModem);
+  btnTNReboot = SpeedButton(texts::kModemReboot, grpModem);
+  modem->addWidget(Label(texts::kModemModel, grpModem), 0, 0);
   modem->addWidget(cmbModemID, 0, 1, 1, 2);
-  modem->addWidget(Label(texts::kModemUser, pnl3), 0, 3);
+  modem->addWidget(Label(texts::kModemUser, grpModem), 0, 3);
   modem->addWidget(edtTNUser, 0, 4);
   modem->addWidget(btnDefineModem, 0, 5);
-  modem->addWidget(Label(texts::kModemHost, pnl3), 1, 0);
+  modem->addWidget(Label(texts::kModemHost, grpModem), 1, 0);
   modem->addWidget(edtTNHost, 1, 1);
   modem->addWidget(btnTNTest, 1, 2);
-  modem->addWidget(Label(texts::kModemPass, pnl3), 1, 3);
+  modem->addWidget(Label(texts::kModemPass, grpModem), 1, 3);
   modem->addWidget(edtTNPass, 1, 4);
   modem->addWidget(btnTNReboot, 1, 5);
   modem->setColumnStretch(1, 1);
   modem->setColumnStretch(4, 1);
-  column->addWidget(pnl3);
+  column->addWidget(grpModem);
 
-  pnl4 = new QGroupBox(Text(texts::kProxyGroup), page);
-  auto* proxy = new QGridLayout(pnl4);
-  edtPrxServer = LeftToRightEdit(pnl4);
+  grpProxy = new QGroupBox(Text(texts::kProxyGroup), page);
+  auto* proxy = new QGridLayout(grpProxy);
+  edtPrxServer = LeftToRightEdit(grpProxy);
   AcceptKeyboardDigits(*edtPrxServer);
   edtPrxServer->setToolTip(Text(texts::kProxyServerHint));
-  edtPrxUser = LeftToRightEdit(pnl4);
-  edtPrxPass = PasswordEdit(pnl4);
-  proxy->addWidget(Label(texts::kProxyServer, pnl4), 0, 0);
+  edtPrxUser = LeftToRightEdit(grpProxy);
+  edtPrxPass = PasswordEdit(grpProxy);
+  proxy->addWidget(Label(texts::kProxyServer, grpProxy), 0, 0);
   proxy->addWidget(edtPrxServer, 0, 1);
-  proxy->addWidget(Label(texts::kProxyUser, pnl4), 0, 2);
+  proxy->addWidget(Label(texts::kProxyUser, grpProxy), 0, 2);
   proxy->addWidget(edtPrxUser, 0, 3);
-  proxy->addWidget(Label(texts::kProxyPass, pnl4), 1, 0);
+  proxy->addWidget(Label(texts::kProxyPass, grpProxy), 1, 0);
   proxy->addWidget(edtPrxPass, 1, 1);
   proxy->setColumnStretch(1, 1);
   proxy->setColumnStretch(3, 1);
-  column->addWidget(pnl4);
+  column->addWidget(grpProxy);
 
-  pnl5 = new QGroupBox(Text(texts::kOtherGroup), page);
-  auto* other = new QGridLayout(pnl5);
-  chkShowAbout = new QCheckBox(Text(texts::kShowAbout), pnl5);
-  edtSnooz = new QLineEdit(pnl5);
-  edtSnooz->setFixedWidth(kSnoozeWidth);
-  edtSnooz->setToolTip(Text(texts::kSnoozeHint));
+  grpOther = new QGroupBox(Text(texts::kOtherGroup), page);
+  auto* other = new QGridLayout(grpOther);
+  chkShowAbout = new QCheckBox(Text(texts::kShowAbout), grpOther);
+  edtSnooz = new QLineEdit(grpOther);
+  edtSnooz->setFixedWidth(kWarningLeadWidth);
+  edtSnooz->setToolTip(Text(texts::kWarningLeadHint));
   edtSnooz->setLayoutDirection(Qt::LeftToRight);
   AcceptKeyboardDigits(*edtSnooz);
   auto* snooze = new QHBoxLayout;
-  snooze->addWidget(Label(texts::kSnoozeBefore, pnl5));
+  snooze->addWidget(Label(texts::kWarningLeadBefore, grpOther));
   snooze->addWidget(edtSnooz);
-  snooze->addWidget(Label(texts::kSnoozeAfter, pnl5));
+  snooze->addWidget(Label(texts::kWarningLeadAfter, grpOther));
   snooze->addStretch(1);
-  chkLoadAtStartup = new QCheckBox(Text(texts::kLoadAtStartup), pnl5);
-  chkRunMinimized = new QCheckBox(Text(texts::kRunMinimized), pnl5);
-  chkPersianDigits = new QCheckBox(Text(texts::kPersianDigits), pnl5);
+  chkLoadAtStartup = new QCheckBox(Text(texts::kLoadAtStartup), grpOther);
+  chkRunMinimized = new QCheckBox(Text(texts::kRunMinimized), grpOther);
+  chkPersianDigits = new QCheckBox(Text(texts::kPersianDigits), grpOther);
   other->addWidget(chkShowAbout, 0, 0);
   other->addLayout(snooze, 0, 1);
   other->addWidget(chkLoadAtStartup, 1, 0);
@@ -121,7 +120,7 @@ QWidget* TfrmMain::CreateConfigPage() {
   other->addWidget(chkPersianDigits, 2, 0);
   other->setColumnStretch(1, 1);
   other->setRowStretch(3, 1);
-  column->addWidget(pnl5, 1);
+  column->addWidget(grpOther, 1);
 
   // Seen from the right: OK, Cancel, Apply.
   btnOK = new QPushButton(Text(texts::kSettingsOK), page);
@@ -141,71 +140,71 @@ QWidget* TfrmMain::CreateConfigPage() {
   connect(edtTNHost, &QLineEdit::textChanged, this,
           [this](const QString& host) { KeepModemPasswordWithItsHost(host); });
 
-  OnClick(btnOK, &TfrmMain::btnOKClick);
-  OnClick(btnCancel, &TfrmMain::btnCancelClick);
-  OnClick(btnApply, &TfrmMain::btnApplyClick);
+  OnClick(btnOK, &MainWindow::btnOKClick);
+  OnClick(btnCancel, &MainWindow::btnCancelClick);
+  OnClick(btnApply, &MainWindow::btnApplyClick);
   // Only the start-with-session box changes the start entry; the other two store their value.
-  OnClick(chkLoadAtStartup, &TfrmMain::chkLoadAtStartupClick);
-  const auto plugin = [this](QToolButton* button, const std::function<void(TfrmMain&)>& handler) {
+  OnClick(chkLoadAtStartup, &MainWindow::chkLoadAtStartupClick);
+  const auto plugin = [this](QToolButton* button, const std::function<void(MainWindow&)>& handler) {
     button->setEnabled(static_cast<bool>(handler));
     connect(button, &QToolButton::clicked, this, [this, &handler] { RunGuarded([this, &handler] { handler(*this); }); });
   };
-  plugin(btnTNTest, FPlugins.btnTNTestClick);
-  plugin(btnTNReboot, FPlugins.btnTNRebootClick);
-  plugin(btnDefineModem, FPlugins.btnDefineModemClick);
+  plugin(btnTNTest, plugins_.btnTNTestClick);
+  plugin(btnTNReboot, plugins_.btnTNRebootClick);
+  plugin(btnDefineModem, plugins_.btnDefineModemClick);
   return page;
 }
 
-void TfrmMain::FillProxyFields() {
-  const ProxyAddress system = FServices.systemProxy ? FServices.systemProxy() : ProxyAddress{};
+void MainWindow::FillProxyFields() {
+  const ProxyAddress system = services_.systemProxy ? services_.systemProxy() : ProxyAddress{};
   if (system.host.empty()) return;
   const std::string address = system.port.empty() ? system.host : system.host + ":" + system.port;
   if (edtPrxServer->text().isEmpty()) {
-    edtPrxServer->setText(QString::fromStdString(FIni->ReadString("Proxy", "Server", address)));
+    edtPrxServer->setText(QString::fromStdString(ini_->ReadString("Proxy", "Server", address)));
   }
-  if (edtPrxUser->text().isEmpty()) edtPrxUser->setText(QString::fromStdString(FIni->ReadString("Proxy", "User", "")));
+  if (edtPrxUser->text().isEmpty()) edtPrxUser->setText(QString::fromStdString(ini_->ReadString("Proxy", "User", "")));
   if (edtPrxPass->text().isEmpty()) ShowStoredSecret(*edtPrxPass, kProxyPasswordSecret);
   // The fields now hold what is stored, but for the desktop's proxy where the file names none;
   // only that is written, for the feedback sender, which reads the file.
   const std::string server = edtPrxServer->text().toStdString();
   WriteRemembered([&] {
-    if (FIni->ReadString("Proxy", "Server", "") != server) FIni->WriteString("Proxy", "Server", server);
+    if (ini_->ReadString("Proxy", "Server", "") != server) ini_->WriteString("Proxy", "Server", server);
   });
 }
 
-void TfrmMain::btnApplyClick() {
+void MainWindow::btnApplyClick() {
   PostAllData();
-  FIni->WriteString("Proxy", "Server", edtPrxServer->text().toStdString());
-  FIni->WriteString("Proxy", "User", edtPrxUser->text().toStdString());
+  ini_->WriteString("Proxy", "Server", edtPrxServer->text().toStdString());
+  ini_->WriteString("Proxy", "User", edtPrxUser->text().toStdString());
   StoreSecret(*edtPrxPass, kProxyPasswordSecret);
   StoreSecret(*edtTNPass, kModemPasswordSecret);
   // What the field holds now is the password of the host now stored.
   edtTNPass->setModified(false);
-  FModemPasswordHost = edtTNHost->text();
-  FModemPasswordShown = true;
+  modemPasswordHost_ = edtTNHost->text();
+  modemPasswordShown_ = true;
 }
 
-void TfrmMain::btnOKClick() {
+void MainWindow::btnOKClick() {
   btnApplyClick();
-  HideMainForm();
+  HideMainWindow();
 }
 
-void TfrmMain::btnCancelClick() {
+void MainWindow::btnCancelClick() {
   CancelAllData();
   // The modem password is one of the settings the page discards.
   ShowModemPassword();
 }
 
-void TfrmMain::ShowModemPassword() {
+void MainWindow::ShowModemPassword() {
   ShowStoredSecret(*edtTNPass, kModemPasswordSecret);
-  FModemPasswordHost = edtTNHost->text();
-  FModemPasswordShown = true;
+  modemPasswordHost_ = edtTNHost->text();
+  modemPasswordShown_ = true;
 }
 
-void TfrmMain::KeepModemPasswordWithItsHost(const QString& host) {
+void MainWindow::KeepModemPasswordWithItsHost(const QString& host) {
   if (edtTNPass->isModified()) return;  // typed by the user for the host being typed
-  const bool itsHost = host == FModemPasswordHost;
-  if (itsHost == FModemPasswordShown) return;
+  const bool itsHost = host == modemPasswordHost_;
+  if (itsHost == modemPasswordShown_) return;
   if (itsHost) {
     ShowModemPassword();
     return;
@@ -214,12 +213,12 @@ void TfrmMain::KeepModemPasswordWithItsHost(const QString& host) {
   edtTNPass->setPlaceholderText({});
   edtTNPass->setToolTip({});
   // Even a password the store could not show is forgotten on Apply, not left for the new host.
-  FUnreadSecrets.erase(kModemPasswordSecret);
-  FModemPasswordShown = false;
+  unreadSecrets_.erase(kModemPasswordSecret);
+  modemPasswordShown_ = false;
 }
 
-void TfrmMain::chkLoadAtStartupClick() {
-  if (FServices.setStartupEntry) FServices.setStartupEntry({}, false, !chkLoadAtStartup->isChecked());
+void MainWindow::chkLoadAtStartupClick() {
+  if (services_.setStartupEntry) services_.setStartupEntry({}, false, !chkLoadAtStartup->isChecked());
 }
 
 }  // namespace zorvat

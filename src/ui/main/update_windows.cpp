@@ -1,9 +1,9 @@
 #include "ui/main/update_windows.h"
 
 #include "core/settings/paths.h"
-#include "ui/forms/dialog_service.h"
-#include "ui/forms/login_dialog.h"
-#include "ui/main/main_form.h"
+#include "ui/framework/dialog_service.h"
+#include "ui/main/main_window.h"
+#include "ui/main/proxy_login_dialog.h"
 
 namespace zorvat {
 namespace {
@@ -12,7 +12,7 @@ constexpr char kNewVersionQuestion[] = "A new version exists.\rDo you want to up
 constexpr char kUpdateProblem[] = "There is a problem in getting the new version.";
 constexpr char kNewVersion[] = "A new version exists.\r";
 
-DialogButton Ask(TfrmMain& form, DialogService& dialogs, DialogType type, const QString& text,
+DialogButton Ask(MainWindow& form, DialogService& dialogs, DialogType type, const QString& text,
                  std::vector<DialogButton> buttons) {
   const DialogButton first = buttons.front();
   return dialogs.MessageDlg(
@@ -21,7 +21,7 @@ DialogButton Ask(TfrmMain& form, DialogService& dialogs, DialogType type, const 
 
 }  // namespace
 
-UpdateWindows MakeUpdateWindows(TfrmMain& form, DialogService& dialogs, std::function<void(ExitNotice)> quit) {
+UpdateWindows MakeUpdateWindows(MainWindow& form, DialogService& dialogs, std::function<void(ExitNotice)> quit) {
   UpdateWindows windows;
   windows.askToUpdate = [&form, &dialogs] {
     return Ask(form, dialogs, DialogType::Confirmation, QString::fromUtf8(kNewVersionQuestion),
@@ -38,7 +38,7 @@ UpdateWindows MakeUpdateWindows(TfrmMain& form, DialogService& dialogs, std::fun
   windows.endProgress = [&form] { form.EndUpdateProgress(); };
   windows.quitForUpdate = std::move(quit);
   windows.promptCredentials = [&form](const std::string& caption, std::string& user, std::string& password) {
-    return TfrmLoginDialog::Execute(&form, QString::fromStdString(caption), user, password);
+    return ProxyLoginDialog::Execute(&form, QString::fromStdString(caption), user, password);
   };
   return windows;
 }

@@ -8,11 +8,11 @@
 namespace zorvat {
 
 class DialogService;
-class TfrmMain;
+class MainWindow;
 
 // The question, the problem message, the note of a version this copy cannot take by itself
 // (captioned with the application title), the progress in the caption, the credentials box;
 // `quit` ends the program in order, the new version to take its place after.
-UpdateWindows MakeUpdateWindows(TfrmMain& form, DialogService& dialogs, std::function<void(ExitNotice)> quit);
+UpdateWindows MakeUpdateWindows(MainWindow& form, DialogService& dialogs, std::function<void(ExitNotice)> quit);
 
 }  // namespace zorvat

@@ -4,6 +4,8 @@
 
 #include "ui/main/modem_buttons.h"
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -12,8 +14,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <unistd.h>
-
 #include <functional>
 
 #include "core/net/modem.h"
@@ -21,7 +21,7 @@
 #include "core/store/modem_settings.h"
 #include "platform/fake/fake_secret_store.h"
 #include "support/modem_stand_in.h"
-#include "ui/forms/form_texts.h"
+#include "ui/framework/common_texts.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/modem_texts.h"
 #include "ui_test.h"
@@ -49,17 +49,18 @@ class ModemButtonsTest : public test::UiTest {
 
   void Store(const char* sql, const std::string& value) {
     module->ExecuteStatement(sql, {Value(value)});
-    module->tblConfig().Refresh();
-    module->tblModems().Refresh();
+    module->ConfigTable().Refresh();
+    module->ModemTable().Refresh();
   }
 
-  TfrmMain& Form() {
+  MainWindow& Window() {
     if (!form) {
       buttons = std::make_unique<ModemButtons>(*module, dialogs, mainThread, actions);
-      MainFormPlugins plugins;
+      MainWindowPlugins plugins;
       buttons->Plug(plugins);
-      MainFormServices window{*module, secrets, mainThread, {}, [](std::int32_t) { return true; }, {}, [] {}, [] { return true; }};
-      form = std::make_unique<TfrmMain>(window, plugins, services);
+      MainWindowServices window{*module, secrets, mainThread,         {}, [](std::int32_t) { return true; },
+                                {},      [] {},   [] { return true; }};
+      form = std::make_unique<MainWindow>(window, plugins, services);
       form->show();
     }
     return *form;
@@ -88,11 +89,11 @@ class ModemButtonsTest : public test::UiTest {
 
   fake::FakeSecretStore secrets;
   std::unique_ptr<test::NetworkNamespace> ns;
-  StoredModemSettings settings{FDatabase.string(), secrets};
+  StoredModemSettings settings{database_.string(), secrets};
   ModemActions actions{[](const std::string& host, std::stop_token stop) { return PingAddress(host, std::move(stop)); },
                        [this](std::stop_token stop) { return RebootModem(settings, std::move(stop)); }};
   std::unique_ptr<ModemButtons> buttons;
-  std::unique_ptr<TfrmMain> form;
+  std::unique_ptr<MainWindow> form;
 };
 
 TEST_F(ModemButtonsTest, TestStoresTheTypedAddressAndTellsWhetherItAnswers) {
@@ -109,17 +110,17 @@ TEST_F(ModemButtonsTest, TestStoresTheTypedAddressAndTellsWhetherItAnswers) {
     SCOPED_TRACE(c.typed + (c.linkUp ? " up" : " down"));
     dialogs.shown.clear();
     ns->SetLinkUp(c.linkUp);
-    Form().edtTNHost->setText(QString::fromStdString(c.typed));
-    Form().btnTNTest->click();
+    Window().edtTNHost->setText(QString::fromStdString(c.typed));
+    Window().btnTNTest->click();
     if (!c.typed.empty()) {
       // Under way: the button waits, the cursor says so, the window goes on.
       EXPECT_TRUE(buttons->Busy());
-      EXPECT_FALSE(Form().btnTNTest->isEnabled());
+      EXPECT_FALSE(Window().btnTNTest->isEnabled());
       ASSERT_NE(QApplication::overrideCursor(), nullptr);
       EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     }
     ASSERT_TRUE(Idle());
-    EXPECT_TRUE(Form().btnTNTest->isEnabled());
+    EXPECT_TRUE(Window().btnTNTest->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Texts(), std::vector<QString>{Text(c.message)});
     // An emptied field stores no value.
@@ -147,29 +148,29 @@ TEST_F(ModemButtonsTest, RebootTellsInThePartsOrderAndNeverStoresTheRecord) {
     SCOPED_TRACE(c.name);
     dialogs.shown.clear();
     module->ExecuteStatement("UPDATE Config SET ModemID = ?", {Value(c.modemId)});
-    module->tblConfig().Refresh();
+    module->ConfigTable().Refresh();
     ns->SetLinkUp(c.answers);
     const test::ModemStandIn modem(*ns, "login: ", [&](const std::string& bytes) {
       if (c.restarts && bytes == kExchange) ns->SetLinkUp(false);
     });
     // A user name typed and not applied: the reboot sends what is stored.
-    Form().edtTNUser->setText("typed");
-    Form().btnTNReboot->click();
-    EXPECT_FALSE(Form().btnTNReboot->isEnabled());
+    Window().edtTNUser->setText("typed");
+    Window().btnTNReboot->click();
+    EXPECT_FALSE(Window().btnTNReboot->isEnabled());
     ASSERT_TRUE(Idle());
     std::vector<QString> expected;
     for (const char* message : c.messages) expected.push_back(Text(message));
     EXPECT_EQ(Texts(), expected);
     EXPECT_EQ(modem.ClosedSessions(c.sessions.size(), 5s), c.sessions);
-    EXPECT_EQ(module->tblConfig().State(), DatasetState::Edit);
-    EXPECT_TRUE(Form().btnTNReboot->isEnabled());
-    module->tblConfig().Cancel();
+    EXPECT_EQ(module->ConfigTable().State(), DatasetState::Edit);
+    EXPECT_TRUE(Window().btnTNReboot->isEnabled());
+    module->ConfigTable().Cancel();
     ns->SetLinkUp(true);
   }
   // No address in the field: nothing is tried.
   dialogs.shown.clear();
-  Form().edtTNHost->clear();
-  Form().btnTNReboot->click();
+  Window().edtTNHost->clear();
+  Window().btnTNReboot->click();
   EXPECT_FALSE(buttons->Busy());
   EXPECT_EQ(Texts(), std::vector<QString>{Text(texts::kModemHostMissing)});
 }
@@ -186,7 +187,7 @@ TEST_F(ModemButtonsTest, TheWindowKeepsRespondingWhileARebootTakesTenSeconds) {
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
   timer.start(100);
-  Form().btnTNReboot->click();
+  Window().btnTNReboot->click();
   const auto start = Clock::now();
   ASSERT_TRUE(Idle());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -213,7 +214,7 @@ TEST_F(ModemButtonsTest, DefineAppendsTheModelAsTypedAndACancelStoresNothing) {
     const Value before = module->ExecuteStatement("SELECT max(ModemID) FROM Modems").First();
     dialogs.prompts.clear();
     dialogs.inputs.assign(c.inputs.begin(), c.inputs.end());
-    Form().btnDefineModem->click();
+    Window().btnDefineModem->click();
     const ResultSet added =
         module->ExecuteStatement("SELECT Des, Command FROM Modems WHERE ModemID > ?", {before});
     EXPECT_TRUE(dialogs.shown.empty());
@@ -227,19 +228,19 @@ TEST_F(ModemButtonsTest, DefineAppendsTheModelAsTypedAndACancelStoresNothing) {
     EXPECT_EQ(dialogs.prompts, (std::vector<std::pair<QString, QString>>{{"Zorvat", Text(texts::kModemModel)},
                                                                          {"Zorvat", Text(texts::kModemCommandPrompt)}}));
     // The list shows the new model.
-    EXPECT_EQ(Form().cmbModemID->findText(QString::fromStdString(c.stored->first)) >= 0, true);
+    EXPECT_EQ(Window().cmbModemID->findText(QString::fromStdString(c.stored->first)) >= 0, true);
   }
-  EXPECT_EQ(module->tblModems().State(), DatasetState::Browse);
+  EXPECT_EQ(module->ModemTable().State(), DatasetState::Browse);
 }
 
 TEST_F(ModemButtonsTest, TheTrayItemRebootsWithoutAWord) {
   ns->SetLinkUp(false);
-  Form();
+  Window();
   ns->SetLinkUp(true);
   const test::ModemStandIn modem(*ns, "", [&](const std::string& bytes) {
     if (bytes == kExchange) ns->SetLinkUp(false);
   });
-  QAction* item = Form().mnuN7->actions().back();
+  QAction* item = Window().mnuN7->actions().back();
   ASSERT_EQ(item->text(), Text(texts::kMenuModemReboot));
   ASSERT_TRUE(item->isEnabled());
   item->trigger();
@@ -254,34 +255,34 @@ TEST_F(ModemButtonsTest, TheRebootButtonShowsWhetherTheModemAnswers) {
   const QImage online = Picture(QIcon(":/icons/modem_online.svg"));
   const QImage offline = Picture(QIcon(":/icons/modem_offline.svg"));
   ASSERT_NE(online, offline);
-  EXPECT_TRUE(Form().btnTNReboot->icon().isNull());
-  ASSERT_TRUE(RunUntil([&] { return Picture(Form().btnTNReboot->icon()) == online; }, 3s));
-  test::SaveScreen(Form(), "settings_modem_online");
+  EXPECT_TRUE(Window().btnTNReboot->icon().isNull());
+  ASSERT_TRUE(RunUntil([&] { return Picture(Window().btnTNReboot->icon()) == online; }, 3s));
+  test::SaveScreen(Window(), "settings_modem_online");
   ns->SetLinkUp(false);
   const auto down = Clock::now();
-  ASSERT_TRUE(RunUntil([&] { return Picture(Form().btnTNReboot->icon()) == offline; }, 8s));
+  ASSERT_TRUE(RunUntil([&] { return Picture(Window().btnTNReboot->icon()) == offline; }, 8s));
   std::printf("the offline picture %.1f s after the link went down\n",
               std::chrono::duration<double>(Clock::now() - down).count());
-  test::SaveScreen(Form(), "settings_modem_offline");
+  test::SaveScreen(Window(), "settings_modem_offline");
   ns->SetLinkUp(true);
-  EXPECT_TRUE(RunUntil([&] { return Picture(Form().btnTNReboot->icon()) == online; }, 8s));
+  EXPECT_TRUE(RunUntil([&] { return Picture(Window().btnTNReboot->icon()) == online; }, 8s));
 }
 
 // The program's end does not wait for an echo or an exchange under way: each is stopped.
 TEST_F(ModemButtonsTest, TheEndStopsTheEchoOrTheExchangeUnderWay) {
   struct Case {
     const char* name;
-    std::function<void(TfrmMain& form)> start;
+    std::function<void(MainWindow& form)> start;
   };
   const Case cases[] = {
-      {"Test", [](TfrmMain& window) { window.btnTNTest->click(); }},
-      {"Reboot", [](TfrmMain& window) { window.btnTNReboot->click(); }},
-      {"tray item", [](TfrmMain& window) { window.mnuN7->actions().back()->trigger(); }},
+      {"Test", [](MainWindow& window) { window.btnTNTest->click(); }},
+      {"Reboot", [](MainWindow& window) { window.btnTNReboot->click(); }},
+      {"tray item", [](MainWindow& window) { window.mnuN7->actions().back()->trigger(); }},
   };
   ns->SetLinkUp(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    c.start(Form());
+    c.start(Window());
     ASSERT_TRUE(buttons->Busy());
     // The echo to the silent modem is waiting.
     std::this_thread::sleep_for(300ms);
@@ -305,32 +306,32 @@ TEST_F(ModemButtonsTest, TheLightFollowsEveryAppliedAddress) {
   // The first start has no address, so nothing is watched.
   Store("UPDATE Config SET TNHost = ?", "");
   const auto apply = [&](const std::string& host, QAbstractButton* button) {
-    Form().edtTNHost->setText(QString::fromStdString(host));
+    Window().edtTNHost->setText(QString::fromStdString(host));
     button->click();
   };
   const auto light = [&](const QImage& picture) {
-    return RunUntil([&] { return Picture(Form().btnTNReboot->icon()) == picture; }, 8s);
+    return RunUntil([&] { return Picture(Window().btnTNReboot->icon()) == picture; }, 8s);
   };
-  EXPECT_TRUE(Form().btnTNReboot->icon().isNull());
-  apply(ns->Address(), Form().btnApply);
+  EXPECT_TRUE(Window().btnTNReboot->icon().isNull());
+  apply(ns->Address(), Window().btnApply);
   EXPECT_TRUE(light(online));
   // Another address: the picture of the one before goes at once.
-  apply(other.Address(), Form().btnOK);
-  EXPECT_TRUE(Form().btnTNReboot->icon().isNull());
+  apply(other.Address(), Window().btnOK);
+  EXPECT_TRUE(Window().btnTNReboot->icon().isNull());
   EXPECT_TRUE(light(online));
   // It is the new address that is watched: its silence shows.
   other.SetLinkUp(false);
   EXPECT_TRUE(light(offline));
   // Typed and cancelled: the stored address stays watched.
-  Form().edtTNHost->setText(QString::fromStdString(ns->Address()));
-  Form().btnCancel->click();
-  EXPECT_FALSE(Form().btnTNReboot->icon().isNull());
+  Window().edtTNHost->setText(QString::fromStdString(ns->Address()));
+  Window().btnCancel->click();
+  EXPECT_FALSE(Window().btnTNReboot->icon().isNull());
   other.SetLinkUp(true);
   EXPECT_TRUE(light(online));
   // Emptied: no picture, no watch.
-  apply("", Form().btnApply);
-  EXPECT_TRUE(Form().btnTNReboot->icon().isNull());
-  apply(ns->Address(), Form().btnApply);
+  apply("", Window().btnApply);
+  EXPECT_TRUE(Window().btnTNReboot->icon().isNull());
+  apply(ns->Address(), Window().btnApply);
   EXPECT_TRUE(light(online));
 }
 

@@ -1,0 +1,665 @@
+#include "ui/editor/task_editor.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSortFilterProxyModel>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "core/calendar/date_strings.h"
+#include "core/error.h"
+#include "core/store/data_module.h"
+#include "core/store/repeat_rule.h"
+#include "ui/editor/catch_up_texts.h"
+#include "ui/editor/editor_texts.h"
+#include "ui/editor/repeat_texts.h"
+#include "ui/framework/application.h"
+#include "ui/framework/common_texts.h"
+#include "ui/framework/digit_input.h"
+#include "ui/framework/radio_group.h"
+#include "ui/framework/shown_digits.h"
+
+namespace zorvat {
+namespace {
+
+constexpr int kHelpContext = 1003;
+constexpr int kMinutesPerDay = 24 * 60;
+constexpr int kMaxEvery = 999;
+constexpr int kMaxEndTimes = 9999;
+// Catching up: a day at most, and a quarter of an hour when first chosen.
+constexpr int kFirstCatchUpMinutes = 15;
+
+// The captions with the values first, first + 1, ...
+std::vector<RadioItem> Items(const auto& captions, int first = 1) {
+  std::vector<RadioItem> items;
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    items.push_back({Text(captions[i]), QString::number(static_cast<int>(i) + first)});
+  }
+  return items;
+}
+
+// The seed's four repeat choices in their row, the later ones in the rows below.
+std::vector<RadioItem> SchTypeItems() {
+  std::vector<RadioItem> items = Items(texts::kSchTypeItems);
+  for (const RadioItem& item : Items(texts::kExtraSchTypeItems, stWeekly)) items.push_back(item);
+  return items;
+}
+
+void FillCombo(QComboBox& box, const auto& captions, int first) {
+  for (const RadioItem& item : Items(captions, first)) box.addItem(item.caption, item.value);
+}
+
+// The unit of "every N" for a repeat code; empty for a code that does not repeat.
+const char* EveryUnit(int schType) {
+  switch (schType) {
+    case stDaily:
+      return texts::kEveryDays;
+    case stWeekly:
+      return texts::kEveryWeeks;
+    case stMonthly:
+    case stMonthLastDay:
+    case stMonthNthWeekday:
+      return texts::kEveryMonths;
+    case stYearly:
+      return texts::kEveryYears;
+    default:
+      return "";
+  }
+}
+
+// Saturday 0 to Friday 6, of a solar date; nothing for a text that is no date.
+std::optional<int> SolarWeekdayOf(const std::string& text) {
+  const std::optional<std::string> date = NormalizeSolarDate(text);
+  if (!date) return std::nullopt;
+  int year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  if (std::sscanf(SolarToGregorianStr(*date).c_str(), "%d/%u/%u", &year, &month, &day) != 3) return std::nullopt;
+  const std::chrono::weekday weekday{std::chrono::sys_days{std::chrono::year{year} / month / day}};
+  return static_cast<int>((weekday.c_encoding() + 1) % 7);
+}
+
+// An end date with a digit in it: blank, or only the separators its edit mask shows, is none.
+bool HasEndDate(const Value& value) {
+  return !value.IsNull() && value.AsString().find_first_not_of(" /") != std::string::npos;
+}
+
+std::int64_t IntegerOr(const Value& value, std::int64_t otherwise) {
+  try {
+    return value.IsNull() ? otherwise : value.AsInteger();
+  } catch (const ConvertError&) {
+    return otherwise;
+  }
+}
+
+int CaretOf(const QLineEdit& edit) { return edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition(); }
+
+// Up and Down step the part of the text under the caret and select the stepped part.
+template <typename Step>
+void StepText(QLineEdit& edit, const QKeyEvent& key, Step step) {
+  if (key.key() != Qt::Key_Up && key.key() != Qt::Key_Down) return;
+  const auto stepped = step(edit.text().toStdString(), CaretOf(edit), key.key() == Qt::Key_Up ? 1 : -1);
+  if (!stepped) return;
+  edit.setText(QString::fromStdString(stepped->text));
+  edit.setSelection(stepped->selectionStart, stepped->selectionLength);
+}
+
+// The file browser's filter: folders, and programs, known by their execute permission.
+class ProgramFileFilter final : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files == nullptr) return true;
+    const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+    return info.isDir() || info.isExecutable();
+  }
+};
+
+}  // namespace
+
+std::string SolarDateHint(const std::string& text) {
+  const std::optional<std::string> date = NormalizeSolarDate(text);
+  if (!date) throw ConvertError(text + " is not a solar date");
+  const std::string& solarDate = *date;
+  int year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  if (std::sscanf(SolarToGregorianStr(solarDate).c_str(), "%d/%u/%u", &year, &month, &day) != 3) {
+    throw ConvertError(solarDate + " has no Gregorian date");
+  }
+  const std::chrono::weekday weekday{std::chrono::sys_days{std::chrono::year{year} / month / day}};
+  const int solarDay = std::stoi(solarDate.substr(8, 2));
+  const int solarMonth = std::stoi(solarDate.substr(5, 2));
+  return std::string(WeekDayNames.at(weekday.c_encoding() + 1)) + " " + std::to_string(solarDay) + " " +
+         std::string(SolarMonthNames.at(static_cast<std::size_t>(solarMonth))) + " " + solarDate.substr(0, 4);
+}
+
+std::optional<SteppedText> StepSolarDate(const std::string& text, int caret, int step) {
+  // Stepped in the fixed form: the day of "1403/06/1" is "01", not "/1".
+  const std::optional<std::string> fixed = NormalizeSolarDate(text);
+  if (!fixed) return std::nullopt;
+  const std::string& date = *fixed;
+  const std::string day = date.substr(8);
+  // Year and month steps keep the typed day.
+  if (caret < 5) return SteppedText{IncSolarYear(date, step).substr(0, 8) + day, 0, 4};
+  if (caret < 8) return SteppedText{IncSolarMonth(date, step).substr(0, 8) + day, 5, 2};
+  if (caret < 11) return SteppedText{IncSolarDay(date, step), 8, 2};
+  return std::nullopt;
+}
+
+std::optional<SteppedText> StepClock(const std::string& text, int caret, int step) {
+  // Stepped in the fixed form: the minutes of "09:5" are "05", not ":5".
+  const std::optional<std::string> fixed = NormalizeClock(text);
+  if (!fixed) return std::nullopt;
+  const std::string& clock = *fixed;
+  const int hours = std::stoi(clock.substr(0, 2));
+  const int minutes = std::stoi(clock.substr(3, 2));
+  if (caret < 3) {
+    // The minutes stay as they were typed.
+    const int stepped = ((hours + step) % 24 + 24) % 24;
+    return SteppedText{FormatNumber(static_cast<std::uint32_t>(stepped), 2) + clock.substr(2), 0, 2};
+  }
+  if (caret < 6) {
+    const int total = ((hours * 60 + minutes + step) % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
+    return SteppedText{FormatNumber(static_cast<std::uint32_t>(total / 60), 2) + ":" +
+                           FormatNumber(static_cast<std::uint32_t>(total % 60), 2),
+                       3, 2};
+  }
+  return std::nullopt;
+}
+
+// Follows the row for the end choice, which no single field holds.
+class TaskEditor::RepeatObserver final : public DatasetObserver {
+ public:
+  explicit RepeatObserver(TaskEditor& form) : window_(form) {}
+  void DatasetChanged(const Dataset&, DatasetEvent event, std::string_view field) override {
+    if (event != DatasetEvent::FieldChanged) {
+      window_.ShowEndChoice(false);
+      window_.ShowCatchUp();
+    } else if (field == "EndDate" || field == "EndTimes") {
+      // While the user edits the end, an emptied field does not take the choice away.
+      window_.ShowEndChoice(true);
+    } else if (field == "CatchUp") {
+      window_.ShowCatchUp();
+    }
+  }
+
+ private:
+  TaskEditor& window_;
+};
+
+TaskEditor::TaskEditor(DataModule& module, const WindowServices& services, QWidget* parent)
+    : BrandedWindow(services, parent),
+      module_(module),
+      dsrTasks(new DataSource(&module.TaskTable(), this)),
+      repeatObserver_(std::make_unique<RepeatObserver>(*this)) {
+  setWindowTitle(Text(texts::kNewTaskCaption));
+  SetHelpContext(kHelpContext);
+  CreateControls();
+  BindControls();
+  module.TaskTable().AddObserver(*repeatObserver_);
+  ShowEndChoice(false);
+  ShowCatchUp();
+  chkSchTypeChange();
+  chkTaskTypeChange();
+}
+
+TaskEditor::~TaskEditor() { module_.TaskTable().RemoveObserver(*repeatObserver_); }
+
+void TaskEditor::CreateControls() {
+  QWidget* client = ClientArea();
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+
+  lblDes = new QLabel(Text(texts::kDesLabel), client);
+  edtDes = new QLineEdit(client);
+  edtDes->setReadOnly(true);
+  edtDes->setMinimumWidth(340);
+  auto* desRow = new QHBoxLayout;
+  desRow->addWidget(lblDes);
+  desRow->addWidget(edtDes, 1);
+  column->addLayout(desRow);
+
+  chkSchType = new RadioGroup(Text(texts::kSchTypeCaption), SchTypeItems(), 4, client, RadioFill::Rows);
+  column->addWidget(chkSchType);
+  CreateRepeatControls();
+
+  lblDate = new QLabel(Text(texts::kDateLabel), client);
+  edtDueDate = new QLineEdit(client);
+  lblDueTime = new QLabel(Text(texts::kTimeLabel), client);
+  edtDueTime = new QLineEdit(client);
+  for (QLineEdit* edit : {edtDueDate, edtDueTime}) edit->setLayoutDirection(Qt::LeftToRight);
+  const QFontMetrics metrics(font());
+  edtDueDate->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
+  edtDueTime->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00:00")) + 16);
+  auto* whenRow = new QHBoxLayout;
+  whenRow->addWidget(lblDate);
+  whenRow->addWidget(edtDueDate);
+  whenRow->addSpacing(16);
+  whenRow->addWidget(lblDueTime);
+  whenRow->addWidget(edtDueTime);
+  whenRow->addStretch(1);
+  column->addLayout(whenRow);
+
+  chkTaskType = new RadioGroup(Text(texts::kTaskTypeCaption), Items(texts::kTaskTypeItems), 2, client);
+  column->addWidget(chkTaskType);
+
+  pnlProgram = new QWidget(client);
+  pnlProgram->setObjectName(QStringLiteral("pnlProgram"));
+  auto* program = new QGridLayout(pnlProgram);
+  program->setContentsMargins(0, 0, 0, 0);
+  lblProgPath = new QLabel(Text(texts::kProgPathLabel), pnlProgram);
+  edtProgPath = new QLineEdit(pnlProgram);
+  btnBrowse = new QPushButton(Text(texts::kBrowse), pnlProgram);
+  btnBrowse->setAutoDefault(false);
+  btnBrowse->setFixedWidth(metrics.horizontalAdvance(Text(texts::kBrowse)) + 20);
+  lblProgParam = new QLabel(Text(texts::kProgParamLabel), pnlProgram);
+  edtProgParam = new QLineEdit(pnlProgram);
+  for (QLineEdit* edit : {edtProgPath, edtProgParam}) edit->setLayoutDirection(Qt::LeftToRight);
+  program->addWidget(lblProgPath, 0, 0);
+  program->addWidget(edtProgPath, 0, 1);
+  program->addWidget(btnBrowse, 0, 2);
+  program->addWidget(lblProgParam, 1, 0);
+  program->addWidget(edtProgParam, 1, 1, 1, 2);
+  program->setColumnStretch(1, 1);
+  column->addWidget(pnlProgram);
+
+  chkCatchUp = new QCheckBox(Text(texts::kCatchUpLabel), client);
+  edtCatchUp = new DigitSpinBox(client);
+  edtCatchUp->setObjectName(QStringLiteral("edtCatchUp"));
+  edtCatchUp->setRange(1, kMaxCatchUpMinutes);
+  lblCatchUpUnit = new QLabel(Text(texts::kCatchUpUnit), client);
+  auto* catchUpRow = new QHBoxLayout;
+  catchUpRow->addWidget(chkCatchUp);
+  catchUpRow->addWidget(edtCatchUp);
+  catchUpRow->addWidget(lblCatchUpUnit);
+  catchUpRow->addStretch(1);
+  column->addLayout(catchUpRow);
+
+  // Seen from the right: OK, Cancel, Apply.
+  btnOK = new QPushButton(Text(texts::kEditorOK), client);
+  btnCancel = new QPushButton(Text(texts::kEditorCancel), client);
+  btnApply = new QPushButton(Text(texts::kEditorApply), client);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  for (QPushButton* button : {btnOK, btnCancel, btnApply}) buttons->addWidget(button);
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+
+  // The labels of the edits form one column.
+  int labelWidth = 0;
+  for (QLabel* label : {lblDes, lblDate, lblProgPath, lblProgParam})
+    labelWidth = std::max(labelWidth, label->sizeHint().width());
+  for (QLabel* label : {lblDes, lblDate, lblProgPath, lblProgParam}) label->setFixedWidth(labelWidth);
+
+  SetDefaultButton(btnOK);
+  SetCancelButton(btnCancel);
+  // The window fits the panels that are visible.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(btnOK, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOKClick(); }); });
+  connect(btnApply, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnApplyClick(); }); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
+  connect(btnBrowse, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnBrowseClick(); }); });
+  connect(chkCatchUp, &QCheckBox::clicked, this, [this](bool on) { RunGuarded([this, on] { CatchUpChosen(on); }); });
+}
+
+void TaskEditor::CreateRepeatControls() {
+  pnlRepeat = new QWidget(chkSchType);
+  pnlRepeat->setObjectName(QStringLiteral("pnlRepeat"));
+  auto* grid = new QGridLayout(pnlRepeat);
+  grid->setContentsMargins(0, 4, 0, 0);
+  const QFontMetrics metrics(font());
+  // A row of widgets after a label; a row without a label goes on the one above.
+  const auto row = [&](QLabel* label, std::initializer_list<QWidget*> widgets) {
+    const int at = grid->rowCount();
+    // The label of the two rows of days stands by the first.
+    if (label != nullptr) grid->addWidget(label, at, 0, label == lblWeekDays ? Qt::AlignTop : Qt::Alignment());
+    auto* line = new QHBoxLayout;
+    for (QWidget* widget : widgets) line->addWidget(widget);
+    line->addStretch(1);
+    grid->addLayout(line, at, 1);
+  };
+
+  lblEvery = new QLabel(Text(texts::kEveryLabel), pnlRepeat);
+  edtEvery = new DigitSpinBox(pnlRepeat);
+  edtEvery->setObjectName(QStringLiteral("edtEvery"));
+  edtEvery->setRange(1, kMaxEvery);
+  lblEveryUnit = new QLabel(pnlRepeat);
+  row(lblEvery, {edtEvery, lblEveryUnit});
+
+  lblWeekDays = new QLabel(Text(texts::kWeekDaysLabel), pnlRepeat);
+  pnlWeekDays = new QWidget(pnlRepeat);
+  pnlWeekDays->setObjectName(QStringLiteral("pnlWeekDays"));
+  // Two rows of days, so that the week is no wider than the rest of the window.
+  auto* days = new QGridLayout(pnlWeekDays);
+  days->setContentsMargins(0, 0, 0, 0);
+  constexpr int kDaysPerRow = 4;
+  for (std::size_t day = 0; day < chkWeekDays.size(); ++day) {
+    chkWeekDays[day] = new QCheckBox(Text(texts::kWeekDayItems[day]), pnlWeekDays);
+    const int at = static_cast<int>(day);
+    days->addWidget(chkWeekDays[day], at / kDaysPerRow, at % kDaysPerRow);
+  }
+  row(lblWeekDays, {pnlWeekDays});
+
+  lblNth = new QLabel(Text(texts::kNthLabel), pnlRepeat);
+  cmbNthWeek = new QComboBox(pnlRepeat);
+  FillCombo(*cmbNthWeek, texts::kNthItems, 1);
+  cmbNthWeekday = new QComboBox(pnlRepeat);
+  FillCombo(*cmbNthWeekday, texts::kWeekDayItems, wdSaturday);
+  row(lblNth, {cmbNthWeek, cmbNthWeekday});
+
+  lblEnd = new QLabel(Text(texts::kEndLabel), pnlRepeat);
+  rdoEndNone = new QRadioButton(Text(texts::kEndNone), pnlRepeat);
+  rdoEndUntil = new QRadioButton(Text(texts::kEndUntil), pnlRepeat);
+  edtEndDate = new QLineEdit(pnlRepeat);
+  edtEndDate->setLayoutDirection(Qt::LeftToRight);
+  edtEndDate->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
+  rdoEndAfter = new QRadioButton(Text(texts::kEndAfter), pnlRepeat);
+  edtEndTimes = new DigitSpinBox(pnlRepeat);
+  edtEndTimes->setObjectName(QStringLiteral("edtEndTimes"));
+  edtEndTimes->setRange(1, kMaxEndTimes);
+  lblEndTimes = new QLabel(Text(texts::kEndTimesUnit), pnlRepeat);
+  // The three form one choice, apart from the repeat's own items.
+  auto* ends = new QButtonGroup(pnlRepeat);
+  for (QRadioButton* end : {rdoEndNone, rdoEndUntil, rdoEndAfter}) ends->addButton(end);
+  row(lblEnd, {rdoEndNone, rdoEndUntil, edtEndDate});
+  row(nullptr, {rdoEndAfter, edtEndTimes, lblEndTimes});
+
+  lblWorkDays = new QLabel(Text(texts::kWorkDaysLabel), pnlRepeat);
+  cmbWorkDays = new QComboBox(pnlRepeat);
+  FillCombo(*cmbWorkDays, texts::kWorkDaysItems, wkAnyDay);
+  chkSkipHolidays = new QCheckBox(Text(texts::kSkipHolidays), pnlRepeat);
+  row(lblWorkDays, {cmbWorkDays, chkSkipHolidays});
+  grid->setColumnStretch(1, 1);
+  chkSchType->AddBelow(pnlRepeat);
+
+  connect(rdoEndNone, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::None); }); });
+  connect(rdoEndUntil, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::Until); }); });
+  connect(rdoEndAfter, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::After); }); });
+}
+
+void TaskEditor::BindControls() {
+  auto& des = Bind<LineEditBinding>(*edtDes, dsrTasks, "Des");
+  des.SetReadOnly(true);
+  des.SetShown([](const QString& text) { return ShownDescription(text); });
+  Bind<RadioGroupBinding>(*chkSchType, dsrTasks, "SchType");
+  Bind<SpinBoxBinding>(*edtEvery, dsrTasks, "RepeatEvery");
+  Bind<CheckBoxMaskBinding>(*pnlWeekDays, std::vector<QCheckBox*>(chkWeekDays.begin(), chkWeekDays.end()), dsrTasks,
+                            "WeekDays");
+  Bind<ComboBoxBinding>(*cmbNthWeek, dsrTasks, "NthWeek");
+  Bind<ComboBoxBinding>(*cmbNthWeekday, dsrTasks, "NthWeekday");
+  Bind<LineEditBinding>(*edtEndDate, dsrTasks, "EndDate");
+  Bind<SpinBoxBinding>(*edtEndTimes, dsrTasks, "EndTimes");
+  Bind<ComboBoxBinding>(*cmbWorkDays, dsrTasks, "WorkDays");
+  Bind<CheckBoxBinding>(*chkSkipHolidays, dsrTasks, "SkipHolidays");
+  Bind<LineEditBinding>(*edtDueDate, dsrTasks, "DueDate");
+  Bind<LineEditBinding>(*edtDueTime, dsrTasks, "DueTime");
+  Bind<RadioGroupBinding>(*chkTaskType, dsrTasks, "TaskType");
+  Bind<LineEditBinding>(*edtProgPath, dsrTasks, "ProgPath");
+  Bind<LineEditBinding>(*edtProgParam, dsrTasks, "ProgParam");
+  Bind<SpinBoxBinding>(*edtCatchUp, dsrTasks, "CatchUp");
+  // The handlers come after the bindings, so they see the field already changed.
+  connect(edtDes, &QLineEdit::textChanged, this, &TaskEditor::edtDesChange);
+  connect(edtDueDate, &QLineEdit::textChanged, this, &TaskEditor::edtDueDateChange);
+  connect(chkSchType, &RadioGroup::Changed, this, &TaskEditor::chkSchTypeChange);
+  connect(chkTaskType, &RadioGroup::Changed, this, &TaskEditor::chkTaskTypeChange);
+  // Only the user's choice fills in a rule's day: a row shown as stored stays as it is.
+  for (int item = 0; item < chkSchType->Count(); ++item) {
+    connect(chkSchType->Button(item), &QRadioButton::clicked, this,
+            [this] { RunGuarded([this] { SchTypeChosen(); }); });
+  }
+  edtDueDate->installEventFilter(this);
+  edtDueTime->installEventFilter(this);
+  edtEndDate->installEventFilter(this);
+  // Installed after the stepping filter, so it runs first and the stepping sees Latin digits.
+  AcceptKeyboardDigits(*edtDueDate);
+  AcceptKeyboardDigits(*edtDueTime);
+  AcceptKeyboardDigits(*edtEndDate);
+  edtDesChange();
+  edtDueDateChange();
+}
+
+void TaskEditor::chkSchTypeChange() {
+  const int index = chkSchType->ItemIndex();
+  const int schType = index < 0 ? 0 : index + 1;
+  const bool repeats = schType >= stDaily && schType <= kLastSchType;
+  pnlRepeat->setVisible(repeats);
+  lblEveryUnit->setText(Text(EveryUnit(schType)));
+  for (QWidget* weekly : std::initializer_list<QWidget*>{lblWeekDays, pnlWeekDays})
+    weekly->setVisible(schType == stWeekly);
+  for (QWidget* nth : std::initializer_list<QWidget*>{lblNth, cmbNthWeek, cmbNthWeekday}) {
+    nth->setVisible(schType == stMonthNthWeekday);
+  }
+  FitToPanels();
+}
+
+void TaskEditor::SchTypeChosen() {
+  Dataset& tasks = module_.TaskTable();
+  if (tasks.State() != DatasetState::Edit && tasks.State() != DatasetState::Insert) return;
+  const std::int64_t schType = IntegerOr(tasks.FieldByName("SchType"), 0);
+  const std::string dueDate = tasks.FieldByName("DueDate").AsString();
+  const std::optional<int> weekday = SolarWeekdayOf(dueDate);
+  if (!weekday) return;
+  if (schType == stWeekly && IntegerOr(tasks.FieldByName("WeekDays"), 0) == 0) {
+    tasks.SetFieldValue("WeekDays", Value(std::int64_t{1} << *weekday));
+  }
+  if (schType == stMonthNthWeekday && IntegerOr(tasks.FieldByName("NthWeek"), 0) == 0) {
+    // Its day's place among the month's days of that weekday; a fifth is the month's last.
+    const int day = std::stoi(NormalizeSolarDate(dueDate)->substr(8, 2));
+    tasks.SetFieldValue("NthWeek", (day - 1) / 7 + 1);
+    tasks.SetFieldValue("NthWeekday", *weekday);
+  }
+}
+
+void TaskEditor::ShowEndChoice(bool keepNone) {
+  const Dataset& tasks = module_.TaskTable();
+  EndChoice choice = EndChoice::None;
+  if (tasks.Active() && tasks.FindField("EndDate") && tasks.FindField("EndTimes")) {
+    if (HasEndDate(tasks.FieldByName("EndDate"))) {
+      choice = EndChoice::Until;
+    } else if (IntegerOr(tasks.FieldByName("EndTimes"), 0) > 0) {
+      choice = EndChoice::After;
+    }
+  }
+  if (choice == EndChoice::None && keepNone) return;
+  rdoEndNone->setChecked(choice == EndChoice::None);
+  rdoEndUntil->setChecked(choice == EndChoice::Until);
+  rdoEndAfter->setChecked(choice == EndChoice::After);
+  edtEndDate->setEnabled(choice == EndChoice::Until);
+  edtEndTimes->setEnabled(choice == EndChoice::After);
+}
+
+void TaskEditor::EndChosen(EndChoice choice) {
+  Dataset& tasks = module_.TaskTable();
+  if (!tasks.Active()) return;
+  if (tasks.State() == DatasetState::Browse) tasks.Edit();
+  // The value the choice starts from: the end date held, else the task's own date; the count shown.
+  const Value endDate = tasks.FieldByName("EndDate");
+  const int shownTimes = edtEndTimes->value();
+  tasks.SetFieldValue(
+      "EndDate", choice == EndChoice::Until ? (HasEndDate(endDate) ? endDate : tasks.FieldByName("DueDate")) : Value());
+  tasks.SetFieldValue("EndTimes", choice == EndChoice::After ? shownTimes : 0);
+  ShowEndChoice(false);
+  if (choice == EndChoice::Until) edtEndDate->setFocus(Qt::OtherFocusReason);
+  if (choice == EndChoice::After) edtEndTimes->setFocus(Qt::OtherFocusReason);
+}
+
+void TaskEditor::ShowCatchUp() {
+  const Dataset& tasks = module_.TaskTable();
+  const bool on = tasks.Active() && tasks.FindField("CatchUp") && IntegerOr(tasks.FieldByName("CatchUp"), 0) > 0;
+  chkCatchUp->setChecked(on);
+  edtCatchUp->setEnabled(on);
+}
+
+void TaskEditor::CatchUpChosen(bool on) {
+  Dataset& tasks = module_.TaskTable();
+  if (!tasks.Active()) return;
+  if (tasks.State() == DatasetState::Browse) tasks.Edit();
+  tasks.SetFieldValue("CatchUp", on ? kFirstCatchUpMinutes : 0);
+  ShowCatchUp();
+  if (on) edtCatchUp->setFocus(Qt::OtherFocusReason);
+}
+
+void TaskEditor::chkTaskTypeChange() {
+  const int index = chkTaskType->ItemIndex();
+  pnlProgram->setVisible(index == ttRunProgram - 1);
+  chkTaskType->setToolTip(index == ttPowerOn - 1 ? Text(texts::kPowerOnHint) : QString());
+  FitToPanels();
+}
+
+void TaskEditor::FitToPanels() {
+  // The window fits the panels now visible, at once rather than on the next layout pass.
+  ClientArea()->layout()->invalidate();
+  layout()->activate();
+}
+
+void TaskEditor::edtDesChange() {
+  const QString text = edtDes->text();
+  const bool wider = edtDes->fontMetrics().horizontalAdvance(text) > edtDes->contentsRect().width();
+  edtDes->setToolTip(wider ? text : QString());
+}
+
+void TaskEditor::edtDueDateChange() {
+  try {
+    edtDueDate->setToolTip(ShownDigits(SolarDateHint(edtDueDate->text().toStdString())));
+  } catch (const std::exception&) {
+    // A text that is no date leaves the hint as it was.
+  }
+}
+
+void TaskEditor::EditForKey() {
+  Dataset& tasks = module_.TaskTable();
+  if (tasks.State() == DatasetState::Browse) tasks.Edit();
+}
+
+void TaskEditor::edtDueDateKeyDown(const QKeyEvent& key) {
+  if (!IsSolarDate(edtDueDate->text().toStdString())) return;
+  EditForKey();
+  StepText(*edtDueDate, key, StepSolarDate);
+}
+
+void TaskEditor::edtEndDateKeyDown(const QKeyEvent& key) {
+  if (!IsSolarDate(edtEndDate->text().toStdString())) return;
+  EditForKey();
+  StepText(*edtEndDate, key, StepSolarDate);
+}
+
+void TaskEditor::edtDueTimeKeyDown(const QKeyEvent& key) {
+  if (!IsValidClock(edtDueTime->text().toStdString())) return;
+  EditForKey();
+  StepText(*edtDueTime, key, StepClock);
+}
+
+bool TaskEditor::eventFilter(QObject* watched, QEvent* event) {
+  // The keys are seen, never consumed: the edit still gets them.
+  if (event->type() == QEvent::KeyPress) {
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (watched == edtDueDate) RunGuarded([&] { edtDueDateKeyDown(key); });
+    if (watched == edtDueTime) RunGuarded([&] { edtDueTimeKeyDown(key); });
+    if (watched == edtEndDate) RunGuarded([&] { edtEndDateKeyDown(key); });
+  }
+  return BrandedWindow::eventFilter(watched, event);
+}
+
+void TaskEditor::btnBrowseClick() {
+  auto* browser = new QFileDialog(this, Text(texts::kBrowseTitle), QDir::currentPath());
+  browser->setAttribute(Qt::WA_DeleteOnClose);
+  // Qt's own dialog: the filter below needs its file list.
+  browser->setOption(QFileDialog::DontUseNativeDialog);
+  browser->setOption(QFileDialog::HideNameFilterDetails);
+  browser->setFileMode(QFileDialog::ExistingFile);
+  browser->setAcceptMode(QFileDialog::AcceptOpen);
+  browser->setNameFilter(Text(texts::kBrowseFilterName) + QStringLiteral(" (*)"));
+  browser->setProxyModel(new ProgramFileFilter(browser));
+  connect(browser, &QFileDialog::fileSelected, this, [this](const QString& file) {
+    if (!QFileInfo(file).isFile()) return;  // a typed path that names no file is not kept
+    RunGuarded([&] {
+      Dataset& tasks = module_.TaskTable();
+      if (tasks.State() == DatasetState::Browse) tasks.Edit();
+      tasks.SetFieldValue("ProgPath", file.toStdString());
+    });
+  });
+  browser_ = browser;
+  browser->open();
+}
+
+void TaskEditor::SaveAndClose() {
+  // The window closes with OK whether or not the save succeeds; a refused save is then
+  // shown and its change discarded as the window closes. A moment that has already come is
+  // put right here instead, and a disk without room refuses nothing the user typed: the window
+  // stays open with every value, to be saved once the moment is put right or there is room.
+  std::exception_ptr error;
+  try {
+    PostAllData();
+  } catch (const PastMomentError&) {
+    throw;
+  } catch (const DatabaseError& e) {
+    if (e.Full()) throw;
+    error = std::current_exception();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  CloseWith(mrOk);
+  if (error) std::rethrow_exception(error);
+}
+
+void TaskEditor::btnOKClick() { SaveAndClose(); }
+
+void TaskEditor::btnApplyClick() { SaveAndClose(); }
+
+void TaskEditor::btnCancelClick() {
+  CancelAllData();
+  CloseWith(mrCancel);
+}
+
+void TaskEditor::OnShow() {
+  BrandedWindow::OnShow();
+  // The digits may have been chosen anew since the window was last shown.
+  for (DataBinding* binding : Bindings()) {
+    if (auto* des = dynamic_cast<FieldBinding*>(binding); des != nullptr && &des->Control() == edtDes) des->Refresh();
+  }
+  edtDueDateChange();
+  ShowEndChoice(false);
+  ShowCatchUp();
+  chkSchTypeChange();
+  chkTaskTypeChange();
+  adjustSize();
+}
+
+bool TaskEditor::OnCloseRequest() {
+  Dataset& tasks = module_.TaskTable();
+  if (tasks.State() == DatasetState::Edit || tasks.State() == DatasetState::Insert) {
+    try {
+      tasks.Cancel();
+    } catch (...) {
+      // Nothing of the change is kept either way.
+    }
+  }
+  return BrandedWindow::OnCloseRequest();
+}
+
+void TaskEditor::OnKeyDown(QKeyEvent& key, QWidget* focused) {
+  BrandedWindow::OnKeyDown(key, focused);
+  if (key.key() == Qt::Key_Escape) module_.TaskTable().Cancel();
+}
+
+}  // namespace zorvat

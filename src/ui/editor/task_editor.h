@@ -1,0 +1,150 @@
+#pragma once
+// TaskEditor, the task editor: the current row of the data module's Tasks table, which the
+// caller has put into insert or edit state, shown for the user to choose the repeat, date,
+// time and action (and for "run a program" the program and its parameters). OK and Apply
+// save the row through the data module's rules, Cancel and Esc discard the change; either
+// way the window closes. Up and Down step the part of the date or time under the caret.
+//
+// One editor lives for the whole run. Construct it after the data module:
+//   TaskEditor editor(module, WindowServices{dialogs, clock});
+// and show it with ShowModal (or exec) once TaskTable is in insert or edit state.
+
+#include <QFileDialog>
+#include <QPointer>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/framework/branded_window.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace zorvat {
+
+class DigitSpinBox;
+class DataModule;
+class RadioGroup;
+
+class TaskEditor final : public BrandedWindow {
+  Q_OBJECT
+
+ public:
+  TaskEditor(DataModule& module, const WindowServices& services, QWidget* parent = nullptr);
+  ~TaskEditor() override;
+
+  // Shows the repeat fields that apply to the chosen repeat.
+  void chkSchTypeChange();
+  void chkTaskTypeChange();
+  void edtDesChange();
+  void edtDueDateChange();
+  void edtDueDateKeyDown(const QKeyEvent& key);
+  void edtDueTimeKeyDown(const QKeyEvent& key);
+  // Up and Down step the end date as they step the task's date.
+  void edtEndDateKeyDown(const QKeyEvent& key);
+  void btnBrowseClick();
+  void btnOKClick();
+  void btnApplyClick();
+  void btnCancelClick();
+
+  // The file browser while it is open; null otherwise.
+  QFileDialog* Browser() const { return browser_.data(); }
+
+  QLabel* lblDes;
+  QLineEdit* edtDes;
+  RadioGroup* chkSchType;
+  // The repeat's fields, inside chkSchType under its items; each row shown where it applies.
+  QWidget* pnlRepeat;
+  QLabel* lblEvery;
+  DigitSpinBox* edtEvery;
+  QLabel* lblEveryUnit;
+  QLabel* lblWeekDays;
+  QWidget* pnlWeekDays;
+  std::array<QCheckBox*, 7> chkWeekDays;  // Saturday first
+  QLabel* lblNth;
+  QComboBox* cmbNthWeek;
+  QComboBox* cmbNthWeekday;
+  QLabel* lblEnd;
+  QRadioButton* rdoEndNone;
+  QRadioButton* rdoEndUntil;
+  QLineEdit* edtEndDate;
+  QRadioButton* rdoEndAfter;
+  DigitSpinBox* edtEndTimes;
+  QLabel* lblEndTimes;
+  QLabel* lblWorkDays;
+  QComboBox* cmbWorkDays;
+  QCheckBox* chkSkipHolidays;
+  QLabel* lblDate;
+  QLineEdit* edtDueDate;
+  QLabel* lblDueTime;
+  QLineEdit* edtDueTime;
+  RadioGroup* chkTaskType;
+  QWidget* pnlProgram;
+  QLabel* lblProgPath;
+  QLineEdit* edtProgPath;
+  QPushButton* btnBrowse;
+  QLabel* lblProgParam;
+  QLineEdit* edtProgParam;
+  // A run missed while the computer was off or asleep: caught up when no later than this.
+  QCheckBox* chkCatchUp;
+  DigitSpinBox* edtCatchUp;
+  QLabel* lblCatchUpUnit;
+  QPushButton* btnOK;
+  QPushButton* btnApply;
+  QPushButton* btnCancel;
+
+ protected:
+  void OnShow() override;
+  bool OnCloseRequest() override;
+  void OnKeyDown(QKeyEvent& key, QWidget* focused) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class RepeatObserver;
+  enum class EndChoice { None, Until, After };
+
+  void CreateControls();
+  void CreateRepeatControls();
+  void BindControls();
+  // The user chose a repeat: a weekly or monthly rule with no day yet takes the task's date's.
+  void SchTypeChosen();
+  // The end as the row holds it; `keepNone` leaves a chosen end that has no value yet alone.
+  void ShowEndChoice(bool keepNone);
+  void EndChosen(EndChoice choice);
+  // The catch-up choice as the row holds it: checked when its minutes are above 0.
+  void ShowCatchUp();
+  void CatchUpChosen(bool on);
+  void FitToPanels();
+  void SaveAndClose();
+  // Puts the Tasks row into edit state for a key in the date or time edit.
+  void EditForKey();
+
+  DataModule& module_;
+  DataSource* dsrTasks;
+  QPointer<QFileDialog> browser_;
+  std::unique_ptr<RepeatObserver> repeatObserver_;
+};
+
+// The hint of a valid solar date: weekday, day, month name and year ("دوشنبه 1 فروردين 1390").
+// Throws ConvertError for a text that is no date.
+std::string SolarDateHint(const std::string& text);
+
+// The keyboard steps of the editor, on the text as typed. `caret` is the selection start in
+// the fixed layout, where the edit's mask shows every part even when a digit is left out.
+// The result is in the fixed form, with the part to select; nothing when the text is no date
+// or time or the caret lies beyond the fixed form.
+struct SteppedText {
+  std::string text;
+  int selectionStart = 0;
+  int selectionLength = 0;
+};
+std::optional<SteppedText> StepSolarDate(const std::string& text, int caret, int step);
+// Below midnight the hours wrap to 23 and the minutes to 23:59.
+std::optional<SteppedText> StepClock(const std::string& text, int caret, int step);
+
+}  // namespace zorvat
