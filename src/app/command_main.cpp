@@ -113,7 +113,7 @@ std::string SendableExport(const std::string& file) {
   return json;
 }
 
-int Exchange(TfrmModule& module, const Command& command, std::string& out, std::string& err) {
+int Exchange(DataModule& module, const Command& command, std::string& out, std::string& err) {
   try {
     if (command.kind == CommandKind::Export) {
       WriteExport(ExportJson(module), command, out);
@@ -134,12 +134,12 @@ int Exchange(TfrmModule& module, const Command& command, std::string& out, std::
 
 bool Reads(CommandKind kind) { return kind == CommandKind::List || kind == CommandKind::Next; }
 
-std::unique_ptr<TfrmModule> OpenForCommand(const Clock& clock, TaskRunnerFactory& runners, bool readOnly) {
+std::unique_ptr<DataModule> OpenForCommand(const Clock& clock, TaskRunnerFactory& runners, bool readOnly) {
   DataModuleServices services{clock, runners, {}, {}, [](const std::exception& error) {
                                 std::fprintf(stderr, "zorvat: %s\n", error.what());
                               }};
   services.readOnly = readOnly;
-  return std::make_unique<TfrmModule>(std::move(services));
+  return std::make_unique<DataModule>(std::move(services));
 }
 
 // With the lock held: the data module on the database, its runners only describing tasks.
@@ -154,7 +154,7 @@ int RunOnTheDatabase(const Command& command) {
     Print(stdout, listed);
     return *status;
   }
-  std::unique_ptr<TfrmModule> opened;
+  std::unique_ptr<DataModule> opened;
   try {
     opened = OpenForCommand(clock, runners, false);
   } catch (const UnwritableDatabaseError&) {
@@ -162,7 +162,7 @@ int RunOnTheDatabase(const Command& command) {
     if (!Reads(command.kind)) throw;
     opened = OpenForCommand(clock, runners, true);
   }
-  TfrmModule& module = *opened;
+  DataModule& module = *opened;
   TaskCommands commands(module, clock, *holidays);
   std::string out, err;
   const bool exchange = command.kind == CommandKind::Export || command.kind == CommandKind::Import;

@@ -42,12 +42,12 @@ std::vector<std::string> Prefixed(const char* word, const std::vector<std::strin
 }
 
 // The window may hold a task row half changed; a change from outside would post it, or lose it.
-void CheckTasksAtRest(TfrmModule& module) {
-  if (module.tblTasks().State() != DatasetState::Browse) throw ControlRefused(texts::kTasksBeingEdited);
+void CheckTasksAtRest(DataModule& module) {
+  if (module.TaskTable().State() != DatasetState::Browse) throw ControlRefused(texts::kTasksBeingEdited);
 }
 
-void CheckSettingsAtRest(TfrmModule& module) {
-  if (module.tblConfig().State() != DatasetState::Browse) throw ControlRefused(texts::kSettingsBeingEdited);
+void CheckSettingsAtRest(DataModule& module) {
+  if (module.ConfigTable().State() != DatasetState::Browse) throw ControlRefused(texts::kSettingsBeingEdited);
 }
 
 // One line an entry, newest first: when (solar, where it was recorded), task, action, result,
@@ -78,32 +78,32 @@ bool TrayPerforms(std::int32_t action) {
   }
 }
 
-TfrmMain::Page PageNamed(const std::string& page) {
-  if (page == "settings") return TfrmMain::pgConfig;
-  if (page == "support") return TfrmMain::pgOffer;
-  return TfrmMain::pgSchedule;
+MainWindow::Page PageNamed(const std::string& page) {
+  if (page == "settings") return MainWindow::pgConfig;
+  if (page == "support") return MainWindow::pgOffer;
+  return MainWindow::pgSchedule;
 }
 
 // The window's tray handlers, which exist once it is made.
-TfrmMain& MadeForm(const MainFormSlot& slot) {
-  if (slot.Form() == nullptr) throw std::runtime_error("the main window is not ready yet");
-  return *slot.Form();
+MainWindow& MadeWindow(const MainWindowSlot& slot) {
+  if (slot.Window() == nullptr) throw std::runtime_error("the main window is not ready yet");
+  return *slot.Window();
 }
 
 }  // namespace
 
-void MainFormSlot::Show(const std::string& page) {
-  if (FForm == nullptr) {
-    FPendingPage = page;
+void MainWindowSlot::Show(const std::string& page) {
+  if (window_ == nullptr) {
+    pendingPage_ = page;
     return;
   }
-  FForm->ShowMainForm();
-  if (!page.empty()) FForm->SelectPage(PageNamed(page));
+  window_->ShowMainWindow();
+  if (!page.empty()) window_->SelectPage(PageNamed(page));
 }
 
-void MainFormSlot::Made(TfrmMain* form) {
-  FForm = form;
-  if (FForm != nullptr && FPendingPage) Show(*std::exchange(FPendingPage, std::nullopt));
+void MainWindowSlot::Made(MainWindow* form) {
+  window_ = form;
+  if (window_ != nullptr && pendingPage_) Show(*std::exchange(pendingPage_, std::nullopt));
 }
 
 ControlHandlers MakeControlHandlers(const ControlParts& parts) {
@@ -156,7 +156,7 @@ ControlHandlers MakeControlHandlers(const ControlParts& parts) {
   handlers.performNow = [parts](const std::string& word) {
     const Command command = Parse(CommandKind::Now, {"now", word});
     if (!TrayPerforms(command.action)) throw ControlRefused("ACTION \"" + word + "\": " + texts::kNotATrayAction);
-    TfrmMain& form = MadeForm(parts.mainForm);
+    MainWindow& form = MadeWindow(parts.mainWindow);
     // The system's refusal makes the action impossible; the input was right.
     try {
       command.action == ttModemReboot ? form.mnuN15Click() : form.mnuActionClick(command.action);
@@ -166,7 +166,7 @@ ControlHandlers MakeControlHandlers(const ControlParts& parts) {
   };
   handlers.show = [parts](const std::string& page) {
     Parse(CommandKind::Show, page.empty() ? std::vector<std::string>{"show"} : std::vector<std::string>{"show", page});
-    parts.mainForm.Show(page);
+    parts.mainWindow.Show(page);
   };
   // As a signal ends the program: what the windows remember is written on the way out.
   handlers.quit = [parts] { parts.loop.Quit("the quit command"); };

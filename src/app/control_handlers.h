@@ -13,30 +13,30 @@
 #include "platform/clock.h"
 #include "platform/control_service.h"
 #include "platform/secret_store.h"
-#include "ui/main/main_form.h"
+#include "ui/main/main_window.h"
 
 namespace zorvat {
 
 // The main window, which the service may be asked to show before it is made: the tasks, and
 // the service, run while the about window shown at start holds its making up.
-class MainFormSlot {
+class MainWindowSlot {
  public:
-  TfrmMain* Form() const { return FForm; }
+  MainWindow* Window() const { return window_; }
   // Shows the window on `page` ("" for the page it has), now or once it is made.
   void Show(const std::string& page);
   // The window is made: a Show asked for before is done now. Null: it is gone.
-  void Made(TfrmMain* form);
+  void Made(MainWindow* form);
 
  private:
-  TfrmMain* FForm = nullptr;
-  std::optional<std::string> FPendingPage;
+  MainWindow* window_ = nullptr;
+  std::optional<std::string> pendingPage_;
 };
 
 struct ControlParts {
-  TfrmModule& module;
+  DataModule& module;
   const Clock& clock;
   const Holidays& holidays;
-  MainFormSlot& mainForm;
+  MainWindowSlot& mainWindow;
   MainLoop& loop;
   SecretStore& secrets;  // where the modem's password is kept
 };

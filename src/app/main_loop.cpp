@@ -71,20 +71,20 @@ void WatchForUntoldEnds() {
 
 void MainLoop::Quit(std::string_view why) {
   TellEnd(why);
-  if (FRunning) {
+  if (running_) {
     QCoreApplication::quit();
     return;
   }
-  FEndEarly = true;
+  endEarly_ = true;
   QApplication::closeAllWindows();
 }
 
 int MainLoop::Run() {
-  if (FEndEarly) return 0;
-  FRunning = true;
+  if (endEarly_) return 0;
+  running_ = true;
   const int code = QApplication::exec();
-  FRunning = false;
-  TellEnd(FExpected.empty() ? "the event loop ended without being asked to" : FExpected);
+  running_ = false;
+  TellEnd(expected_.empty() ? "the event loop ended without being asked to" : expected_);
   return code;
 }
 

@@ -29,15 +29,15 @@ class MainLoop {
   // The loop's exit code; 0 at once when an end was asked for before it.
   int Run();
   // An end was asked for before the loop ran.
-  bool Ending() const { return FEndEarly; }
+  bool Ending() const { return endEarly_; }
   // Kept for the end's line when the loop ends by itself: the session manager asked the program
   // to save, the session is ending.
-  void Expect(std::string why) { FExpected = std::move(why); }
+  void Expect(std::string why) { expected_ = std::move(why); }
 
  private:
-  bool FRunning = false;
-  bool FEndEarly = false;
-  std::string FExpected;
+  bool running_ = false;
+  bool endEarly_ = false;
+  std::string expected_;
 };
 
 }  // namespace zorvat

@@ -14,33 +14,33 @@
 
 namespace zorvat {
 
-QtMainThread::QtMainThread(QObject& receiver) : FReceiver(receiver) {
-  FWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (FWake < 0) throw Error("eventfd for the UI thread's calls failed: errno " + std::to_string(errno));
-  FNotifier = std::make_unique<QSocketNotifier>(FWake, QSocketNotifier::Read, &FReceiver);
-  QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { RunPending(); });
+QtMainThread::QtMainThread(QObject& receiver) : receiver_(receiver) {
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_ < 0) throw Error("eventfd for the UI thread's calls failed: errno " + std::to_string(errno));
+  notifier_ = std::make_unique<QSocketNotifier>(wake_, QSocketNotifier::Read, &receiver_);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { RunPending(); });
 }
 
 QtMainThread::~QtMainThread() {
-  FNotifier.reset();
-  ::close(FWake);
+  notifier_.reset();
+  ::close(wake_);
 }
 
 void QtMainThread::Post(std::function<void()> call) {
   {
-    const std::lock_guard lock(FMutex);
-    FCalls.push_back(std::move(call));
+    const std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
   }
   Wake();
 }
 
 void QtMainThread::Wake() const {
   const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(FWake, &one, sizeof one);
+  [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
 }
 
 void QtMainThread::Invoke(const std::function<void()>& call) {
-  if (QThread::currentThread() == FReceiver.thread()) {
+  if (QThread::currentThread() == receiver_.thread()) {
     call();
     return;
   }
@@ -59,11 +59,11 @@ void QtMainThread::Invoke(const std::function<void()>& call) {
 
 void QtMainThread::RunPending() {
   std::uint64_t count = 0;
-  [[maybe_unused]] const ssize_t n = ::read(FWake, &count, sizeof count);
+  [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
   std::deque<std::function<void()>> calls;
   {
-    const std::lock_guard lock(FMutex);
-    calls.swap(FCalls);
+    const std::lock_guard lock(mutex_);
+    calls.swap(calls_);
   }
   while (!calls.empty()) {
     const std::function<void()> call = std::move(calls.front());
@@ -74,8 +74,8 @@ void QtMainThread::RunPending() {
       // The error goes on to the application's handler; the calls behind it still run, later.
       if (!calls.empty()) {
         {
-          const std::lock_guard lock(FMutex);
-          FCalls.insert(FCalls.begin(), std::make_move_iterator(calls.begin()), std::make_move_iterator(calls.end()));
+          const std::lock_guard lock(mutex_);
+          calls_.insert(calls_.begin(), std::make_move_iterator(calls.begin()), std::make_move_iterator(calls.end()));
         }
         Wake();
       }

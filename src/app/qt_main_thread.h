@@ -28,11 +28,11 @@ class QtMainThread final : public MainThread {
   void RunPending();
   void Wake() const;
 
-  QObject& FReceiver;
-  int FWake = -1;  // eventfd: one write per posted call, read by the UI thread
-  std::unique_ptr<QSocketNotifier> FNotifier;
-  std::mutex FMutex;
-  std::deque<std::function<void()>> FCalls;
+  QObject& receiver_;
+  int wake_ = -1;  // eventfd: one write per posted call, read by the UI thread
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> calls_;
 };
 
 }  // namespace zorvat

@@ -4,8 +4,8 @@
 #include <QLocale>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -17,21 +17,21 @@
 #include "app/startup_error.h"
 #include "app/termination_signals.h"
 #include "core/calendar/holidays.h"
-#include "core/net/update_checker.h"
+#include "core/net/feedback_sender.h"
 #include "core/net/modem.h"
 #include "core/net/ping_address.h"
-#include "core/net/feedback_sender.h"
+#include "core/net/update_checker.h"
 #include "core/scheduler/scheduled_runner.h"
 #include "core/scheduler/scheduler.h"
 #include "core/scheduler/system_action.h"
 #include "core/settings/paths.h"
 #include "core/settings/program_ini.h"
 #include "core/store/data_module.h"
+#include "core/store/modem_settings.h"
+#include "core/store/secret_migration.h"
 #include "core/system/power_actions.h"
 #include "core/system/program_launch.h"
 #include "core/system/system_proxy.h"
-#include "core/store/modem_settings.h"
-#include "core/store/secret_migration.h"
 #include "core/text.h"
 #include "platform/backends.h"
 #include "platform/clock.h"
@@ -39,21 +39,21 @@
 #include "platform/files.h"
 #include "platform/secret_store.h"
 #include "platform/tray_host.h"
-#include "ui/forms/about_form.h"
-#include "ui/forms/desktop_notifier.h"
-#include "ui/forms/application.h"
-#include "ui/forms/dialog_service.h"
-#include "ui/forms/explore_form.h"
-#include "ui/forms/form_texts.h"
-#include "ui/forms/help_viewer.h"
-#include "ui/forms/shown_digits.h"
-#include "ui/main/main_form.h"
+#include "ui/about/about_window.h"
+#include "ui/editor/task_editor.h"
+#include "ui/framework/application.h"
+#include "ui/framework/common_texts.h"
+#include "ui/framework/desktop_notifier.h"
+#include "ui/framework/dialog_service.h"
+#include "ui/framework/shown_digits.h"
+#include "ui/help/help_viewer.h"
+#include "ui/lookup/lookup_dialog.h"
 #include "ui/main/main_texts.h"
+#include "ui/main/main_window.h"
 #include "ui/main/modem_buttons.h"
 #include "ui/main/update_windows.h"
-#include "ui/schedule/new_task_form.h"
-#include "ui/schedule/snooze_form.h"
-#include "ui/schedule/task_notices.h"
+#include "ui/warning/task_notices.h"
+#include "ui/warning/warning_window.h"
 
 namespace zorvat {
 namespace {
@@ -61,18 +61,18 @@ namespace {
 void LogError(const std::exception& error) { std::fprintf(stderr, "zorvat: %s\n", error.what()); }
 
 // The digits the windows show numbers in, as Config.PersianDigits chose them.
-bool PersianDigitsAtStart(TfrmModule& module) {
+bool PersianDigitsAtStart(DataModule& module) {
   return module.ExecuteStatement("SELECT PersianDigits FROM Config LIMIT 1").First().AsBoolean();
 }
 
 // Whether the main window is shown at start: Config.RunMinimized negated.
-bool ShowMainWindowAtStart(TfrmModule& module) {
+bool ShowMainWindowAtStart(DataModule& module) {
   return !module.ExecuteStatement("SELECT RunMinimized FROM Config LIMIT 1").First().AsBoolean();
 }
 
 // The row of a one-time task that has fired goes; while the user is changing a task row it
 // waits and is tried again a second later.
-void EndTaskRow(TfrmModule& module, QObject& context, const std::shared_ptr<TTask>& task) {
+void EndTaskRow(DataModule& module, QObject& context, const std::shared_ptr<ScheduledTask>& task) {
   try {
     if (DeleteTaskRow(module, *task)) return;
   } catch (const std::exception& e) {
@@ -83,9 +83,9 @@ void EndTaskRow(TfrmModule& module, QObject& context, const std::shared_ptr<TTas
 }
 
 // Descriptions for messages: what the task does, without asking the system anything.
-std::string PlainDescription(const TTask& task) { return task.GetDescription(PowerPermissions{}); }
+std::string PlainDescription(const ScheduledTask& task) { return task.GetDescription(PowerPermissions{}); }
 
-SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, TaskNotices& notices) {
+SchedulerServices MakeSchedulerServices(DataModule*& module, QObject& context, TaskNotices& notices) {
   SchedulerServices services;
   services.systemAction = PerformSystemAction;
   // The earliest pending power-on occurrence, or nothing.
@@ -95,11 +95,11 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
     return {};
   };
   services.wakeRefused = [&notices](const std::string& reason) { notices.WakeRefused(reason); };
-  services.actionFailed = [&notices](const std::shared_ptr<TTask>& task) {
+  services.actionFailed = [&notices](const std::shared_ptr<ScheduledTask>& task) {
     notices.ActionFailed(PlainDescription(*task));
   };
   services.permissions = {IsPwrShutdownAllowed, IsPwrSuspendAllowed, IsPwrHibernateAllowed};
-  services.taskEnded = [&module, &context, &notices](const std::shared_ptr<TTask>& task) {
+  services.taskEnded = [&module, &context, &notices](const std::shared_ptr<ScheduledTask>& task) {
     if (task->Missed()) notices.Missed(PlainDescription(*task));
     if (task->EndReached()) notices.Ended(PlainDescription(*task));
     if (module != nullptr) EndTaskRow(*module, context, task);
@@ -143,7 +143,7 @@ SchedulerServices MakeSchedulerServices(TfrmModule*& module, QObject& context, T
 
 // The moment of each task's latest entry in the history: what the program missed while it was
 // not running lies after it. An unreadable history leaves only the catching up to go by.
-std::map<std::int32_t, Clock::time_point> LastRecorded(TfrmModule& module) {
+std::map<std::int32_t, Clock::time_point> LastRecorded(DataModule& module) {
   std::map<std::int32_t, Clock::time_point> latest;
   try {
     for (const HistoryRecord& record : module.NewestHistoryOfEachTask()) latest.emplace(record.taskId, record.moment);
@@ -181,7 +181,7 @@ std::unique_ptr<SleepSubscription> WatchSleepAndResume(Scheduler& scheduler, Mai
 
 // The passwords of earlier versions, kept in the settings file and the database, move into the
 // store; where no store can take them they stay where they are.
-std::unique_ptr<SecretStore> OpenSecrets(TfrmModule& module) {
+std::unique_ptr<SecretStore> OpenSecrets(DataModule& module) {
   std::unique_ptr<SecretStore> secrets = OpenSecretStore(GetSecretsFileName());
   try {
     MoveSecretsToStore(*secrets, GetSettingsFileName(), module);
@@ -191,28 +191,32 @@ std::unique_ptr<SecretStore> OpenSecrets(TfrmModule& module) {
   return secrets;
 }
 
-MainFormServices MakeMainFormServices(TfrmModule& module, SecretStore& secrets, MainThread& mainThread,
-                                      MainLoop& loop) {
-  return MainFormServices{module, secrets, mainThread, SetStartupEntry,
-                          [](std::int32_t taskType) {
-                            TaskRule rule;
-                            rule.taskType = static_cast<std::uint8_t>(taskType);
-                            return PerformSystemAction(rule).done;
-                          },
-                          SystemProxy,
-                          [&loop] { loop.Quit("the main window was closed (its close button or the tray's exit)"); },
-                          [] { return InEffect<TrayHost>().Present(); },
-                          [](std::function<void()> changed) { return InEffect<TrayHost>().Watch(std::move(changed)); }};
+MainWindowServices MakeMainWindowServices(DataModule& module, SecretStore& secrets, MainThread& mainThread,
+                                        MainLoop& loop) {
+  return MainWindowServices{
+      module,
+      secrets,
+      mainThread,
+      SetStartupEntry,
+      [](std::int32_t taskType) {
+        TaskRule rule;
+        rule.taskType = static_cast<std::uint8_t>(taskType);
+        return PerformSystemAction(rule).done;
+      },
+      SystemProxy,
+      [&loop] { loop.Quit("the main window was closed (its close button or the tray's exit)"); },
+      [] { return InEffect<TrayHost>().Present(); },
+      [](std::function<void()> changed) { return InEffect<TrayHost>().Watch(std::move(changed)); }};
 }
 
 // The help viewer, set up at start; when the help engine cannot be, the user is told once and
 // help opens nothing. The engine keeps what it learns of the help file, and its search index,
 // in the user's cache folder.
-std::unique_ptr<TSPHelpViewer> InstallHelpViewer(ZorvatApplication& application, DialogService& dialogs, bool display) {
-  std::unique_ptr<TSPHelpViewer> viewer;
+std::unique_ptr<HelpViewer> InstallHelpViewer(ZorvatApplication& application, DialogService& dialogs, bool display) {
+  std::unique_ptr<HelpViewer> viewer;
   std::string failure;
   try {
-    viewer = std::make_unique<TSPHelpViewer>(GetAppCacheDir() + "/" + GetAppTitle() + ".qhc");
+    viewer = std::make_unique<HelpViewer>(GetAppCacheDir() + "/" + GetAppTitle() + ".qhc");
     failure = viewer->Setup();
   } catch (const std::exception& e) {
     failure = e.what();
@@ -241,9 +245,9 @@ std::unique_ptr<FeedbackSenders> MakeOfferSenders(MainThread& mainThread, Secret
 }
 
 // The update checker runs while the main window does, from its making.
-std::function<void(TfrmMain&)> UpdateCheckerStarter(std::unique_ptr<UpdateChecker>& updater, MainThread& mainThread,
-                                                    SecretStore& secrets, DialogService& dialogs, MainLoop& loop) {
-  return [&](TfrmMain& form) {
+std::function<void(MainWindow&)> UpdateCheckerStarter(std::unique_ptr<UpdateChecker>& updater, MainThread& mainThread,
+                                                      SecretStore& secrets, DialogService& dialogs, MainLoop& loop) {
+  return [&](MainWindow& form) {
     UpdateOptions options;
     options.localVersion = GetFileVersion(false);
     options.findPlace = [] { return FindInstallPlace(GetExePath()); };
@@ -360,17 +364,17 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   DesktopNotifier notifier(InEffect<DesktopNotifications>(), mainThread);
   TaskNotices notices(dialogs);
   notices.SetNotifier(&notifier);
-  TfrmModule* current = nullptr;  // the module the runners' ends go to, while it exists
+  DataModule* current = nullptr;  // the module the runners' ends go to, while it exists
   QObject endings;                // the context of row deletions tried again later
   std::unique_ptr<StoredModemSettings> modemSettings;
   SchedulerServices schedulerServices =
       WithModemReboot(MakeSchedulerServices(current, endings, notices), modemSettings);
   const std::shared_ptr<const Holidays> holidays = schedulerServices.holidays;
-  Scheduler scheduler(clock, mainThread, SnoozeSeconds, std::move(schedulerServices));
+  Scheduler scheduler(clock, mainThread, WarningLeadSeconds, std::move(schedulerServices));
   ScheduledTaskFactory runners(scheduler);
-  std::unique_ptr<TfrmModule> module;
+  std::unique_ptr<DataModule> module;
   try {
-    module = std::make_unique<TfrmModule>(DataModuleServices{clock, runners, {}, SetStartupEntry, LogError});
+    module = std::make_unique<DataModule>(DataModuleServices{clock, runners, {}, SetStartupEntry, LogError});
   } catch (const InvalidDatabaseError& e) {
     std::fprintf(stderr, "zorvat: %s\n", e.Detail().c_str());
     ShowStartupError(dialogs, e.what(), display);
@@ -383,28 +387,28 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   modemSettings = std::make_unique<StoredModemSettings>(module->DatabasePath(), *secrets);
   // --minimized starts in the tray whatever the setting says.
   const bool showMainWindow = !minimized && ShowMainWindowAtStart(*module);
-  const std::unique_ptr<TSPHelpViewer> helpViewer = InstallHelpViewer(application, dialogs, display);
+  const std::unique_ptr<HelpViewer> helpViewer = InstallHelpViewer(application, dialogs, display);
   // The task editor, the warning window and the main window live for the whole run. The tasks
   // run before the main window is made: the about window it shows at start (Config.ShowAbout)
   // holds up its making, not the tasks.
-  const FormServices forms{dialogs, clock};
-  TfrmRTL::SetLookupHandler(TfrmExplore::LookupHandler(forms));
-  auto editor = std::make_unique<TfrmNewTask>(*module, forms);
-  auto warning = std::make_unique<TfrmSnooze>(*module, *editor, forms);
+  const WindowServices forms{dialogs, clock};
+  RtlWindow::SetLookupHandler(LookupDialog::LookupHandler(forms));
+  auto editor = std::make_unique<TaskEditor>(*module, forms);
+  auto warning = std::make_unique<WarningWindow>(*module, *editor, forms);
   warning->SetNotifier(&notifier);
   scheduler.SetWarning(warning.get());
   scheduler.SetLastRecorded(LastRecorded(*module));
   scheduler.Start();
   std::unique_ptr<SleepSubscription> sleepWatch = WatchSleepAndResume(scheduler, mainThread, loop);
   // Commands reach the program through the session bus from here on, as the tasks run.
-  MainFormSlot controlledForm;
+  MainWindowSlot controlledWindow;
   std::string noService;
   std::unique_ptr<ControlService> control =
-      OfferControlService(MakeControlHandlers({*module, clock, *holidays, controlledForm, loop, *secrets}),
+      OfferControlService(MakeControlHandlers({*module, clock, *holidays, controlledWindow, loop, *secrets}),
                           GetDatabaseFile(), mainThread, noService);
   if (!control) std::fprintf(stderr, "zorvat: commands cannot reach this copy: %s\n", noService.c_str());
-  MainFormPlugins plugins;
-  plugins.showAbout = [&forms](bool timed) { TfrmAbout::Execute(forms, timed); };
+  MainWindowPlugins plugins;
+  plugins.showAbout = [&forms](bool timed) { AboutWindow::Execute(forms, timed); };
   auto modemButtons = std::make_unique<ModemButtons>(
       *module, dialogs, mainThread,
       ModemActions{[](const std::string& host, std::stop_token stop) { return PingAddress(host, std::move(stop)); },
@@ -412,7 +416,7 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   modemButtons->Plug(plugins);
   std::unique_ptr<UpdateChecker> updater;
   plugins.startUpdateChecker = UpdateCheckerStarter(updater, mainThread, *secrets, dialogs, loop);
-  TfrmMain* offerPage = nullptr;  // set once the window is made
+  MainWindow* offerPage = nullptr;  // set once the window is made
   std::unique_ptr<FeedbackSenders> offers = MakeOfferSenders(mainThread, *secrets, [&offerPage] {
     if (offerPage != nullptr) offerPage->ShowOfferSent();
   });
@@ -422,29 +426,31 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
     const std::string echo = ReadProgramIni("Server", "Echo", "");
     return echo.empty() || PingAddress(echo, std::move(stop)) != -1;
   };
-  auto mainForm = std::make_unique<TfrmMain>(MakeMainFormServices(*module, *secrets, mainThread, loop), std::move(plugins), forms);
-  mainForm->SetTaskEditor(editor.get());
-  mainForm->setWindowTitle(MainCaption());
-  offerPage = mainForm.get();
+  auto mainWindow = std::make_unique<MainWindow>(MakeMainWindowServices(*module, *secrets, mainThread, loop),
+                                                 std::move(plugins), forms);
+  mainWindow->SetTaskEditor(editor.get());
+  mainWindow->setWindowTitle(MainCaption());
+  offerPage = mainWindow.get();
   if (offers) offers->ResumeOutbox();
   // The session manager asks before the session ends; what the window remembers is written then.
-  QObject::connect(&application, &QGuiApplication::commitDataRequest, mainForm.get(), [form = mainForm.get(), &loop] {
-    loop.Expect("the session ended");
-    RunGuarded([form] { form->SaveState(); });
-  });
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, mainWindow.get(),
+                   [form = mainWindow.get(), &loop] {
+                     loop.Expect("the session ended");
+                     RunGuarded([form] { form->SaveState(); });
+                   });
   // Started minimised on a desktop without a tray, the program would be out of reach.
-  if (!loop.Ending() && (showMainWindow || !mainForm->TrayAvailable())) mainForm->ShowMainForm();
-  controlledForm.Made(mainForm.get());
+  if (!loop.Ending() && (showMainWindow || !mainWindow->TrayAvailable())) mainWindow->ShowMainWindow();
+  controlledWindow.Made(mainWindow.get());
 
   const int code = loop.Run();
   control.reset();
-  controlledForm.Made(nullptr);
+  controlledWindow.Made(nullptr);
   application.SetHelpViewer({});
   if (helpViewer) helpViewer->CloseAll();
   // Ended by a signal or the session's end rather than the window: what it remembers is
   // written all the same.
   try {
-    mainForm->SaveState();
+    mainWindow->SaveState();
   } catch (const std::exception& e) {
     LogError(e);
   }
@@ -457,10 +463,10 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   updater.reset();
   offerPage = nullptr;
   modemButtons.reset();
-  mainForm.reset();
+  mainWindow.reset();
   warning.reset();
   editor.reset();
-  TfrmRTL::SetLookupHandler({});
+  RtlWindow::SetLookupHandler({});
   current = nullptr;
   module.reset();
   sleepWatch.reset();

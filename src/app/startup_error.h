@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ui/forms/dialog_service.h"
+#include "ui/framework/dialog_service.h"
 
 namespace zorvat {
 

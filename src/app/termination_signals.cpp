@@ -39,8 +39,8 @@ TerminationSignals::TerminationSignals(std::function<void(int signal)> end) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gWake.data()) != 0) {
     throw Error("socketpair for the termination signals failed: errno " + std::to_string(errno));
   }
-  FNotifier = std::make_unique<QSocketNotifier>(gWake[1], QSocketNotifier::Read);
-  QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [end = std::move(end)] {
+  notifier_ = std::make_unique<QSocketNotifier>(gWake[1], QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [end = std::move(end)] {
     std::array<char, 16> drain{};
     int signal = 0;
     for (ssize_t n = 0; (n = ::read(gWake[1], drain.data(), drain.size())) > 0;) {
@@ -53,7 +53,7 @@ TerminationSignals::TerminationSignals(std::function<void(int signal)> end) {
 
 TerminationSignals::~TerminationSignals() {
   Install(SIG_DFL);
-  FNotifier.reset();
+  notifier_.reset();
   for (int& fd : gWake) {
     ::close(fd);
     fd = -1;

@@ -18,7 +18,7 @@ class TerminationSignals {
   TerminationSignals& operator=(const TerminationSignals&) = delete;
 
  private:
-  std::unique_ptr<QSocketNotifier> FNotifier;
+  std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 }  // namespace zorvat

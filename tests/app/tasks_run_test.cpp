@@ -45,7 +45,7 @@ std::string ZoneWhoseMinuteBeginsIn(std::chrono::seconds lead) {
 class TasksRun : public test::ZorvatProcess, public testing::WithParamInterface<ClockCase> {
  protected:
   // This process's clock reads the program's local time too.
-  test::ScopedEnv FTz{"TZ", GetParam().faked ? "Asia/Tehran" : ZoneWhoseMinuteBeginsIn(6s).c_str()};
+  test::ScopedEnv tz_{"TZ", GetParam().faked ? "Asia/Tehran" : ZoneWhoseMinuteBeginsIn(6s).c_str()};
   void SetUp() override {
     ZorvatProcess::SetUp();
     tzset();
@@ -147,7 +147,7 @@ TEST_P(TasksRun, AnOlderDatabasesTaskRunsAfterTheUpgrade) {
 // without the moment and the one-time row goes.
 class PostponedRun : public test::ZorvatProcess {
  protected:
-  test::ScopedEnv FTz{"TZ", "Asia/Tehran"};
+  test::ScopedEnv tz_{"TZ", "Asia/Tehran"};
   void SetUp() override {
     ZorvatProcess::SetUp();
     tzset();

@@ -29,7 +29,7 @@ const SolarMoment kDue{"1405/09/21", "10:00"};
 class CatchUpProgram : public test::DesktopProgram {
  protected:
   // What the program's clock reads now.
-  time_point ProgramNow() const { return std::chrono::system_clock::now() + FOffset; }
+  time_point ProgramNow() const { return std::chrono::system_clock::now() + offset_; }
 
   // The rows of the History table; none while the program holds the file locked.
   static std::int64_t HistoryRows(const fs::path& database) {
@@ -57,19 +57,19 @@ TEST_F(CatchUpProgram, ALockMissedWhileAsleepWarnsAfterTheResumeBeforeItLocks) {
   ASSERT_TRUE(WaitFor(running, [] { return !Windows(test::kMainCaption).empty(); })) << report();
 
   // Asleep across the lock's minute, and back three minutes after it.
-  FLogind.EmitPrepareForSleep(true);
+  logind_.EmitPrepareForSleep(true);
   SetProgramClock(due + 3min);
-  FLogind.EmitPrepareForSleep(false);
+  logind_.EmitPrepareForSleep(false);
   ASSERT_TRUE(WaitFor(running, [] { return !Windows(kWarningCaption).empty(); })) << report();
-  EXPECT_TRUE(FLogind.Calls("LockSession").empty()) << "locked before the warning was seen";
+  EXPECT_TRUE(logind_.Calls("LockSession").empty()) << "locked before the warning was seen";
 
   // On to a few seconds before the end of the warning's minute of lead: then the lock.
   SetProgramClock(ProgramNow() + 52s);
-  EXPECT_TRUE(WaitFor(running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << report();
+  EXPECT_TRUE(WaitFor(running, [&] { return logind_.Calls("LockSession").size() == 1; })) << report();
   EXPECT_TRUE(Windows(kWarningCaption).empty());
   running.Signal(SIGTERM);
   EXPECT_EQ(running.Exit(kTimeout), 0) << report();
-  EXPECT_EQ(FLogind.Calls("LockSession"), std::vector<std::vector<std::string>>{{"auto"}});
+  EXPECT_EQ(logind_.Calls("LockSession"), std::vector<std::vector<std::string>>{{"auto"}});
 }
 
 TEST_F(CatchUpProgram, ARunPerformedAndAFailedOneAreInTheHistory) {
@@ -82,7 +82,7 @@ TEST_F(CatchUpProgram, ARunPerformedAndAFailedOneAreInTheHistory) {
   test::InsertTasks(database, {{1, kDue.date, kDue.clock, ttRunProgram, stOnce, recorder.string(),
                                 "'" + log.string() + "'"},
                                {2, kDue.date, kDue.clock, ttLock, stOnce, "", ""}});
-  FLogind.SetError("LockSession", "s", "org.freedesktop.login1.NoSuchSession", "No session for the test");
+  logind_.SetError("LockSession", "s", "org.freedesktop.login1.NoSuchSession", "No session for the test");
   const fs::path errors = program.string() + ".stderr";
   const auto report = [&] { return test::ReadFile(errors); };
 

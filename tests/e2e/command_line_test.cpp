@@ -31,7 +31,7 @@ class CommandLineDesktop : public test::TrayDesktopProgram {
   std::optional<int> RunCommand(const fs::path& program, const std::string& arguments) {
     std::vector<std::string> env = ProgramEnvironment();
     std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSessionBus.Address());
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_.Address());
     // The shell passes the program its arguments; "$0" is the program.
     test::Child command(program, env, program.string() + ".command.stderr",
                         {"/bin/sh", "-c", "exec \"$0\" " + arguments + " >\"$0.out\""});
@@ -73,15 +73,15 @@ TEST_F(CommandLineDesktop, ATaskAddedFromTheCommandLineIsTheRunningCopysAtOnceAn
   EXPECT_NE(Printed(program).find("\"next_solar\":\"" + kStart.date + " 09:59\""), std::string::npos)
       << Printed(program);
 
-  EXPECT_TRUE(FLogind.Calls("LockSession").empty());
+  EXPECT_TRUE(logind_.Calls("LockSession").empty());
   SetProgramClock(*FromSolarMoment({kStart.date, "09:59"}));
-  EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << Report();
+  EXPECT_TRUE(WaitFor(*running, [&] { return logind_.Calls("LockSession").size() == 1; })) << Report();
   // At once, as the tray does it.
   EXPECT_EQ(RunCommand(program, "now lock"), 0) << Said(program);
-  EXPECT_EQ(FLogind.Calls("LockSession").size(), 2u);
+  EXPECT_EQ(logind_.Calls("LockSession").size(), 2u);
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
-  EXPECT_EQ(FLogind.Calls("LockSession").size(), 2u);
+  EXPECT_EQ(logind_.Calls("LockSession").size(), 2u);
 }
 
 // A repeating task for a date ahead first runs on that date, whatever its repeat; a one-time
@@ -117,11 +117,11 @@ TEST_F(CommandLineDesktop, ATaskNeverRunsBeforeItsDateAndAMomentGoneIsRefused) {
   // Today's 10:00 passes without a run; the task's first date brings one.
   SetProgramClock(*FromSolarMoment({kStart.date, "10:00"}));
   std::this_thread::sleep_for(2s);
-  EXPECT_TRUE(FLogind.Calls("LockSession").empty()) << Report();
+  EXPECT_TRUE(logind_.Calls("LockSession").empty()) << Report();
   ASSERT_EQ(RunCommand(program, "history --json"), 0) << Said(program);
   EXPECT_EQ(Printed(program), "[]\n");
   SetProgramClock(*FromSolarMoment({"1405/10/15", "10:00"}));
-  EXPECT_TRUE(WaitFor(*running, [&] { return !FLogind.Calls("LockSession").empty(); })) << Report();
+  EXPECT_TRUE(WaitFor(*running, [&] { return !logind_.Calls("LockSession").empty(); })) << Report();
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }

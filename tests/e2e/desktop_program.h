@@ -41,18 +41,18 @@ class DesktopProgram : public ZorvatProcess {
   // The program's clock, and its children's, reads `now` from this moment on (within
   // libfaketime's one-second cache).
   void SetProgramClock(time_point now) {
-    FOffset = std::chrono::duration_cast<std::chrono::seconds>(now - std::chrono::system_clock::now());
-    const auto seconds = FOffset.count();
+    offset_ = std::chrono::duration_cast<std::chrono::seconds>(now - std::chrono::system_clock::now());
+    const auto seconds = offset_.count();
     WriteFile(dir / "faketime", (seconds >= 0 ? "+" : "") + std::to_string(seconds) + "s\n");
   }
   // When the program's clock reads `moment`.
-  time_point RealTime(time_point moment) const { return moment - FOffset; }
+  time_point RealTime(time_point moment) const { return moment - offset_; }
 
   std::vector<std::string> ProgramEnvironment() const {
     std::vector<std::string> env = FakedTimeEnvironment(
         {"FAKETIME_TIMESTAMP_FILE=" + (dir / "faketime").string(), "FAKETIME_CACHE_DURATION=1"},
         {"DBUS_SESSION_BUS_ADDRESS"});
-    env.push_back("DISPLAY=" + FX.Display());
+    env.push_back("DISPLAY=" + xConnection_.Display());
     env.push_back("QT_QPA_PLATFORM=xcb");
     // Never the desktop's session bus of whoever runs the tests.
     env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-session-bus").string());
@@ -130,12 +130,12 @@ class DesktopProgram : public ZorvatProcess {
   }
 
   // This process's clock reads Tehran's local time too.
-  ScopedEnv FTz{"TZ", "Asia/Tehran"};
-  XServer FX;
-  ScopedEnv FDisplay{"DISPLAY", FX.Display().c_str()};
-  PrivateSystemBus FBus;
-  LogindMock FLogind;
-  std::chrono::seconds FOffset{0};
+  ScopedEnv tz_{"TZ", "Asia/Tehran"};
+  XServer xConnection_;
+  ScopedEnv display_{"DISPLAY", xConnection_.Display().c_str()};
+  PrivateSystemBus bus_;
+  LogindMock logind_;
+  std::chrono::seconds offset_{0};
 };
 
 }  // namespace zorvat::test

@@ -51,12 +51,12 @@ class Desktops : public test::DesktopProgram {
     });
     env.push_back("WAYLAND_DISPLAY=" + compositor.WaylandDisplay());
     env.push_back("QT_QPA_PLATFORM=wayland");
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSessionBus.Address());
-    FErrors = program.string() + ".stderr";
-    return std::make_unique<test::Child>(program, env, FErrors);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_.Address());
+    errors_ = program.string() + ".stderr";
+    return std::make_unique<test::Child>(program, env, errors_);
   }
 
-  std::string Report() const { return test::ReadFile(FErrors); }
+  std::string Report() const { return test::ReadFile(errors_); }
 
   // The items the bar's StatusNotifierWatcher has registered.
   std::vector<std::string> TrayItems() const {
@@ -72,9 +72,9 @@ class Desktops : public test::DesktopProgram {
     SetProgramClock(now);
     std::vector<std::string> env = ProgramEnvironment();
     std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSessionBus.Address());
-    FErrors = program.string() + ".stderr";
-    return std::make_unique<test::Child>(program, env, FErrors);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_.Address());
+    errors_ = program.string() + ".stderr";
+    return std::make_unique<test::Child>(program, env, errors_);
   }
 
   // The windows openbox manages, bottom to top.
@@ -87,8 +87,8 @@ class Desktops : public test::DesktopProgram {
     return ids;
   }
 
-  test::PrivateSessionBus FSessionBus;
-  fs::path FErrors;
+  test::PrivateSessionBus sessionBus_;
+  fs::path errors_;
 };
 
 // A window manager and a panel of their own: openbox draws the frames and keeps the stacking,
@@ -96,13 +96,13 @@ class Desktops : public test::DesktopProgram {
 class X11Desktop {
  public:
   explicit X11Desktop(const fs::path& config) {
-    FWindowManager = std::make_unique<test::ChildProcess>(std::vector<std::string>{"openbox"});
+    windowManager_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{"openbox"});
     fs::create_directories(config);
     const test::ScopedEnv home("XDG_CONFIG_HOME", config.c_str());
     const test::ScopedEnv dirs("XDG_CONFIG_DIRS", "/etc/xdg:/usr/share");
     // The tests themselves draw off screen; the panel belongs on the X server.
     const test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
-    FPanel = std::make_unique<test::ChildProcess>(std::vector<std::string>{"lxqt-panel"});
+    panel_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{"lxqt-panel"});
     // The panel claims the X11 system tray as well: a program started before its status notifier
     // host is up would dock there instead, which this desktop shows too but the test cannot read.
     const linux_backend::BusPtr bus = test::OpenPrivateSessionBus();
@@ -122,8 +122,8 @@ class X11Desktop {
            registered != 0;
   }
 
-  std::unique_ptr<test::ChildProcess> FWindowManager;
-  std::unique_ptr<test::ChildProcess> FPanel;
+  std::unique_ptr<test::ChildProcess> windowManager_;
+  std::unique_ptr<test::ChildProcess> panel_;
 };
 
 // sway's headless outputs cannot really be powered down by this wlroots, but sway logs that it
@@ -151,8 +151,8 @@ TEST_F(Desktops, OnSwayTheProgramIsNativeWithItsTrayIconAndSwitchesTheOutputOffA
   SetProgramClock(due - 2s);
   EXPECT_TRUE(WaitFor(*running, [&] { return sway.Log().find("Turning off output HEADLESS-1") != std::string::npos; }))
       << Report();
-  FLogind.EmitPrepareForSleep(true);
-  FLogind.EmitPrepareForSleep(false);
+  logind_.EmitPrepareForSleep(true);
+  logind_.EmitPrepareForSleep(false);
   EXPECT_TRUE(WaitFor(*running, [&] { return sway.Log().find("Turning on output HEADLESS-1") != std::string::npos; }))
       << Report();
 
@@ -233,8 +233,8 @@ TEST_F(Desktops, OnGnomeAMonitorOffTaskSetsMuttersPowerSaveModeAndAResumeSetsItB
 
   SetProgramClock(due - 2s);
   EXPECT_TRUE(WaitFor(*running, [] { return test::MutterPowerSaveMode() == 3; })) << Report();
-  FLogind.EmitPrepareForSleep(true);
-  FLogind.EmitPrepareForSleep(false);
+  logind_.EmitPrepareForSleep(true);
+  logind_.EmitPrepareForSleep(false);
   EXPECT_TRUE(WaitFor(*running, [] { return test::MutterPowerSaveMode() == 0; })) << Report();
 
   running->Signal(SIGTERM);

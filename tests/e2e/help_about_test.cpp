@@ -28,11 +28,11 @@ class HelpAndAbout : public test::DesktopProgram {
     SetProgramClock(std::chrono::system_clock::now());
     fs::create_directories(dir / "config");
     test::WriteFile(dir / "config" / "Zorvat.ini", "[Settings]\nActiveTab=" + std::to_string(page) + "\n");
-    FErrors = program.string() + ".stderr";
-    return std::make_unique<test::Child>(program, FEnvironment.empty() ? ProgramEnvironment() : FEnvironment, FErrors);
+    errors_ = program.string() + ".stderr";
+    return std::make_unique<test::Child>(program, environment_.empty() ? ProgramEnvironment() : environment_, errors_);
   }
 
-  std::string Report() const { return test::ReadFile(FErrors); }
+  std::string Report() const { return test::ReadFile(errors_); }
 
   // The main window, once it shows.
   std::string MainWindow(test::Child& running) const {
@@ -41,8 +41,8 @@ class HelpAndAbout : public test::DesktopProgram {
     return found.empty() ? std::string() : found.front();
   }
 
-  std::vector<std::string> FEnvironment;
-  fs::path FErrors;
+  std::vector<std::string> environment_;
+  fs::path errors_;
 };
 
 TEST_F(HelpAndAbout, TheAboutWindowAtStartClosesByItselfAndTheMainWindowComesAfter) {
@@ -99,9 +99,9 @@ TEST_F(HelpAndAbout, AHelpEngineThatCannotBeSetUpIsSaidOnceAtStart) {
   SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0");
   // The cache folder the engine keeps its collection in is a file.
   test::WriteFile(dir / "not-a-folder", "");
-  FEnvironment = ProgramEnvironment();
-  std::erase_if(FEnvironment, [](const std::string& entry) { return entry.starts_with("XDG_CACHE_HOME="); });
-  FEnvironment.push_back("XDG_CACHE_HOME=" + (dir / "not-a-folder").string());
+  environment_ = ProgramEnvironment();
+  std::erase_if(environment_, [](const std::string& entry) { return entry.starts_with("XDG_CACHE_HOME="); });
+  environment_.push_back("XDG_CACHE_HOME=" + (dir / "not-a-folder").string());
   const std::unique_ptr<test::Child> running = Start(program, 1);
   EXPECT_TRUE(WaitFor(*running, [] { return Windows("Warning!").size() == 1; })) << Report();
   running->Signal(SIGTERM);

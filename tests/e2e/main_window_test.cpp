@@ -93,7 +93,7 @@ TEST_F(MainWindow, ShownAtStartWithItsCaptionUnlessItStartsMinimized) {
     }
     running->Signal(SIGTERM);
     EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
-    FWatcher.Restart();
+    watcher_.Restart();
   }
 }
 
@@ -123,12 +123,12 @@ TEST_F(MainWindow, TheTrayAsADesktopShellSeesIt) {
 
   // The lock acts at once, without the warning window.
   menu.ClickPath({"اجرای عملیات", "قفل"});
-  EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << Report();
+  EXPECT_TRUE(WaitFor(*running, [&] { return logind_.Calls("LockSession").size() == 1; })) << Report();
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(Windows(kWarningCaption).empty());
 
   // The desktop shell restarted: the icon comes back.
-  FWatcher.Restart();
+  watcher_.Restart();
   test::StatusNotifierItemClient again = Item();
   // The list item shows the window on the Schedule page; the exit item ends the program, which
   // remembers that page.
@@ -137,13 +137,13 @@ TEST_F(MainWindow, TheTrayAsADesktopShellSeesIt) {
   test::DbusMenuClient(again.Address().busName, again.Menu()).ClickPath({"خروج"});
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
   EXPECT_EQ(Settings().ReadInteger("Settings", "ActiveTab", -1), 1);
-  EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
+  EXPECT_EQ(logind_.Calls("LockSession").size(), 1u);
 }
 
 // Started with the session before the panel: the window stays reachable, and the icon comes
 // once the panel's tray host does, with its menu.
 TEST_F(MainWindow, TheTrayIconAppearsWhenATrayHostComesAfterTheProgram) {
-  FWatcher.Stop();
+  watcher_.Stop();
   const fs::path program = Install("late-tray");
   SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, RunMinimized = 1");
   const std::unique_ptr<test::Child> running = Start(program);
@@ -153,7 +153,7 @@ TEST_F(MainWindow, TheTrayIconAppearsWhenATrayHostComesAfterTheProgram) {
   std::this_thread::sleep_for(3s);
   // Waiting for a host, the program asks the bus nothing: the bus tells it when one comes.
   EXPECT_EQ(NewConnectionNumber(), before + 1) << "the program connected to the bus while it waited\n" << Report();
-  FWatcher.Start();
+  watcher_.Start();
   test::StatusNotifierItemClient item = Item();
   EXPECT_FALSE(item.IconPixmaps().empty());
   test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"خروج"});
@@ -172,19 +172,19 @@ TEST_F(MainWindow, TheEndOfTheSessionEndsTheProgramInOrder) {
     ASSERT_TRUE(WaitFor(*running, [] { return !Windows(kCaption).empty(); })) << Report();
     // A shutdown waits for the program: it holds a delay lock until it has ended.
     ASSERT_TRUE(WaitFor(*running, [&] {
-      for (const test::Inhibitor& inhibitor : FLogind.Inhibitors()) {
+      for (const test::Inhibitor& inhibitor : logind_.Inhibitors()) {
         if (inhibitor.what == "shutdown" && inhibitor.mode == "delay") return true;
       }
       return false;
     })) << Report();
     if (end == End::Term) running->Signal(SIGTERM);
     if (end == End::Interrupt) running->Signal(SIGINT);
-    if (end == End::Shutdown) FLogind.EmitPrepareForShutdown(true);
+    if (end == End::Shutdown) logind_.EmitPrepareForShutdown(true);
     EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
     EXPECT_EQ(Settings().ReadInteger("Settings", "ActiveTab", -1), 2);
     EXPECT_FALSE(Settings().ReadString("Personal", "Name", "").empty());
     fs::remove(dir / "config" / "Zorvat.ini");
-    FWatcher.Restart();
+    watcher_.Restart();
   }
 }
 
@@ -296,7 +296,7 @@ TEST_F(MainWindow, ATaskTypedWithPersianAndArabicDigitsIsStoredInLatinOnesAndRun
   EXPECT_EQ(connection.QueryValue("SELECT DueDate || ' ' || DueTime || ' ' || TaskType || ' ' || SchType FROM Tasks"),
             Value("1406/01/15 23:45 4 1"));
   SetProgramClock(*FromSolarMoment({"1406/01/15", "23:45"}));
-  EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << Report();
+  EXPECT_TRUE(WaitFor(*running, [&] { return logind_.Calls("LockSession").size() == 1; })) << Report();
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }
@@ -335,13 +335,13 @@ TEST_F(MainWindow, AWeeklyTaskMadeInTheEditorRunsInItsMinuteOnItsWeekdayAndNotTh
   std::this_thread::sleep_for(3s);
   SetProgramClock(*FromSolarMoment(sunday) + 40s);
   std::this_thread::sleep_for(2s);
-  EXPECT_TRUE(FLogind.Calls("LockSession").empty()) << Report();
+  EXPECT_TRUE(logind_.Calls("LockSession").empty()) << Report();
   // On Monday, in its minute, it locks once, and stays for the next Monday.
   SetProgramClock(*FromSolarMoment(monday));
-  EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << Report();
+  EXPECT_TRUE(WaitFor(*running, [&] { return logind_.Calls("LockSession").size() == 1; })) << Report();
   SetProgramClock(*FromSolarMoment(monday) + 90s);
   std::this_thread::sleep_for(2s);
-  EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
+  EXPECT_EQ(logind_.Calls("LockSession").size(), 1u);
   EXPECT_EQ(stored(), Value(kStart.date + " 10:30 4 5 4 1"));
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
@@ -387,7 +387,7 @@ TEST_F(MainWindow, TheTraysHistoryItemShowsARunPerformedAndAFailedOneAndSavesThe
   test::InsertTasks(database, {{1, due.date, due.clock, ttRunProgram, stOnce, recorder.string(),
                                 "'" + log.string() + "'"},
                                {2, due.date, due.clock, ttLock, stDaily, "", ""}});
-  FLogind.SetError("LockSession", "s", "org.freedesktop.login1.NoSuchSession", "No session for the test");
+  logind_.SetError("LockSession", "s", "org.freedesktop.login1.NoSuchSession", "No session for the test");
   const auto start = *FromSolarMoment(kStart);
   {
     const Connection connection = Connection::OpenExisting(database.string());

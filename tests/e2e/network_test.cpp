@@ -38,30 +38,30 @@ class NetworkServices : public test::DesktopProgram {
     test::WriteFile(program.parent_path() / "zorvat.ini", "[Server]\n" + servers);
     std::vector<std::string> environment = ProgramEnvironment();
     environment.push_back("TMPDIR=" + (dir / "tmp").string());
-    environment.insert(environment.end(), FExtraEnvironment.begin(), FExtraEnvironment.end());
-    FErrors = program.string() + ".stderr";
-    return std::make_unique<test::Child>(program, environment, FErrors);
+    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
+    errors_ = program.string() + ".stderr";
+    return std::make_unique<test::Child>(program, environment, errors_);
   }
-  std::string Report() const { return test::ReadFile(FErrors); }
+  std::string Report() const { return test::ReadFile(errors_); }
 
   // Offers version 9.0 with `archive`, signed for it with a key of its own.
   class UpdateServer {
    public:
     explicit UpdateServer(std::string archive)
-        : FArchive(std::move(archive)), FSignature(SignRelease(FSeed, "9.0", FArchive)) {}
+        : archive_(std::move(archive)), signature_(SignRelease(seed_, "9.0", archive_)) {}
     // The program INI file's [Server] lines for it.
     std::string Settings() const {
-      return "UP=http://" + FServer.Address() + "\nKey=" + ReleasePublicKey(FSeed) + "\n";
+      return "UP=http://" + server_.Address() + "\nKey=" + ReleasePublicKey(seed_) + "\n";
     }
 
    private:
-    const std::string FSeed = NewReleaseSeed();
-    const std::string FArchive;
-    const std::string FSignature;
-    test::LoopbackHttpServer FServer{[this](const std::string& request) {
+    const std::string seed_ = NewReleaseSeed();
+    const std::string archive_;
+    const std::string signature_;
+    test::LoopbackHttpServer server_{[this](const std::string& request) {
       if (request.starts_with("GET /version/Zorvat ")) return HttpResponse(200, "9.0");
-      if (request.starts_with("GET /update/Zorvat.tar.gz ")) return HttpResponse(200, FArchive);
-      if (request.starts_with("GET /update/Zorvat.tar.gz.sig ")) return HttpResponse(200, FSignature);
+      if (request.starts_with("GET /update/Zorvat.tar.gz ")) return HttpResponse(200, archive_);
+      if (request.starts_with("GET /update/Zorvat.tar.gz.sig ")) return HttpResponse(200, signature_);
       return HttpResponse(404, "");
     }};
   };
@@ -73,8 +73,8 @@ class NetworkServices : public test::DesktopProgram {
     return program;
   }
 
-  fs::path FErrors;
-  std::vector<std::string> FExtraEnvironment;
+  fs::path errors_;
+  std::vector<std::string> extraEnvironment_;
 };
 
 // The new version is a stand-in launcher that says it started: the real one would check for an
@@ -185,7 +185,7 @@ TEST_F(NetworkServices, TheProxysCredentialsAreAskedOnceAndKeptForTheNextStart) 
     }
     return HttpResponse(200, "0.1");
   });
-  FExtraEnvironment = {"http_proxy=http://" + proxy.Address()};
+  extraEnvironment_ = {"http_proxy=http://" + proxy.Address()};
   const fs::path program = Install("proxy");
   const std::string servers = "UP=http://updates.zorvat.invalid\n";
   auto running = Start(program, 1, servers);

@@ -37,17 +37,17 @@ class TrayPeers : public testing::Test {
  protected:
   void SetUp() override {
     const linux_backend::UniqueFd output(
-        ::open((FDir / "probe.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ::open((dir_ / "probe.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     ASSERT_TRUE(output.Valid());
-    FProbe = std::make_unique<test::ChildProcess>(std::vector<std::string>{ZORVAT_TEST_TRAY_PROBE}, output.Get());
-    const std::optional<test::ItemAddress> item = FWatcher.WaitForItem();
-    ASSERT_TRUE(item) << "the probe's tray icon did not register; it said:\n" << test::ReadFile(FDir / "probe.out");
-    FItem = *item;
+    probe_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{ZORVAT_TEST_TRAY_PROBE}, output.Get());
+    const std::optional<test::ItemAddress> item = watcher_.WaitForItem();
+    ASSERT_TRUE(item) << "the probe's tray icon did not register; it said:\n" << test::ReadFile(dir_ / "probe.out");
+    item_ = *item;
   }
 
   // What the probe has told so far, line by line.
   std::vector<std::string> ProbeLines() const {
-    std::istringstream text(test::ReadFile(FDir / "probe.out"));
+    std::istringstream text(test::ReadFile(dir_ / "probe.out"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
@@ -64,24 +64,24 @@ class TrayPeers : public testing::Test {
     }
   }
 
-  test::TempDir FDir;
+  test::TempDir dir_;
   // Qt keeps a runtime folder; never the one of whoever runs the tests.
-  test::ScopedEnv FRuntime{"XDG_RUNTIME_DIR", FDir.Path().c_str()};
-  test::XServer FX;
-  test::ScopedEnv FDisplay{"DISPLAY", FX.Display().c_str()};
-  test::ScopedEnv FPlatform{"QT_QPA_PLATFORM", "xcb"};
-  test::PrivateSessionBus FBus;
+  test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.Path().c_str()};
+  test::XServer xConnection_;
+  test::ScopedEnv display_{"DISPLAY", xConnection_.Display().c_str()};
+  test::ScopedEnv platform_{"QT_QPA_PLATFORM", "xcb"};
+  test::PrivateSessionBus bus_;
   // Up before the probe starts: Qt looks for a watcher once, at its first tray icon.
-  test::StatusNotifierWatcherMock FWatcher;
-  std::unique_ptr<test::ChildProcess> FProbe;
-  test::ItemAddress FItem;
+  test::StatusNotifierWatcherMock watcher_;
+  std::unique_ptr<test::ChildProcess> probe_;
+  test::ItemAddress item_;
 };
 
 TEST_F(TrayPeers, ReadTheItemAndItsMenuAsRegistered) {
-  EXPECT_EQ(FItem.objectPath, "/StatusNotifierItem");
-  EXPECT_EQ(FWatcher.RegisteredItems(), std::vector<std::string>{FItem.busName + FItem.objectPath});
+  EXPECT_EQ(item_.objectPath, "/StatusNotifierItem");
+  EXPECT_EQ(watcher_.RegisteredItems(), std::vector<std::string>{item_.busName + item_.objectPath});
 
-  test::StatusNotifierItemClient item(FItem);
+  test::StatusNotifierItemClient item(item_);
   EXPECT_EQ(item.ToolTip().title, "Zorvat");
   EXPECT_EQ(item.Status(), "Active");
   EXPECT_FALSE(item.ItemIsMenu());
@@ -92,7 +92,7 @@ TEST_F(TrayPeers, ReadTheItemAndItsMenuAsRegistered) {
     EXPECT_EQ(pixmap.bytes, 4u * static_cast<std::size_t>(pixmap.width) * static_cast<std::size_t>(pixmap.height));
   }
 
-  test::DbusMenuClient menu(FItem.busName, item.Menu());
+  test::DbusMenuClient menu(item_.busName, item.Menu());
   EXPECT_EQ(menu.TextDirection(), "rtl");
   const test::MenuItem root = menu.Layout();
   // Qt sends a mnemonic's "&" as "_".
@@ -110,8 +110,8 @@ TEST_F(TrayPeers, ReadTheItemAndItsMenuAsRegistered) {
 }
 
 TEST_F(TrayPeers, ClicksReachTheProgram) {
-  test::StatusNotifierItemClient item(FItem);
-  test::DbusMenuClient menu(FItem.busName, item.Menu());
+  test::StatusNotifierItemClient item(item_);
+  test::DbusMenuClient menu(item_.busName, item.Menu());
 
   std::size_t told = ProbeLines().size();
   menu.ClickPath({kActions, kLock});
@@ -135,19 +135,19 @@ TEST_F(TrayPeers, ClicksReachTheProgram) {
 }
 
 TEST_F(TrayPeers, ItemRegistersAgainWhenTheShellRestarts) {
-  FWatcher.Restart();
-  const std::optional<test::ItemAddress> again = FWatcher.WaitForItem();
+  watcher_.Restart();
+  const std::optional<test::ItemAddress> again = watcher_.WaitForItem();
   ASSERT_TRUE(again);
-  EXPECT_EQ(again->busName, FItem.busName);
-  EXPECT_EQ(again->objectPath, FItem.objectPath);
+  EXPECT_EQ(again->busName, item_.busName);
+  EXPECT_EQ(again->objectPath, item_.objectPath);
   EXPECT_EQ(test::StatusNotifierItemClient(*again).ToolTip().title, "Zorvat");
 }
 
 TEST_F(TrayPeers, WatcherForgetsTheItemOfAProgramThatEnded) {
-  FProbe.reset();
-  std::vector<std::string> items = FWatcher.RegisteredItems();
+  probe_.reset();
+  std::vector<std::string> items = watcher_.RegisteredItems();
   for (const auto end = std::chrono::steady_clock::now() + test::kTrayTimeout;
-       !items.empty() && std::chrono::steady_clock::now() < end; items = FWatcher.RegisteredItems()) {
+       !items.empty() && std::chrono::steady_clock::now() < end; items = watcher_.RegisteredItems()) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(items, std::vector<std::string>{});

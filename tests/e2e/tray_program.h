@@ -20,24 +20,24 @@ class TrayDesktopProgram : public DesktopProgram {
     SetProgramClock(now);
     std::vector<std::string> env = ProgramEnvironment();
     std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSessionBus.Address());
-    FErrors = program.string() + ".stderr";
-    return std::make_unique<Child>(program, env, FErrors);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_.Address());
+    errors_ = program.string() + ".stderr";
+    return std::make_unique<Child>(program, env, errors_);
   }
 
   // What the program wrote to its standard error.
-  std::string Report() const { return ReadFile(FErrors); }
+  std::string Report() const { return ReadFile(errors_); }
 
   // The item the program registered, waited for.
   StatusNotifierItemClient Item() {
-    const std::optional<ItemAddress> item = FWatcher.WaitForItem();
+    const std::optional<ItemAddress> item = watcher_.WaitForItem();
     if (!item) throw std::runtime_error("the program's tray icon did not register: " + Report());
     return StatusNotifierItemClient(*item);
   }
 
-  PrivateSessionBus FSessionBus;
-  StatusNotifierWatcherMock FWatcher;
-  fs::path FErrors;
+  PrivateSessionBus sessionBus_;
+  StatusNotifierWatcherMock watcher_;
+  fs::path errors_;
 };
 
 }  // namespace zorvat::test

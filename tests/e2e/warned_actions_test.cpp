@@ -64,7 +64,7 @@ class WarnedActions : public test::DesktopProgram {
     std::this_thread::sleep_until(RealTime(moment) + 1500ms);
   }
 
-  const time_point FDueAt = *FromSolarMoment(kDue);
+  const time_point dueAt_ = *FromSolarMoment(kDue);
 };
 
 // An hour's lead, and Later by ten minutes: the shutdown comes at 10:10 after a warning of its
@@ -73,7 +73,7 @@ TEST_F(WarnedActions, ARunPutOffWithAnHoursLeadComesTenMinutesAfterItsMoment) {
   const Program program =
       Prepared("later-lead", "Snooze = 3600", {{1, kDue.date, kDue.clock, ttShutdown, stDaily, "", ""}});
   const auto report = [&] { return test::ReadFile(program.errors); };
-  SetProgramClock(FDueAt - 1h - 10s);
+  SetProgramClock(dueAt_ - 1h - 10s);
   test::Child running(program.path, ProgramEnvironment(), program.errors);
   // The main window first (no tray here to hide it in): shown after the keys, it would take them.
   ASSERT_TRUE(WaitFor(running, [] { return !Windows(test::kMainCaption).empty(); })) << report();
@@ -81,24 +81,24 @@ TEST_F(WarnedActions, ARunPutOffWithAnHoursLeadComesTenMinutesAfterItsMoment) {
   ASSERT_TRUE(WaitFor(running, [&] { return (shown = ShownWarnings()).size() == 1; })) << report();
   Keys(shown.front(), {"Tab", "Tab", "Tab", "space", "Down", "Return"});
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();
-  const time_point later = FDueAt + 10min;
+  const time_point later = dueAt_ + 10min;
   EXPECT_TRUE(WaitFor(running, [&] { return Stored(program, "SELECT PostponedTo FROM Tasks") == Value(Seconds(later)); }))
       << report();
 
-  PassBeyond(FDueAt - 50min);
-  EXPECT_TRUE(FLogind.Calls("PowerOff").empty()) << "shut down at 09:10";
+  PassBeyond(dueAt_ - 50min);
+  EXPECT_TRUE(logind_.Calls("PowerOff").empty()) << "shut down at 09:10";
   // The postponed run's own warning, an hour ahead of it: answered Continue.
   ASSERT_TRUE(WaitFor(running, [&] { return (shown = ShownWarnings()).size() == 1; })) << report();
   Keys(shown.front(), {"Return"});
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();
-  PassBeyond(FDueAt);
-  EXPECT_TRUE(FLogind.Calls("PowerOff").empty()) << "shut down at 10:00 as well";
+  PassBeyond(dueAt_);
+  EXPECT_TRUE(logind_.Calls("PowerOff").empty()) << "shut down at 10:00 as well";
   SetProgramClock(later - 2s);
-  EXPECT_TRUE(WaitFor(running, [&] { return FLogind.Calls("PowerOff").size() == 1; })) << report();
+  EXPECT_TRUE(WaitFor(running, [&] { return logind_.Calls("PowerOff").size() == 1; })) << report();
   EXPECT_GE(std::chrono::system_clock::now(), RealTime(later) - 1s);
   running.Signal(SIGTERM);
   EXPECT_EQ(running.Exit(kTimeout), 0) << report();
-  EXPECT_EQ(FLogind.Calls("PowerOff").size(), 1u);
+  EXPECT_EQ(logind_.Calls("PowerOff").size(), 1u);
 }
 
 // Started half an hour before a shutdown that warns an hour ahead: the warning comes at once and
@@ -108,23 +108,23 @@ TEST_F(WarnedActions, EveryWarnedActionWaitsForItsOwnWarning) {
                                    {{1, kDue.date, kDue.clock, ttLock, stDaily, "", ""},
                                     {2, kDue.date, kDue.clock, ttShutdown, stDaily, "", ""}});
   const auto report = [&] { return test::ReadFile(program.errors); };
-  SetProgramClock(FDueAt - 30min);
+  SetProgramClock(dueAt_ - 30min);
   test::Child running(program.path, ProgramEnvironment(), program.errors);
   // The lock's warning, at once; the shutdown's waits for the window.
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().size() == 1; })) << report();
-  SetProgramClock(FDueAt - 2s);
-  EXPECT_TRUE(WaitFor(running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << report();
+  SetProgramClock(dueAt_ - 2s);
+  EXPECT_TRUE(WaitFor(running, [&] { return logind_.Calls("LockSession").size() == 1; })) << report();
   // The shutdown's warning now, with its lead: no shutdown until it has counted down.
   EXPECT_TRUE(WaitFor(running, [&] { return ShownWarnings().size() == 1; })) << report();
   std::this_thread::sleep_for(2s);
-  EXPECT_TRUE(FLogind.Calls("PowerOff").empty()) << "shut down without its warning";
+  EXPECT_TRUE(logind_.Calls("PowerOff").empty()) << "shut down without its warning";
   EXPECT_EQ(ShownWarnings().size(), 1u);
-  SetProgramClock(FDueAt + 1h - 2s);
-  EXPECT_TRUE(WaitFor(running, [&] { return FLogind.Calls("PowerOff").size() == 1; })) << report();
+  SetProgramClock(dueAt_ + 1h - 2s);
+  EXPECT_TRUE(WaitFor(running, [&] { return logind_.Calls("PowerOff").size() == 1; })) << report();
   running.Signal(SIGTERM);
   EXPECT_EQ(running.Exit(kTimeout), 0) << report();
-  EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
-  EXPECT_EQ(FLogind.Calls("PowerOff").size(), 1u);
+  EXPECT_EQ(logind_.Calls("LockSession").size(), 1u);
+  EXPECT_EQ(logind_.Calls("PowerOff").size(), 1u);
 }
 
 // At a start five minutes after a missed lock whose rule catches up an hour, the lock is caught
@@ -137,27 +137,27 @@ TEST_F(WarnedActions, AMissedRunIsCaughtUpAtAStartOnlyWhenItWasTheTasks) {
     const Connection connection = Connection::OpenExisting(program.database.string());
     connection.Execute("UPDATE Tasks SET CatchUp = 60");
     Statement since = connection.Prepare("UPDATE Tasks SET RuleSince = ? WHERE TaskID = 2");
-    since.Bind(1, Value(Seconds(FDueAt)));
+    since.Bind(1, Value(Seconds(dueAt_)));
     since.Step();
     // The lock ran yesterday, as the history says.
     Statement ran = connection.Prepare(
         "INSERT INTO History (Moment, LocalDate, LocalTime, TaskID, TaskType, Result) VALUES (?, ?, ?, 1, ?, 'performed')");
-    ran.Bind(1, Value(Seconds(FDueAt - 24h)));
+    ran.Bind(1, Value(Seconds(dueAt_ - 24h)));
     ran.Bind(2, Value("1405/09/20"));
     ran.Bind(3, Value("10:00:00"));
     ran.Bind(4, Value(ttLock));
     ran.Step();
   }
   const auto report = [&] { return test::ReadFile(program.errors); };
-  SetProgramClock(FDueAt + 5min);
+  SetProgramClock(dueAt_ + 5min);
   test::Child running(program.path, ProgramEnvironment(), program.errors);
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().size() == 1; })) << report();
-  EXPECT_TRUE(FLogind.Calls("LockSession").empty()) << "locked before its warning";
-  EXPECT_TRUE(WaitFor(running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << report();
+  EXPECT_TRUE(logind_.Calls("LockSession").empty()) << "locked before its warning";
+  EXPECT_TRUE(WaitFor(running, [&] { return logind_.Calls("LockSession").size() == 1; })) << report();
   std::this_thread::sleep_for(2s);
   running.Signal(SIGTERM);
   EXPECT_EQ(running.Exit(kTimeout), 0) << report();
-  EXPECT_TRUE(FLogind.Calls("PowerOff").empty()) << "a run before the rule was saved caught up";
+  EXPECT_TRUE(logind_.Calls("PowerOff").empty()) << "a run before the rule was saved caught up";
   EXPECT_EQ(Stored(program, "SELECT count(*) FROM History WHERE TaskID = 2"), Value(0));
   EXPECT_EQ(Stored(program, "SELECT Result FROM History WHERE TaskID = 1 ORDER BY EntryID DESC LIMIT 1"),
             Value("performed"));
@@ -172,7 +172,7 @@ TEST_F(WarnedActions, ACancelledOneTimeTaskIsNotMissedAtTheNextStart) {
                                     {2, kDue.date, kDue.clock, ttLock, stOnce, "", ""}});
   Connection::OpenExisting(program.database.string()).Execute("UPDATE Tasks SET Active = 0 WHERE TaskID = 1");
   const auto report = [&] { return test::ReadFile(program.errors); };
-  SetProgramClock(FDueAt + 5min);
+  SetProgramClock(dueAt_ + 5min);
   test::Child running(program.path, ProgramEnvironment(), program.errors);
   EXPECT_TRUE(WaitFor(running, [&] { return Stored(program, "SELECT count(*) FROM History") == Value(1); }))
       << report();
@@ -180,7 +180,7 @@ TEST_F(WarnedActions, ACancelledOneTimeTaskIsNotMissedAtTheNextStart) {
   EXPECT_EQ(running.Exit(kTimeout), 0) << report();
   EXPECT_EQ(Stored(program, "SELECT TaskID || ' ' || Result FROM History"), Value("2 missed"));
   EXPECT_EQ(Stored(program, "SELECT group_concat(TaskID || ' ' || Active) FROM Tasks"), Value("1 0"));
-  EXPECT_TRUE(FLogind.Calls("PowerOff").empty());
+  EXPECT_TRUE(logind_.Calls("PowerOff").empty());
 }
 
 // logind announces the shutdown before its PowerOff call returns, as it does while the program
@@ -189,13 +189,13 @@ TEST_F(WarnedActions, AShutdownThatEndsTheProgramIsInTheHistory) {
   const Program program =
       Prepared("shutdown-history", "Snooze = 0", {{1, kDue.date, kDue.clock, ttShutdown, stDaily, "", ""}});
   Connection::OpenExisting(program.database.string()).Execute("UPDATE Tasks SET EndTimes = 5");
-  FLogind.AddMethod("PowerOff", "b", "",
+  logind_.AddMethod("PowerOff", "b", "",
                     "self.EmitSignal('org.freedesktop.login1.Manager', 'PrepareForShutdown', 'b', [True])");
   const auto report = [&] { return test::ReadFile(program.errors); };
-  SetProgramClock(FDueAt - 12s);
+  SetProgramClock(dueAt_ - 12s);
   test::Child running(program.path, ProgramEnvironment(), program.errors);
   EXPECT_EQ(running.Exit(kTimeout + 12s), 0) << report();
-  EXPECT_EQ(FLogind.Calls("PowerOff").size(), 1u);
+  EXPECT_EQ(logind_.Calls("PowerOff").size(), 1u);
   EXPECT_EQ(Stored(program, "SELECT Result FROM History WHERE TaskID = 1"), Value("performed"));
   EXPECT_EQ(Stored(program, "SELECT RunCount FROM Tasks WHERE TaskID = 1"), Value(1));
 }

@@ -24,7 +24,7 @@ using time_point = std::chrono::system_clock::time_point;
 
 using test::kFakeTimeLibrary;
 const std::string kWarningCaption = "تعويق";
-constexpr int kSnooze = 5;
+constexpr int kWarningLeadLabel = 5;
 // The lock task's minute, and the run-program task's a minute later.
 const SolarMoment kLockDue{"1405/09/21", "10:00"};
 const SolarMoment kProgramDue{"1405/09/21", "10:01"};
@@ -42,7 +42,8 @@ class WarningDesktop : public test::DesktopProgram {
  protected:
   static std::vector<std::string> ShownWarnings() { return Windows(kWarningCaption); }
 
-  void AddTasks(const fs::path& database, const fs::path& recorder, const fs::path& log, int snooze = kSnooze) const {
+  void AddTasks(const fs::path& database, const fs::path& recorder, const fs::path& log,
+                int snooze = kWarningLeadLabel) const {
     {
       const Connection connection = Connection::OpenExisting(database.string());
       Statement lead = connection.Prepare("UPDATE Config SET Snooze = ?");
@@ -78,7 +79,7 @@ TEST_P(WarningWindow, ClosingItLeavesTheProgramRunningItsTasks) {
   const auto report = [&] { return test::ReadFile(errors); };
 
   const time_point lockMinute = *FromSolarMoment(kLockDue);
-  SetProgramClock(lockMinute - std::chrono::seconds(kSnooze + 3));
+  SetProgramClock(lockMinute - std::chrono::seconds(kWarningLeadLabel + 3));
   test::Child running(program, ProgramEnvironment(), errors);
 
   std::vector<std::string> shown;
@@ -93,7 +94,7 @@ TEST_P(WarningWindow, ClosingItLeavesTheProgramRunningItsTasks) {
     EXPECT_GE(std::chrono::system_clock::now(), RealTime(lockMinute) - 1s);
   }
   if (c.locks > 0) {
-    EXPECT_TRUE(WaitFor(running, [&] { return FLogind.Calls("LockSession").size() >= c.locks; })) << report();
+    EXPECT_TRUE(WaitFor(running, [&] { return logind_.Calls("LockSession").size() >= c.locks; })) << report();
   } else {
     // The lock's minute passes without a lock.
     std::this_thread::sleep_until(RealTime(lockMinute) + 1500ms);
@@ -107,7 +108,7 @@ TEST_P(WarningWindow, ClosingItLeavesTheProgramRunningItsTasks) {
   running.Signal(SIGTERM);
   EXPECT_EQ(running.Exit(kTimeout), 0) << report();
 
-  EXPECT_EQ(FLogind.Calls("LockSession"), std::vector<std::vector<std::string>>(c.locks, {"auto"}));
+  EXPECT_EQ(logind_.Calls("LockSession"), std::vector<std::vector<std::string>>(c.locks, {"auto"}));
   EXPECT_EQ(Connection::OpenExisting(database.string()).QueryValue("SELECT Active FROM Tasks WHERE TaskID = 1"),
             Value(c.active));
 }
@@ -122,7 +123,7 @@ class WarningEdit : public WarningDesktop {
  protected:
   const std::string kEditorCaption = "برنامه زمان بندي جديد";
   // Long enough for the keys to reach both windows before the minute, in the sanitizer build.
-  static constexpr int kLongSnooze = 20;
+  static constexpr int kLongWarningLead = 20;
 
   struct Run {
     fs::path program;
@@ -141,9 +142,9 @@ class WarningEdit : public WarningDesktop {
     const fs::path recorder = run.program.parent_path() / "record";
     run.log = run.program.parent_path() / "ran.log";
     WriteRunRecorder(recorder);
-    AddTasks(run.database, recorder, run.log, kLongSnooze);
+    AddTasks(run.database, recorder, run.log, kLongWarningLead);
     run.errors = run.program.string() + ".stderr";
-    SetProgramClock(*FromSolarMoment(kLockDue) - std::chrono::seconds(kLongSnooze + 3));
+    SetProgramClock(*FromSolarMoment(kLockDue) - std::chrono::seconds(kLongWarningLead + 3));
     running = std::make_unique<test::Child>(run.program, ProgramEnvironment(), run.errors);
     std::vector<std::string> shown;
     EXPECT_TRUE(WaitFor(*running, [&] { return !(shown = ShownWarnings()).empty(); })) << test::ReadFile(run.errors);
@@ -187,9 +188,10 @@ TEST_F(WarningEdit, SavedTheActionComesAtItsSecond) {
   EXPECT_EQ(ShownWarnings(), std::vector{run.warning});
   ASSERT_TRUE(WaitFor(*running, [] { return ShownWarnings().empty(); })) << test::ReadFile(run.errors);
   EXPECT_GE(std::chrono::system_clock::now(), RealTime(*FromSolarMoment(kLockDue)) - 1s);
-  EXPECT_TRUE(WaitFor(*running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << test::ReadFile(run.errors);
+  EXPECT_TRUE(WaitFor(*running, [&] { return logind_.Calls("LockSession").size() == 1; }))
+      << test::ReadFile(run.errors);
   Finish(*running, run);
-  EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
+  EXPECT_EQ(logind_.Calls("LockSession").size(), 1u);
   EXPECT_EQ(Active(run), Value(1));
 }
 
@@ -201,11 +203,11 @@ TEST_F(WarningEdit, CancelledTheTaskStaysInactiveAndTheWarningWaits) {
   ASSERT_TRUE(AnswerEditor(*running, run, "Escape"));
   std::this_thread::sleep_until(RealTime(*FromSolarMoment(kLockDue)) + 1500ms);
   EXPECT_EQ(ShownWarnings(), std::vector{run.warning});
-  EXPECT_TRUE(FLogind.Calls("LockSession").empty());
+  EXPECT_TRUE(logind_.Calls("LockSession").empty());
   Keys(run.warning, {"Escape"});
   EXPECT_TRUE(WaitFor(*running, [] { return ShownWarnings().empty(); })) << test::ReadFile(run.errors);
   Finish(*running, run);
-  EXPECT_TRUE(FLogind.Calls("LockSession").empty());
+  EXPECT_TRUE(logind_.Calls("LockSession").empty());
   EXPECT_EQ(Active(run), Value(0));
 }
 
@@ -219,14 +221,14 @@ TEST_F(WarningEdit, LaterMovesTheActionTenMinutesOn) {
   const fs::path recorder = program.parent_path() / "record";
   const fs::path log = program.parent_path() / "ran.log";
   WriteRunRecorder(recorder);
-  AddTasks(database, recorder, log, kLongSnooze);
+  AddTasks(database, recorder, log, kLongWarningLead);
   const fs::path errors = program.string() + ".stderr";
   const auto report = [&] { return test::ReadFile(errors); };
   const auto stored = [&](const std::string& sql) { return Connection::OpenExisting(database.string()).QueryValue(sql); };
 
   const time_point lockMinute = *FromSolarMoment(kLockDue);
   const time_point later = lockMinute + 10min;
-  SetProgramClock(lockMinute - std::chrono::seconds(kLongSnooze + 3));
+  SetProgramClock(lockMinute - std::chrono::seconds(kLongWarningLead + 3));
   test::Child running(program, ProgramEnvironment(), errors);
   std::vector<std::string> shown;
   ASSERT_TRUE(WaitFor(running, [&] { return (shown = ShownWarnings()).size() == 1; })) << report();
@@ -238,22 +240,22 @@ TEST_F(WarningEdit, LaterMovesTheActionTenMinutesOn) {
   // On to the lock's last seconds rather than waiting the lead out, and past its minute.
   SetProgramClock(lockMinute - 2s);
   std::this_thread::sleep_until(RealTime(lockMinute) + 1500ms);
-  EXPECT_TRUE(FLogind.Calls("LockSession").empty());
+  EXPECT_TRUE(logind_.Calls("LockSession").empty());
   EXPECT_TRUE(ShownWarnings().empty());
 
-  SetProgramClock(later - std::chrono::seconds(kLongSnooze + 3));
+  SetProgramClock(later - std::chrono::seconds(kLongWarningLead + 3));
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().size() == 1; })) << report();
   SetProgramClock(later - 2s);
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();
   EXPECT_GE(std::chrono::system_clock::now(), RealTime(later) - 1s);
-  EXPECT_TRUE(WaitFor(running, [&] { return FLogind.Calls("LockSession").size() == 1; })) << report();
+  EXPECT_TRUE(WaitFor(running, [&] { return logind_.Calls("LockSession").size() == 1; })) << report();
   // Done with, the postponement leaves the row; the rule holds again.
   EXPECT_TRUE(WaitFor(running, [&] { return stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1").IsNull(); }))
       << report();
   EXPECT_EQ(running.Exit(0ms), std::nullopt) << report();
   running.Signal(SIGTERM);
   EXPECT_EQ(running.Exit(kTimeout), 0) << report();
-  EXPECT_EQ(FLogind.Calls("LockSession").size(), 1u);
+  EXPECT_EQ(logind_.Calls("LockSession").size(), 1u);
   EXPECT_EQ(stored("SELECT Active FROM Tasks WHERE TaskID = 1"), Value(1));
 }
 
@@ -261,17 +263,17 @@ TEST_F(WarningEdit, LaterMovesTheActionTenMinutesOn) {
 // and its Cancel does what the window's does.
 class NotifiedWarning : public WarningDesktop {
  protected:
-  static constexpr int kLongSnooze = 20;  // time for the answer before the minute, sanitized too
+  static constexpr int kLongWarningLead = 20;  // time for the answer before the minute, sanitized too
 
   std::vector<std::string> NotifiedEnvironment() const {
     std::vector<std::string> env = ProgramEnvironment();
     std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + FSession.Address());
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + session_.Address());
     return env;
   }
 
-  test::PrivateSessionBus FSession;
-  test::NotificationDaemon FDaemon;
+  test::PrivateSessionBus session_;
+  test::NotificationDaemon daemon_;
 };
 
 TEST_F(NotifiedWarning, CancelInTheNotificationCancelsTheLockAndClosesTheWindow) {
@@ -281,17 +283,16 @@ TEST_F(NotifiedWarning, CancelInTheNotificationCancelsTheLockAndClosesTheWindow)
   const fs::path recorder = program.parent_path() / "record";
   const fs::path log = program.parent_path() / "ran.log";
   WriteRunRecorder(recorder);
-  AddTasks(database, recorder, log, kLongSnooze);
+  AddTasks(database, recorder, log, kLongWarningLead);
   const fs::path errors = program.string() + ".stderr";
   const auto report = [&] { return test::ReadFile(errors); };
 
   const time_point lockMinute = *FromSolarMoment(kLockDue);
-  SetProgramClock(lockMinute - std::chrono::seconds(kLongSnooze + 3));
+  SetProgramClock(lockMinute - std::chrono::seconds(kLongWarningLead + 3));
   test::Child running(program, NotifiedEnvironment(), errors);
 
-  ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().size() == 1 && FDaemon.Sent().size() == 1; }))
-      << report();
-  const test::SentNotification sent = FDaemon.Sent().front();
+  ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().size() == 1 && daemon_.Sent().size() == 1; })) << report();
+  const test::SentNotification sent = daemon_.Sent().front();
   EXPECT_EQ(sent.summary, kWarningCaption);
   EXPECT_NE(sent.body.find(ToPersianDigits(kLockDue.date + " ساعت " + kLockDue.clock)), std::string::npos) << sent.body;
   EXPECT_EQ(sent.hints.at("urgency"), "2");
@@ -300,19 +301,19 @@ TEST_F(NotifiedWarning, CancelInTheNotificationCancelsTheLockAndClosesTheWindow)
                                       "۳۰ دقيقه ديگر", "later-60", "يك ساعت ديگر", "show", "نمايش", "default",
                                       "نمايش"}));
 
-  FDaemon.Choose(1, "cancel");
+  daemon_.Choose(1, "cancel");
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();
-  EXPECT_TRUE(WaitFor(running, [&] { return FDaemon.Closed() == std::vector<std::uint32_t>{1}; })) << report();
+  EXPECT_TRUE(WaitFor(running, [&] { return daemon_.Closed() == std::vector<std::uint32_t>{1}; })) << report();
   // The lock's minute passes without a lock, and the program goes on.
   std::this_thread::sleep_until(RealTime(lockMinute) + 1500ms);
   EXPECT_EQ(running.Exit(0ms), std::nullopt) << "the program ended with the warning window\n" << report();
-  EXPECT_TRUE(FLogind.Calls("LockSession").empty());
+  EXPECT_TRUE(logind_.Calls("LockSession").empty());
 
   SetProgramClock(*FromSolarMoment(kProgramDue) - 2s);
   EXPECT_TRUE(WaitFor(running, [&] { return test::ReadFile(log) == "ran\n"; })) << report();
   running.Signal(SIGTERM);
   EXPECT_EQ(running.Exit(kTimeout), 0) << report();
-  EXPECT_EQ(FDaemon.Sent().size(), 1u);
+  EXPECT_EQ(daemon_.Sent().size(), 1u);
   EXPECT_EQ(Connection::OpenExisting(database.string()).QueryValue("SELECT Active FROM Tasks WHERE TaskID = 1"),
             Value(0));
 }
