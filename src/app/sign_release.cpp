@@ -20,6 +20,7 @@
 
 #include "core/net/update_signature.h"
 #include "core/text.h"
+#include "platform/base64.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/settings/paths.h"
 #include "core/text.h"
+#include "platform/base64.h"
 
 namespace zorvat {
 namespace {
@@ -62,24 +63,6 @@ UrlParts SplitUrl(std::string_view url) {
   parts.host = std::string(authority);
   if (parts.port.empty()) parts.port = parts.scheme == "https" ? "443" : "80";
   return parts;
-}
-
-std::string Base64(std::string_view bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::uint32_t group = 0;
-  int bits = 0;
-  for (const unsigned char byte : bytes) {
-    group = (group << 8) | byte;
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out += kDigits[(group >> bits) & 0x3f];
-    }
-  }
-  if (bits > 0) out += kDigits[(group << (6 - bits)) & 0x3f];
-  while (out.size() % 4 != 0) out += '=';
-  return out;
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -211,7 +194,7 @@ bool HttpClient::HTTPMethod(std::string_view method, const std::string& url) {
   std::vector<std::string> headers;
   headers.push_back("Host: " + parts.host + (parts.port == "80" ? "" : ":" + parts.port));
   if (viaProxy && !tunnelled && !ProxyUser.empty()) {
-    headers.push_back("Proxy-Authorization: Basic " + Base64(ProxyUser + ":" + ProxyPass));
+    headers.push_back("Proxy-Authorization: Basic " + ToBase64(ProxyUser + ":" + ProxyPass));
   }
   if (KeepAlive) {
     headers.push_back("Keep-Alive: " + std::to_string(KeepAliveTimeout));

@@ -26,8 +26,5 @@ std::string ReleasePublicKey(std::string_view seed);
 // A new secret seed of 32 random bytes.
 std::string NewReleaseSeed();
 
-// Base64 to bytes; nothing when the text is no standard Base64.
-std::optional<std::string> FromBase64(std::string_view text);
-std::string ToBase64(std::string_view bytes);
 
 }  // namespace zorvat

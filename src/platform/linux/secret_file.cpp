@@ -13,47 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base64.h"
 #include "platform/files.h"
 #include "platform/linux/unique_fd.h"
 
 namespace zorvat::linux_backend {
 namespace {
 
-constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view kHeading = "# Secrets of Zorvat, in base64. Only their owner may read this file.\n";
-
-std::string Base64(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t j = 0; j < 3; ++j) {
-      group = (group << 8) | (j < count ? static_cast<unsigned char>(bytes[i + j]) : 0u);
-    }
-    for (std::size_t j = 0; j < 4; ++j) out += j <= count ? kBase64[(group >> (18 - 6 * j)) & 0x3F] : '=';
-  }
-  return out;
-}
-
-std::optional<std::string> FromBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const std::string_view group = text.substr(i, 4);
-    const bool last = i + 4 == text.size();
-    const std::size_t padding = last ? group.size() - group.find_last_not_of('=') - 1 : 0;
-    if (padding > 2) return std::nullopt;
-    std::uint32_t bits = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      const std::size_t value = j < 4 - padding ? kBase64.find(group[j]) : 0;
-      if (value == std::string_view::npos) return std::nullopt;
-      bits = (bits << 6) | static_cast<std::uint32_t>(value);
-    }
-    for (std::size_t j = 0; j < 3 - padding; ++j) out += static_cast<char>((bits >> (16 - 8 * j)) & 0xFF);
-  }
-  return out;
-}
 
 // What a call does, for its messages; throws for a name that is not a plain word.
 std::string Action(const char* verb, const std::string& name) {
@@ -148,7 +115,7 @@ void SecretFile::Write(const Secrets& secrets, const std::string& action) const 
     return;
   }
   std::string content(kHeading);
-  for (const auto& [name, secret] : secrets) content += name + "=" + Base64(secret) + "\n";
+  for (const auto& [name, secret] : secrets) content += name + "=" + ToBase64(secret) + "\n";
 
   std::error_code error = MakePrivateFolder(path_.parent_path());
   if (!error) {
