@@ -1,6 +1,7 @@
 #pragma once
 // A JSON text (RFC 8259) written value by value. Texts are UTF-8 and stay so: only the
-// quotation mark, the backslash and the control characters are escaped.
+// quotation mark, the backslash and the control characters are escaped, and a byte that is not
+// UTF-8 becomes U+FFFD.
 
 #include <cstdint>
 #include <string>

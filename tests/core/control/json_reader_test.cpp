@@ -94,6 +94,53 @@ TEST(JsonReaderTest, RefusesWhatIsNotJsonSayingWhatAndWhere) {
   EXPECT_EQ(Canonical(std::string(64, '[') + std::string(64, ']')), std::string(64, '[') + std::string(64, ']'));
 }
 
+// The parser underneath stops elsewhere than the places named here (past a word's wrong letter,
+// on a surrogate's last digit, a byte after a number), and reads what this reader refuses (a
+// byte-order mark, a fraction, a number past std::int64_t); each refusal still names the place
+// where its fault starts, in lines and characters, deep in a text too.
+TEST(JsonReaderTest, ARefusalInsideValuesPointsAtWhereItsFaultStarts) {
+  struct Case {
+    std::string text;
+    std::string message;
+    std::size_t values = JsonLimits{}.values;
+  };
+  const Case cases[] = {
+      {"{\n  \"نام\": \"خاموش\",\n  \"b\": [1, 2,, 3]\n}", "line 3, column 14: a value cannot start with ','"},
+      {"[\"خاموش\",\n \"قفل\" \"x\"]", "line 2, column 8: expected ',' or ']' in an array"},
+      {"{\"a\" : 1 ,\r\n \"b\"  \"c\"}", "line 2, column 7: expected ':' after a member's name"},
+      {"{\"a\":1,\"b\":}", "line 1, column 12: a value cannot start with '}'"},
+      {"[true, nul]", "line 1, column 8: unknown word; expected null"},
+      {"1x", "line 1, column 2: more text after the end of the value"},
+      {"\xEF\xBB\xBF{}", "line 1, column 1: a value cannot start with '\xEF'"},
+      // numbers: the first fault in the text wins, a magnitude past 2^63 before a fraction
+      {"[\"قفل\", 1.25]", "line 1, column 10: only whole numbers are read here"},
+      {"[1.]", "line 1, column 3: only whole numbers are read here"},
+      {"[1e999]", "line 1, column 3: only whole numbers are read here"},
+      {"[9223372036854775808.5]", "line 1, column 21: only whole numbers are read here"},
+      {"[\"قفل\", 92233720368547758080.5]", "line 1, column 9: the number is too large"},
+      {"[-9223372036854775809]", "line 1, column 2: the number is too large"},
+      {"{\"a\": 01}", "line 1, column 7: a number cannot start with 0"},
+      // surrogates: past a whole escape that is no low one, at a backslash that starts none
+      {R"("قفل\uD83D\u0041")", "line 1, column 17: a high surrogate without its low one"},
+      {R"("\uD83D\x")", "line 1, column 8: a high surrogate without its low one"},
+      {R"({"خاموش\uDC00": 1})", "line 1, column 14: a low surrogate without its high one"},
+      {"[\"ok\", \"\xFF\"]", "line 1, column 9: a string that is not UTF-8"},
+      {"[{\"x\":[{\"y\":1,\n  \"y\":2}]}]", "line 2, column 3: the name \"y\" appears twice in one object"},
+      // the values are counted where each starts, before it is read, and after the text's end
+      {"[1,2,3,4,x]", "line 1, column 10: more than 5 values", 5},
+      {"[1,2,3,4,", "line 1, column 10: the text ends where a value should be", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseJson(c.text, JsonLimits{.values = c.values});
+      ADD_FAILURE() << "read";
+    } catch (const JsonError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
 TEST(JsonReaderTest, ATextPastItsLimitsIsRefusedWithoutBeingReadWhole) {
   const JsonLimits small{.bytes = 40, .values = 5, .depth = 3};
   const std::pair<std::string, std::string> cases[] = {
