@@ -1,3 +1,5 @@
+// Written here: plain day arithmetic keeps ICU out of the engine and of the command line; the
+// tests hold it against ICU's Persian calendar day by day.
 #include "core/calendar/solar_calendar.h"
 
 #include <array>

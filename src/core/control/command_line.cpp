@@ -1,3 +1,5 @@
+// Written here: an option library cannot give the Persian messages, the per-command grammar
+// and the exit codes the command line promises.
 #include "core/control/command_line.h"
 
 #include <algorithm>

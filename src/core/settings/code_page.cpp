@@ -1,3 +1,4 @@
+// Written here: one fixed single-byte table (Windows-1256) needs no converter library.
 #include "core/settings/code_page.h"
 
 #include <array>

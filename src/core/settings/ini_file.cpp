@@ -1,3 +1,5 @@
+// Written here: no INI library keeps the old files' code page, their case-blind keys and the
+// write-through behaviour every window relies on.
 #include "core/settings/ini_file.h"
 
 #include <algorithm>
