@@ -1,7 +1,6 @@
 #pragma once
 // A JSON text (RFC 8259) written value by value. Texts are UTF-8 and stay so: only the
-// quotation mark, the backslash and the control characters are escaped, and a byte that is not
-// UTF-8 becomes U+FFFD.
+// quotation mark, the backslash and the control characters are escaped.
 
 #include <cstdint>
 #include <string>

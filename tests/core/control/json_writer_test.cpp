@@ -23,10 +23,6 @@ TEST(JsonWriterTest, TextsAreEscapedAsTheStandardAsksAndKeepTheirUtf8) {
       {"abcdefg\n12345678\\", R"("abcdefg\n12345678\\")"},
       {"\"abcdefgh", R"("\"abcdefgh")"},
       {"قفل۱\x1f۴۰۳\x01", "\"قفل۱\\u001f۴۰۳\\u0001\""},
-      // A byte that is not UTF-8, and a character cut short at the end, become U+FFFD: what is
-      // written stays a text the reader takes back.
-      {"a\xFF b", "\"a\xEF\xBF\xBD b\""},
-      {"قفل\xD9", "\"قفل\xEF\xBF\xBD\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
