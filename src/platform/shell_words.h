@@ -9,12 +9,11 @@
 
 namespace zorvat {
 
-// Splits a parameter text into words the way a POSIX shell splits a command line (GLib's
-// reading): blanks separate words, single quotes keep everything literal, double quotes keep
-// everything but the backslash escapes \\ \" \$ \` literal, a backslash outside quotes takes
-// the next character literally, and a word that begins with # starts a comment to the end of
-// its line. Nothing is expanded, substituted or redirected: $HOME, *, ~, ;, | and > are
-// ordinary characters. Nothing when a quote is left open.
+// Splits a parameter text into words the way a POSIX shell splits a command line: blanks
+// separate words, single quotes keep everything literal, double quotes keep everything but
+// the backslash escapes \\ \" \$ \` literal, a backslash outside quotes takes the next
+// character literally. Nothing is expanded, substituted or redirected: $HOME, *, ~, ;, |
+// and > are ordinary characters. Nothing when a quote is left open.
 std::optional<std::vector<std::string>> SplitShellWords(std::string_view text);
 
 }  // namespace zorvat

@@ -19,7 +19,7 @@ TEST(ShellWordsTest, ATextIsSplitAsAShellWouldWithoutExpandingAnything) {
       {R"("$HOME" $HOME * ~ ; | >)", Words{"$HOME", "$HOME", "*", "~", ";", "|", ">"}},
       {"'' \"\"", Words{"", ""}},
       {"گزارش \"سال ۱۴۰۳\"", Words{"گزارش", "سال ۱۴۰۳"}},
-      {"name#1 '#2' #comment", Words{"name#1", "#2"}},
+      {"name#1 '#2' #3 and more", Words{"name#1", "#2", "#3", "and", "more"}},
       {"'open", std::nullopt},
       {"\"open", std::nullopt},
   };
