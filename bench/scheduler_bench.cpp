@@ -18,7 +18,7 @@
 
 #include "core/calendar/holidays.h"
 #include "core/scheduler/scheduler.h"
-#include "platform/fake/queued_main_thread.h"
+#include "fakes/queued_main_thread.h"
 
 namespace {
 

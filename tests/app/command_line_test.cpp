@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/control/control_texts.h"
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/store/schema_upgrade.h"
 #include "core/store/sqlite.h"
 #include "core/store/store_texts.h"

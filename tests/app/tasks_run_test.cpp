@@ -10,7 +10,7 @@
 
 #include <sstream>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/store/schema_upgrade.h"
 #include "core/store/sqlite.h"
 #include "support/old_database.h"

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/store/sqlite.h"
 #include "e2e/desktop_program.h"
 #include "support/task_rows.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/store/store_texts.h"
 #include "e2e/tray_program.h"
 

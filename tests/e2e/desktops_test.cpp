@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/store/task_runner_interface.h"
 #include "e2e/desktop_program.h"
 #include "support/dbus_menu_client.h"

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/settings/ini_file.h"
 #include "core/store/history.h"
 #include "core/store/sqlite.h"

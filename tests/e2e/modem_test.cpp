@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/store/sqlite.h"
 #include "e2e/tray_program.h"
 #include "platform/linux/secret_file.h"

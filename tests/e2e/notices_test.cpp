@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "e2e/desktop_program.h"
 #include "support/task_rows.h"
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/store/sqlite.h"
 #include "e2e/desktop_program.h"
 #include "support/notification_daemon.h"

@@ -13,12 +13,12 @@
 #include "core/system/power_actions.h"
 #include "core/system/program_launch.h"
 #include "core/system/system_proxy.h"
-#include "platform/fake/fake_autostart.h"
-#include "platform/fake/fake_display_power.h"
-#include "platform/fake/fake_program_opener.h"
-#include "platform/fake/fake_proxy_source.h"
-#include "platform/fake/fake_session_power.h"
-#include "platform/fake/fake_sleep_watch.h"
+#include "fakes/fake_autostart.h"
+#include "fakes/fake_display_power.h"
+#include "fakes/fake_program_opener.h"
+#include "fakes/fake_proxy_source.h"
+#include "fakes/fake_session_power.h"
+#include "fakes/fake_sleep_watch.h"
 
 namespace zorvat {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-#include "platform/fake/queued_main_thread.h"
+#include "fakes/queued_main_thread.h"
 #include "support/private_bus.h"
 #include "support/session_bus.h"
 #include "support/temp_dir.h"

@@ -15,7 +15,7 @@
 
 #include "core/system/power_actions.h"
 #include "platform/backends.h"
-#include "platform/fake/fake_wake_timer.h"
+#include "fakes/fake_wake_timer.h"
 #include "platform/linux/alarm_wake_timer.h"
 #include "platform/linux/unique_fd.h"
 #include "support/temp_dir.h"

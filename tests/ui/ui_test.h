@@ -26,7 +26,7 @@
 #include "core/settings/paths.h"
 #include "core/store/data_module.h"
 #include "platform/clock.h"
-#include "platform/fake/queued_main_thread.h"
+#include "fakes/queued_main_thread.h"
 #include "support/delivered_database.h"
 #include "support/temp_dir.h"
 #include "ui/framework/application.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/store/repeat_rule.h"
+#include "core/task/repeat_rule.h"
 
 namespace zorvat {
 

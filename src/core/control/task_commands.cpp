@@ -12,7 +12,7 @@
 #include "core/calendar/local_time.h"
 #include "core/control/control_texts.h"
 #include "core/control/json_writer.h"
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/store/store_texts.h"
 #include "core/text.h"
 

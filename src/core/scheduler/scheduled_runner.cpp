@@ -1,6 +1,6 @@
 #include "core/scheduler/scheduled_runner.h"
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/scheduler/task_description.h"
 
 namespace zorvat {

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/scheduler/task_description.h"
 #include "core/store/task_runner_interface.h"
 #include "core/system/action_result.h"

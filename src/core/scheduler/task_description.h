@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/store/repeat_rule.h"
+#include "core/task/repeat_rule.h"
 
 namespace zorvat {
 

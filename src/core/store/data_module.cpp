@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "core/calendar/date_strings.h"
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/settings/paths.h"
 #include "core/store/schema_upgrade.h"
 #include "core/store/store_texts.h"

@@ -24,7 +24,7 @@
 #include "core/calendar/date_strings.h"
 #include "core/error.h"
 #include "core/store/data_module.h"
-#include "core/store/repeat_rule.h"
+#include "core/task/repeat_rule.h"
 #include "ui/editor/catch_up_texts.h"
 #include "ui/editor/editor_texts.h"
 #include "ui/editor/repeat_texts.h"

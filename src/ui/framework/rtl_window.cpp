@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/settings/paths.h"
 #include "platform/clock.h"
 #include "ui/framework/application.h"

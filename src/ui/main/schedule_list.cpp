@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/calendar/date_strings.h"
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/text.h"
 #include "platform/clock.h"
 #include "ui/framework/application.h"

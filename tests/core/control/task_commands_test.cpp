@@ -9,7 +9,7 @@
 #include "core/control/stored_tasks.h"
 #include "core/scheduler/scheduled_runner.h"
 #include "core/scheduler/scheduler.h"
-#include "platform/fake/queued_main_thread.h"
+#include "fakes/queued_main_thread.h"
 #include "core/store/store_texts.h"
 #include "support/delivered_database.h"
 #include "support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fake/queued_main_thread.h"
+#include "fakes/queued_main_thread.h"
 #include "support/network_namespace.h"
 
 namespace zorvat {

@@ -12,8 +12,8 @@
 #include "core/settings/ini_file.h"
 #include "core/settings/paths.h"
 #include "core/system/program_launch.h"
-#include "platform/fake/fake_secret_store.h"
-#include "platform/fake/queued_main_thread.h"
+#include "fakes/fake_secret_store.h"
+#include "fakes/queued_main_thread.h"
 #include "support/loopback_http.h"
 #include "support/temp_dir.h"
 

@@ -17,7 +17,7 @@
 
 #include "core/store/modem_settings.h"
 #include "core/store/sqlite.h"
-#include "platform/fake/fake_secret_store.h"
+#include "fakes/fake_secret_store.h"
 #include "support/delivered_database.h"
 #include "support/modem_stand_in.h"
 #include "support/temp_dir.h"

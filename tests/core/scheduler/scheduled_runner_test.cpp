@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "core/store/sqlite.h"
-#include "platform/fake/queued_main_thread.h"
+#include "fakes/queued_main_thread.h"
 #include "support/delivered_database.h"
 #include "support/old_database.h"
 #include "support/task_rows.h"

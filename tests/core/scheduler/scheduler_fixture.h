@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/scheduler/scheduler.h"
-#include "platform/fake/queued_main_thread.h"
+#include "fakes/queued_main_thread.h"
 #include "support/temp_dir.h"
 
 namespace zorvat::test {

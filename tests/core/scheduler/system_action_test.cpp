@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/backends.h"
-#include "platform/fake/fake_display_power.h"
-#include "platform/fake/fake_program_opener.h"
-#include "platform/fake/fake_session_power.h"
+#include "fakes/fake_display_power.h"
+#include "fakes/fake_program_opener.h"
+#include "fakes/fake_session_power.h"
 
 namespace zorvat {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "support/temp_dir.h"
 
 namespace zorvat::test {

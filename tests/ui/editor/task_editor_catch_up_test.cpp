@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "core/store/repeat_rule.h"
+#include "core/task/repeat_rule.h"
 #include "ui/editor/task_editor.h"
 #include "ui/framework/digit_input.h"
 #include "ui/framework/radio_group.h"

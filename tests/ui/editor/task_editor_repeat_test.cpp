@@ -11,7 +11,7 @@
 #include <QSpinBox>
 #include <functional>
 
-#include "core/store/repeat_rule.h"
+#include "core/task/repeat_rule.h"
 #include "ui/editor/editor_texts.h"
 #include "ui/editor/repeat_texts.h"
 #include "ui/editor/task_editor.h"

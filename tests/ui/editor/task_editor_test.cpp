@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "core/calendar/date_strings.h"
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/store/store_texts.h"
 #include "support/child_process.h"
 #include "support/small_disk.h"

@@ -27,7 +27,7 @@
 #include "core/calendar/date_strings.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/paths.h"
-#include "platform/fake/fake_secret_store.h"
+#include "fakes/fake_secret_store.h"
 #include "ui/editor/task_editor.h"
 #include "ui/framework/common_texts.h"
 #include "ui/framework/shown_digits.h"

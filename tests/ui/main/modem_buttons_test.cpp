@@ -19,7 +19,7 @@
 #include "core/net/modem.h"
 #include "core/net/ping_address.h"
 #include "core/store/modem_settings.h"
-#include "platform/fake/fake_secret_store.h"
+#include "fakes/fake_secret_store.h"
 #include "support/modem_stand_in.h"
 #include "ui/framework/common_texts.h"
 #include "ui/main/main_texts.h"

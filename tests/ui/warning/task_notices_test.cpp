@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "platform/fake/queued_main_thread.h"
+#include "fakes/queued_main_thread.h"
 #include "platform/linux/session_notifications.h"
 #include "support/notification_daemon.h"
 #include "support/private_bus.h"

@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 #include "core/scheduler/tehran_time.h"
 #include "support/temp_dir.h"
 

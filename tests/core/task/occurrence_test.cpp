@@ -1,4 +1,4 @@
-#include "core/scheduler/occurrence.h"
+#include "core/task/occurrence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/fake/queued_main_thread.h"
+#include "fakes/queued_main_thread.h"
 
 #include <future>
 

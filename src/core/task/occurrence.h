@@ -8,8 +8,7 @@
 #include <string>
 
 #include "core/calendar/holidays.h"
-#include "core/store/repeat_rule.h"
-#include "core/store/task_runner_interface.h"
+#include "core/task/repeat_rule.h"
 
 namespace zorvat {
 

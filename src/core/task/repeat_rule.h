@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "core/task/task_codes.h"
+
 namespace zorvat {
 
 // Repeat codes after stYearly, stored in Tasks.SchType.
