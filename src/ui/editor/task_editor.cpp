@@ -39,48 +39,8 @@ namespace zorvat {
 namespace {
 
 constexpr int kHelpContext = 1003;
-constexpr int kMaxEvery = 999;
-constexpr int kMaxEndTimes = 9999;
 // Catching up: a day at most, and a quarter of an hour when first chosen.
 constexpr int kFirstCatchUpMinutes = 15;
-
-// The captions with the values first, first + 1, ...
-std::vector<RadioItem> Items(const auto& captions, int first = 1) {
-  std::vector<RadioItem> items;
-  for (std::size_t i = 0; i < captions.size(); ++i) {
-    items.push_back({Text(captions[i]), QString::number(static_cast<int>(i) + first)});
-  }
-  return items;
-}
-
-// The seed's four repeat choices in their row, the later ones in the rows below.
-std::vector<RadioItem> SchTypeItems() {
-  std::vector<RadioItem> items = Items(texts::kSchTypeItems);
-  for (const RadioItem& item : Items(texts::kExtraSchTypeItems, stWeekly)) items.push_back(item);
-  return items;
-}
-
-void FillCombo(QComboBox& box, const auto& captions, int first) {
-  for (const RadioItem& item : Items(captions, first)) box.addItem(item.caption, item.value);
-}
-
-// The unit of "every N" for a repeat code; empty for a code that does not repeat.
-const char* EveryUnit(int schType) {
-  switch (schType) {
-    case stDaily:
-      return texts::kEveryDays;
-    case stWeekly:
-      return texts::kEveryWeeks;
-    case stMonthly:
-    case stMonthLastDay:
-    case stMonthNthWeekday:
-      return texts::kEveryMonths;
-    case stYearly:
-      return texts::kEveryYears;
-    default:
-      return "";
-  }
-}
 
 // Saturday 0 to Friday 6, of a solar date; nothing for a text that is no date.
 std::optional<int> SolarWeekdayOf(const std::string& text) {
@@ -135,6 +95,24 @@ class ProgramFileFilter final : public QSortFilterProxyModel {
 
 }  // namespace
 
+// The unit of "every N" for a repeat code; empty for a code that does not repeat.
+const char* TaskEditor::EveryUnit(int schType) {
+  switch (schType) {
+    case stDaily:
+      return texts::kEveryDays;
+    case stWeekly:
+      return texts::kEveryWeeks;
+    case stMonthly:
+    case stMonthLastDay:
+    case stMonthNthWeekday:
+      return texts::kEveryMonths;
+    case stYearly:
+      return texts::kEveryYears;
+    default:
+      return "";
+  }
+}
+
 // Follows the row for the end choice, which no single field holds.
 class TaskEditor::RepeatObserver final : public DatasetObserver {
  public:
@@ -172,220 +150,6 @@ TaskEditor::TaskEditor(DataModule& module, const WindowServices& services, QWidg
 }
 
 TaskEditor::~TaskEditor() { module_.TaskTable().RemoveObserver(*repeatObserver_); }
-
-void TaskEditor::CreateControls() {
-  QWidget* client = ClientArea();
-  auto* column = new QVBoxLayout(client);
-  column->setContentsMargins(0, 0, 0, 0);
-
-  lblDes = new QLabel(Text(texts::kDesLabel), client);
-  edtDes = new QLineEdit(client);
-  edtDes->setReadOnly(true);
-  edtDes->setMinimumWidth(340);
-  auto* desRow = new QHBoxLayout;
-  desRow->addWidget(lblDes);
-  desRow->addWidget(edtDes, 1);
-  column->addLayout(desRow);
-
-  chkSchType = new RadioGroup(Text(texts::kSchTypeCaption), SchTypeItems(), 4, client, RadioFill::Rows);
-  column->addWidget(chkSchType);
-  CreateRepeatControls();
-
-  lblDate = new QLabel(Text(texts::kDateLabel), client);
-  edtDueDate = new QLineEdit(client);
-  lblDueTime = new QLabel(Text(texts::kTimeLabel), client);
-  edtDueTime = new QLineEdit(client);
-  for (QLineEdit* edit : {edtDueDate, edtDueTime}) edit->setLayoutDirection(Qt::LeftToRight);
-  const QFontMetrics metrics(font());
-  edtDueDate->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
-  edtDueTime->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00:00")) + 16);
-  auto* whenRow = new QHBoxLayout;
-  whenRow->addWidget(lblDate);
-  whenRow->addWidget(edtDueDate);
-  whenRow->addSpacing(16);
-  whenRow->addWidget(lblDueTime);
-  whenRow->addWidget(edtDueTime);
-  whenRow->addStretch(1);
-  column->addLayout(whenRow);
-
-  chkTaskType = new RadioGroup(Text(texts::kTaskTypeCaption), Items(texts::kTaskTypeItems), 2, client);
-  column->addWidget(chkTaskType);
-
-  pnlProgram = new QWidget(client);
-  pnlProgram->setObjectName(QStringLiteral("pnlProgram"));
-  auto* program = new QGridLayout(pnlProgram);
-  program->setContentsMargins(0, 0, 0, 0);
-  lblProgPath = new QLabel(Text(texts::kProgPathLabel), pnlProgram);
-  edtProgPath = new QLineEdit(pnlProgram);
-  btnBrowse = new QPushButton(Text(texts::kBrowse), pnlProgram);
-  btnBrowse->setAutoDefault(false);
-  btnBrowse->setFixedWidth(metrics.horizontalAdvance(Text(texts::kBrowse)) + 20);
-  lblProgParam = new QLabel(Text(texts::kProgParamLabel), pnlProgram);
-  edtProgParam = new QLineEdit(pnlProgram);
-  for (QLineEdit* edit : {edtProgPath, edtProgParam}) edit->setLayoutDirection(Qt::LeftToRight);
-  program->addWidget(lblProgPath, 0, 0);
-  program->addWidget(edtProgPath, 0, 1);
-  program->addWidget(btnBrowse, 0, 2);
-  program->addWidget(lblProgParam, 1, 0);
-  program->addWidget(edtProgParam, 1, 1, 1, 2);
-  program->setColumnStretch(1, 1);
-  column->addWidget(pnlProgram);
-
-  chkCatchUp = new QCheckBox(Text(texts::kCatchUpLabel), client);
-  edtCatchUp = new DigitSpinBox(client);
-  edtCatchUp->setObjectName(QStringLiteral("edtCatchUp"));
-  edtCatchUp->setRange(1, kMaxCatchUpMinutes);
-  lblCatchUpUnit = new QLabel(Text(texts::kCatchUpUnit), client);
-  auto* catchUpRow = new QHBoxLayout;
-  catchUpRow->addWidget(chkCatchUp);
-  catchUpRow->addWidget(edtCatchUp);
-  catchUpRow->addWidget(lblCatchUpUnit);
-  catchUpRow->addStretch(1);
-  column->addLayout(catchUpRow);
-
-  // Seen from the right: OK, Cancel, Apply.
-  btnOK = new QPushButton(Text(texts::kEditorOK), client);
-  btnCancel = new QPushButton(Text(texts::kEditorCancel), client);
-  btnApply = new QPushButton(Text(texts::kEditorApply), client);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  for (QPushButton* button : {btnOK, btnCancel, btnApply}) buttons->addWidget(button);
-  buttons->addStretch(1);
-  column->addLayout(buttons);
-
-  // The labels of the edits form one column.
-  int labelWidth = 0;
-  for (QLabel* label : {lblDes, lblDate, lblProgPath, lblProgParam})
-    labelWidth = std::max(labelWidth, label->sizeHint().width());
-  for (QLabel* label : {lblDes, lblDate, lblProgPath, lblProgParam}) label->setFixedWidth(labelWidth);
-
-  SetDefaultButton(btnOK);
-  SetCancelButton(btnCancel);
-  // The window fits the panels that are visible.
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(btnOK, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOKClick(); }); });
-  connect(btnApply, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnApplyClick(); }); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
-  connect(btnBrowse, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnBrowseClick(); }); });
-  connect(chkCatchUp, &QCheckBox::clicked, this, [this](bool on) { RunGuarded([this, on] { CatchUpChosen(on); }); });
-}
-
-void TaskEditor::CreateRepeatControls() {
-  pnlRepeat = new QWidget(chkSchType);
-  pnlRepeat->setObjectName(QStringLiteral("pnlRepeat"));
-  auto* grid = new QGridLayout(pnlRepeat);
-  grid->setContentsMargins(0, 4, 0, 0);
-  const QFontMetrics metrics(font());
-  // A row of widgets after a label; a row without a label goes on the one above.
-  const auto row = [&](QLabel* label, std::initializer_list<QWidget*> widgets) {
-    const int at = grid->rowCount();
-    // The label of the two rows of days stands by the first.
-    if (label != nullptr) grid->addWidget(label, at, 0, label == lblWeekDays ? Qt::AlignTop : Qt::Alignment());
-    auto* line = new QHBoxLayout;
-    for (QWidget* widget : widgets) line->addWidget(widget);
-    line->addStretch(1);
-    grid->addLayout(line, at, 1);
-  };
-
-  lblEvery = new QLabel(Text(texts::kEveryLabel), pnlRepeat);
-  edtEvery = new DigitSpinBox(pnlRepeat);
-  edtEvery->setObjectName(QStringLiteral("edtEvery"));
-  edtEvery->setRange(1, kMaxEvery);
-  lblEveryUnit = new QLabel(pnlRepeat);
-  row(lblEvery, {edtEvery, lblEveryUnit});
-
-  lblWeekDays = new QLabel(Text(texts::kWeekDaysLabel), pnlRepeat);
-  pnlWeekDays = new QWidget(pnlRepeat);
-  pnlWeekDays->setObjectName(QStringLiteral("pnlWeekDays"));
-  // Two rows of days, so that the week is no wider than the rest of the window.
-  auto* days = new QGridLayout(pnlWeekDays);
-  days->setContentsMargins(0, 0, 0, 0);
-  constexpr int kDaysPerRow = 4;
-  for (std::size_t day = 0; day < chkWeekDays.size(); ++day) {
-    chkWeekDays[day] = new QCheckBox(Text(texts::kWeekDayItems[day]), pnlWeekDays);
-    const int at = static_cast<int>(day);
-    days->addWidget(chkWeekDays[day], at / kDaysPerRow, at % kDaysPerRow);
-  }
-  row(lblWeekDays, {pnlWeekDays});
-
-  lblNth = new QLabel(Text(texts::kNthLabel), pnlRepeat);
-  cmbNthWeek = new QComboBox(pnlRepeat);
-  FillCombo(*cmbNthWeek, texts::kNthItems, 1);
-  cmbNthWeekday = new QComboBox(pnlRepeat);
-  FillCombo(*cmbNthWeekday, texts::kWeekDayItems, wdSaturday);
-  row(lblNth, {cmbNthWeek, cmbNthWeekday});
-
-  lblEnd = new QLabel(Text(texts::kEndLabel), pnlRepeat);
-  rdoEndNone = new QRadioButton(Text(texts::kEndNone), pnlRepeat);
-  rdoEndUntil = new QRadioButton(Text(texts::kEndUntil), pnlRepeat);
-  edtEndDate = new QLineEdit(pnlRepeat);
-  edtEndDate->setLayoutDirection(Qt::LeftToRight);
-  edtEndDate->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
-  rdoEndAfter = new QRadioButton(Text(texts::kEndAfter), pnlRepeat);
-  edtEndTimes = new DigitSpinBox(pnlRepeat);
-  edtEndTimes->setObjectName(QStringLiteral("edtEndTimes"));
-  edtEndTimes->setRange(1, kMaxEndTimes);
-  lblEndTimes = new QLabel(Text(texts::kEndTimesUnit), pnlRepeat);
-  // The three form one choice, apart from the repeat's own items.
-  auto* ends = new QButtonGroup(pnlRepeat);
-  for (QRadioButton* end : {rdoEndNone, rdoEndUntil, rdoEndAfter}) ends->addButton(end);
-  row(lblEnd, {rdoEndNone, rdoEndUntil, edtEndDate});
-  row(nullptr, {rdoEndAfter, edtEndTimes, lblEndTimes});
-
-  lblWorkDays = new QLabel(Text(texts::kWorkDaysLabel), pnlRepeat);
-  cmbWorkDays = new QComboBox(pnlRepeat);
-  FillCombo(*cmbWorkDays, texts::kWorkDaysItems, wkAnyDay);
-  chkSkipHolidays = new QCheckBox(Text(texts::kSkipHolidays), pnlRepeat);
-  row(lblWorkDays, {cmbWorkDays, chkSkipHolidays});
-  grid->setColumnStretch(1, 1);
-  chkSchType->AddBelow(pnlRepeat);
-
-  connect(rdoEndNone, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::None); }); });
-  connect(rdoEndUntil, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::Until); }); });
-  connect(rdoEndAfter, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::After); }); });
-}
-
-void TaskEditor::BindControls() {
-  auto& des = Bind<LineEditBinding>(*edtDes, dsrTasks, "Des");
-  des.SetReadOnly(true);
-  des.SetShown([](const QString& text) { return ShownDescription(text); });
-  Bind<RadioGroupBinding>(*chkSchType, dsrTasks, "SchType");
-  Bind<SpinBoxBinding>(*edtEvery, dsrTasks, "RepeatEvery");
-  Bind<CheckBoxMaskBinding>(*pnlWeekDays, std::vector<QCheckBox*>(chkWeekDays.begin(), chkWeekDays.end()), dsrTasks,
-                            "WeekDays");
-  Bind<ComboBoxBinding>(*cmbNthWeek, dsrTasks, "NthWeek");
-  Bind<ComboBoxBinding>(*cmbNthWeekday, dsrTasks, "NthWeekday");
-  Bind<LineEditBinding>(*edtEndDate, dsrTasks, "EndDate");
-  Bind<SpinBoxBinding>(*edtEndTimes, dsrTasks, "EndTimes");
-  Bind<ComboBoxBinding>(*cmbWorkDays, dsrTasks, "WorkDays");
-  Bind<CheckBoxBinding>(*chkSkipHolidays, dsrTasks, "SkipHolidays");
-  Bind<LineEditBinding>(*edtDueDate, dsrTasks, "DueDate");
-  Bind<LineEditBinding>(*edtDueTime, dsrTasks, "DueTime");
-  Bind<RadioGroupBinding>(*chkTaskType, dsrTasks, "TaskType");
-  Bind<LineEditBinding>(*edtProgPath, dsrTasks, "ProgPath");
-  Bind<LineEditBinding>(*edtProgParam, dsrTasks, "ProgParam");
-  Bind<SpinBoxBinding>(*edtCatchUp, dsrTasks, "CatchUp");
-  // The handlers come after the bindings, so they see the field already changed.
-  connect(edtDes, &QLineEdit::textChanged, this, &TaskEditor::edtDesChange);
-  connect(edtDueDate, &QLineEdit::textChanged, this, &TaskEditor::edtDueDateChange);
-  connect(chkSchType, &RadioGroup::Changed, this, &TaskEditor::chkSchTypeChange);
-  connect(chkTaskType, &RadioGroup::Changed, this, &TaskEditor::chkTaskTypeChange);
-  // Only the user's choice fills in a rule's day: a row shown as stored stays as it is.
-  for (int item = 0; item < chkSchType->Count(); ++item) {
-    connect(chkSchType->Button(item), &QRadioButton::clicked, this,
-            [this] { RunGuarded([this] { SchTypeChosen(); }); });
-  }
-  edtDueDate->installEventFilter(this);
-  edtDueTime->installEventFilter(this);
-  edtEndDate->installEventFilter(this);
-  // Installed after the stepping filter, so it runs first and the stepping sees Latin digits.
-  AcceptKeyboardDigits(*edtDueDate);
-  AcceptKeyboardDigits(*edtDueTime);
-  AcceptKeyboardDigits(*edtEndDate);
-  edtDesChange();
-  edtDueDateChange();
-}
 
 void TaskEditor::chkSchTypeChange() {
   const int index = chkSchType->ItemIndex();
@@ -473,12 +237,6 @@ void TaskEditor::chkTaskTypeChange() {
   pnlProgram->setVisible(index == ttRunProgram - 1);
   chkTaskType->setToolTip(index == ttPowerOn - 1 ? Text(texts::kPowerOnHint) : QString());
   FitToPanels();
-}
-
-void TaskEditor::FitToPanels() {
-  // The window fits the panels now visible, at once rather than on the next layout pass.
-  ClientArea()->layout()->invalidate();
-  layout()->activate();
 }
 
 void TaskEditor::edtDesChange() {

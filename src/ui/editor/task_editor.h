@@ -108,6 +108,8 @@ class TaskEditor final : public BrandedWindow {
   class RepeatObserver;
   enum class EndChoice { None, Until, After };
 
+  // The unit of "every N" for a repeat code; empty for a code that does not repeat.
+  static const char* EveryUnit(int schType);
   void CreateControls();
   void CreateRepeatControls();
   void BindControls();
