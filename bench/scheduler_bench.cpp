@@ -122,10 +122,10 @@ TaskRule RuleOfKind(int kind, const zorvat::SolarMoment& due, std::uint8_t taskT
 void Idle(int tasks, int seconds) {
   const ShiftedClock clock(system_clock::duration::zero());
   zorvat::QueuedMainThread main;
-  std::atomic<int> snooze{60};
+  std::atomic<int> warningLead{60};
   zorvat::SchedulerServices services;
   services.holidays = SomeHolidays();
-  Scheduler scheduler(clock, main, snooze, services);
+  Scheduler scheduler(clock, main, warningLead, services);
   const std::size_t heapBefore = HeapInUse();
   std::vector<std::shared_ptr<zorvat::ScheduledTask>> keep;
   keep.reserve(static_cast<std::size_t>(tasks));
@@ -156,7 +156,7 @@ void DueTogether(int tasks) {
   const auto shift = target - (real + std::chrono::seconds(2));
   const ShiftedClock clock(duration_cast<system_clock::duration>(shift));
   zorvat::QueuedMainThread main;
-  std::atomic<int> snooze{0};
+  std::atomic<int> warningLead{0};
   std::mutex mutex;
   std::vector<double> delays;
   zorvat::SchedulerServices services;
@@ -169,7 +169,7 @@ void DueTogether(int tasks) {
   const zorvat::SolarMoment due = zorvat::ToSolarMoment(target);
   // Today is no holiday for this run, whatever the calendar says: every task acts.
   services.holidays = SomeHolidays("-" + due.date + "\n");
-  Scheduler scheduler(clock, main, snooze, services);
+  Scheduler scheduler(clock, main, warningLead, services);
   std::vector<std::shared_ptr<zorvat::ScheduledTask>> keep;
   // Daily tasks, weekly ones on every day and daily ones that skip the official holidays.
   for (int i = 0; i < tasks; ++i) {

@@ -93,10 +93,10 @@ class FakeTaskRunnerFactory final : public TaskRunnerFactory {
                        const RepeatRule& repeat) const override {
     return "task " + FakeTaskRunner::Join(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
   }
-  void WarningLeadChanged() override { ++snoozeChanges; }
+  void WarningLeadChanged() override { ++warningLeadChanges; }
 
   std::vector<std::string> log;
-  int snoozeChanges = 0;
+  int warningLeadChanges = 0;
   std::int32_t failFor = -1;  // CreateTask throws for this task id
 };
 

@@ -69,10 +69,7 @@ TEST_F(RenderTest, TheEditorWithADateAndTimeTypedOnAPersianKeyboard) {
 }
 
 TEST_F(RenderTest, TheWarningWindowCountingDown) {
-  Dataset& config = module->ConfigTable();
-  config.Edit();
-  config.SetFieldValue("Snooze", 30);
-  config.Post();
+  SetWarningLead(30);
   TaskEditor editor(*module, services);
   WarningWindow warning(*module, editor, services);
   scheduler.SetWarning(&warning);

@@ -39,10 +39,7 @@ struct ShownCase {
 
 TEST_F(ShownDigitsTest, EachWindowShowsNumbersInTheChosenDigits) {
   // A shutdown at 22:00 warned 30 seconds ahead, and a program run once on 1403/05/20.
-  Dataset& config = module->ConfigTable();
-  config.Edit();
-  config.SetFieldValue("Snooze", 30);
-  config.Post();
+  SetWarningLead(30);
   scheduler.SetWarning(&warning);
   AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
   Dataset& tasks = module->TaskTable();

@@ -217,6 +217,14 @@ class UiTest : public testing::Test {
     QCoreApplication::processEvents();
   }
 
+  // The warning's lead every runner reads (Config.Snooze), posted as the settings page does.
+  void SetWarningLead(int seconds) {
+    Dataset& config = module->ConfigTable();
+    config.Edit();
+    config.SetFieldValue("Snooze", seconds);
+    config.Post();
+  }
+
   // Each character as its keyboard sends it: the key of the character with the character as
   // its text, a Persian digit among them (QTest's keyClicks knows ASCII only).
   static void KeyboardType(QWidget* widget, const QString& text) {

@@ -492,8 +492,8 @@ void ScheduledTask::WarningTaken(bool shown) {
     // Held back by another task's warning: this one comes as soon as the window is free, with
     // its whole lead, and the action waits for it.
     if (!catchUpLead_) {
-      const int snooze = scheduler_.WarningLeadSeconds();
-      catchUpLead_ = snooze > 0 ? snooze : kCatchUpLeadSeconds;
+      const int lead = scheduler_.WarningLeadSeconds();
+      catchUpLead_ = lead > 0 ? lead : kCatchUpLeadSeconds;
     }
   }
   scheduler_.Reschedule();

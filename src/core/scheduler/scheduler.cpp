@@ -121,11 +121,11 @@ void Scheduler::Loop() {
 void Scheduler::RunPass(time_point now) { Pass(now, false); }
 
 std::optional<Scheduler::time_point> Scheduler::NextWake(time_point now) {
-  const int snooze = WarningLeadSeconds();
+  const int lead = WarningLeadSeconds();
   std::optional<time_point> earliest;
   const std::lock_guard lock(tasksMutex_);
   for (const auto& task : tasks_) {
-    const auto next = task->NextEvent(now, snooze);
+    const auto next = task->NextEvent(now, lead);
     if (next && (!earliest || *next < *earliest)) earliest = next;
   }
   return earliest;
@@ -133,7 +133,7 @@ std::optional<Scheduler::time_point> Scheduler::NextWake(time_point now) {
 
 void Scheduler::Pass(time_point now, bool zoneChanged) {
   ReapWorkers();
-  const int snooze = WarningLeadSeconds();
+  const int lead = WarningLeadSeconds();
   std::vector<std::pair<std::shared_ptr<ScheduledTask>, ScheduledTask::Step>> steps;
   std::vector<std::pair<std::shared_ptr<ScheduledTask>, time_point>> missedRuns;
   {
@@ -146,7 +146,7 @@ void Scheduler::Pass(time_point now, bool zoneChanged) {
     for (const auto& task : tasks_) {
       try {
         std::optional<time_point> missed;
-        const ScheduledTask::Step step = task->Pass(now, snooze, recompute, missed);
+        const ScheduledTask::Step step = task->Pass(now, lead, recompute, missed);
         if (missed) missedRuns.emplace_back(task, *missed);
         if (step != ScheduledTask::Step::None) steps.emplace_back(task, step);
       } catch (const std::exception& e) {

@@ -623,10 +623,10 @@ void DataModule::TaskTableAfterOpen(Dataset& tasks) {
 
 void DataModule::ConfigTableBeforePost(Dataset& config) {
   // Typed text would be stored as it stands in the integer column and then read by every runner.
-  const Value& snooze = config.FieldByName("Snooze");
+  const Value& lead = config.FieldByName("Snooze");
   std::int64_t seconds = -1;
   try {
-    seconds = snooze.AsInteger();
+    seconds = lead.AsInteger();
   } catch (const ConvertError&) {
   }
   if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max()) throw Error(texts::kInvalidWarningLead);
@@ -639,13 +639,13 @@ void DataModule::ConfigTableAfterOpen(Dataset& config) {
   // A value no post of ours writes (the file changed by hand or by an older copy) must not
   // keep the program from starting: the runners then warn not at all, as with 0.
   const Value& stored = config.FieldByName("Snooze");
-  std::int32_t snooze = 0;
+  std::int32_t lead = 0;
   if (IntegerIn(stored, 0, std::numeric_limits<std::int32_t>::max())) {
-    snooze = stored.AsInt32();
+    lead = stored.AsInt32();
   } else if (!stored.IsNull()) {
     Report(Error("Config.Snooze holds " + stored.AsString() + ", not a number of seconds; no warnings are shown"));
   }
-  if (WarningLeadSeconds.exchange(snooze) != snooze) services_.runners.WarningLeadChanged();
+  if (WarningLeadSeconds.exchange(lead) != lead) services_.runners.WarningLeadChanged();
 }
 
 void DataModule::DataModuleDestroy() noexcept {

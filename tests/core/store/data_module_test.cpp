@@ -784,14 +784,14 @@ TEST_F(DataModuleTest, WarningLeadFollowsTheConfigRowWhenItIsPosted) {
   Sql("UPDATE Config SET Snooze = 45");
   auto module = Start();
   EXPECT_EQ(WarningLeadSeconds, 45);
-  const int told = runners.snoozeChanges;
+  const int told = runners.warningLeadChanges;
   Dataset& config = module->ConfigTable();
   config.Edit();
   config.SetFieldValue("Snooze", 90);
   EXPECT_EQ(WarningLeadSeconds, 45);  // not before the post
   config.Post();
   EXPECT_EQ(WarningLeadSeconds, 90);
-  EXPECT_EQ(runners.snoozeChanges, told + 1);
+  EXPECT_EQ(runners.warningLeadChanges, told + 1);
   config.Edit();
   config.SetFieldValue("Snooze", 5);
   config.Cancel();
@@ -799,7 +799,7 @@ TEST_F(DataModuleTest, WarningLeadFollowsTheConfigRowWhenItIsPosted) {
   config.Edit();
   config.SetFieldValue("RunMinimized", 1);
   config.Post();
-  EXPECT_EQ(runners.snoozeChanges, told + 1);
+  EXPECT_EQ(runners.warningLeadChanges, told + 1);
 }
 
 TEST_F(DataModuleTest, StatementsCarryTheirValuesAsParameters) {

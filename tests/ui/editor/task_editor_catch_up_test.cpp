@@ -11,26 +11,13 @@
 #include "ui/editor/task_editor.h"
 #include "ui/framework/digit_input.h"
 #include "ui/framework/radio_group.h"
-#include "ui_test.h"
+#include "ui/editor/task_editor_fixture.h"
 
 namespace zorvat {
 namespace {
 
-class NewTaskCatchUpTest : public test::UiTest {
+class TaskEditorCatchUpTest : public test::TaskEditorFixture {
  protected:
-  Dataset& Tasks() { return module->TaskTable(); }
-
-  void Open() {
-    editor.ShowModal({});
-    Focus(editor, editor.edtDueTime);
-  }
-
-  static void Type(QWidget* edit, const QString& text) {
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    KeyboardType(edit, text);
-  }
-
   std::int64_t Stored(std::int64_t taskId) {
     return module->ExecuteStatement("SELECT CatchUp FROM Tasks WHERE TaskID = ?1", {Value(taskId)}).First().AsInteger();
   }
@@ -43,15 +30,14 @@ class NewTaskCatchUpTest : public test::UiTest {
     return Tasks().FieldByName("TaskID").AsInteger();
   }
 
-  TaskEditor editor{*module, services};
 };
 
-TEST_F(NewTaskCatchUpTest, ItsTextsSayWhatItDoes) {
+TEST_F(TaskEditorCatchUpTest, ItsTextsSayWhatItDoes) {
   EXPECT_EQ(editor.chkCatchUp->text(), QString::fromUtf8("اجرا پس از روشن شدن دوباره كامپيوتر، اگر دير شده تا"));
   EXPECT_EQ(editor.lblCatchUpUnit->text(), QString::fromUtf8("دقيقه"));
 }
 
-TEST_F(NewTaskCatchUpTest, UncheckedByDefaultAndBoundToItsColumn) {
+TEST_F(TaskEditorCatchUpTest, UncheckedByDefaultAndBoundToItsColumn) {
   Tasks().Append();
   Open();
   Click(editor.chkTaskType->Button(ttLock - 1));

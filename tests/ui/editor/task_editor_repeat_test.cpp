@@ -17,7 +17,7 @@
 #include "ui/editor/task_editor.h"
 #include "ui/framework/digit_input.h"
 #include "ui/framework/radio_group.h"
-#include "ui_test.h"
+#include "ui/editor/task_editor_fixture.h"
 
 namespace zorvat {
 namespace {
@@ -28,21 +28,8 @@ const std::string kRepeatColumns =
     "RepeatEvery || ' ' || WeekDays || ' ' || NthWeek || ' ' || NthWeekday || ' ' || ifnull(EndDate, '-') || ' ' || "
     "EndTimes || ' ' || WorkDays || ' ' || SkipHolidays";
 
-class NewTaskRepeatTest : public test::UiTest {
+class TaskEditorRepeatTest : public test::TaskEditorFixture {
  protected:
-  Dataset& Tasks() { return module->TaskTable(); }
-
-  void Open() {
-    editor.ShowModal({});
-    Focus(editor, editor.edtDueTime);
-  }
-
-  static void Type(QWidget* edit, const QString& text) {
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    KeyboardType(edit, text);
-  }
-
   // An item of a combo box chosen as a user does: open it, move to the item, Enter.
   static void Choose(QComboBox* box, int item) {
     box->setFocus();
@@ -67,10 +54,9 @@ class NewTaskRepeatTest : public test::UiTest {
         .AsString();
   }
 
-  TaskEditor editor{*module, services};
 };
 
-TEST_F(NewTaskRepeatTest, TheSeedsFourChoicesKeepTheirPlacesAndTextsAndTheNewOnesFollow) {
+TEST_F(TaskEditorRepeatTest, TheSeedsFourChoicesKeepTheirPlacesAndTextsAndTheNewOnesFollow) {
   EXPECT_EQ(editor.chkSchType->title(), QString::fromUtf8(" تکرار "));
   ASSERT_EQ(editor.chkSchType->Count(), kLastSchType);
   for (int item = 0; item < editor.chkSchType->Count(); ++item) {
@@ -103,7 +89,7 @@ TEST_F(NewTaskRepeatTest, TheSeedsFourChoicesKeepTheirPlacesAndTextsAndTheNewOne
   EXPECT_EQ(editor.pnlRepeat->parentWidget(), editor.chkSchType);
 }
 
-TEST_F(NewTaskRepeatTest, EachChoiceShowsTheFieldsThatApplyToIt) {
+TEST_F(TaskEditorRepeatTest, EachChoiceShowsTheFieldsThatApplyToIt) {
   struct Case {
     int schType;
     const char* unit;  // of "every N"; null: no repeat fields at all
@@ -146,7 +132,7 @@ TEST_F(NewTaskRepeatTest, EachChoiceShowsTheFieldsThatApplyToIt) {
   }
 }
 
-TEST_F(NewTaskRepeatTest, TheWeekdaysSaturdayFirstAndTheChoicesOfTheirLists) {
+TEST_F(TaskEditorRepeatTest, TheWeekdaysSaturdayFirstAndTheChoicesOfTheirLists) {
   const char* const days[] = {"شنبه", "يكشنبه", "دوشنبه", "سه شنبه", "چهارشنبه", "پنجشنبه", "جمعه"};
   for (std::size_t day = 0; day < 7; ++day) {
     EXPECT_EQ(editor.chkWeekDays[day]->text(), QString::fromUtf8(days[day])) << day;
@@ -176,18 +162,18 @@ TEST_F(NewTaskRepeatTest, TheWeekdaysSaturdayFirstAndTheChoicesOfTheirLists) {
   EXPECT_EQ(editor.chkWeekDays[wdSaturday]->x() + editor.chkWeekDays[wdSaturday]->width(), editor.pnlWeekDays->width());
 }
 
-TEST_F(NewTaskRepeatTest, TheFieldsReachTheirColumns) {
+TEST_F(TaskEditorRepeatTest, TheFieldsReachTheirColumns) {
   struct Case {
     const char* name;
     int schType;
-    std::function<void(NewTaskRepeatTest&)> fill;
+    std::function<void(TaskEditorRepeatTest&)> fill;
     const char* columns;  // as kRepeatColumns reads them
   };
   auto& e = editor;
   const Case cases[] = {
-      {"the seed's daily task keeps the defaults", stDaily, [](NewTaskRepeatTest&) {}, "1 0 0 0 - 0 0 0"},
+      {"the seed's daily task keeps the defaults", stDaily, [](TaskEditorRepeatTest&) {}, "1 0 0 0 - 0 0 0"},
       {"every second week, Saturday and Monday, until a date", stWeekly,
-       [&e](NewTaskRepeatTest& t) {
+       [&e](TaskEditorRepeatTest& t) {
          t.Type(e.edtEvery, "2");
          Click(e.chkWeekDays[wdWednesday]);  // the task's own day, checked when weekly was chosen
          Click(e.chkWeekDays[wdSaturday]);
@@ -197,7 +183,7 @@ TEST_F(NewTaskRepeatTest, TheFieldsReachTheirColumns) {
        },
        "2 5 0 0 1403/12/29 0 0 0"},
       {"Friday, after ten runs, Saturday to Thursday without holidays", stWeekly,
-       [&e](NewTaskRepeatTest& t) {
+       [&e](TaskEditorRepeatTest& t) {
          Click(e.chkWeekDays[wdWednesday]);
          Click(e.chkWeekDays[wdFriday]);
          Click(e.rdoEndAfter);
@@ -207,25 +193,25 @@ TEST_F(NewTaskRepeatTest, TheFieldsReachTheirColumns) {
        },
        "1 64 0 0 - 10 2 1"},
       {"the month's last day every third month, working days", stMonthLastDay,
-       [&e](NewTaskRepeatTest& t) {
+       [&e](TaskEditorRepeatTest& t) {
          t.Type(e.edtEvery, "3");
          t.Choose(e.cmbWorkDays, wkSaturdayToWednesday);
        },
        "3 0 0 0 - 0 1 0"},
       {"the last Thursday of every month", stMonthNthWeekday,
-       [&e](NewTaskRepeatTest& t) {
+       [&e](TaskEditorRepeatTest& t) {
          t.Choose(e.cmbNthWeek, 4);
          t.Choose(e.cmbNthWeekday, wdThursday);
        },
        "1 0 5 5 - 0 0 0"},
       {"every fourth year, skipping holidays", stYearly,
-       [&e](NewTaskRepeatTest& t) {
+       [&e](TaskEditorRepeatTest& t) {
          t.Type(e.edtEvery, "4");
          Click(e.chkSkipHolidays);
        },
        "4 0 0 0 - 0 0 1"},
       {"an end chosen, then taken back", stDaily,
-       [&e](NewTaskRepeatTest& t) {
+       [&e](TaskEditorRepeatTest& t) {
          Click(e.rdoEndAfter);
          t.Type(e.edtEndTimes, "3");
          Click(e.rdoEndUntil);
@@ -251,7 +237,7 @@ TEST_F(NewTaskRepeatTest, TheFieldsReachTheirColumns) {
   }
 }
 
-TEST_F(NewTaskRepeatTest, AStoredRuleIsShownAsItIsAndChoosingARuleTakesTheTasksDay) {
+TEST_F(TaskEditorRepeatTest, AStoredRuleIsShownAsItIsAndChoosingARuleTakesTheTasksDay) {
   Tasks().Append();
   for (const auto& [field, value] : std::initializer_list<std::pair<const char*, Value>>{
            {"DueDate", "1403/05/23"},  // a Tuesday, the fourth of the month
@@ -299,7 +285,7 @@ TEST_F(NewTaskRepeatTest, AStoredRuleIsShownAsItIsAndChoosingARuleTakesTheTasksD
   QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
 }
 
-TEST_F(NewTaskRepeatTest, TheEndsFieldIsEnabledOnlyForItsChoice) {
+TEST_F(TaskEditorRepeatTest, TheEndsFieldIsEnabledOnlyForItsChoice) {
   Tasks().Append();
   Open();
   Click(editor.chkSchType->Button(stDaily - 1));
@@ -334,7 +320,7 @@ TEST_F(NewTaskRepeatTest, TheEndsFieldIsEnabledOnlyForItsChoice) {
   EXPECT_FALSE(editor.edtEndTimes->isEnabled());
 }
 
-TEST_F(NewTaskRepeatTest, NumbersTypedWithPersianOrArabicDigits) {
+TEST_F(TaskEditorRepeatTest, NumbersTypedWithPersianOrArabicDigits) {
   struct Case {
     const char* every;
     const char* times;
@@ -365,7 +351,7 @@ TEST_F(NewTaskRepeatTest, NumbersTypedWithPersianOrArabicDigits) {
   }
 }
 
-TEST_F(NewTaskRepeatTest, APastedNumberKeepsItsDigitsLatin) {
+TEST_F(TaskEditorRepeatTest, APastedNumberKeepsItsDigitsLatin) {
   Tasks().Append();
   Open();
   Click(editor.chkSchType->Button(stDaily - 1));

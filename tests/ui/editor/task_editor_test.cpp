@@ -20,35 +20,17 @@
 #include "support/small_disk.h"
 #include "ui/editor/editor_texts.h"
 #include "ui/framework/radio_group.h"
-#include "ui_test.h"
+#include "ui/editor/task_editor_fixture.h"
 
 namespace zorvat {
 namespace {
 
 const QString kInvalidDateTime = QString::fromUtf8("تاريخ يا ساعت وارد شده معتبر نمي باشد");
 
-class TaskEditorTest : public test::UiTest {
+class TaskEditorTest : public test::TaskEditorFixture {
  protected:
-  Dataset& Tasks() { return module->TaskTable(); }
-
-  // The editor on the row the caller has put into insert or edit state, as the schedule tab
-  // and the warning window show it.
-  void Open() {
-    closedWith.reset();
-    editor.ShowModal([this](int result) { closedWith = result; });
-    Focus(editor, editor.edtDueTime);
-  }
-
-  static void Type(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-  }
-
   Value Stored(const std::string& sql) { return module->ExecuteStatement(sql).First(); }
 
-  TaskEditor editor{*module, services};
-  std::optional<int> closedWith;
 };
 
 TEST_F(TaskEditorTest, InsertSavedWithOkApplyOrEnter) {

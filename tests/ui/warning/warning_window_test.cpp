@@ -25,10 +25,7 @@ namespace {
 class WarningWindowTest : public test::UiTest {
  protected:
   WarningWindowTest() {
-    Dataset& config = module->ConfigTable();
-    config.Edit();
-    config.SetFieldValue("Snooze", 30);
-    config.Post();
+    SetWarningLead(30);
     scheduler.SetWarning(&warning);
     AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
     task = Runner();
@@ -233,10 +230,7 @@ TEST_F(WarningWindowTest, LaterPutsTheActionOffOnceAndTheRuleHoldsAfter) {
 // minutes after the warning came: nothing at 21:10 or 22:00, a warning again an hour ahead, one
 // shutdown at 22:10.
 TEST_F(WarningWindowTest, LaterCountsFromTheMomentNotFromTheWarning) {
-  Dataset& config = module->ConfigTable();
-  config.Edit();
-  config.SetFieldValue("Snooze", 3600);
-  config.Post();
+  SetWarningLead(3600);
   At(21, 0, 5);
   Pass();
   ASSERT_TRUE(warning.isVisible());
