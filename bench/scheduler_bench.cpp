@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono;
 using zorvat::Scheduler;
-using zorvat::TaskRule;
+using zorvat::Task;
 
 // The system's clock moved by `shift`; its timers sleep on the system's, moved back.
 class ShiftedClock final : public zorvat::Clock {
@@ -87,24 +87,25 @@ std::shared_ptr<const zorvat::Holidays> SomeHolidays(const std::string& extra = 
 // The rules of the task list, one after another: the four original ones, weekly on three days,
 // working days without the official holidays, the month's last day off the holidays, the first
 // Saturday of every second month on Saturday-to-Thursday working days.
-TaskRule RuleOfKind(int kind, const zorvat::SolarMoment& due, std::uint8_t taskType) {
+Task RuleOfKind(int kind, const zorvat::SolarMoment& due, zorvat::Action action) {
   using namespace zorvat;
   switch (kind % 8) {
     case 4: {
       RepeatRule rule;
       rule.weekDays = 1 << wdSaturday | 1 << wdMonday | 1 << wdWednesday;
-      return {due.date, due.clock, taskType, stWeekly, "", "", rule};
+      return {.action = action, .repeat = Repeat::Weekly, .dueDate = due.date, .dueTime = due.clock, .rule = rule};
     }
     case 5: {
       RepeatRule rule;
       rule.workDays = wkSaturdayToWednesday;
       rule.skipHolidays = true;
-      return {due.date, due.clock, taskType, stDaily, "", "", rule};
+      return {.action = action, .repeat = Repeat::Daily, .dueDate = due.date, .dueTime = due.clock, .rule = rule};
     }
     case 6: {
       RepeatRule rule;
       rule.skipHolidays = true;
-      return {due.date, due.clock, taskType, stMonthLastDay, "", "", rule};
+      return {
+          .action = action, .repeat = Repeat::MonthLastDay, .dueDate = due.date, .dueTime = due.clock, .rule = rule};
     }
     case 7: {
       RepeatRule rule;
@@ -112,10 +113,14 @@ TaskRule RuleOfKind(int kind, const zorvat::SolarMoment& due, std::uint8_t taskT
       rule.nthWeek = 1;
       rule.nthWeekday = wdSaturday;
       rule.workDays = wkSaturdayToThursday;
-      return {due.date, due.clock, taskType, stMonthNthWeekday, "", "", rule};
+      return {
+          .action = action, .repeat = Repeat::MonthNthWeekday, .dueDate = due.date, .dueTime = due.clock, .rule = rule};
     }
     default:
-      return {due.date, due.clock, taskType, static_cast<std::uint8_t>(stOnce + kind % 8), "", ""};
+      return {.action = action,
+              .repeat = static_cast<Repeat>(CodeOf(Repeat::Once) + kind % 8),
+              .dueDate = due.date,
+              .dueTime = due.clock};
   }
 }
 
@@ -133,7 +138,9 @@ void Idle(int tasks, int seconds) {
   // measure.
   const zorvat::SolarMoment due = zorvat::ToSolarMoment(clock.Now() + hours(12));
   for (int i = 0; i < tasks; ++i) {
-    keep.push_back(scheduler.CreateTask(i + 1, RuleOfKind(i, due, zorvat::ttRestart), false));
+    Task task = RuleOfKind(i, due, zorvat::Action::Restart);
+    task.id = i + 1;
+    keep.push_back(scheduler.CreateTask(task, false));
   }
   const double perTask = static_cast<double>(HeapInUse() - heapBefore) / tasks;
 
@@ -160,7 +167,7 @@ void DueTogether(int tasks) {
   std::mutex mutex;
   std::vector<double> delays;
   zorvat::SchedulerServices services;
-  services.systemAction = [&](const TaskRule&) {
+  services.systemAction = [&](const Task&) {
     const double delay = duration<double, std::milli>(clock.Now() - target).count();
     const std::lock_guard lock(mutex);
     delays.push_back(delay);
@@ -173,13 +180,17 @@ void DueTogether(int tasks) {
   std::vector<std::shared_ptr<zorvat::ScheduledTask>> keep;
   // Daily tasks, weekly ones on every day and daily ones that skip the official holidays.
   for (int i = 0; i < tasks; ++i) {
-    TaskRule rule{due.date, due.clock, zorvat::ttRunProgram, zorvat::stDaily, "", ""};
+    Task task{.id = i + 1,
+              .action = zorvat::Action::RunProgram,
+              .repeat = zorvat::Repeat::Daily,
+              .dueDate = due.date,
+              .dueTime = due.clock};
     if (i % 4 == 1) {
-      rule.schType = zorvat::stWeekly;
-      rule.repeat.weekDays = 0x7f;
+      task.repeat = zorvat::Repeat::Weekly;
+      task.rule.weekDays = 0x7f;
     }
-    if (i % 4 == 3) rule.repeat.skipHolidays = true;
-    keep.push_back(scheduler.CreateTask(i + 1, rule, false));
+    if (i % 4 == 3) task.rule.skipHolidays = true;
+    keep.push_back(scheduler.CreateTask(task, false));
   }
   scheduler.Start();
   std::this_thread::sleep_for(std::chrono::seconds(4));

@@ -117,8 +117,8 @@ void PostInsert(benchmark::State& state) {
   Dataset& tasks = module->TaskTable();
   for (auto _ : state) {
     tasks.Append();
-    tasks.SetFieldValue("TaskType", ttShutdown);
-    tasks.SetFieldValue("SchType", stDaily);
+    tasks.SetFieldValue("TaskType", CodeOf(Action::Shutdown));
+    tasks.SetFieldValue("SchType", CodeOf(Repeat::Daily));
     tasks.Post();
   }
 }
@@ -128,7 +128,8 @@ void RecordHistory(benchmark::State& state) {
   MakeDatabase(bench.path, 100);
   FillHistory(bench.path, state.range(0), bench.clock.Now());
   auto module = bench.Start();
-  const HistoryEntry entry{3, "خاموش كردن سيستم در ساعت 22:30 هر روز", ttShutdown, HistoryResult::Performed, "", {}};
+  const HistoryEntry entry{
+      3, "خاموش كردن سيستم در ساعت 22:30 هر روز", CodeOf(Action::Shutdown), HistoryResult::Performed, "", {}};
   for (auto _ : state) {
     module->RecordHistory(entry);
     state.PauseTiming();
@@ -170,8 +171,8 @@ void ListFilesAfterExit() {
     auto module = bench.Start();
     for (int i = 0; i < 100; ++i) {
       module->TaskTable().Append();
-      module->TaskTable().SetFieldValue("TaskType", ttLock);
-      module->TaskTable().SetFieldValue("SchType", stOnce);
+      module->TaskTable().SetFieldValue("TaskType", CodeOf(Action::Lock));
+      module->TaskTable().SetFieldValue("SchType", CodeOf(Repeat::Once));
       module->TaskTable().Post();
     }
     std::printf("\nfiles while running:");

@@ -21,6 +21,7 @@
 #include "core/control/task_exchange.h"
 #include "core/settings/paths.h"
 #include "core/store/data_module.h"
+#include "core/task/task_words.h"
 #include "platform/clock.h"
 #include "platform/control_service.h"
 #include "platform/files.h"

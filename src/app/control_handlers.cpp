@@ -10,8 +10,9 @@
 #include "core/control/task_commands.h"
 #include "core/control/task_exchange.h"
 #include "core/error.h"
-#include "core/text.h"
 #include "core/store/task_runner_interface.h"
+#include "core/task/task_words.h"
+#include "core/text.h"
 
 namespace zorvat {
 namespace {
@@ -56,22 +57,22 @@ std::string HistoryText(const std::vector<HistoryRecord>& records) {
   std::string text;
   for (const HistoryRecord& record : records) {
     text += record.localDate + " " + record.localTime + "\t" + std::to_string(record.taskId) + "\t" +
-            std::string(ActionWord(record.taskType)) + "\t" + std::string(HistoryResultCode(record.result)) + "\t" +
-            EscapeControls(record.reason) + "\n";
+            std::string(ActionWord(static_cast<Action>(record.taskType))) + "\t" +
+            std::string(HistoryResultCode(record.result)) + "\t" + EscapeControls(record.reason) + "\n";
   }
   return text;
 }
 
-bool TrayPerforms(std::int32_t action) {
+bool TrayPerforms(Action action) {
   switch (action) {
-    case ttShutdown:
-    case ttRestart:
-    case ttLock:
-    case ttStandby:
-    case ttHibernate:
-    case ttLogOff:
-    case ttMonitorOff:
-    case ttModemReboot:
+    case Action::Shutdown:
+    case Action::Restart:
+    case Action::Lock:
+    case Action::Standby:
+    case Action::Hibernate:
+    case Action::LogOff:
+    case Action::MonitorOff:
+    case Action::ModemReboot:
       return true;
     default:
       return false;
@@ -159,7 +160,7 @@ ControlHandlers MakeControlHandlers(const ControlParts& parts) {
     MainWindow& form = MadeWindow(parts.mainWindow);
     // The system's refusal makes the action impossible; the input was right.
     try {
-      command.action == ttModemReboot ? form.mnuN15Click() : form.mnuActionClick(command.action);
+      command.action == Action::ModemReboot ? form.mnuN15Click() : form.mnuActionClick(command.action);
     } catch (const Error& e) {
       throw std::runtime_error(e.what());
     }

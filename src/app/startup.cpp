@@ -198,11 +198,7 @@ MainWindowServices MakeMainWindowServices(DataModule& module, SecretStore& secre
       secrets,
       mainThread,
       SetStartupEntry,
-      [](std::int32_t taskType) {
-        TaskRule rule;
-        rule.taskType = static_cast<std::uint8_t>(taskType);
-        return PerformSystemAction(rule).done;
-      },
+      [](Action action) { return PerformSystemAction(Task{.action = action}).done; },
       SystemProxy,
       [&loop] { loop.Quit("the main window was closed (its close button or the tray's exit)"); },
       [] { return InEffect<TrayHost>().Present(); },

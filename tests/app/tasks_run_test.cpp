@@ -71,9 +71,10 @@ TEST_P(TasksRun, RunProgramTasksRunInTheirMinuteOnce) {
   const auto minute = GetParam().faked ? *FromSolarMoment({"1405/09/21", "10:00"})
                                        : *FromSolarMoment(ToSolarMoment(std::chrono::system_clock::now() + 30s));
   const SolarMoment due = ToSolarMoment(minute);
-  test::InsertTasks(program.parent_path() / "Zorvat.dat",
-                    {{1, due.date, due.clock, ttRunProgram, stDaily, recorder.string(), "'" + log.string() + "' daily"},
-                     {2, due.date, due.clock, ttRunProgram, stOnce, recorder.string(), "'" + log.string() + "' once"}});
+  test::InsertTasks(
+      program.parent_path() / "Zorvat.dat",
+      {{1, due.date, due.clock, Action::RunProgram, Repeat::Daily, recorder.string(), "'" + log.string() + "' daily"},
+       {2, due.date, due.clock, Action::RunProgram, Repeat::Once, recorder.string(), "'" + log.string() + "' once"}});
   // Started early enough that even a sanitizer build on a busy machine has opened its tasks
   // before their minute (a task found past its minute is missed, not run).
   test::Child running(program, GetParam().faked ? ShiftedEnvironment(minute - 12s) : Environment(),
@@ -120,7 +121,8 @@ TEST_P(TasksRun, AnOlderDatabasesTaskRunsAfterTheUpgrade) {
   const auto minute = GetParam().faked ? *FromSolarMoment({"1405/09/21", "10:00"})
                                        : *FromSolarMoment(ToSolarMoment(std::chrono::system_clock::now() + 30s));
   const SolarMoment due = ToSolarMoment(minute);
-  test::InsertTasks(database, {{3, due.date, due.clock, ttRunProgram, stDaily, recorder.string(), "'" + log.string() + "' daily"}});
+  test::InsertTasks(database, {{3, due.date, due.clock, Action::RunProgram, Repeat::Daily, recorder.string(),
+                                "'" + log.string() + "' daily"}});
 
   test::Child running(program, GetParam().faked ? ShiftedEnvironment(minute - 12s) : Environment(),
                       program.string() + ".stderr");
@@ -165,8 +167,9 @@ TEST_F(PostponedRun, AStoredPostponementRunsAtItsMinuteAfterAStart) {
   fs::permissions(recorder, fs::perms::owner_all);
   const auto minute = *FromSolarMoment({"1405/09/21", "10:00"});
   const std::string logged = "'" + log.string() + "'";
-  test::InsertTasks(database, {{1, "1405/09/21", "09:50", ttRunProgram, stDaily, recorder.string(), logged + " daily"},
-                               {2, "1405/09/21", "09:50", ttRunProgram, stOnce, recorder.string(), logged + " once"}});
+  test::InsertTasks(
+      database, {{1, "1405/09/21", "09:50", Action::RunProgram, Repeat::Daily, recorder.string(), logged + " daily"},
+                 {2, "1405/09/21", "09:50", Action::RunProgram, Repeat::Once, recorder.string(), logged + " once"}});
   {
     const Connection connection = Connection::OpenExisting(database.string());
     Statement postpone = connection.Prepare("UPDATE Tasks SET PostponedTo = ?");

@@ -46,7 +46,7 @@ TEST_F(CatchUpProgram, ALockMissedWhileAsleepWarnsAfterTheResumeBeforeItLocks) {
   const fs::path database = program.parent_path() / "Zorvat.dat";
   // Warnings are off: a caught-up lock warns all the same.
   SetConfig(database, "ShowAbout = 0, RunMinimized = 0, Snooze = 0");
-  test::InsertTasks(database, {{1, kDue.date, kDue.clock, ttLock, stDaily, "", ""}});
+  test::InsertTasks(database, {{1, kDue.date, kDue.clock, Action::Lock, Repeat::Daily, "", ""}});
   Connection::OpenExisting(database.string()).Execute("UPDATE Tasks SET CatchUp = 10 WHERE TaskID = 1");
   const fs::path errors = program.string() + ".stderr";
   const auto report = [&] { return test::ReadFile(errors); };
@@ -79,9 +79,9 @@ TEST_F(CatchUpProgram, ARunPerformedAndAFailedOneAreInTheHistory) {
   const fs::path log = program.parent_path() / "ran.log";
   WriteRunRecorder(recorder);
   SetConfig(database, "ShowAbout = 0, RunMinimized = 1, Snooze = 0");
-  test::InsertTasks(database, {{1, kDue.date, kDue.clock, ttRunProgram, stOnce, recorder.string(),
+  test::InsertTasks(database, {{1, kDue.date, kDue.clock, Action::RunProgram, Repeat::Once, recorder.string(),
                                 "'" + log.string() + "'"},
-                               {2, kDue.date, kDue.clock, ttLock, stOnce, "", ""}});
+                               {2, kDue.date, kDue.clock, Action::Lock, Repeat::Once, "", ""}});
   logind_.SetError("LockSession", "s", "org.freedesktop.login1.NoSuchSession", "No session for the test");
   const fs::path errors = program.string() + ".stderr";
   const auto report = [&] { return test::ReadFile(errors); };
@@ -103,7 +103,8 @@ TEST_F(CatchUpProgram, ARunPerformedAndAFailedOneAreInTheHistory) {
                          rows.Column(3).AsString());
   }
   ASSERT_EQ(history.size(), 2u);
-  EXPECT_EQ(history[0], std::make_tuple(std::int64_t{1}, std::int64_t{ttRunProgram}, std::string("performed"), std::string()));
+  EXPECT_EQ(history[0], std::make_tuple(std::int64_t{1}, std::int64_t{CodeOf(Action::RunProgram)},
+                                        std::string("performed"), std::string()));
   EXPECT_EQ(std::get<0>(history[1]), 2);
   EXPECT_EQ(std::get<2>(history[1]), "failed");
   EXPECT_NE(std::get<3>(history[1]).find("No session for the test"), std::string::npos) << std::get<3>(history[1]);

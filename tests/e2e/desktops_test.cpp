@@ -133,7 +133,8 @@ TEST_F(Desktops, OnSwayTheProgramIsNativeWithItsTrayIconAndSwitchesTheOutputOffA
   const fs::path program = Install("sway");
   const fs::path database = program.parent_path() / "Zorvat.dat";
   SetConfig(database, "ShowAbout = 0, RunMinimized = 0, Snooze = 0");
-  test::InsertTasks(database, {{1, kMonitorOffDue.date, kMonitorOffDue.clock, ttMonitorOff, stDaily, "", ""}});
+  test::InsertTasks(database,
+                    {{1, kMonitorOffDue.date, kMonitorOffDue.clock, Action::MonitorOff, Repeat::Daily, "", ""}});
   const time_point due = *FromSolarMoment(kMonitorOffDue);
   const std::unique_ptr<test::Child> running = StartOnWayland(program, sway, due - 40s);
 
@@ -180,7 +181,7 @@ TEST_F(Desktops, OnAnX11DesktopThePanelShowsTheIconWithItsMenuAndTheWarningComes
   const fs::path program = Install("x11");
   const fs::path database = program.parent_path() / "Zorvat.dat";
   SetConfig(database, "ShowAbout = 0, RunMinimized = 0, Snooze = 5");
-  test::InsertTasks(database, {{1, kLockDue.date, kLockDue.clock, ttLock, stDaily, "", ""}});
+  test::InsertTasks(database, {{1, kLockDue.date, kLockDue.clock, Action::Lock, Repeat::Daily, "", ""}});
   const time_point due = *FromSolarMoment(kLockDue);
   const std::unique_ptr<test::Child> running = StartOnX(program, due - 60s);
 
@@ -225,7 +226,8 @@ TEST_F(Desktops, OnGnomeAMonitorOffTaskSetsMuttersPowerSaveModeAndAResumeSetsItB
   const fs::path program = Install("gnome");
   const fs::path database = program.parent_path() / "Zorvat.dat";
   SetConfig(database, "ShowAbout = 0, RunMinimized = 0, Snooze = 0");
-  test::InsertTasks(database, {{1, kMonitorOffDue.date, kMonitorOffDue.clock, ttMonitorOff, stDaily, "", ""}});
+  test::InsertTasks(database,
+                    {{1, kMonitorOffDue.date, kMonitorOffDue.clock, Action::MonitorOff, Repeat::Daily, "", ""}});
   const time_point due = *FromSolarMoment(kMonitorOffDue);
   const std::unique_ptr<test::Child> running = StartOnX(program, due - 60s);
   ASSERT_TRUE(WaitFor(*running, [] { return !Windows(test::kMainCaption).empty(); })) << Report();

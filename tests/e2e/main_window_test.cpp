@@ -384,15 +384,16 @@ TEST_F(MainWindow, TheTraysHistoryItemShowsARunPerformedAndAFailedOneAndSavesThe
   WriteRunRecorder(recorder);
   SetConfig(database, "ShowAbout = 0, RunMinimized = 1, Snooze = 0");
   const SolarMoment due{kStart.date, "09:59"};
-  test::InsertTasks(database, {{1, due.date, due.clock, ttRunProgram, stOnce, recorder.string(),
+  test::InsertTasks(database, {{1, due.date, due.clock, Action::RunProgram, Repeat::Once, recorder.string(),
                                 "'" + log.string() + "'"},
-                               {2, due.date, due.clock, ttLock, stDaily, "", ""}});
+                               {2, due.date, due.clock, Action::Lock, Repeat::Daily, "", ""}});
   logind_.SetError("LockSession", "s", "org.freedesktop.login1.NoSuchSession", "No session for the test");
   const auto start = *FromSolarMoment(kStart);
   {
     const Connection connection = Connection::OpenExisting(database.string());
     ManualClock clock{start};
-    History(connection, clock).Record({2, "قفل كردن سيستم", ttLock, HistoryResult::Cancelled, "", start - 24h});
+    History(connection, clock)
+        .Record({2, "قفل كردن سيستم", CodeOf(Action::Lock), HistoryResult::Cancelled, "", start - 24h});
   }
   const auto stored = [&] {
     const Connection connection = Connection::OpenExisting(database.string());

@@ -43,8 +43,6 @@ constexpr Point kReboot{60, 114};
 constexpr Point kTest{358, 114};
 constexpr Point kHost{475, 114};
 constexpr Point kLight{81, 114};
-constexpr int ttModemRebootCode = 10;
-constexpr int stDailyCode = 2;
 
 class Modem : public test::TrayDesktopProgram {
  protected:
@@ -274,7 +272,7 @@ TEST_F(Modem, TheRebootButtonsLightFollowsTheModem) {
 TEST_F(Modem, ATaskTriesElevenTimesWhileTheModemKeepsAnswering) {
   const fs::path program = InstallWithModem("task");
   test::InsertTasks(program.parent_path() / "Zorvat.dat",
-                    {{1, kStart.date, "09:59", ttModemRebootCode, stDailyCode, "", ""}});
+                    {{1, kStart.date, "09:59", Action::ModemReboot, Repeat::Daily, "", ""}});
   const test::ModemStandIn modem(*ns, "");
   const std::unique_ptr<test::Child> running = Start(program);
   Item();
@@ -293,7 +291,7 @@ TEST_F(Modem, ATaskTriesElevenTimesWhileTheModemKeepsAnswering) {
 TEST_F(Modem, TheEndStopsATasksTriesAtAModemThatDoesNotAnswer) {
   const fs::path program = InstallWithModem("silent");
   test::InsertTasks(program.parent_path() / "Zorvat.dat",
-                    {{1, kStart.date, "09:59", ttModemRebootCode, stDailyCode, "", ""}});
+                    {{1, kStart.date, "09:59", Action::ModemReboot, Repeat::Daily, "", ""}});
   ns->Sysctl("net.ipv4.icmp_echo_ignore_all", "1");
   // The light's watch echoes once in six seconds at most: two echoes nearer than five seconds
   // to each other mean a try of the task is under way.

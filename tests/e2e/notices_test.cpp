@@ -26,8 +26,9 @@ TEST_F(Notices, MissedAndFailedTasksAreShownWhileTheProgramGoesOn) {
   const fs::path program = Install("told");
   const fs::path database = program.parent_path() / "Zorvat.dat";
   const SolarMoment due{"1405/09/21", "10:00"};
-  test::InsertTasks(database, {{1, "1405/09/20", due.clock, ttRunProgram, stOnce, "no-such-program-missed", ""},
-                               {2, due.date, due.clock, ttRunProgram, stOnce, "no-such-program-failed", ""}});
+  test::InsertTasks(database,
+                    {{1, "1405/09/20", due.clock, Action::RunProgram, Repeat::Once, "no-such-program-missed", ""},
+                     {2, due.date, due.clock, Action::RunProgram, Repeat::Once, "no-such-program-failed", ""}});
   const fs::path errors = program.string() + ".stderr";
   // Time enough to start on a loaded machine: a one-time task whose minute has begun before the
   // program is up is missed, not run.

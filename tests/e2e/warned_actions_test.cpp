@@ -71,7 +71,7 @@ class WarnedActions : public test::DesktopProgram {
 // own, and neither at 09:10 nor at 10:00.
 TEST_F(WarnedActions, ARunPutOffWithAnHoursLeadComesTenMinutesAfterItsMoment) {
   const Program program =
-      Prepared("later-lead", "Snooze = 3600", {{1, kDue.date, kDue.clock, ttShutdown, stDaily, "", ""}});
+      Prepared("later-lead", "Snooze = 3600", {{1, kDue.date, kDue.clock, Action::Shutdown, Repeat::Daily, "", ""}});
   const auto report = [&] { return test::ReadFile(program.errors); };
   SetProgramClock(dueAt_ - 1h - 10s);
   test::Child running(program.path, ProgramEnvironment(), program.errors);
@@ -105,8 +105,8 @@ TEST_F(WarnedActions, ARunPutOffWithAnHoursLeadComesTenMinutesAfterItsMoment) {
 // the shutdown only after it. Two actions due in the same minute each get their own warning.
 TEST_F(WarnedActions, EveryWarnedActionWaitsForItsOwnWarning) {
   const Program program = Prepared("inside-lead", "Snooze = 3600",
-                                   {{1, kDue.date, kDue.clock, ttLock, stDaily, "", ""},
-                                    {2, kDue.date, kDue.clock, ttShutdown, stDaily, "", ""}});
+                                   {{1, kDue.date, kDue.clock, Action::Lock, Repeat::Daily, "", ""},
+                                    {2, kDue.date, kDue.clock, Action::Shutdown, Repeat::Daily, "", ""}});
   const auto report = [&] { return test::ReadFile(program.errors); };
   SetProgramClock(dueAt_ - 30min);
   test::Child running(program.path, ProgramEnvironment(), program.errors);
@@ -131,8 +131,8 @@ TEST_F(WarnedActions, EveryWarnedActionWaitsForItsOwnWarning) {
 // up, its warning first; a shutdown whose rule was saved after its moment is not.
 TEST_F(WarnedActions, AMissedRunIsCaughtUpAtAStartOnlyWhenItWasTheTasks) {
   const Program program = Prepared("start-catch-up", "Snooze = 10",
-                                   {{1, kDue.date, kDue.clock, ttLock, stDaily, "", ""},
-                                    {2, kDue.date, "09:30", ttShutdown, stDaily, "", ""}});
+                                   {{1, kDue.date, kDue.clock, Action::Lock, Repeat::Daily, "", ""},
+                                    {2, kDue.date, "09:30", Action::Shutdown, Repeat::Daily, "", ""}});
   {
     const Connection connection = Connection::OpenExisting(program.database.string());
     connection.Execute("UPDATE Tasks SET CatchUp = 60");
@@ -145,7 +145,7 @@ TEST_F(WarnedActions, AMissedRunIsCaughtUpAtAStartOnlyWhenItWasTheTasks) {
     ran.Bind(1, Value(Seconds(dueAt_ - 24h)));
     ran.Bind(2, Value("1405/09/20"));
     ran.Bind(3, Value("10:00:00"));
-    ran.Bind(4, Value(ttLock));
+    ran.Bind(4, Value(CodeOf(Action::Lock)));
     ran.Step();
   }
   const auto report = [&] { return test::ReadFile(program.errors); };
@@ -168,8 +168,8 @@ TEST_F(WarnedActions, AMissedRunIsCaughtUpAtAStartOnlyWhenItWasTheTasks) {
 // active one of the same moment is.
 TEST_F(WarnedActions, ACancelledOneTimeTaskIsNotMissedAtTheNextStart) {
   const Program program = Prepared("cancelled-once", "Snooze = 10",
-                                   {{1, kDue.date, kDue.clock, ttShutdown, stOnce, "", ""},
-                                    {2, kDue.date, kDue.clock, ttLock, stOnce, "", ""}});
+                                   {{1, kDue.date, kDue.clock, Action::Shutdown, Repeat::Once, "", ""},
+                                    {2, kDue.date, kDue.clock, Action::Lock, Repeat::Once, "", ""}});
   Connection::OpenExisting(program.database.string()).Execute("UPDATE Tasks SET Active = 0 WHERE TaskID = 1");
   const auto report = [&] { return test::ReadFile(program.errors); };
   SetProgramClock(dueAt_ + 5min);
@@ -187,7 +187,7 @@ TEST_F(WarnedActions, ACancelledOneTimeTaskIsNotMissedAtTheNextStart) {
 // holds its delay lock: the program ends, and the run is in the history and counted all the same.
 TEST_F(WarnedActions, AShutdownThatEndsTheProgramIsInTheHistory) {
   const Program program =
-      Prepared("shutdown-history", "Snooze = 0", {{1, kDue.date, kDue.clock, ttShutdown, stDaily, "", ""}});
+      Prepared("shutdown-history", "Snooze = 0", {{1, kDue.date, kDue.clock, Action::Shutdown, Repeat::Daily, "", ""}});
   Connection::OpenExisting(program.database.string()).Execute("UPDATE Tasks SET EndTimes = 5");
   logind_.AddMethod("PowerOff", "b", "",
                     "self.EmitSignal('org.freedesktop.login1.Manager', 'PrepareForShutdown', 'b', [True])");

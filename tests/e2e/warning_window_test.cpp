@@ -50,9 +50,9 @@ class WarningDesktop : public test::DesktopProgram {
       lead.Bind(1, Value(snooze));
       lead.Step();
     }
-    test::InsertTasks(database, {{1, kLockDue.date, kLockDue.clock, ttLock, stDaily, "", ""},
-                                 {2, kProgramDue.date, kProgramDue.clock, ttRunProgram, stDaily, recorder.string(),
-                                  "'" + log.string() + "'"}});
+    test::InsertTasks(database, {{1, kLockDue.date, kLockDue.clock, Action::Lock, Repeat::Daily, "", ""},
+                                 {2, kProgramDue.date, kProgramDue.clock, Action::RunProgram, Repeat::Daily,
+                                  recorder.string(), "'" + log.string() + "'"}});
   }
 
   // Keys to a window of the program, which first gets the focus: there is no window manager.

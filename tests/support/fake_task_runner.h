@@ -13,14 +13,13 @@ namespace zorvat::test {
 
 class FakeTaskRunner final : public TaskRunner {
  public:
-  FakeTaskRunner(std::vector<std::string>& log, std::int32_t taskId, std::string values, std::int32_t taskType)
-      : log_(log), taskID_(taskId), values_(std::move(values)), taskType_(taskType) {}
+  FakeTaskRunner(std::vector<std::string>& log, std::int32_t taskId, std::string values, Action action)
+      : log_(log), taskID_(taskId), values_(std::move(values)), action_(action) {}
   ~FakeTaskRunner() override { log_.push_back("destroy " + std::to_string(taskID_)); }
 
-  void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
-                  const std::string& progPath, const std::string& progParam, const RepeatRule& repeat) override {
-    values_ = Join(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
-    taskType_ = taskType;
+  void UpdateTask(const Task& task) override {
+    values_ = Join(task);
+    action_ = task.action;
     log_.push_back("update " + std::to_string(taskID_) + " " + values_);
   }
   void Pause() override {
@@ -37,7 +36,7 @@ class FakeTaskRunner final : public TaskRunner {
   }
   bool Terminated() const override { return terminated_; }
   std::int32_t TaskID() const override { return taskID_; }
-  std::int32_t TaskType() const override { return taskType_; }
+  Action TaskAction() const override { return action_; }
   std::string GetDescription() const override { return "task " + values_; }
   std::optional<std::chrono::system_clock::time_point> NextRun() const override {
     return paused_ || terminated_ ? std::nullopt : nextRun;
@@ -50,14 +49,12 @@ class FakeTaskRunner final : public TaskRunner {
 
   // A repeat rule with every default (the rule of every row written before it existed) adds
   // nothing to the values; nor does the moment it was saved, which every save sets.
-  static std::string Join(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                          std::int32_t schType, const std::string& progPath, const std::string& progParam,
-                          const RepeatRule& repeat) {
-    std::string values = dueDate + " " + dueTime + " " + std::to_string(taskType) + " " + std::to_string(schType) +
-                         " [" + progPath + "] [" + progParam + "]";
-    RepeatRule shown = repeat;
+  static std::string Join(const Task& task) {
+    std::string values = task.dueDate + " " + task.dueTime + " " + std::to_string(CodeOf(task.action)) + " " +
+                         std::to_string(CodeOf(task.repeat)) + " [" + task.program + "] [" + task.arguments + "]";
+    RepeatRule shown = task.rule;
     shown.ruleSince.reset();
-    if (shown != RepeatRule{}) values += " " + RepeatText(repeat);
+    if (shown != RepeatRule{}) values += " " + RepeatText(task.rule);
     return values;
   }
 
@@ -73,26 +70,20 @@ class FakeTaskRunner final : public TaskRunner {
   std::vector<std::string>& log_;
   std::int32_t taskID_;
   std::string values_;
-  std::int32_t taskType_;
+  Action action_;
   bool paused_ = true;  // runners start paused
   bool terminated_ = false;
 };
 
 class FakeTaskRunnerFactory final : public TaskRunnerFactory {
  public:
-  std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
-                                         std::int32_t taskType, std::int32_t schType, const std::string& progPath,
-                                         const std::string& progParam, const RepeatRule& repeat) override {
-    if (taskId == failFor) throw std::runtime_error("no runner for task " + std::to_string(taskId));
-    const std::string values = FakeTaskRunner::Join(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
-    log.push_back("create " + std::to_string(taskId) + " " + values);
-    return std::make_unique<FakeTaskRunner>(log, taskId, values, taskType);
+  std::unique_ptr<TaskRunner> CreateTask(const Task& task) override {
+    if (task.id == failFor) throw std::runtime_error("no runner for task " + std::to_string(task.id));
+    const std::string values = FakeTaskRunner::Join(task);
+    log.push_back("create " + std::to_string(task.id) + " " + values);
+    return std::make_unique<FakeTaskRunner>(log, task.id, values, task.action);
   }
-  std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                       std::int32_t schType, const std::string& progPath, const std::string& progParam,
-                       const RepeatRule& repeat) const override {
-    return "task " + FakeTaskRunner::Join(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
-  }
+  std::string Describe(const Task& task) const override { return "task " + FakeTaskRunner::Join(task); }
   void WarningLeadChanged() override { ++warningLeadChanges; }
 
   std::vector<std::string> log;

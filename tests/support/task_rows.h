@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/store/sqlite.h"
+#include "core/task/task.h"
 
 namespace zorvat::test {
 
@@ -15,8 +16,8 @@ struct TaskRow {
   std::int32_t id;
   std::string dueDate;
   std::string dueTime;
-  std::int32_t taskType;
-  std::int32_t schType;
+  Action action;
+  Repeat repeat;
   std::string progPath;
   std::string progParam;
 };
@@ -30,8 +31,8 @@ inline void InsertTasks(const std::filesystem::path& database, const std::vector
     insert.Bind(1, Value(row.id));
     insert.Bind(2, Value(row.dueDate));
     insert.Bind(3, Value(row.dueTime));
-    insert.Bind(4, Value(row.taskType));
-    insert.Bind(5, Value(row.schType));
+    insert.Bind(4, Value(CodeOf(row.action)));
+    insert.Bind(5, Value(CodeOf(row.repeat)));
     insert.Bind(6, Value(row.progPath));
     insert.Bind(7, Value(row.progParam));
     insert.Step();

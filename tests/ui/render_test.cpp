@@ -31,7 +31,7 @@ class RenderTest : public test::UiTest {
 };
 
 TEST_F(RenderTest, TheEditorForEachRepeatAndType) {
-  AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
+  AddTask("1403/05/10", "22:00", Action::Shutdown, Repeat::Daily);
   TaskEditor editor(*module, services);
   module->TaskTable().Edit();
   editor.ShowModal({});
@@ -42,19 +42,19 @@ TEST_F(RenderTest, TheEditorForEachRepeatAndType) {
          {editor.chkSchType->Button(repeat), editor.chkTaskType->Button(0)});
   }
   Click(editor.chkSchType->Button(0));
-  for (const int type : {ttPowerOn, ttShutdown, ttRunProgram}) {
-    Click(editor.chkTaskType->Button(type - 1));
-    if (type == ttRunProgram) editor.edtProgPath->setText("/usr/bin/backup");
+  for (const Action type : {Action::PowerOn, Action::Shutdown, Action::RunProgram}) {
+    Click(editor.chkTaskType->Button(CodeOf(type) - 1));
+    if (type == Action::RunProgram) editor.edtProgPath->setText("/usr/bin/backup");
     QCoreApplication::processEvents();
     const QWidget* const typed =
-        type == ttRunProgram ? static_cast<const QWidget*>(editor.edtProgPath) : editor.chkSchType->Button(0);
-    Save(editor, "editor_type_" + std::to_string(type), {editor.chkTaskType->Button(type - 1), typed});
+        type == Action::RunProgram ? static_cast<const QWidget*>(editor.edtProgPath) : editor.chkSchType->Button(0);
+    Save(editor, "editor_type_" + std::to_string(CodeOf(type)), {editor.chkTaskType->Button(CodeOf(type) - 1), typed});
   }
   editor.CloseWith(mrCancel);
 }
 
 TEST_F(RenderTest, TheEditorWithADateAndTimeTypedOnAPersianKeyboard) {
-  AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
+  AddTask("1403/05/10", "22:00", Action::Shutdown, Repeat::Daily);
   TaskEditor editor(*module, services);
   module->TaskTable().Edit();
   editor.ShowModal({});
@@ -73,7 +73,7 @@ TEST_F(RenderTest, TheWarningWindowCountingDown) {
   TaskEditor editor(*module, services);
   WarningWindow warning(*module, editor, services);
   scheduler.SetWarning(&warning);
-  AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
+  AddTask("1403/05/10", "22:00", Action::Shutdown, Repeat::Daily);
   clock.Set(test::LocalTime(2024, 7, 31, 21, 59, 30));
   Pass();
   ASSERT_TRUE(warning.isVisible());

@@ -41,13 +41,13 @@ TEST_F(ShownDigitsTest, EachWindowShowsNumbersInTheChosenDigits) {
   // A shutdown at 22:00 warned 30 seconds ahead, and a program run once on 1403/05/20.
   SetWarningLead(30);
   scheduler.SetWarning(&warning);
-  AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
+  AddTask("1403/05/10", "22:00", Action::Shutdown, Repeat::Daily);
   Dataset& tasks = module->TaskTable();
   tasks.Append();
   tasks.SetFieldValue("DueDate", "1403/05/20");
   tasks.SetFieldValue("DueTime", "08:05");
-  tasks.SetFieldValue("TaskType", ttRunProgram);
-  tasks.SetFieldValue("SchType", stOnce);
+  tasks.SetFieldValue("TaskType", CodeOf(Action::RunProgram));
+  tasks.SetFieldValue("SchType", CodeOf(Repeat::Once));
   tasks.SetFieldValue("ProgPath", "/opt/tool2/run7");
   tasks.Post();
   const Value program = tasks.FieldByName("TaskID");

@@ -161,7 +161,7 @@ class RecordingDialogs final : public DialogService {
 
 // A task action as the scheduler performed it.
 struct Performed {
-  std::int32_t taskType;
+  Action taskType;
   Clock::time_point at;
 };
 
@@ -179,9 +179,9 @@ class UiTest : public testing::Test {
 
   SchedulerServices Actions() {
     SchedulerServices actions;
-    actions.systemAction = [this](const TaskRule& rule) {
+    actions.systemAction = [this](const Task& task) {
       const std::lock_guard lock(mutex_);
-      performed_.push_back({rule.taskType, clock.Now()});
+      performed_.push_back({task.action, clock.Now()});
       return true;
     };
     // As the program does: the row no longer holds a postponement its runner is done with.
@@ -246,13 +246,13 @@ class UiTest : public testing::Test {
   }
 
   // A task row written by the data module's rules, as the schedule tab adds one.
-  void AddTask(const char* dueDate, const char* dueTime, int taskType, int schType) {
+  void AddTask(const char* dueDate, const char* dueTime, Action taskType, Repeat schType) {
     Dataset& tasks = module->TaskTable();
     tasks.Append();
     tasks.SetFieldValue("DueDate", dueDate);
     tasks.SetFieldValue("DueTime", dueTime);
-    tasks.SetFieldValue("TaskType", taskType);
-    tasks.SetFieldValue("SchType", schType);
+    tasks.SetFieldValue("TaskType", CodeOf(taskType));
+    tasks.SetFieldValue("SchType", CodeOf(schType));
     tasks.Post();
   }
 

@@ -13,17 +13,13 @@
 #include "core/store/store_texts.h"
 #include "core/store/task_runner_interface.h"
 #include "core/system/program_launch.h"
+#include "core/task/task_words.h"
 #include "core/text.h"
 #include "platform/shell_words.h"
 #include "platform/utf8.h"
 
 namespace zorvat {
 namespace {
-
-constexpr std::array<std::string_view, 10> kActionWords{
-    "wake", "restart", "shutdown", "lock", "standby", "hibernate", "logoff", "monitor-off", "run", "modem-reboot"};
-// SolarWeekday order: Saturday first.
-constexpr std::array<std::string_view, 7> kWeekdayWords{"sat", "sun", "mon", "tue", "wed", "thu", "fri"};
 
 std::string Quoted(std::string_view argument, std::string_view value) {
   return std::string(argument) + " \"" + std::string(value) + "\"";
@@ -36,12 +32,6 @@ std::optional<std::int32_t> PositiveNumber(std::string_view text) {
   const auto [stop, fault] = std::from_chars(latin.data(), end, value);
   if (latin.empty() || fault != std::errc() || stop != end || value < 1) return std::nullopt;
   return value;
-}
-
-std::optional<std::int32_t> WeekdayCode(std::string_view word) {
-  const auto found = std::find(kWeekdayWords.begin(), kWeekdayWords.end(), word);
-  if (found == kWeekdayWords.end()) return std::nullopt;
-  return static_cast<std::int32_t>(found - kWeekdayWords.begin());
 }
 
 // The arguments one by one. An option's value is the text after its "=" or the next argument.
@@ -139,46 +129,47 @@ std::int32_t ReadTaskId(std::string_view text) {
   return *id;
 }
 
-std::int32_t ReadAction(std::string_view text) {
-  const std::int32_t code = ActionCode(ToLatinDigits(text));
-  if (code == 0) throw CommandError(Quoted("ACTION", text), texts::kUnknownAction);
-  return code;
+Action ReadAction(std::string_view text) {
+  const std::optional<Action> action = ActionOfWord(ToLatinDigits(text));
+  if (!action) throw CommandError(Quoted("ACTION", text), texts::kUnknownAction);
+  return *action;
 }
 
 // The repeat of a new task, from its options: one kind at most, and options of a repeating
 // kind only with one.
 class RepeatReader {
  public:
-  void Kind(std::string_view option, std::int32_t schType) {
-    if (kind_ && !Compatible(kind_->second, schType)) throw CommandError(option, texts::kConflictingRepeat);
+  void Kind(std::string_view option, Repeat repeat) {
+    if (kind_ && !Compatible(kind_->second, repeat)) throw CommandError(option, texts::kConflictingRepeat);
     // --every N months says only "monthly"; a rule of months named by another option wins.
-    if (!kind_ || kind_->second == stMonthly) kind_ = {std::string(option), schType};
+    if (!kind_ || kind_->second == Repeat::Monthly) kind_ = {std::string(option), repeat};
   }
   void RepeatOnly(std::string_view option) {
     if (!repeatOnly_) repeatOnly_ = std::string(option);
   }
-  std::int32_t Result() const {
-    const std::int32_t schType = kind_ ? kind_->second : stOnce;
-    if (schType == stOnce && repeatOnly_) throw CommandError(*repeatOnly_, texts::kRepeatOfOnce);
-    return schType;
+  Repeat Result() const {
+    const Repeat repeat = kind_ ? kind_->second : Repeat::Once;
+    if (repeat == Repeat::Once && repeatOnly_) throw CommandError(*repeatOnly_, texts::kRepeatOfOnce);
+    return repeat;
   }
 
  private:
-  static bool Compatible(std::int32_t a, std::int32_t b) {
-    const auto monthly = [](std::int32_t code) {
-      return code == stMonthly || code == stMonthLastDay || code == stMonthNthWeekday;
+  static bool Compatible(Repeat a, Repeat b) {
+    const auto monthly = [](Repeat code) {
+      return code == Repeat::Monthly || code == Repeat::MonthLastDay || code == Repeat::MonthNthWeekday;
     };
-    return a == b || (monthly(a) && monthly(b) && (a == stMonthly || b == stMonthly));
+    return a == b || (monthly(a) && monthly(b) && (a == Repeat::Monthly || b == Repeat::Monthly));
   }
 
-  std::optional<std::pair<std::string, std::int32_t>> kind_;
+  std::optional<std::pair<std::string, Repeat>> kind_;
   std::optional<std::string> repeatOnly_;
 };
 
+// A working week names the days off: every day ("all") is no choice here.
 std::int32_t WorkWeekCode(std::string_view option, const std::string& word) {
-  if (word == "sat-wed") return wkSaturdayToWednesday;
-  if (word == "sat-thu") return wkSaturdayToThursday;
-  throw CommandError(Quoted(option, word), texts::kUnknownWorkWeek);
+  const std::optional<std::int32_t> code = WorkDaysOfWord(word);
+  if (!code || *code == wkAnyDay) throw CommandError(Quoted(option, word), texts::kUnknownWorkWeek);
+  return *code;
 }
 
 std::int32_t ReadWeekDays(std::string_view option, const std::string& list) {
@@ -189,7 +180,7 @@ std::int32_t ReadWeekDays(std::string_view option, const std::string& list) {
     const std::string_view word = Trim(rest.substr(0, comma));
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     if (word.empty()) continue;
-    const std::optional<std::int32_t> day = WeekdayCode(word);
+    const std::optional<std::int32_t> day = WeekdayOfWord(word);
     if (!day) throw CommandError(Quoted(option, word), texts::kUnknownWeekday);
     days |= 1 << *day;
   }
@@ -211,81 +202,85 @@ void CheckUtf8(std::string_view option, const std::string& value) {
 Command ReadAdd(ArgumentReader& arguments, std::optional<ProgramPlace>& programPlace) {
   Command command;
   command.kind = CommandKind::Add;
-  NewTask& task = command.task;
+  Task& task = command.task;
   RepeatReader repeat;
   std::optional<std::string> program;
   std::optional<std::string> programArguments;
+  bool haveAction = false;
   bool haveTime = false;
   CommandReader reader(arguments);
   reader.ReadAll(
       [&](const std::string& option) {
         if (option == "--date") {
           const std::string text = reader.Value();
-          task.date = NormalizeSolarDate(ToLatinDigits(text));
-          if (!task.date) throw CommandError(Quoted(option, text), texts::kInvalidDateTime);
+          const std::optional<std::string> date = NormalizeSolarDate(ToLatinDigits(text));
+          if (!date) throw CommandError(Quoted(option, text), texts::kInvalidDateTime);
+          task.dueDate = *date;
         } else if (option == "--time") {
           const std::string text = reader.Value();
           const std::optional<std::string> time = NormalizeClock(ToLatinDigits(text));
           if (!time) throw CommandError(Quoted(option, text), texts::kInvalidDateTime);
-          task.time = *time;
+          task.dueTime = *time;
           haveTime = true;
         } else if (option == "--once") {
-          repeat.Kind(option, stOnce);
+          repeat.Kind(option, Repeat::Once);
         } else if (option == "--daily") {
-          repeat.Kind(option, stDaily);
+          repeat.Kind(option, Repeat::Daily);
         } else if (option == "--monthly") {
-          repeat.Kind(option, stMonthly);
+          repeat.Kind(option, Repeat::Monthly);
         } else if (option == "--yearly") {
-          repeat.Kind(option, stYearly);
+          repeat.Kind(option, Repeat::Yearly);
         } else if (option == "--weekly") {
           if (!reader.HasValue()) throw CommandError(option, texts::kNoWeekDay);
-          task.repeat.weekDays = ReadWeekDays(option, reader.Value());
-          repeat.Kind(option, stWeekly);
+          task.rule.weekDays = ReadWeekDays(option, reader.Value());
+          repeat.Kind(option, Repeat::Weekly);
         } else if (option == "--every") {
           const std::string count = reader.Value();
           const std::optional<std::int32_t> every = PositiveNumber(count);
           if (!every) throw CommandError(Quoted(option, count), texts::kRepeatEveryTooSmall);
           const std::string unit = reader.Value();
-          constexpr std::pair<std::string_view, std::int32_t> kUnits[] = {
-              {"days", stDaily}, {"weeks", stWeekly}, {"months", stMonthly}, {"years", stYearly}};
+          constexpr std::pair<std::string_view, Repeat> kUnits[] = {{"days", Repeat::Daily},
+                                                                    {"weeks", Repeat::Weekly},
+                                                                    {"months", Repeat::Monthly},
+                                                                    {"years", Repeat::Yearly}};
           const auto found = std::find_if(std::begin(kUnits), std::end(kUnits),
                                           [&](const auto& entry) { return entry.first == unit; });
           if (found == std::end(kUnits)) throw CommandError(Quoted(option, unit), texts::kUnknownUnit);
-          task.repeat.every = *every;
+          task.rule.every = *every;
           repeat.Kind(option, found->second);
           repeat.RepeatOnly(option);
         } else if (option == "--last-day") {
-          repeat.Kind(option, stMonthLastDay);
+          repeat.Kind(option, Repeat::MonthLastDay);
         } else if (option == "--nth") {
           const std::string week = ToLatinDigits(reader.Value());
           const std::optional<std::int32_t> nth = week == "last" ? std::optional(kLastNthWeek) : PositiveNumber(week);
           if (!nth || (*nth > 4 && week != "last")) throw CommandError(Quoted(option, week), texts::kInvalidNthWeek);
           const std::string day = reader.Value();
-          const std::optional<std::int32_t> weekday = WeekdayCode(day);
+          const std::optional<std::int32_t> weekday = WeekdayOfWord(day);
           if (!weekday) throw CommandError(Quoted(option, day), texts::kInvalidNthWeekday);
-          task.repeat.nthWeek = *nth;
-          task.repeat.nthWeekday = *weekday;
-          repeat.Kind(option, stMonthNthWeekday);
+          task.rule.nthWeek = *nth;
+          task.rule.nthWeekday = *weekday;
+          repeat.Kind(option, Repeat::MonthNthWeekday);
         } else if (option == "--until") {
           const std::string text = reader.Value();
           const std::optional<std::string> date = NormalizeSolarDate(ToLatinDigits(text));
           if (!date) throw CommandError(Quoted(option, text), texts::kInvalidEndDate);
-          task.repeat.endDate = *date;
+          task.rule.endDate = *date;
           repeat.RepeatOnly(option);
         } else if (option == "--times") {
           const std::string text = reader.Value();
           const std::optional<std::int32_t> times = PositiveNumber(text);
           if (!times) throw CommandError(Quoted(option, text), texts::kNotANumber);
-          task.repeat.endTimes = *times;
+          task.rule.endTimes = *times;
           repeat.RepeatOnly(option);
         } else if (option == "--workdays") {
           // An ACTION after it is the command's, not the working week.
           const std::optional<std::string> week =
-              reader.OptionalValue([](const std::string& next) { return ActionCode(next) != 0; });
-          task.repeat.workDays = WorkWeekCode(option, week.value_or("sat-wed"));
+              reader.OptionalValue([](const std::string& next) { return ActionOfWord(next).has_value(); });
+          task.rule.workDays = WorkWeekCode(option, week.value_or("sat-wed"));
           repeat.RepeatOnly(option);
         } else if (option == "--skip-holidays") {
-          task.repeat.skipHolidays = true;
+          task.rule.skipHolidays = true;
           repeat.RepeatOnly(option);
         } else if (option == "--program") {
           // No path begins with "--": an option there means the path was left out.
@@ -307,17 +302,18 @@ Command ReadAdd(ArgumentReader& arguments, std::optional<ProgramPlace>& programP
         }
       },
       [&](const std::string& argument) {
-        if (task.taskType != 0) ExtraArgument(argument);
-        task.taskType = ReadAction(argument);
+        if (haveAction) ExtraArgument(argument);
+        task.action = ReadAction(argument);
+        haveAction = true;
       });
-  if (task.taskType == 0) throw CommandError("ACTION", texts::kMissingArgument);
+  if (!haveAction) throw CommandError("ACTION", texts::kMissingArgument);
   if (!haveTime) throw CommandError("--time", texts::kMissingArgument);
-  task.schType = repeat.Result();
-  if (task.taskType == ttRunProgram && !program) throw CommandError("--program", texts::kNoProgram);
-  if (task.taskType != ttRunProgram && program) throw CommandError("--program", texts::kProgramNotRun);
+  task.repeat = repeat.Result();
+  if (task.action == Action::RunProgram && !program) throw CommandError("--program", texts::kNoProgram);
+  if (task.action != Action::RunProgram && program) throw CommandError("--program", texts::kProgramNotRun);
   if (programArguments && !program) throw CommandError("--args", texts::kNoProgram);
-  task.progPath = program.value_or("");
-  task.progParam = programArguments.value_or("");
+  task.program = program.value_or("");
+  task.arguments = programArguments.value_or("");
   return command;
 }
 
@@ -408,16 +404,6 @@ Command ReadStart(ArgumentReader& arguments) {
 CommandError::CommandError(std::string_view argument, std::string_view reason, int status)
     : Error(EscapedBytes(argument) + ": " + EscapedBytes(reason)), status_(status) {}
 
-std::int32_t ActionCode(std::string_view word) {
-  const auto found = std::find(kActionWords.begin(), kActionWords.end(), word);
-  return found == kActionWords.end() ? 0 : static_cast<std::int32_t>(found - kActionWords.begin()) + ttPowerOn;
-}
-
-std::string_view ActionWord(std::int32_t code) {
-  if (code < ttPowerOn || code > ttModemReboot) return {};
-  return kActionWords[static_cast<std::size_t>(code - ttPowerOn)];
-}
-
 namespace {
 
 Command Parse(const std::vector<std::string>& arguments, std::optional<ProgramPlace>& programPlace) {
@@ -480,9 +466,9 @@ Command ParseCommandLine(std::vector<std::string>& arguments, const std::string&
   std::optional<ProgramPlace> programPlace;
   Command command = Parse(arguments, programPlace);
   if (!programPlace) return command;
-  const std::optional<std::string> program = ProgramFrom(command.task.progPath, directory);
-  if (!program) throw CommandError(Quoted("--program", command.task.progPath), texts::kProgramNotFound);
-  command.task.progPath = *program;
+  const std::optional<std::string> program = ProgramFrom(command.task.program, directory);
+  if (!program) throw CommandError(Quoted("--program", command.task.program), texts::kProgramNotFound);
+  command.task.program = *program;
   std::string& typed = arguments[programPlace->argument];
   typed = typed.substr(0, programPlace->offset) + *program;
   return command;

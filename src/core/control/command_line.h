@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/task/repeat_rule.h"
+#include "core/task/task.h"
 
 namespace zorvat {
 
@@ -39,31 +39,20 @@ enum class CommandKind {
   Quit,
 };
 
-// A task as `add` describes it, in the values of a Tasks row.
-struct NewTask {
-  std::int32_t taskType = 0;
-  std::int32_t schType = 1;          // stOnce
-  std::optional<std::string> date;   // "yyyy/mm/dd"; nothing: today, or tomorrow when the time has passed
-  std::string time;                  // "hh:mm"
-  RepeatRule repeat;
-  std::string progPath;
-  std::string progParam;
-  bool active = true;
-  bool operator==(const NewTask&) const = default;
-};
-
 struct Command {
   CommandKind kind = CommandKind::Start;
   bool minimized = false;          // Start: into the tray
   bool json = false;               // List, Next, History
   std::int32_t taskId = 0;         // Remove, Enable, Disable
-  std::int32_t action = 0;         // Now: a TaskTypeCode
+  Action action = Action::PowerOn;    // Now
   std::optional<std::int32_t> limit;  // History: the latest entries only
   std::string file;                // Export (empty: standard output), Import
   bool force = false;              // Export: an existing file is replaced
   bool settings = false;           // Import: the settings as well
   std::string page;                // Show: empty, "settings", "schedule" or "support"
-  NewTask task;                    // Add
+  // Add: the task as the command line describes it, without a number; an empty dueDate is
+  // today, or tomorrow when the time has passed.
+  Task task;
   bool operator==(const Command&) const = default;
 };
 
@@ -88,10 +77,6 @@ Command ParseCommandLine(const std::vector<std::string>& arguments);
 // file of that name is in `directory`. A relative program found neither there nor on $PATH is
 // refused.
 Command ParseCommandLine(std::vector<std::string>& arguments, const std::string& directory);
-
-// The action code of an ACTION word ("shutdown") and back; 0 and "" for none.
-std::int32_t ActionCode(std::string_view word);
-std::string_view ActionWord(std::int32_t code);
 
 // What `--help` prints.
 extern const char kUsage[];

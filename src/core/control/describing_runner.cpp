@@ -5,52 +5,42 @@
 namespace zorvat {
 namespace {
 
-TaskDescriptionInput InputOf(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                             std::int32_t schType, const std::string& progPath, const RepeatRule& repeat) {
-  return TaskDescriptionInput(static_cast<std::uint8_t>(taskType), static_cast<std::uint8_t>(schType), dueDate, dueTime,
-                              progPath, repeat);
-}
-
 class DescribingRunner final : public TaskRunner {
  public:
-  DescribingRunner(std::int32_t taskId, TaskDescriptionInput task) : taskID_(taskId), task_(std::move(task)) {}
+  explicit DescribingRunner(Task task) : task_(std::move(task)) {}
 
-  void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
-                  const std::string& progPath, const std::string& /*progParam*/, const RepeatRule& repeat) override {
-    task_ = InputOf(dueDate, dueTime, taskType, schType, progPath, repeat);
+  void UpdateTask(const Task& task) override {
+    const std::int32_t id = task_.id;
+    task_ = task;
+    task_.id = id;
   }
   void Pause() override {}
   void Resume() override {}
   void Terminate() override { terminated_ = true; }
   bool Terminated() const override { return terminated_; }
-  std::int32_t TaskID() const override { return taskID_; }
-  std::int32_t TaskType() const override { return task_.taskType; }
-  // The session's permissions are the running program's to ask; a command describes the task
-  // as it would run where every action is allowed.
-  std::string GetDescription() const override { return DescribeTask(task_, PowerPermissions{}); }
+  std::int32_t TaskID() const override { return task_.id; }
+  Action TaskAction() const override { return task_.action; }
+  std::string GetDescription() const override { return DescribeTaskAnywhere(task_); }
   // A command's runner never runs; the running program's list has the moments.
   std::optional<std::chrono::system_clock::time_point> NextRun() const override { return std::nullopt; }
 
+  // The session's permissions are the running program's to ask; a command describes the task
+  // as it would run where every action is allowed.
+  static std::string DescribeTaskAnywhere(const Task& task) { return DescribeTask(task, PowerPermissions{}); }
+
  private:
-  std::int32_t taskID_;
-  TaskDescriptionInput task_;
+  Task task_;
   bool terminated_ = false;
 };
 
 }  // namespace
 
-std::string DescribingRunnerFactory::Describe(const std::string& dueDate, const std::string& dueTime,
-                                              std::int32_t taskType, std::int32_t schType, const std::string& progPath,
-                                              const std::string& /*progParam*/, const RepeatRule& repeat) const {
-  return DescribingRunner(0, InputOf(dueDate, dueTime, taskType, schType, progPath, repeat)).GetDescription();
+std::string DescribingRunnerFactory::Describe(const Task& task) const {
+  return DescribingRunner::DescribeTaskAnywhere(task);
 }
 
-std::unique_ptr<TaskRunner> DescribingRunnerFactory::CreateTask(std::int32_t taskId, const std::string& dueDate,
-                                                                const std::string& dueTime, std::int32_t taskType,
-                                                                std::int32_t schType, const std::string& progPath,
-                                                                const std::string& /*progParam*/,
-                                                                const RepeatRule& repeat) {
-  return std::make_unique<DescribingRunner>(taskId, InputOf(dueDate, dueTime, taskType, schType, progPath, repeat));
+std::unique_ptr<TaskRunner> DescribingRunnerFactory::CreateTask(const Task& task) {
+  return std::make_unique<DescribingRunner>(task);
 }
 
 }  // namespace zorvat

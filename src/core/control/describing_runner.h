@@ -11,12 +11,8 @@ namespace zorvat {
 
 class DescribingRunnerFactory final : public TaskRunnerFactory {
  public:
-  std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
-                                         std::int32_t taskType, std::int32_t schType, const std::string& progPath,
-                                         const std::string& progParam, const RepeatRule& repeat) override;
-  std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                       std::int32_t schType, const std::string& progPath, const std::string& progParam,
-                       const RepeatRule& repeat) const override;
+  std::unique_ptr<TaskRunner> CreateTask(const Task& task) override;
+  std::string Describe(const Task& task) const override;
   void WarningLeadChanged() override {}
 };
 

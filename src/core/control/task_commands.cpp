@@ -12,51 +12,30 @@
 #include "core/calendar/local_time.h"
 #include "core/control/control_texts.h"
 #include "core/control/json_writer.h"
-#include "core/task/occurrence.h"
 #include "core/store/store_texts.h"
+#include "core/task/occurrence.h"
+#include "core/task/task_words.h"
 #include "core/text.h"
 
 namespace zorvat {
 
-std::string_view RepeatWord(std::int32_t schType) {
-  switch (schType) {
-    case stOnce: return "once";
-    case stDaily: return "daily";
-    case stMonthly: return "monthly";
-    case stYearly: return "yearly";
-    case stWeekly: return "weekly";
-    case stMonthLastDay: return "last-day";
-    case stMonthNthWeekday: return "nth";
-    default: return "unknown";
-  }
-}
-
-std::string_view WorkDaysWord(std::int32_t workDays) {
-  switch (workDays) {
-    case wkSaturdayToWednesday: return "sat-wed";
-    case wkSaturdayToThursday: return "sat-thu";
-    default: return "all";
-  }
-}
-
-void WriteRuleJson(JsonWriter& json, std::int32_t schType, const RepeatRule& repeat, RuleForm form) {
-  json.BeginObject().Key("repeat").String(RepeatWord(schType));
+void WriteRuleJson(JsonWriter& json, Repeat kind, const RepeatRule& repeat, RuleForm form) {
+  json.BeginObject().Key("repeat").String(RepeatWord(kind));
   json.Key("every").Number(repeat.every);
-  if (schType == stWeekly) {
+  if (kind == Repeat::Weekly) {
     json.Key("weekdays").BeginArray();
-    for (std::size_t day = 0; day < std::size(kWeekdayWords); ++day) {
-      if ((repeat.weekDays & (1 << day)) != 0) json.String(kWeekdayWords[day]);
+    for (std::int32_t day = wdSaturday; day <= wdFriday; ++day) {
+      if ((repeat.weekDays & (1 << day)) != 0) json.String(WeekdayWord(day));
     }
     json.EndArray();
   }
-  if (schType == stMonthNthWeekday) {
+  if (kind == Repeat::MonthNthWeekday) {
     if (repeat.nthWeek == kLastNthWeek) {
       json.Key("nth").String("last");
     } else {
       json.Key("nth").Number(repeat.nthWeek);
     }
-    const auto weekday = static_cast<std::size_t>(repeat.nthWeekday);
-    json.Key("weekday").String(weekday < std::size(kWeekdayWords) ? kWeekdayWords[weekday] : "");
+    json.Key("weekday").String(WeekdayWord(repeat.nthWeekday));
   }
   repeat.endDate.empty() ? json.Key("until").Null() : json.Key("until").String(repeat.endDate);
   json.Key("times").Number(repeat.endTimes);
@@ -102,44 +81,29 @@ std::size_t WriteIsoLocalTime(std::chrono::system_clock::time_point moment, std:
   return size;
 }
 
-void WriteTask(JsonWriter& json, const TaskListing& task) {
+void WriteTask(JsonWriter& json, const TaskListing& listing) {
+  const Task& task = listing.task;
   json.BeginObject();
-  json.Key("id").Number(task.taskId);
+  json.Key("id").Number(task.id);
   json.Key("active").Bool(task.active);
-  json.Key("action").String(ActionWord(task.taskType));
+  json.Key("action").String(ActionWord(task.action));
   json.Key("rule");
-  WriteRuleJson(json, task.schType, task.repeat, RuleForm::Listing);
+  WriteRuleJson(json, task.repeat, task.rule, RuleForm::Listing);
   json.Key("date").String(task.dueDate);
   json.Key("time").String(task.dueTime);
-  if (task.next) {
+  if (listing.next) {
     std::array<char, 32> next{};
-    json.Key("next").String(std::string_view(next.data(), WriteIsoLocalTime(*task.next, next)));
+    json.Key("next").String(std::string_view(next.data(), WriteIsoLocalTime(*listing.next, next)));
   } else {
     json.Key("next").Null();
   }
-  task.next ? json.Key("next_solar").String(task.nextSolar) : json.Key("next_solar").Null();
-  if (task.taskType == ttRunProgram) {
-    json.Key("program").String(task.progPath);
-    json.Key("args").String(task.progParam);
+  listing.next ? json.Key("next_solar").String(listing.nextSolar) : json.Key("next_solar").Null();
+  if (task.action == Action::RunProgram) {
+    json.Key("program").String(task.program);
+    json.Key("args").String(task.arguments);
   }
-  json.Key("description").String(task.description);
+  json.Key("description").String(listing.description);
   json.EndObject();
-}
-
-// The argument of `add` that a refusal of the data module is about.
-std::string_view RefusedArgument(std::string_view message) {
-  constexpr std::pair<std::string_view, std::string_view> kArguments[] = {
-      {texts::kInvalidDateTime, "--date/--time"}, {texts::kPastOnceMoment, "--date/--time"},
-      {texts::kRepeatEveryTooSmall, "--every"},
-      {texts::kNoWeekDay, "--weekly"},           {texts::kInvalidNthWeek, "--nth"},
-      {texts::kInvalidNthWeekday, "--nth"},      {texts::kInvalidEndDate, "--until"},
-      {texts::kEndBeforeStart, "--until"},       {texts::kNegativeEndTimes, "--times"},
-      {texts::kControlCharacterInProgram, "--program/--args"},
-  };
-  for (const auto& [text, argument] : kArguments) {
-    if (message == text) return argument;
-  }
-  return "add";
 }
 
 std::string TaskIdArgument(std::int32_t taskId) { return "ID \"" + std::to_string(taskId) + "\""; }
@@ -150,11 +114,45 @@ void PostTask(Dataset& tasks, std::string_view argument) {
     tasks.Post();
   } catch (const Error& e) {
     tasks.Cancel();
-    throw CommandError(argument.empty() ? RefusedArgument(e.what()) : argument, e.what());
+    throw CommandError(argument, e.what());
+  }
+}
+
+// The data module's refusal as the option it is about; anything else as the command's.
+[[noreturn]] void ThrowRefusal() {
+  try {
+    throw;
+  } catch (const TaskRefusedError& e) {
+    throw CommandError(ArgumentOf(e.Field()), e.what());
+  } catch (const Error& e) {
+    throw CommandError("add", e.what());
   }
 }
 
 }  // namespace
+
+std::string_view ArgumentOf(TaskField field) {
+  switch (field) {
+    case TaskField::Moment:
+      return "--date/--time";
+    case TaskField::Every:
+      return "--every";
+    case TaskField::WeekDays:
+      return "--weekly";
+    case TaskField::NthWeek:
+    case TaskField::NthWeekday:
+      return "--nth";
+    case TaskField::EndDate:
+      return "--until";
+    case TaskField::EndTimes:
+      return "--times";
+    case TaskField::Program:
+      return "--program/--args";
+    case TaskField::CatchUp:
+      break;  // no option of `add` sets it
+  }
+  return "add";
+}
 
 std::string IsoLocalTime(std::chrono::system_clock::time_point moment) {
   std::array<char, 32> text{};
@@ -182,9 +180,9 @@ std::string TasksText(const std::vector<TaskListing>& tasks) {
   std::string text;
   for (const TaskListing& task : tasks) {
     char id[16];
-    const auto idEnd = std::to_chars(std::begin(id), std::end(id), task.taskId).ptr;
+    const auto idEnd = std::to_chars(std::begin(id), std::end(id), task.task.id).ptr;
     // Appended piece by piece: thousands of lines make no temporaries.
-    text.append(id, idEnd).append(task.active ? "\ton\t" : "\toff\t").append(ActionWord(task.taskType));
+    text.append(id, idEnd).append(task.task.active ? "\ton\t" : "\toff\t").append(ActionWord(task.task.action));
     text.append("\t").append(task.next ? std::string_view(task.nextSolar) : "-").append("\t");
     // A description holds the program's path as typed: no byte of it acts on the terminal.
     text.append(EscapeControls(task.description)).append("\n");
@@ -216,10 +214,10 @@ class DatasetRow {
 // By number. The rows mostly come in that order already; otherwise their places are sorted,
 // not the listings, which are large to swap.
 void SortById(std::vector<TaskListing>& listing) {
-  if (std::ranges::is_sorted(listing, {}, &TaskListing::taskId)) return;
+  if (std::ranges::is_sorted(listing, {}, [](const TaskListing& task) { return task.task.id; })) return;
   std::vector<std::pair<std::int32_t, std::size_t>> order;
   order.reserve(listing.size());
-  for (std::size_t i = 0; i < listing.size(); ++i) order.emplace_back(listing[i].taskId, i);
+  for (std::size_t i = 0; i < listing.size(); ++i) order.emplace_back(listing[i].task.id, i);
   std::ranges::stable_sort(order, {}, &std::pair<std::int32_t, std::size_t>::first);
   std::vector<TaskListing> sorted;
   sorted.reserve(listing.size());
@@ -277,17 +275,17 @@ std::optional<std::chrono::system_clock::time_point> PendingPostponement(const R
 void FillNextRuns(std::vector<TaskListing>& listing, const Holidays& holidays,
                   std::chrono::system_clock::time_point now) {
   const ZoneMemory zone;
-  for (TaskListing& task : listing) {
+  for (TaskListing& listed : listing) {
+    const Task& task = listed.task;
     if (!task.active) continue;
-    if (const auto postponed = PendingPostponement(task.repeat, now)) {
-      SetNext(task, *postponed);
+    if (const auto postponed = PendingPostponement(task.rule, now)) {
+      SetNext(listed, *postponed);
       continue;
     }
-    NextOccurrence occurrence = NextRunDate(task.dueDate, task.dueTime, static_cast<std::uint8_t>(task.schType),
-                                                  task.repeat, holidays, now);
+    NextOccurrence occurrence = NextRunDate(task.dueDate, task.dueTime, task.repeat, task.rule, holidays, now);
     if (occurrence.date) {
-      task.next = FromSolarMoment({*occurrence.date, task.dueTime});
-      if (task.next) task.nextSolar = std::move(occurrence.date->append(" ").append(task.dueTime));
+      listed.next = FromSolarMoment({*occurrence.date, task.dueTime});
+      if (listed.next) listed.nextSolar = std::move(occurrence.date->append(" ").append(task.dueTime));
     }
   }
 }
@@ -320,10 +318,10 @@ std::vector<TaskListing> TaskCommands::List() const {
     if (!runner->Terminated()) runners.emplace(runner->TaskID(), runner.get());
   }
   const ZoneMemory zone;
-  for (TaskListing& task : listing) {
-    const auto found = runners.find(task.taskId);
-    if (!task.active || found == runners.end()) continue;
-    if (const auto next = found->second->NextRun()) SetNext(task, *next);
+  for (TaskListing& listed : listing) {
+    const auto found = runners.find(listed.task.id);
+    if (!listed.task.active || found == runners.end()) continue;
+    if (const auto next = found->second->NextRun()) SetNext(listed, *next);
   }
   return listing;
 }
@@ -334,30 +332,30 @@ namespace {
 
 // Every field of the row being appended or edited; a value the task leaves out is cleared, so a
 // change replaces the whole task.
-void WriteTaskFields(Dataset& tasks, const NewTask& task, const std::string& dueDate) {
+void WriteTaskFields(Dataset& tasks, const Task& task) {
   const auto text = [](const std::string& value) { return value.empty() ? Value() : Value(value); };
-  tasks.SetFieldValue("TaskType", task.taskType);
-  tasks.SetFieldValue("SchType", task.schType);
-  tasks.SetFieldValue("DueDate", dueDate);
-  tasks.SetFieldValue("DueTime", task.time);
-  tasks.SetFieldValue("ProgPath", text(task.progPath));
-  tasks.SetFieldValue("ProgParam", text(task.progParam));
+  tasks.SetFieldValue("TaskType", CodeOf(task.action));
+  tasks.SetFieldValue("SchType", CodeOf(task.repeat));
+  tasks.SetFieldValue("DueDate", task.dueDate);
+  tasks.SetFieldValue("DueTime", task.dueTime);
+  tasks.SetFieldValue("ProgPath", text(task.program));
+  tasks.SetFieldValue("ProgParam", text(task.arguments));
   tasks.SetFieldValue("Active", task.active);
-  tasks.SetFieldValue("RepeatEvery", task.repeat.every);
-  tasks.SetFieldValue("WeekDays", task.repeat.weekDays);
-  tasks.SetFieldValue("NthWeek", task.repeat.nthWeek);
-  tasks.SetFieldValue("NthWeekday", task.repeat.nthWeekday);
-  tasks.SetFieldValue("EndDate", text(task.repeat.endDate));
-  tasks.SetFieldValue("EndTimes", task.repeat.endTimes);
-  tasks.SetFieldValue("WorkDays", task.repeat.workDays);
-  tasks.SetFieldValue("SkipHolidays", task.repeat.skipHolidays);
-  tasks.SetFieldValue("CatchUp", task.repeat.catchUpMinutes);
+  tasks.SetFieldValue("RepeatEvery", task.rule.every);
+  tasks.SetFieldValue("WeekDays", task.rule.weekDays);
+  tasks.SetFieldValue("NthWeek", task.rule.nthWeek);
+  tasks.SetFieldValue("NthWeekday", task.rule.nthWeekday);
+  tasks.SetFieldValue("EndDate", text(task.rule.endDate));
+  tasks.SetFieldValue("EndTimes", task.rule.endTimes);
+  tasks.SetFieldValue("WorkDays", task.rule.workDays);
+  tasks.SetFieldValue("SkipHolidays", task.rule.skipHolidays);
+  tasks.SetFieldValue("CatchUp", task.rule.catchUpMinutes);
 }
 
 // Posts what WriteTaskFields wrote; any refusal leaves the row as stored.
-void PostTaskFields(Dataset& tasks, const NewTask& task, const std::string& dueDate) {
+void PostTaskFields(Dataset& tasks, const Task& task) {
   try {
-    WriteTaskFields(tasks, task, dueDate);
+    WriteTaskFields(tasks, task);
     tasks.Post();
   } catch (...) {
     tasks.Cancel();
@@ -367,35 +365,36 @@ void PostTaskFields(Dataset& tasks, const NewTask& task, const std::string& dueD
 
 }  // namespace
 
-std::int32_t PostNewTask(Dataset& tasks, const NewTask& task, const std::string& dueDate) {
+std::int32_t PostNewTask(Dataset& tasks, const Task& task) {
   tasks.Append();
-  PostTaskFields(tasks, task, dueDate);
+  PostTaskFields(tasks, task);
   return tasks.FieldByName("TaskID").AsInt32();
 }
 
-std::string TaskCommands::DueDate(const NewTask& task) const {
+Task TaskCommands::Dated(Task task) const {
+  if (!task.dueDate.empty()) return task;
   const auto now = clock_.Now();
-  std::string dueDate = task.date.value_or(DateToSolarStr(now));
-  if (!task.date && task.time <= TimeToClockStr(now)) dueDate = IncSolarDay(dueDate, 1);
-  return dueDate;
+  const std::string today = DateToSolarStr(now);
+  task.dueDate = task.dueTime <= TimeToClockStr(now) ? IncSolarDay(today, 1) : today;
+  return task;
 }
 
-std::int32_t TaskCommands::Add(const NewTask& task) {
+std::int32_t TaskCommands::Add(const Task& task) {
   try {
-    return PostNewTask(module_.TaskTable(), task, DueDate(task));
-  } catch (const Error& e) {
-    throw CommandError(RefusedArgument(e.what()), e.what());
+    return PostNewTask(module_.TaskTable(), Dated(task));
+  } catch (const Error&) {
+    ThrowRefusal();
   }
 }
 
-void TaskCommands::Change(std::int32_t taskId, const NewTask& task) {
+void TaskCommands::Change(std::int32_t taskId, const Task& task) {
   LocateTask(taskId);
   Dataset& tasks = module_.TaskTable();
   tasks.Edit();
   try {
-    PostTaskFields(tasks, task, DueDate(task));
-  } catch (const Error& e) {
-    throw CommandError(RefusedArgument(e.what()), e.what());
+    PostTaskFields(tasks, Dated(task));
+  } catch (const Error&) {
+    ThrowRefusal();
   }
 }
 

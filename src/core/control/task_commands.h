@@ -20,15 +20,7 @@ namespace zorvat {
 
 // A stored task with its next run, as the command line shows it.
 struct TaskListing {
-  std::int32_t taskId = 0;
-  bool active = false;
-  std::int32_t taskType = 0;
-  std::int32_t schType = 0;
-  std::string dueDate;
-  std::string dueTime;
-  RepeatRule repeat;
-  std::string progPath;
-  std::string progParam;
+  Task task;
   std::string description;
   // The start of the next run's minute; nothing for an inactive task and one that runs no more.
   std::optional<std::chrono::system_clock::time_point> next;
@@ -57,25 +49,25 @@ inline constexpr std::array<std::string_view, kListedFields> kListedNames = {
 template <class Row>
 TaskListing ListingOf(const Row& row) {
   return TaskListing{
-      .taskId = row.Integer(fTaskId),
-      .active = row.Boolean(fActive),
-      .taskType = row.Integer(fTaskType),
-      .schType = row.Integer(fSchType),
-      .dueDate = row.Text(fDueDate),
-      .dueTime = row.Text(fDueTime),
-      .repeat = {.every = row.Integer(fRepeatEvery),
-                 .weekDays = row.Integer(fWeekDays),
-                 .nthWeek = row.Integer(fNthWeek),
-                 .nthWeekday = row.Integer(fNthWeekday),
-                 .endDate = row.Text(fEndDate),
-                 .endTimes = row.Integer(fEndTimes),
-                 .runCount = row.Integer(fRunCount),
-                 .workDays = row.Integer(fWorkDays),
-                 .skipHolidays = row.Boolean(fSkipHolidays),
-                 .catchUpMinutes = row.Integer(fCatchUp),
-                 .postponedTo = row.Moment(fPostponedTo)},
-      .progPath = row.Text(fProgPath),
-      .progParam = row.Text(fProgParam),
+      .task = {.id = row.Integer(fTaskId),
+               .active = row.Boolean(fActive),
+               .action = static_cast<Action>(row.Integer(fTaskType)),
+               .repeat = static_cast<Repeat>(row.Integer(fSchType)),
+               .dueDate = row.Text(fDueDate),
+               .dueTime = row.Text(fDueTime),
+               .program = row.Text(fProgPath),
+               .arguments = row.Text(fProgParam),
+               .rule = {.every = row.Integer(fRepeatEvery),
+                        .weekDays = row.Integer(fWeekDays),
+                        .nthWeek = row.Integer(fNthWeek),
+                        .nthWeekday = row.Integer(fNthWeekday),
+                        .endDate = row.Text(fEndDate),
+                        .endTimes = row.Integer(fEndTimes),
+                        .runCount = row.Integer(fRunCount),
+                        .workDays = row.Integer(fWorkDays),
+                        .skipHolidays = row.Boolean(fSkipHolidays),
+                        .catchUpMinutes = row.Integer(fCatchUp),
+                        .postponedTo = row.Moment(fPostponedTo)}},
       .description = row.Text(fDes),
       .next = std::nullopt,
       .nextSolar = {},
@@ -85,7 +77,7 @@ TaskListing ListingOf(const Row& row) {
 // The rows of the tasks, by number, without their next runs.
 std::vector<TaskListing> ReadTasks(const Dataset& tasks);
 // Works out the next run of each active task, as of `now`, as its runner would: a run put off
-// from a warning to a moment still to come (repeat.postponedTo) comes first, then the rule.
+// from a warning to a moment still to come (rule.postponedTo) comes first, then the rule.
 void FillNextRuns(std::vector<TaskListing>& tasks, const Holidays& holidays, std::chrono::system_clock::time_point now);
 
 // The active task whose next run comes first; the lower number of two at once.
@@ -93,19 +85,17 @@ std::optional<TaskListing> FirstToRun(std::vector<TaskListing> tasks);
 // What `list` or `next` prints of the tasks with their next runs.
 std::string ListingOutput(const Command& command, std::vector<TaskListing> tasks);
 
-// Appends and posts the task as the task editor does, due on `dueDate`; returns its number.
-// The data module's refusal is thrown as it came, with the row left as stored.
-std::int32_t PostNewTask(Dataset& tasks, const NewTask& task, const std::string& dueDate);
+// Appends and posts the task as the task editor does; returns its number. The data module's
+// refusal is thrown as it came, with the row left as stored.
+std::int32_t PostNewTask(Dataset& tasks, const Task& task);
 
-// The words of a rule's codes in JSON, and back through them: "weekly", "sat-wed", "fri".
-std::string_view RepeatWord(std::int32_t schType);
-std::string_view WorkDaysWord(std::int32_t workDays);
-inline constexpr std::string_view kWeekdayWords[] = {"sat", "sun", "mon", "tue", "wed", "thu", "fri"};
+// The option of `add` that names the field the data module refused.
+std::string_view ArgumentOf(TaskField field);
 
 // What a rule object carries besides the rule: `list` shows the runs counted so far; an export
 // keeps what becomes of a missed run, and no count, which belongs to the copy that ran it.
 enum class RuleForm { Listing, Exchange };
-void WriteRuleJson(JsonWriter& json, std::int32_t schType, const RepeatRule& repeat, RuleForm form);
+void WriteRuleJson(JsonWriter& json, Repeat repeat, const RepeatRule& rule, RuleForm form);
 
 // "yyyy-mm-ddThh:mm:ss+hh:mm", local time (TZ applies) with its offset from UTC.
 std::string IsoLocalTime(std::chrono::system_clock::time_point moment);
@@ -125,10 +115,10 @@ class TaskCommands {
   std::optional<TaskListing> Next() const;
   // Appends and posts the task as the task editor does; returns its number. Throws
   // CommandError naming the argument the data module refused.
-  std::int32_t Add(const NewTask& task);
+  std::int32_t Add(const Task& task);
   // Replaces every field of the task as `add` would set them. Throw CommandError when there is
   // no such task or the data module refuses.
-  void Change(std::int32_t taskId, const NewTask& task);
+  void Change(std::int32_t taskId, const Task& task);
   void Remove(std::int32_t taskId);
   void SetActive(std::int32_t taskId, bool active);
 
@@ -138,8 +128,8 @@ class TaskCommands {
 
  private:
   void LocateTask(std::int32_t taskId);
-  // The task's date, or its default: today, or tomorrow when the time has passed.
-  std::string DueDate(const NewTask& task) const;
+  // The task with its date, or its default: today, or tomorrow when the time has passed.
+  Task Dated(Task task) const;
 
   DataModule& module_;
   const Clock& clock_;

@@ -8,6 +8,7 @@
 #include "core/control/json_reader.h"
 #include "core/control/json_writer.h"
 #include "core/control/task_commands.h"
+#include "core/task/task_words.h"
 #include "core/text.h"
 #include "platform/utf8.h"
 
@@ -51,18 +52,19 @@ void WriteSetting(JsonWriter& json, const SettingColumn& setting, const Value& v
   }
 }
 
-void WriteTask(JsonWriter& json, const TaskListing& task) {
+void WriteTask(JsonWriter& json, const TaskListing& listing) {
+  const Task& task = listing.task;
   json.BeginObject();
-  json.Key("id").Number(task.taskId);
+  json.Key("id").Number(task.id);
   json.Key("active").Bool(task.active);
-  json.Key("action").String(ActionWord(task.taskType));
+  json.Key("action").String(ActionWord(task.action));
   json.Key("date").String(task.dueDate);
   json.Key("time").String(task.dueTime);
   json.Key("rule");
-  WriteRuleJson(json, task.schType, task.repeat, RuleForm::Exchange);
-  json.Key("program").String(task.progPath);
-  json.Key("args").String(task.progParam);
-  json.Key("description").String(task.description);
+  WriteRuleJson(json, task.repeat, task.rule, RuleForm::Exchange);
+  json.Key("program").String(task.program);
+  json.Key("args").String(task.arguments);
+  json.Key("description").String(listing.description);
   json.EndObject();
 }
 
@@ -104,21 +106,18 @@ std::string Quoted(const std::string& path, std::string_view word) { return path
 
 std::int32_t WeekdayCode(const JsonValue& value, const std::string& path) {
   if (value.kind != JsonValue::Kind::String) Malformed(path, "expected a string");
-  for (std::size_t day = 0; day < std::size(kWeekdayWords); ++day) {
-    if (value.text == kWeekdayWords[day]) return static_cast<std::int32_t>(day);
-  }
-  throw CommandError(Quoted(path, value.text), texts::kUnknownWeekday);
+  const std::optional<std::int32_t> day = WeekdayOfWord(value.text);
+  if (!day) throw CommandError(Quoted(path, value.text), texts::kUnknownWeekday);
+  return *day;
 }
 
-void ReadRule(const JsonValue& rule, const std::string& path, NewTask& task) {
+void ReadRule(const JsonValue& rule, const std::string& path, Task& task) {
   const std::string& repeatWord = Member(rule, "repeat", JsonValue::Kind::String, path, true)->text;
-  task.schType = 0;
-  for (std::int32_t code = stOnce; code <= kLastSchType; ++code) {
-    if (RepeatWord(code) == repeatWord) task.schType = code;
-  }
-  if (task.schType == 0) throw CommandError(Quoted(path + ".repeat", repeatWord), texts::kUnknownRepeat);
+  const std::optional<Repeat> kind = RepeatOfWord(repeatWord);
+  if (!kind) throw CommandError(Quoted(path + ".repeat", repeatWord), texts::kUnknownRepeat);
+  task.repeat = *kind;
 
-  RepeatRule& repeat = task.repeat;
+  RepeatRule& repeat = task.rule;
   repeat.every = OptionalInt32(rule, "every", path).value_or(1);
   if (const JsonValue* days = Member(rule, "weekdays", JsonValue::Kind::Array, path, false)) {
     for (std::size_t i = 0; i < days->items.size(); ++i) {
@@ -141,11 +140,9 @@ void ReadRule(const JsonValue& rule, const std::string& path, NewTask& task) {
   }
   repeat.endTimes = OptionalInt32(rule, "times", path).value_or(0);
   if (const JsonValue* workdays = Member(rule, "workdays", JsonValue::Kind::String, path, false)) {
-    repeat.workDays = -1;
-    for (const std::int32_t code : {wkAnyDay, wkSaturdayToWednesday, wkSaturdayToThursday}) {
-      if (WorkDaysWord(code) == workdays->text) repeat.workDays = code;
-    }
-    if (repeat.workDays < 0) throw CommandError(Quoted(path + ".workdays", workdays->text), texts::kUnknownWorkDays);
+    const std::optional<std::int32_t> code = WorkDaysOfWord(workdays->text);
+    if (!code) throw CommandError(Quoted(path + ".workdays", workdays->text), texts::kUnknownWorkDays);
+    repeat.workDays = *code;
   }
   if (const JsonValue* skip = Member(rule, "skip_holidays", JsonValue::Kind::Bool, path, false)) {
     repeat.skipHolidays = skip->boolean;
@@ -154,8 +151,7 @@ void ReadRule(const JsonValue& rule, const std::string& path, NewTask& task) {
 }
 
 struct ImportedTask {
-  NewTask task;
-  std::string dueDate;
+  Task task;
   std::string name;  // where it is in the file, and its number there
 };
 
@@ -166,18 +162,19 @@ ImportedTask ReadTask(const JsonValue& object, const std::string& path) {
   if (const std::optional<std::int32_t> id = OptionalInt32(object, "id", path)) {
     imported.name += " (id " + std::to_string(*id) + ")";
   }
-  NewTask& task = imported.task;
+  Task& task = imported.task;
   const std::string& action = Member(object, "action", JsonValue::Kind::String, path, true)->text;
-  task.taskType = ActionCode(action);
-  if (task.taskType == 0) throw CommandError(Quoted(path + ".action", action), texts::kUnknownAction);
-  imported.dueDate = Member(object, "date", JsonValue::Kind::String, path, true)->text;
-  task.time = Member(object, "time", JsonValue::Kind::String, path, true)->text;
+  const std::optional<Action> known = ActionOfWord(action);
+  if (!known) throw CommandError(Quoted(path + ".action", action), texts::kUnknownAction);
+  task.action = *known;
+  task.dueDate = Member(object, "date", JsonValue::Kind::String, path, true)->text;
+  task.dueTime = Member(object, "time", JsonValue::Kind::String, path, true)->text;
   if (const JsonValue* active = Member(object, "active", JsonValue::Kind::Bool, path, false)) task.active = active->boolean;
   ReadRule(*Member(object, "rule", JsonValue::Kind::Object, path, true), path + ".rule", task);
   if (const JsonValue* program = Member(object, "program", JsonValue::Kind::String, path, false)) {
-    task.progPath = program->text;
+    task.program = program->text;
   }
-  if (const JsonValue* args = Member(object, "args", JsonValue::Kind::String, path, false)) task.progParam = args->text;
+  if (const JsonValue* args = Member(object, "args", JsonValue::Kind::String, path, false)) task.arguments = args->text;
   return imported;
 }
 
@@ -313,7 +310,7 @@ int ImportJson(DataModule& module, std::string_view json, bool settings,
   module.InOneTransaction([&] {
     for (const ImportedTask& task : imported) {
       try {
-        PostNewTask(tasks, task.task, task.dueDate);
+        PostNewTask(tasks, task.task);
       } catch (const CommandError&) {
         throw;
       } catch (const Error& e) {
@@ -333,7 +330,7 @@ std::string HistoryJson(const std::vector<HistoryRecord>& records) {
     json.BeginObject();
     json.Key("moment").String(IsoLocalTime(record.moment));
     json.Key("task").Number(record.taskId);
-    json.Key("action").String(ActionWord(record.taskType));
+    json.Key("action").String(ActionWord(static_cast<Action>(record.taskType)));
     json.Key("result").String(HistoryResultCode(record.result));
     json.Key("reason").String(record.reason);
     json.Key("description").String(record.description);

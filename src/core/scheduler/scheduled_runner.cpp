@@ -4,19 +4,6 @@
 #include "core/scheduler/task_description.h"
 
 namespace zorvat {
-namespace {
-
-TaskRule MakeRule(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                  std::int32_t schType, const std::string& progPath, const std::string& progParam,
-                  const RepeatRule& repeat) {
-  // The table keeps the codes in 1..10 and 1..kLastSchType; anything else is no known action
-  // or repeat.
-  const auto code = [](std::int32_t value) { return static_cast<std::uint8_t>(value >= 0 && value <= 255 ? value : 0); };
-  return TaskRule{dueDate, dueTime, code(taskType), code(schType), progPath, progParam, repeat};
-}
-
-}  // namespace
-
 ScheduledTaskRunner::~ScheduledTaskRunner() { task_->Terminate(); }
 
 std::optional<std::chrono::system_clock::time_point> ScheduledTaskRunner::NextRun() const {
@@ -25,35 +12,21 @@ std::optional<std::chrono::system_clock::time_point> ScheduledTaskRunner::NextRu
   return FromSolarMoment(task_->NextRun());
 }
 
-void ScheduledTaskRunner::UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                                     std::int32_t schType, const std::string& progPath, const std::string& progParam,
-                                     const RepeatRule& repeat) {
-  task_->UpdateTask(MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat));
+void ScheduledTaskRunner::UpdateTask(const Task& task) { task_->UpdateTask(task); }
+
+std::unique_ptr<TaskRunner> ScheduledTaskFactory::CreateTask(const Task& task) {
+  return std::make_unique<ScheduledTaskRunner>(scheduler_.CreateTask(task, true));
 }
 
-std::unique_ptr<TaskRunner> ScheduledTaskFactory::CreateTask(std::int32_t taskId, const std::string& dueDate,
-                                                             const std::string& dueTime, std::int32_t taskType,
-                                                             std::int32_t schType, const std::string& progPath,
-                                                             const std::string& progParam,
-                                                             const RepeatRule& repeat) {
-  return std::make_unique<ScheduledTaskRunner>(
-      scheduler_.CreateTask(taskId, MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat), true));
-}
-
-std::string ScheduledTaskFactory::Describe(const std::string& dueDate, const std::string& dueTime,
-                                           std::int32_t taskType, std::int32_t schType, const std::string& progPath,
-                                           const std::string& progParam, const RepeatRule& repeat) const {
-  const TaskRule rule = MakeRule(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
-  return DescribeTask(
-      TaskDescriptionInput{rule.taskType, rule.schType, rule.dueDate, rule.dueTime, rule.progPath, rule.repeat},
-      scheduler_.Permissions(rule.taskType));
+std::string ScheduledTaskFactory::Describe(const Task& task) const {
+  return DescribeTask(task, scheduler_.Permissions(task.action));
 }
 
 bool DeleteTaskRow(DataModule& module, const ScheduledTask& task) {
   const TaskRunner* ended = nullptr;
   for (const auto& runner : module.TaskList()) {
     const auto* scheduled = dynamic_cast<const ScheduledTaskRunner*>(runner.get());
-    if (scheduled != nullptr && scheduled->Task().get() == &task) ended = runner.get();
+    if (scheduled != nullptr && scheduled->Scheduled().get() == &task) ended = runner.get();
   }
   if (ended == nullptr) return true;
   // Saved again since it ended, the row has a runner of its own now and stays.

@@ -18,18 +18,17 @@ class ScheduledTaskRunner final : public TaskRunner {
   ScheduledTaskRunner(const ScheduledTaskRunner&) = delete;
   ScheduledTaskRunner& operator=(const ScheduledTaskRunner&) = delete;
 
-  void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType, std::int32_t schType,
-                  const std::string& progPath, const std::string& progParam, const RepeatRule& repeat) override;
+  void UpdateTask(const Task& task) override;
   void Pause() override { task_->Pause(); }
   void Resume() override { task_->Resume(); }
   void Terminate() override { task_->Terminate(); }
   bool Terminated() const override { return task_->Ended(); }
   std::int32_t TaskID() const override { return task_->TaskID(); }
-  std::int32_t TaskType() const override { return task_->TaskType(); }
+  Action TaskAction() const override { return task_->TaskAction(); }
   std::string GetDescription() const override { return task_->GetDescription(); }
   std::optional<std::chrono::system_clock::time_point> NextRun() const override;
 
-  const std::shared_ptr<ScheduledTask>& Task() const { return task_; }
+  const std::shared_ptr<ScheduledTask>& Scheduled() const { return task_; }
 
  private:
   std::shared_ptr<ScheduledTask> task_;
@@ -38,12 +37,8 @@ class ScheduledTaskRunner final : public TaskRunner {
 class ScheduledTaskFactory final : public TaskRunnerFactory {
  public:
   explicit ScheduledTaskFactory(Scheduler& scheduler) : scheduler_(scheduler) {}
-  std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
-                                         std::int32_t taskType, std::int32_t schType, const std::string& progPath,
-                                         const std::string& progParam, const RepeatRule& repeat) override;
-  std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                       std::int32_t schType, const std::string& progPath, const std::string& progParam,
-                       const RepeatRule& repeat) const override;
+  std::unique_ptr<TaskRunner> CreateTask(const Task& task) override;
+  std::string Describe(const Task& task) const override;
   void WarningLeadChanged() override { scheduler_.Reschedule(); }
 
  private:

@@ -22,29 +22,26 @@ bool SameRepeat(RepeatRule a, RepeatRule b) {
 }
 }  // namespace
 
-bool TaskTypeWarns(std::uint8_t taskType) {
-  return (taskType >= ttRestart && taskType <= ttMonitorOff) || taskType == ttModemReboot;
-}
-
-ScheduledTask::ScheduledTask(Scheduler& scheduler, std::int32_t taskId, TaskRule rule, bool paused)
-    : scheduler_(scheduler), taskID_(taskId), rule_(std::move(rule)), paused_(paused) {
+ScheduledTask::ScheduledTask(Scheduler& scheduler, Task task, bool paused)
+    : scheduler_(scheduler), taskID_(task.id), task_(std::move(task)), paused_(paused) {
   const std::lock_guard lock(mutex_);
   SetNextRunLocked(scheduler_.GetClock().Now());
 }
 
-void ScheduledTask::UpdateTask(TaskRule rule) {
+void ScheduledTask::UpdateTask(Task task) {
   bool ended = false;
   bool mayWake = false;
   {
     const std::lock_guard lock(mutex_);
     if (ended_) return;
-    mayWake = rule_.taskType == ttPowerOn || rule.taskType == ttPowerOn;
+    mayWake = task_.action == Action::PowerOn || task.action == Action::PowerOn;
     // A run counted here may not have reached the row yet: an edit that keeps the rule keeps
     // the count.
-    if (SameRepeat(rule.repeat, rule_.repeat)) {
-      rule.repeat.runCount = std::max(rule.repeat.runCount, rule_.repeat.runCount);
+    if (SameRepeat(task.rule, task_.rule)) {
+      task.rule.runCount = std::max(task.rule.runCount, task_.rule.runCount);
     }
-    rule_ = std::move(rule);
+    task.id = taskID_;
+    task_ = std::move(task);
     const bool onScreen = waiting_ && warned_;
     const time_point now = scheduler_.GetClock().Now();
     ended = SetNextRunLocked(now);
@@ -59,13 +56,10 @@ void ScheduledTask::UpdateTask(TaskRule rule) {
   scheduler_.TaskChanged(mayWake);
 }
 
-std::string ScheduledTask::GetDescription() const { return GetDescription(scheduler_.Permissions(TaskType())); }
+std::string ScheduledTask::GetDescription() const { return GetDescription(scheduler_.Permissions(TaskAction())); }
 
 std::string ScheduledTask::GetDescription(const PowerPermissions& permissions) const {
-  const TaskRule rule = Rule();
-  return DescribeTask(
-      TaskDescriptionInput{rule.taskType, rule.schType, rule.dueDate, rule.dueTime, rule.progPath, rule.repeat},
-      permissions);
+  return DescribeTask(Snapshot(), permissions);
 }
 
 void ScheduledTask::SetNextRun() {
@@ -85,7 +79,7 @@ void ScheduledTask::Postpone(time_point moment) {
   {
     const std::lock_guard lock(mutex_);
     if (ended_) return;
-    rule_.repeat.postponedTo = std::chrono::floor<std::chrono::seconds>(moment).time_since_epoch().count();
+    task_.rule.postponedTo = std::chrono::floor<std::chrono::seconds>(moment).time_since_epoch().count();
     ended = SetNextRunLocked(scheduler_.GetClock().Now());
   }
   if (ended) scheduler_.Ended(shared_from_this());
@@ -101,10 +95,10 @@ ScheduledTask::time_point ScheduledTask::PostponedMoment(std::chrono::minutes de
 }
 
 std::optional<ScheduledTask::time_point> ScheduledTask::PostponedMomentLocked() const {
-  if (!rule_.repeat.postponedTo) return std::nullopt;
+  if (!task_.rule.postponedTo) return std::nullopt;
   // An occurrence begins with its minute, as the warning's minute and the task list count:
   // a moment within one is the next.
-  return std::chrono::ceil<std::chrono::minutes>(time_point{std::chrono::seconds(*rule_.repeat.postponedTo)});
+  return std::chrono::ceil<std::chrono::minutes>(time_point{std::chrono::seconds(*task_.rule.postponedTo)});
 }
 
 bool ScheduledTask::PostponedRunLocked(time_point from) {
@@ -114,7 +108,7 @@ bool ScheduledTask::PostponedRunLocked(time_point from) {
   if (moment <= from) {
     // Run already, or gone by while the program or the machine was not running: a missed run
     // like any other, and the rule takes over again.
-    rule_.repeat.postponedTo.reset();
+    task_.rule.postponedTo.reset();
     postponeDropped_ = true;
     return false;
   }
@@ -126,8 +120,8 @@ bool ScheduledTask::PostponedRunLocked(time_point from) {
 }
 
 bool ScheduledTask::SetNextRunLocked(time_point now) {
-  runTime_ = rule_.dueTime;
-  runDate_ = rule_.dueDate;
+  runTime_ = task_.dueTime;
+  runDate_ = task_.dueDate;
   runMoment_.reset();
   warned_ = false;
   noOccurrence_ = false;
@@ -135,14 +129,14 @@ bool ScheduledTask::SetNextRunLocked(time_point now) {
   const time_point from = performed_ ? std::max(now, *performed_) : now;
   if (PostponedRunLocked(from)) return false;
   const NextOccurrence next =
-      NextRunDate(rule_.dueDate, rule_.dueTime, rule_.schType, rule_.repeat, scheduler_.HolidayCalendar(), from);
+      NextRunDate(task_.dueDate, task_.dueTime, task_.repeat, task_.rule, scheduler_.HolidayCalendar(), from);
   if (next.ended) {
     ended_ = true;
     endReached_ = true;
     return true;
   }
   if (!next.date) {
-    if (rule_.schType == stOnce) {
+    if (task_.repeat == Repeat::Once) {
       ended_ = true;
       missed_ = true;  // unless the caller has just acted
       return true;
@@ -157,11 +151,11 @@ bool ScheduledTask::SetNextRunLocked(time_point now) {
 }
 
 std::string ScheduledTask::PeekNextRunDate() const {
-  const TaskRule rule = Rule();
-  if (rule.schType == stOnce) return rule.dueDate;
-  const NextOccurrence next = NextRunDate(rule.dueDate, rule.dueTime, rule.schType, rule.repeat,
+  const Task task = Snapshot();
+  if (task.repeat == Repeat::Once) return task.dueDate;
+  const NextOccurrence next = NextRunDate(task.dueDate, task.dueTime, task.repeat, task.rule,
                                           scheduler_.HolidayCalendar(), scheduler_.GetClock().Now());
-  return next.date ? *next.date : rule.dueDate;
+  return next.date ? *next.date : task.dueDate;
 }
 
 std::optional<std::int64_t> ScheduledTask::SecondsToRun() const {
@@ -210,9 +204,9 @@ void ScheduledTask::Terminate() {
   scheduler_.TaskChanged(WakesTheMachine());
 }
 
-std::uint8_t ScheduledTask::TaskType() const {
+Action ScheduledTask::TaskAction() const {
   const std::lock_guard lock(mutex_);
-  return rule_.taskType;
+  return task_.action;
 }
 
 bool ScheduledTask::Paused() const {
@@ -237,7 +231,7 @@ bool ScheduledTask::EndReached() const {
 
 std::int32_t ScheduledTask::RunCount() const {
   const std::lock_guard lock(mutex_);
-  return rule_.repeat.runCount;
+  return task_.rule.runCount;
 }
 
 SolarMoment ScheduledTask::NextRun() const {
@@ -247,18 +241,18 @@ SolarMoment ScheduledTask::NextRun() const {
 
 bool ScheduledTask::WakesTheMachine() const {
   const std::lock_guard lock(mutex_);
-  return rule_.taskType == ttPowerOn;
+  return task_.action == Action::PowerOn;
 }
 
 std::optional<ScheduledTask::time_point> ScheduledTask::PendingWake() const {
   const std::lock_guard lock(mutex_);
-  if (rule_.taskType != ttPowerOn || paused_ || ended_) return std::nullopt;
+  if (task_.action != Action::PowerOn || paused_ || ended_) return std::nullopt;
   return runMoment_;
 }
 
-TaskRule ScheduledTask::Rule() const {
+Task ScheduledTask::Snapshot() const {
   const std::lock_guard lock(mutex_);
-  return rule_;
+  return task_;
 }
 
 bool ScheduledTask::TakePostponeDropped() {
@@ -267,12 +261,12 @@ bool ScheduledTask::TakePostponeDropped() {
 }
 
 ActionResult ScheduledTask::PerformAction() {
-  const TaskRule rule = Rule();
+  const Task task = Snapshot();
   const SchedulerServices& services = scheduler_.Services();
-  switch (rule.taskType) {
-    case ttPowerOn:
+  switch (task.action) {
+    case Action::PowerOn:
       return true;  // the wake timer has done the work
-    case ttModemReboot:
+    case Action::ModemReboot:
       // A modem that is still starting up refuses the first tries. The program's end stops them.
       for (int attempt = 0; attempt < kModemAttempts; ++attempt) {
         const std::stop_token stop = scheduler_.StopToken();
@@ -281,8 +275,8 @@ ActionResult ScheduledTask::PerformAction() {
       }
       return {false, texts::kModemNoAnswer};
     default:
-      if (rule.taskType < ttRestart || rule.taskType > ttRunProgram || !services.systemAction) return false;
-      return services.systemAction(rule);
+      if (task.action < Action::Restart || task.action > Action::RunProgram || !services.systemAction) return false;
+      return services.systemAction(task);
   }
 }
 
@@ -316,7 +310,7 @@ ScheduledTask::Step ScheduledTask::Pass(time_point now, int warningLeadSeconds, 
     // A postponed run is no occurrence of the rule: gone by unseen, it is missed (a one-time
     // task's when it ends), and the rule holds again.
     if (PostponedMomentLocked() == runMoment_) {
-      if (rule_.schType != stOnce) missed = runMoment_;
+      if (task_.repeat != Repeat::Once) missed = runMoment_;
       return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
     }
     const Step step =
@@ -326,7 +320,7 @@ ScheduledTask::Step ScheduledTask::Pass(time_point now, int warningLeadSeconds, 
   }
   const Step idle = moved ? Step::Moved : Step::None;
   const time_point occurrence = *runMoment_;
-  const bool warns = TaskTypeWarns(rule_.taskType) && (warningLeadSeconds > 0 || catchUpLead_);
+  const bool warns = ActionWarns(task_.action) && (warningLeadSeconds > 0 || catchUpLead_);
   if (warns && !warned_) {
     // A warned action never comes before its warning was on screen.
     if (!catchUpLead_ && !WarningDue(occurrence, now, warningLeadSeconds)) return idle;
@@ -352,36 +346,36 @@ ScheduledTask::Step ScheduledTask::LookBack(time_point now, std::optional<time_p
   std::optional<time_point> after = lastRecorded;
   // Without an entry nothing tells whether the program ran at an earlier occurrence: only those
   // it would catch up count. An occurrence exactly as late as the rule allows is still caught up.
-  if (!after && rule_.repeat.catchUpMinutes > 0) after = now - minutes(rule_.repeat.catchUpMinutes) - seconds(1);
+  if (!after && task_.rule.catchUpMinutes > 0) after = now - minutes(task_.rule.catchUpMinutes) - seconds(1);
   if (!after) return Step::None;
   // Nothing before the rule was saved, or the task made active, was this task's to miss.
-  if (rule_.repeat.ruleSince) after = std::max(*after, time_point{seconds(*rule_.repeat.ruleSince)});
+  if (task_.rule.ruleSince) after = std::max(*after, time_point{seconds(*task_.rule.ruleSince)});
   // A run put off to a moment still ahead is what comes next; what it was put off from is done.
   if (const std::optional<time_point> postponed = PostponedMomentLocked(); postponed && runMoment_ == postponed) {
     return Step::None;
   }
   const Passed passed = PassedOccurrences(*after, now);
-  if (!passed.latest && rule_.schType != stOnce) return Step::None;
+  if (!passed.latest && task_.repeat != Repeat::Once) return Step::None;
   return Overdue(passed, now, true, warningLeadSeconds, missed);
 }
 
 ScheduledTask::Step ScheduledTask::Overdue(const Passed& passed, time_point now, bool seenLate, int warningLeadSeconds,
                                            std::optional<time_point>& missed) {
   using std::chrono::minutes;
-  const bool once = rule_.schType == stOnce;
+  const bool once = task_.repeat == Repeat::Once;
   if (!passed.latest) return SetNextRunLocked(now) ? Step::Ended : Step::Moved;
   const time_point latest = *passed.latest;
   if (!seenLate && now < latest + minutes(1)) {
     if (passed.before && !once) missed = passed.before;
     runDate_ = ToSolarMoment(latest).date;
-    runTime_ = rule_.dueTime;
+    runTime_ = task_.dueTime;
     runMoment_ = latest;
     warned_ = false;
     return Step::None;
   }
-  const int catchUp = rule_.repeat.catchUpMinutes;
+  const int catchUp = task_.rule.catchUpMinutes;
   // Waking the computer is over once it is awake.
-  if (catchUp > 0 && rule_.taskType != ttPowerOn && now - latest <= minutes(catchUp)) {
+  if (catchUp > 0 && task_.action != Action::PowerOn && now - latest <= minutes(catchUp)) {
     CatchUp(now, warningLeadSeconds);
     return Step::None;
   }
@@ -394,9 +388,9 @@ std::optional<ScheduledTask::time_point> ScheduledTask::LastOccurrenceIn(time_po
   std::optional<time_point> latest;
   for (int step = 0; step < kMostPassed; ++step) {
     const NextOccurrence next =
-        NextRunDate(rule_.dueDate, rule_.dueTime, rule_.schType, rule_.repeat, scheduler_.HolidayCalendar(), after);
+        NextRunDate(task_.dueDate, task_.dueTime, task_.repeat, task_.rule, scheduler_.HolidayCalendar(), after);
     if (!next.date) break;
-    const std::optional<time_point> moment = FromSolarMoment({*next.date, rule_.dueTime});
+    const std::optional<time_point> moment = FromSolarMoment({*next.date, task_.dueTime});
     if (!moment || *moment > now || *moment <= after) break;
     latest = moment;
     after = *moment;
@@ -430,9 +424,7 @@ void ScheduledTask::CatchUp(time_point now, int warningLeadSeconds) {
   // Nobody saw this run coming while the computer slept or the program was closed: a type that
   // warns always warns first, with time to answer, even where warnings are off, so no computer
   // shuts down the moment it is back.
-  const int lead = !TaskTypeWarns(rule_.taskType) ? 0
-                   : warningLeadSeconds > 0       ? warningLeadSeconds
-                                                  : kCatchUpLeadSeconds;
+  const int lead = !ActionWarns(task_.action) ? 0 : warningLeadSeconds > 0 ? warningLeadSeconds : kCatchUpLeadSeconds;
   const time_point at = std::chrono::floor<seconds>(now) + seconds(lead);
   const SolarMoment solar = ToSolarMoment(at);
   runDate_ = solar.date;
@@ -445,8 +437,8 @@ void ScheduledTask::CatchUp(time_point now, int warningLeadSeconds) {
 void ScheduledTask::AtStart() {
   const std::lock_guard lock(mutex_);
   fresh_ = true;
-  if (!missed_ || rule_.schType != stOnce) return;
-  const std::optional<time_point> due = FromSolarMoment({rule_.dueDate, rule_.dueTime});
+  if (!missed_ || task_.repeat != Repeat::Once) return;
+  const std::optional<time_point> due = FromSolarMoment({task_.dueDate, task_.dueTime});
   if (!due) return;
   // Its first pass decides, once the data module has resumed it or not: active, it is caught up
   // or missed; inactive (cancelled from its warning, say), the user held it back and it stays
@@ -464,14 +456,14 @@ bool ScheduledTask::ActionDone(bool failed) {
   // clock be set back before it.
   performed_ = acting_;
   // Whatever its result, the action ran: the run counts towards the rule's end.
-  if (rule_.repeat.runCount < std::numeric_limits<std::int32_t>::max()) ++rule_.repeat.runCount;
+  if (task_.rule.runCount < std::numeric_limits<std::int32_t>::max()) ++task_.rule.runCount;
   // A postponement is for one run, this one, whatever its result.
-  if (rule_.repeat.postponedTo) {
-    rule_.repeat.postponedTo.reset();
+  if (task_.rule.postponedTo) {
+    task_.rule.postponedTo.reset();
     postponeDropped_ = true;
   }
   if (ended_) return false;
-  if (failed && rule_.schType == stOnce) {
+  if (failed && task_.repeat == Repeat::Once) {
     // The row of a one-time task stays after a failure; the user sees it and decides.
     noOccurrence_ = true;
     return false;
@@ -517,7 +509,7 @@ std::optional<ScheduledTask::time_point> ScheduledTask::NextEvent(time_point now
   const auto consider = [&](time_point moment) {
     if (moment > now && (!next || moment < *next)) next = moment;
   };
-  if (!warned_ && TaskTypeWarns(rule_.taskType) && (warningLeadSeconds > 0 || catchUpLead_)) {
+  if (!warned_ && ActionWarns(task_.action) && (warningLeadSeconds > 0 || catchUpLead_)) {
     // Due, yet the window was showing another task's warning: tried again each second until
     // it is shown.
     if (catchUpLead_ || WarningDue(occurrence, now, warningLeadSeconds)) {

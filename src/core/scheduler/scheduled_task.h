@@ -11,37 +11,13 @@
 #include <string>
 #include <utility>
 
-#include "core/task/occurrence.h"
 #include "core/scheduler/task_description.h"
 #include "core/store/task_runner_interface.h"
 #include "core/system/action_result.h"
+#include "core/task/occurrence.h"
+#include "core/task/task.h"
 
 namespace zorvat {
-
-// Every type warns before it acts, except waking the computer and running a program.
-bool TaskTypeWarns(std::uint8_t taskType);
-
-struct TaskRule {
-  TaskRule() = default;
-  // A rule of the four original repeat codes needs no `repeat`: its defaults keep their meaning.
-  TaskRule(std::string dueDate_, std::string dueTime_, std::uint8_t taskType_, std::uint8_t schType_,
-           std::string progPath_, std::string progParam_, RepeatRule repeat_ = {})
-      : dueDate(std::move(dueDate_)),
-        dueTime(std::move(dueTime_)),
-        taskType(taskType_),
-        schType(schType_),
-        progPath(std::move(progPath_)),
-        progParam(std::move(progParam_)),
-        repeat(std::move(repeat_)) {}
-
-  std::string dueDate;  // solar date string
-  std::string dueTime;  // clock string
-  std::uint8_t taskType = 0;
-  std::uint8_t schType = 0;
-  std::string progPath;
-  std::string progParam;
-  RepeatRule repeat;  // with repeat.runCount the runs performed so far
-};
 
 class Scheduler;
 
@@ -50,11 +26,12 @@ class ScheduledTask : public std::enable_shared_from_this<ScheduledTask> {
   using time_point = std::chrono::system_clock::time_point;
 
   // Computes the first occurrence at once; created by the scheduler, which runs its passes.
-  ScheduledTask(Scheduler& scheduler, std::int32_t taskId, TaskRule rule, bool paused);
+  ScheduledTask(Scheduler& scheduler, Task task, bool paused);
   ScheduledTask(const ScheduledTask&) = delete;
   ScheduledTask& operator=(const ScheduledTask&) = delete;
 
-  void UpdateTask(TaskRule rule);
+  // The task as edited; its number stays the runner's.
+  void UpdateTask(Task task);
   std::string GetDescription() const;
   // The description with permissions already known, so nothing asks the system.
   std::string GetDescription(const PowerPermissions& permissions) const;
@@ -67,7 +44,7 @@ class ScheduledTask : public std::enable_shared_from_this<ScheduledTask> {
   // occurrence names no moment.
   std::optional<std::int64_t> SecondsToRun() const;
   // The occurrence at hand comes at `moment` instead: the task warns and acts once then, and
-  // follows its rule after that. The rule keeps it (repeat.postponedTo), so NextRun() and the
+  // follows its rule after that. The rule keeps it (rule.postponedTo), so NextRun() and the
   // wake timer show it; a one-time task ends after it. A moment within a minute means the start
   // of the next. Nothing for a moment already gone.
   void Postpone(time_point moment);
@@ -81,7 +58,7 @@ class ScheduledTask : public std::enable_shared_from_this<ScheduledTask> {
   void Terminate();
 
   std::int32_t TaskID() const { return taskID_; }
-  std::uint8_t TaskType() const;
+  Action TaskAction() const;
   bool Paused() const;
   bool Ended() const;
   // A one-time task that ended without acting: its moment passed while the program was
@@ -121,7 +98,7 @@ class ScheduledTask : public std::enable_shared_from_this<ScheduledTask> {
   // and the window's closing wake the scheduler.
   void WarningTaken(bool shown);
   void WarningClosed();
-  TaskRule Rule() const;
+  Task Snapshot() const;
   // Whether the runner has let its postponed moment go (run it, or seen it pass) since the
   // last call: the row's PostponedTo is then out of date.
   bool TakePostponeDropped();
@@ -163,7 +140,7 @@ class ScheduledTask : public std::enable_shared_from_this<ScheduledTask> {
   Scheduler& scheduler_;
   const std::int32_t taskID_;
   mutable std::mutex mutex_;
-  TaskRule rule_;
+  Task task_;
   std::string runDate_;
   std::string runTime_;
   std::optional<time_point> runMoment_;  // runDate_ runTime_ as a moment

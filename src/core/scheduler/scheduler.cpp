@@ -14,8 +14,8 @@ Scheduler::Scheduler(const Clock& clock, MainThread& mainThread, const std::atom
 
 Scheduler::~Scheduler() { Stop(); }
 
-std::shared_ptr<ScheduledTask> Scheduler::CreateTask(std::int32_t taskId, TaskRule rule, bool paused) {
-  auto task = std::make_shared<ScheduledTask>(*this, taskId, std::move(rule), paused);
+std::shared_ptr<ScheduledTask> Scheduler::CreateTask(Task values, bool paused) {
+  auto task = std::make_shared<ScheduledTask>(*this, std::move(values), paused);
   PostponeDropped(task);
   bool atStart = false;
   {
@@ -173,7 +173,7 @@ void Scheduler::Pass(time_point now, bool zoneChanged) {
         break;
     }
     PostponeDropped(task);
-    wakeChanged = wakeChanged || task->TaskType() == ttPowerOn;
+    wakeChanged = wakeChanged || task->TaskAction() == Action::PowerOn;
   }
   if (!warnings.empty()) Warn(std::move(warnings));
   if (wakeChanged) WakeChanged();
@@ -239,15 +239,15 @@ void Scheduler::Act(const std::shared_ptr<ScheduledTask>& task) {
         if (alive->load() && services_.actionFailed) services_.actionFailed(task);
       });
     }
-    if (task->TaskType() == ttPowerOn) WakeChanged();
+    if (task->TaskAction() == Action::PowerOn) WakeChanged();
     Reschedule();
   });
 }
 
 void Scheduler::Ended(const std::shared_ptr<ScheduledTask>& task) {
   if (task->Missed()) {
-    const TaskRule rule = task->Rule();
-    Record(task, HistoryResult::Missed, {}, FromSolarMoment({rule.dueDate, rule.dueTime}));
+    const Task values = task->Snapshot();
+    Record(task, HistoryResult::Missed, {}, FromSolarMoment({values.dueDate, values.dueTime}));
   }
   mainThread_.Post([this, alive = alive_, task] {
     // At exit the runners stop and every row stays.
@@ -260,7 +260,7 @@ void Scheduler::Record(const std::shared_ptr<ScheduledTask>& task, HistoryResult
   if (!services_.record) return;
   HistoryEntry entry;
   entry.taskId = task->TaskID();
-  entry.taskType = task->TaskType();
+  entry.taskType = CodeOf(task->TaskAction());
   entry.result = result;
   entry.reason = std::move(reason);
   entry.moment = moment;
@@ -320,7 +320,7 @@ void Scheduler::BeforeSleep() {
   {
     const std::lock_guard lock(tasksMutex_);
     for (const auto& task : tasks_) {
-      if (task->TaskType() == ttPowerOn) powerOn.push_back(task);
+      if (task->TaskAction() == Action::PowerOn) powerOn.push_back(task);
     }
   }
   for (const auto& task : powerOn) task->SetNextRun();
@@ -365,12 +365,13 @@ void Scheduler::WakeChanged(std::optional<time_point> added) {
   });
 }
 
-PowerPermissions Scheduler::Permissions(std::uint8_t taskType) const {
+PowerPermissions Scheduler::Permissions(Action action) const {
   const auto ask = [](const std::function<bool()>& query) { return !query || query(); };
   PowerPermissions permissions;
-  if (taskType == ttRestart || taskType == ttShutdown) permissions.shutdown = ask(services_.permissions.shutdown);
-  if (taskType == ttStandby) permissions.suspend = ask(services_.permissions.suspend);
-  if (taskType == ttHibernate) permissions.hibernate = ask(services_.permissions.hibernate);
+  if (action == Action::Restart || action == Action::Shutdown)
+    permissions.shutdown = ask(services_.permissions.shutdown);
+  if (action == Action::Standby) permissions.suspend = ask(services_.permissions.suspend);
+  if (action == Action::Hibernate) permissions.hibernate = ask(services_.permissions.hibernate);
   return permissions;
 }
 

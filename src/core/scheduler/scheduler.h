@@ -46,7 +46,7 @@ struct SchedulerServices {
   // The actions, on a worker thread; true when they took place. `systemAction` performs the
   // power, session and program actions (types 2 to 9) and says why one did not take place,
   // `rebootModem` one try at the modem, which gives up at once when the scheduler stops.
-  std::function<ActionResult(const TaskRule& rule)> systemAction;
+  std::function<ActionResult(const Task& task)> systemAction;
   std::function<bool(std::stop_token stop)> rebootModem;
   // Arms the wake timer for a moment, or clears it (nullopt). Returns why the system would not
   // arm it, empty when it did.
@@ -92,7 +92,7 @@ class Scheduler {
   Scheduler& operator=(const Scheduler&) = delete;
 
   // UI thread. A paused runner does nothing until it is resumed.
-  std::shared_ptr<ScheduledTask> CreateTask(std::int32_t taskId, TaskRule rule, bool paused);
+  std::shared_ptr<ScheduledTask> CreateTask(Task task, bool paused);
   void SetWarning(TaskWarning* warning);
   // UI thread, before the first pass: the moment of each task's latest entry in the history.
   // What a task's first pass finds missed since then is recorded, and caught up when its rule
@@ -127,7 +127,7 @@ class Scheduler {
   std::stop_token StopToken() const { return actionsStop_.get_token(); }
   int WarningLeadSeconds() const { return warningLeadSeconds_.load(std::memory_order_relaxed); }
   // What a description of an action of `taskType` needs to know; the rest stays permitted.
-  PowerPermissions Permissions(std::uint8_t taskType) const;
+  PowerPermissions Permissions(Action action) const;
   const SchedulerServices& Services() const { return services_; }
   const Holidays& HolidayCalendar() const;
 

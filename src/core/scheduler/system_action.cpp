@@ -6,25 +6,25 @@
 
 namespace zorvat {
 
-ActionResult PerformSystemAction(const TaskRule& rule) {
-  switch (rule.taskType) {
-    case ttRestart:
+ActionResult PerformSystemAction(const Task& task) {
+  switch (task.action) {
+    case Action::Restart:
       return PerformPowerAction(PowerAction::Reboot);
-    case ttShutdown:
+    case Action::Shutdown:
       return PerformPowerAction(PowerAction::PowerOff);
-    case ttLock:
+    case Action::Lock:
       return PerformPowerAction(PowerAction::LockSession);
-    case ttStandby:
+    case Action::Standby:
       return PerformPowerAction(PowerAction::Suspend);
-    case ttHibernate:
+    case Action::Hibernate:
       return PerformPowerAction(PowerAction::Hibernate);
-    case ttLogOff:
+    case Action::LogOff:
       return PerformPowerAction(PowerAction::TerminateSession);
-    case ttMonitorOff:
+    case Action::MonitorOff:
       return MonitorOff() ? ActionResult(true) : ActionResult(false, texts::kNoDisplayPower);
-    case ttRunProgram:
-      return RunProgram(rule.progPath, rule.progParam) ? ActionResult(true)
-                                                       : ActionResult(false, texts::kProgramNotStarted + rule.progPath);
+    case Action::RunProgram:
+      return RunProgram(task.program, task.arguments) ? ActionResult(true)
+                                                      : ActionResult(false, texts::kProgramNotStarted + task.program);
     default:
       return false;
   }

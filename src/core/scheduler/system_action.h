@@ -5,9 +5,9 @@
 
 namespace zorvat {
 
-// The power, session and program actions of a task (types 2 to 9) through the system actions,
-// with the system's reason when one did not take place. Waking (1) and the modem (10) are the
+// The power, session and program actions of a task (Restart to RunProgram) through the system actions,
+// with the system's reason when one did not take place. Waking and the modem are the
 // runner's own. Shut down, restart and log off raise Error when the system refuses the caller.
-ActionResult PerformSystemAction(const TaskRule& rule);
+ActionResult PerformSystemAction(const Task& task);
 
 }  // namespace zorvat

@@ -71,12 +71,11 @@ constexpr std::string_view kNoShutdown = "شما مجوز خاموش کردن س
 constexpr std::string_view kNoStandby = "شما مجوز استند باي کردن سيستم را نداريد";
 constexpr std::string_view kNoHibernate = "شما مجوز هايبرنيت کردن سيستم را نداريد";
 
-constexpr std::uint8_t kRunProgram = 9;
-
-std::string ActionPhrase(const TaskDescriptionInput& task) {
-  if (task.taskType < 1 || task.taskType >= kActionPhrases.size()) return {};
-  std::string phrase(kActionPhrases[task.taskType]);
-  if (task.taskType == kRunProgram) phrase += "\"" + task.progPath + "\" ";
+std::string ActionPhrase(const Task& task) {
+  const std::int32_t code = CodeOf(task.action);
+  if (code < 1 || static_cast<std::size_t>(code) >= kActionPhrases.size()) return {};
+  std::string phrase(kActionPhrases[static_cast<std::size_t>(code)]);
+  if (task.action == Action::RunProgram) phrase += "\"" + task.program + "\" ";
   return phrase;
 }
 
@@ -107,10 +106,10 @@ std::string EveryMonths(std::int32_t every) {
   return every > 1 ? std::string(kEvery) + std::to_string(every) + std::string(kMonthsAfter) : std::string(kMonthlyAfter);
 }
 
-std::string YearlyPhrase(const TaskDescriptionInput& task) {
+std::string YearlyPhrase(const Task& task) {
   const int month = Digits(task.dueDate, 5), day = Digits(task.dueDate, 8);
   const std::string_view name = month >= 1 && month <= 12 ? SolarMonthNames[static_cast<std::size_t>(month)] : "";
-  const std::int32_t every = task.repeat.every;
+  const std::int32_t every = task.rule.every;
   std::string phrase = std::string(kDayOf) + Last(task.dueDate, 2) + " " + std::string(name) +
                        (every > 1 ? std::string(kEvery) + std::to_string(every) + std::string(kYearsAfter)
                                   : std::string(kYearlyAfter));
@@ -119,28 +118,28 @@ std::string YearlyPhrase(const TaskDescriptionInput& task) {
   return phrase;
 }
 
-std::string RulePhrase(const TaskDescriptionInput& task) {
-  const RepeatRule& repeat = task.repeat;
+std::string RulePhrase(const Task& task) {
+  const RepeatRule& repeat = task.rule;
   const std::string every = std::to_string(repeat.every);
-  switch (task.schType) {
-    case 1:
+  switch (task.repeat) {
+    case Repeat::Once:
       return std::string(kOnDate) + task.dueDate;
-    case 2:
+    case Repeat::Daily:
       return repeat.every > 1 ? std::string(kEvery) + every + std::string(kDaysAfter) : std::string(kDaily);
-    case 3: {
+    case Repeat::Monthly: {
       std::string phrase = std::string(kDayOf) + Last(task.dueDate, 2) + EveryMonths(repeat.every);
       if (Digits(task.dueDate, 8) >= 30) phrase += kShorterMonths;
       return phrase;
     }
-    case 4:
+    case Repeat::Yearly:
       return YearlyPhrase(task);
-    case stWeekly:
+    case Repeat::Weekly:
       return repeat.every > 1 ? std::string(kEvery) + every + std::string(kWeeksAfter) + WeekdayList(repeat.weekDays) + " "
                               : std::string(kEvery) + WeekdayList(repeat.weekDays) + " ";
-    case stMonthLastDay:
+    case Repeat::MonthLastDay:
       return std::string(kLastDay) + (repeat.every > 1 ? std::string(kEvery) + every + std::string(kMonthsAfter)
                                                        : std::string(kEveryMonth));
-    case stMonthNthWeekday: {
+    case Repeat::MonthNthWeekday: {
       const bool known = repeat.nthWeek >= 1 && repeat.nthWeek <= kLastNthWeek && repeat.nthWeekday >= wdSaturday &&
                          repeat.nthWeekday <= wdFriday;
       if (!known) return {};
@@ -154,21 +153,21 @@ std::string RulePhrase(const TaskDescriptionInput& task) {
 }
 
 // Which days a repeating rule leaves out, and where its occurrence goes then.
-std::string ExclusionPhrase(const TaskDescriptionInput& task) {
-  const RepeatRule& repeat = task.repeat;
+std::string ExclusionPhrase(const Task& task) {
+  const RepeatRule& repeat = task.rule;
   const bool workDays = repeat.workDays == wkSaturdayToWednesday || repeat.workDays == wkSaturdayToThursday;
   const std::string_view thursday = repeat.workDays == wkSaturdayToThursday ? kThursdayWorks : "";
-  if (task.schType == 1 || (!workDays && !repeat.skipHolidays)) return {};
+  if (task.repeat == Repeat::Once || (!workDays && !repeat.skipHolidays)) return {};
   if (!workDays) return std::string(kIfHoliday);
   return std::string(kIfNotWorkDay) + std::string(thursday) + std::string(kIsNot) +
          (repeat.skipHolidays ? std::string(kOrHoliday) : std::string()) + std::string(kNextWorkDay);
 }
 
-std::string RepeatPhrase(const TaskDescriptionInput& task) {
-  const RepeatRule& repeat = task.repeat;
+std::string RepeatPhrase(const Task& task) {
+  const RepeatRule& repeat = task.rule;
   const bool workDays = repeat.workDays == wkSaturdayToWednesday || repeat.workDays == wkSaturdayToThursday;
   // Every day but the days left out: the working days themselves.
-  if (task.schType == 2 && repeat.every <= 1 && (workDays || repeat.skipHolidays)) {
+  if (task.repeat == Repeat::Daily && repeat.every <= 1 && (workDays || repeat.skipHolidays)) {
     if (!workDays) return std::string(kDaily) + std::string(kNoHolidays);
     const std::string_view thursday = repeat.workDays == wkSaturdayToThursday ? kThursdayWorks : "";
     return std::string(kWorkDays) + std::string(thursday) + (repeat.skipHolidays ? std::string(kButHolidays) : " ");
@@ -176,26 +175,26 @@ std::string RepeatPhrase(const TaskDescriptionInput& task) {
   return RulePhrase(task) + ExclusionPhrase(task);
 }
 
-std::string EndPhrase(const TaskDescriptionInput& task) {
-  if (task.schType == 1) return {};
+std::string EndPhrase(const Task& task) {
+  if (task.repeat == Repeat::Once) return {};
   std::string phrase;
-  if (!task.repeat.endDate.empty()) phrase += std::string(kUntil) + task.repeat.endDate;
-  if (task.repeat.endTimes > 0) {
-    phrase += std::string(kTimes) + std::to_string(task.repeat.endTimes) + std::string(kTimesAfter);
+  if (!task.rule.endDate.empty()) phrase += std::string(kUntil) + task.rule.endDate;
+  if (task.rule.endTimes > 0) {
+    phrase += std::string(kTimes) + std::to_string(task.rule.endTimes) + std::string(kTimesAfter);
   }
   return phrase;
 }
 
 // The text that replaces the description when the session may not perform the action.
-std::string_view RefusedText(const TaskDescriptionInput& task, const PowerPermissions& permissions) {
-  switch (task.taskType) {
-    case 2:
+std::string_view RefusedText(const Task& task, const PowerPermissions& permissions) {
+  switch (task.action) {
+    case Action::Restart:
       return permissions.shutdown ? "" : kNoRestart;
-    case 3:
+    case Action::Shutdown:
       return permissions.shutdown ? "" : kNoShutdown;
-    case 5:
+    case Action::Standby:
       return permissions.suspend ? "" : kNoStandby;
-    case 6:
+    case Action::Hibernate:
       return permissions.hibernate ? "" : kNoHibernate;
     default:
       return "";
@@ -204,7 +203,7 @@ std::string_view RefusedText(const TaskDescriptionInput& task, const PowerPermis
 
 }  // namespace
 
-std::string DescribeTask(const TaskDescriptionInput& task, const PowerPermissions& permissions) {
+std::string DescribeTask(const Task& task, const PowerPermissions& permissions) {
   if (const std::string_view refused = RefusedText(task, permissions); !refused.empty()) return std::string(refused);
   return ActionPhrase(task) + RepeatPhrase(task) + std::string(kAtTime) + task.dueTime + EndPhrase(task);
 }

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
-#include "core/task/repeat_rule.h"
+#include "core/task/task.h"
 
 namespace zorvat {
 
@@ -17,26 +16,6 @@ struct PowerPermissions {
   bool hibernate = true;
 };
 
-struct TaskDescriptionInput {
-  TaskDescriptionInput() = default;
-  // A task of the four original repeat codes needs no `repeat`: its defaults keep their meaning.
-  TaskDescriptionInput(std::uint8_t taskType_, std::uint8_t schType_, std::string dueDate_, std::string dueTime_,
-                       std::string progPath_, RepeatRule repeat_ = {})
-      : taskType(taskType_),
-        schType(schType_),
-        dueDate(std::move(dueDate_)),
-        dueTime(std::move(dueTime_)),
-        progPath(std::move(progPath_)),
-        repeat(std::move(repeat_)) {}
-
-  std::uint8_t taskType = 0;
-  std::uint8_t schType = 0;
-  std::string dueDate;
-  std::string dueTime;
-  std::string progPath;
-  RepeatRule repeat;
-};
-
-std::string DescribeTask(const TaskDescriptionInput& task, const PowerPermissions& permissions);
+std::string DescribeTask(const Task& task, const PowerPermissions& permissions);
 
 }  // namespace zorvat

@@ -80,23 +80,6 @@ bool IntegerIn(const Value& value, std::int64_t low, std::int64_t high) {
   }
 }
 
-}  // namespace
-
-// The values of a Tasks row that a runner is made of.
-struct TaskValues {
-  std::int32_t taskId = 0;
-  std::string dueDate;
-  std::string dueTime;
-  std::int32_t taskType = 0;
-  std::int32_t schType = 0;
-  std::string progPath;
-  std::string progParam;
-  bool active = true;
-  RepeatRule repeat;
-};
-
-namespace {
-
 // An end date left blank, or only the separators of the date's edit mask: no end date.
 std::string EndDateOf(const std::string& text) {
   if (text.find_first_not_of(" /") == std::string::npos) return {};
@@ -106,7 +89,7 @@ std::string EndDateOf(const std::string& text) {
 // `read` is FieldByName or OldValue. A missing type or repeat fails here, naming the field,
 // before any runner is touched.
 template <typename Read>
-TaskValues ReadTaskValues(Read read) {
+Task ReadTask(Read read) {
   const auto field = [&](std::string_view name) -> const Value& { return read(name); };
   const auto integer = [&](std::string_view name) {
     try {
@@ -115,20 +98,20 @@ TaskValues ReadTaskValues(Read read) {
       throw ConvertError("Tasks." + std::string(name) + ": " + e.what());
     }
   };
-  TaskValues values;
-  values.taskId = integer("TaskID");
+  Task values;
+  values.id = integer("TaskID");
   // A row written in another form ("9:05", by an older copy or by hand) runs as its fixed form;
   // one that names no date or time goes to the runner as it is.
   const std::string dueDate = field("DueDate").AsString();
   const std::string dueTime = field("DueTime").AsString();
   values.dueDate = NormalizeSolarDate(dueDate).value_or(dueDate);
   values.dueTime = NormalizeClock(dueTime).value_or(dueTime);
-  values.taskType = integer("TaskType");
-  values.schType = integer("SchType");
-  values.progPath = field("ProgPath").AsString();
-  values.progParam = field("ProgParam").AsString();
+  values.action = static_cast<Action>(integer("TaskType"));
+  values.repeat = static_cast<Repeat>(integer("SchType"));
+  values.program = field("ProgPath").AsString();
+  values.arguments = field("ProgParam").AsString();
   values.active = integer("Active") != 0;
-  RepeatRule& repeat = values.repeat;
+  RepeatRule& repeat = values.rule;
   repeat.every = integer("RepeatEvery");
   repeat.weekDays = integer("WeekDays");
   repeat.nthWeek = integer("NthWeek");
@@ -144,66 +127,68 @@ TaskValues ReadTaskValues(Read read) {
   return values;
 }
 
-TaskValues CurrentTaskValues(const Dataset& tasks) {
-  return ReadTaskValues([&](std::string_view name) -> const Value& { return tasks.FieldByName(name); });
+Task CurrentTask(const Dataset& tasks) {
+  return ReadTask([&](std::string_view name) -> const Value& { return tasks.FieldByName(name); });
 }
 
-TaskValues StoredTaskValues(const Dataset& tasks) {
-  return ReadTaskValues([&](std::string_view name) -> const Value& { return tasks.OldValue(name); });
+Task StoredTask(const Dataset& tasks) {
+  return ReadTask([&](std::string_view name) -> const Value& { return tasks.OldValue(name); });
 }
 
-// The first thing that keeps a task's repetition from running as saved, as the message the
-// post is refused with; null when there is none. The dates are in their fixed forms where
-// they are valid, so they compare byte by byte.
-const char* RepeatRuleFault(const TaskValues& values) {
-  const RepeatRule& repeat = values.repeat;
+// The first thing that keeps a task's repetition from running as saved, as the refusal the
+// post is met with; nothing when there is none. The dates are in their fixed forms where they
+// are valid, so they compare byte by byte.
+std::optional<TaskRefusedError> RepeatRuleFault(const Task& task) {
+  const RepeatRule& rule = task.rule;
   constexpr std::int32_t kEveryWeekDay = (1 << (wdFriday + 1)) - 1;
-  if (repeat.every < 1) return texts::kRepeatEveryTooSmall;
-  if (values.schType == stWeekly && (repeat.weekDays & kEveryWeekDay) == 0) return texts::kNoWeekDay;
-  if (values.schType == stMonthNthWeekday) {
-    if (repeat.nthWeek < 1 || repeat.nthWeek > kLastNthWeek) return texts::kInvalidNthWeek;
-    if (repeat.nthWeekday < wdSaturday || repeat.nthWeekday > wdFriday) return texts::kInvalidNthWeekday;
+  if (rule.every < 1) return TaskRefusedError(TaskField::Every, texts::kRepeatEveryTooSmall);
+  if (task.repeat == Repeat::Weekly && (rule.weekDays & kEveryWeekDay) == 0) {
+    return TaskRefusedError(TaskField::WeekDays, texts::kNoWeekDay);
   }
-  if (!repeat.endDate.empty()) {
-    if (!IsSolarDate(repeat.endDate)) return texts::kInvalidEndDate;
-    if (repeat.endDate < values.dueDate) return texts::kEndBeforeStart;
+  if (task.repeat == Repeat::MonthNthWeekday) {
+    if (rule.nthWeek < 1 || rule.nthWeek > kLastNthWeek)
+      return TaskRefusedError(TaskField::NthWeek, texts::kInvalidNthWeek);
+    if (rule.nthWeekday < wdSaturday || rule.nthWeekday > wdFriday) {
+      return TaskRefusedError(TaskField::NthWeekday, texts::kInvalidNthWeekday);
+    }
   }
-  if (repeat.endTimes < 0) return texts::kNegativeEndTimes;
-  if (repeat.catchUpMinutes < 0 || repeat.catchUpMinutes > kMaxCatchUpMinutes) return texts::kInvalidCatchUp;
-  return nullptr;
+  if (!rule.endDate.empty()) {
+    if (!IsSolarDate(rule.endDate)) return TaskRefusedError(TaskField::EndDate, texts::kInvalidEndDate);
+    if (rule.endDate < task.dueDate) return TaskRefusedError(TaskField::EndDate, texts::kEndBeforeStart);
+  }
+  if (rule.endTimes < 0) return TaskRefusedError(TaskField::EndTimes, texts::kNegativeEndTimes);
+  if (rule.catchUpMinutes < 0 || rule.catchUpMinutes > kMaxCatchUpMinutes) {
+    return TaskRefusedError(TaskField::CatchUp, texts::kInvalidCatchUp);
+  }
+  return std::nullopt;
 }
 
 // A program path or parameters with a control character: it would reach the program's start,
 // the description and every terminal that lists the task.
-const char* ProgramFault(const TaskValues& values) {
-  if (HasControlCharacter(values.progPath) || HasControlCharacter(values.progParam)) {
-    return texts::kControlCharacterInProgram;
-  }
-  return nullptr;
-}
+bool ProgramFault(const Task& task) { return HasControlCharacter(task.program) || HasControlCharacter(task.arguments); }
 
 // Whether the row enters a one-time moment that has already come: a new one-time task, or a
 // change of a task's moment or repeat into one. The runner's own rule decides, so what is saved
 // is what it will wait for. A stored moment left as it was is not entered anew.
-bool EntersPastOnce(const TaskValues& values, const TaskValues* stored, std::chrono::system_clock::time_point now) {
-  if (values.schType != stOnce) return false;
-  if (stored != nullptr && stored->schType == values.schType && stored->dueDate == values.dueDate &&
+bool EntersPastOnce(const Task& values, const Task* stored, std::chrono::system_clock::time_point now) {
+  if (values.repeat != Repeat::Once) return false;
+  if (stored != nullptr && stored->repeat == values.repeat && stored->dueDate == values.dueDate &&
       stored->dueTime == values.dueTime) {
     return false;
   }
-  return !NextRunDate(values.dueDate, values.dueTime, stOnce, now).has_value();
+  return !NextRunDate(values.dueDate, values.dueTime, Repeat::Once, now).has_value();
 }
 
 // Whether two versions of a row give the task the same moments: its runs counted so far count
 // towards the same end only then.
-bool SameRule(const TaskValues& a, const TaskValues& b) {
-  RepeatRule ruleA = a.repeat;
-  RepeatRule ruleB = b.repeat;
+bool SameRule(const Task& a, const Task& b) {
+  RepeatRule ruleA = a.rule;
+  RepeatRule ruleB = b.rule;
   ruleA.runCount = ruleB.runCount = 0;
   ruleA.catchUpMinutes = ruleB.catchUpMinutes = 0;
   ruleA.postponedTo = ruleB.postponedTo = std::nullopt;
   ruleA.ruleSince = ruleB.ruleSince = std::nullopt;
-  return a.dueDate == b.dueDate && a.dueTime == b.dueTime && a.taskType == b.taskType && a.schType == b.schType &&
+  return a.dueDate == b.dueDate && a.dueTime == b.dueTime && a.action == b.action && a.repeat == b.repeat &&
          ruleA == ruleB;
 }
 
@@ -212,12 +197,15 @@ bool SameRule(const TaskValues& a, const TaskValues& b) {
 // The runner change of a task post under way, undone when the row cannot be written.
 struct DataModule::PendingEdit {
   TaskRunner* updated = nullptr;        // an existing runner that was updated ...
-  TaskValues stored;                    // ... from these stored values
+  Task stored;                          // ... from these stored values
   std::unique_ptr<TaskRunner> created;  // or a new runner, listed once the row is stored
-  std::optional<TaskValues> added;      // or, in one transaction, a new row awaiting its runner
+  std::optional<Task> added;            // or, in one transaction, a new row awaiting its runner
 };
 
-PastMomentError::PastMomentError() : Error(texts::kPastOnceMoment) {}
+TaskRefusedError::TaskRefusedError(TaskField field, std::string_view message)
+    : Error(std::string(message)), field_(field) {}
+
+PastMomentError::PastMomentError() : TaskRefusedError(TaskField::Moment, texts::kPastOnceMoment) {}
 
 InvalidDatabaseError::InvalidDatabaseError(std::string detail)
     : InvalidDatabaseError(texts::kInvalidDatabase, std::move(detail)) {}
@@ -339,8 +327,8 @@ void DataModule::CreateStoredRunners() {
   Dataset& tasks = *tasks_;
   for (std::size_t row = 0; row < tasks.RecordCount(); ++row) {
     try {
-      ListRunner(ReadTaskValues(
-          [&](std::string_view name) -> const Value& { return tasks.ValueAt(row, tasks.FieldIndex(name)); }));
+      ListRunner(
+          ReadTask([&](std::string_view name) -> const Value& { return tasks.ValueAt(row, tasks.FieldIndex(name)); }));
     } catch (const std::exception& e) {
       // A row that cannot be read stays as it is, without a runner.
       Report(e);
@@ -348,7 +336,7 @@ void DataModule::CreateStoredRunners() {
   }
 }
 
-void DataModule::ListRunner(const TaskValues& values) noexcept {
+void DataModule::ListRunner(const Task& values) noexcept {
   try {
     std::unique_ptr<TaskRunner> runner = CreateRunner(values);
     TaskRunner& created = *runner;
@@ -362,8 +350,8 @@ void DataModule::ListRunner(const TaskValues& values) noexcept {
 
 void DataModule::InOneTransaction(const std::function<void()>& change) {
   if (added_) throw Error("Tasks: one transaction of the data module inside another");
-  added_ = std::make_unique<std::vector<TaskValues>>();
-  std::vector<TaskValues> added;
+  added_ = std::make_unique<std::vector<Task>>();
+  std::vector<Task> added;
   try {
     Transaction transaction(conMain);
     change();
@@ -375,7 +363,7 @@ void DataModule::InOneTransaction(const std::function<void()>& change) {
     ReloadRows();
     throw;
   }
-  for (const TaskValues& values : added) ListRunner(values);
+  for (const Task& values : added) ListRunner(values);
 }
 
 void DataModule::ReloadRows() noexcept {
@@ -391,10 +379,7 @@ void DataModule::ReloadRows() noexcept {
   }
 }
 
-std::unique_ptr<TaskRunner> DataModule::CreateRunner(const TaskValues& values) {
-  return services_.runners.CreateTask(values.taskId, values.dueDate, values.dueTime, values.taskType, values.schType,
-                                      values.progPath, values.progParam, values.repeat);
-}
+std::unique_ptr<TaskRunner> DataModule::CreateRunner(const Task& task) { return services_.runners.CreateTask(task); }
 
 void DataModule::Report(const std::exception& error) const noexcept {
   if (!services_.reportError) return;
@@ -486,16 +471,16 @@ void DataModule::TaskTableBeforePost(Dataset& tasks) {
   const std::optional<std::string> dueTime = NormalizeClock(tasks.FieldByName("DueTime").AsString());
   const std::optional<std::string> dueDate =
       dueTime ? NormalizeSolarDate(tasks.FieldByName("DueDate").AsString()) : std::nullopt;
-  if (!dueTime || !dueDate) throw Error(texts::kInvalidDateTime);
-  TaskValues values = CurrentTaskValues(tasks);
-  if (const char* fault = RepeatRuleFault(values)) throw Error(fault);
-  if (const char* fault = ProgramFault(values)) throw Error(fault);
+  if (!dueTime || !dueDate) throw TaskRefusedError(TaskField::Moment, texts::kInvalidDateTime);
+  Task values = CurrentTask(tasks);
+  if (std::optional<TaskRefusedError> fault = RepeatRuleFault(values)) throw *fault;
+  if (ProgramFault(values)) throw TaskRefusedError(TaskField::Program, texts::kControlCharacterInProgram);
 
   const bool editing = tasks.State() == DatasetState::Edit;
   if (editing && added_) throw Error("Tasks: a stored row cannot be changed in one transaction with new rows");
   auto pending = std::make_unique<PendingEdit>();
   if (editing) {
-    pending->stored = StoredTaskValues(tasks);
+    pending->stored = StoredTask(tasks);
     // The runner may have counted a run, or ended its postponement, while the row was being
     // changed: the file has it.
     ReadRunnerFields(pending->stored);
@@ -503,40 +488,38 @@ void DataModule::TaskTableBeforePost(Dataset& tasks) {
   if (EntersPastOnce(values, editing ? &pending->stored : nullptr, services_.clock.Now())) throw PastMomentError();
   const bool sameRule = editing && SameRule(values, pending->stored);
   // Runs counted under another rule count towards nothing now.
-  values.repeat.runCount = sameRule ? pending->stored.repeat.runCount : 0;
+  values.rule.runCount = sameRule ? pending->stored.rule.runCount : 0;
   // A postponement is of an occurrence of the rule it was made under. The file's stands unless
   // this change sets one itself.
   const bool postponing = editing && tasks.FieldByName("PostponedTo") != tasks.OldValue("PostponedTo");
   if (!sameRule) {
-    if (editing) values.repeat.postponedTo.reset();
+    if (editing) values.rule.postponedTo.reset();
   } else if (!postponing) {
-    values.repeat.postponedTo = pending->stored.repeat.postponedTo;
+    values.rule.postponedTo = pending->stored.rule.postponedTo;
   }
   // A run of another rule, or one the user held back while the task was inactive, was never
   // this task's to miss: the look back after a start stops here.
   const bool activated = values.active && !(editing && pending->stored.active);
   if (!sameRule || activated) {
-    values.repeat.ruleSince =
-        std::chrono::floor<std::chrono::seconds>(services_.clock.Now()).time_since_epoch().count();
+    values.rule.ruleSince = std::chrono::floor<std::chrono::seconds>(services_.clock.Now()).time_since_epoch().count();
   } else {
-    values.repeat.ruleSince = pending->stored.repeat.ruleSince;
+    values.rule.ruleSince = pending->stored.rule.ruleSince;
   }
   tasks.SetFieldValue("DueTime", values.dueTime);
   tasks.SetFieldValue("DueDate", values.dueDate);
-  tasks.SetFieldValue("EndDate", values.repeat.endDate.empty() ? Value() : Value(values.repeat.endDate));
-  tasks.SetFieldValue("RunCount", values.repeat.runCount);
-  tasks.SetFieldValue("PostponedTo", values.repeat.postponedTo ? Value(*values.repeat.postponedTo) : Value());
-  tasks.SetFieldValue("RuleSince", values.repeat.ruleSince ? Value(*values.repeat.ruleSince) : Value());
+  tasks.SetFieldValue("EndDate", values.rule.endDate.empty() ? Value() : Value(values.rule.endDate));
+  tasks.SetFieldValue("RunCount", values.rule.runCount);
+  tasks.SetFieldValue("PostponedTo", values.rule.postponedTo ? Value(*values.rule.postponedTo) : Value());
+  tasks.SetFieldValue("RuleSince", values.rule.ruleSince ? Value(*values.rule.ruleSince) : Value());
 
   // An edited row's runner is the one of the row as stored.
-  TaskRunner* runner = editing ? FindTask(pending->stored.taskId) : nullptr;
+  TaskRunner* runner = editing ? FindTask(pending->stored.id) : nullptr;
   if (runner != nullptr) {
     pending->updated = runner;
     pending_ = std::move(pending);
     try {
       ApplyActive(*runner, values.active);
-      runner->UpdateTask(values.dueDate, values.dueTime, values.taskType, values.schType, values.progPath,
-                         values.progParam, values.repeat);
+      runner->UpdateTask(values);
       tasks.SetFieldValue("Des", runner->GetDescription());
     } catch (...) {
       TaskTablePostError(tasks);
@@ -546,9 +529,7 @@ void DataModule::TaskTableBeforePost(Dataset& tasks) {
   }
   if (added_) {
     // Its runner waits for the commit; the row is described as that runner will describe it.
-    tasks.SetFieldValue("Des",
-                        services_.runners.Describe(values.dueDate, values.dueTime, values.taskType, values.schType,
-                                                   values.progPath, values.progParam, values.repeat));
+    tasks.SetFieldValue("Des", services_.runners.Describe(values));
     pending->added = std::move(values);
     pending_ = std::move(pending);
     return;
@@ -559,13 +540,13 @@ void DataModule::TaskTableBeforePost(Dataset& tasks) {
   pending_ = std::move(pending);
 }
 
-void DataModule::ReadRunnerFields(TaskValues& stored) {
-  const ResultSet row = ExecuteStatement("SELECT RunCount, PostponedTo FROM Tasks WHERE TaskID = ?", {stored.taskId});
+void DataModule::ReadRunnerFields(Task& stored) {
+  const ResultSet row = ExecuteStatement("SELECT RunCount, PostponedTo FROM Tasks WHERE TaskID = ?", {stored.id});
   if (row.Rows.empty()) return;
   const Value& count = row.Rows[0][0];
   const Value& postponed = row.Rows[0][1];
-  if (!count.IsNull()) stored.repeat.runCount = count.AsInt32();
-  stored.repeat.postponedTo = postponed.IsNull() ? std::nullopt : std::optional<std::int64_t>(postponed.AsInteger());
+  if (!count.IsNull()) stored.rule.runCount = count.AsInt32();
+  stored.rule.postponedTo = postponed.IsNull() ? std::nullopt : std::optional<std::int64_t>(postponed.AsInteger());
 }
 
 void DataModule::RunCounted(std::int32_t taskId, std::int32_t runCount) {
@@ -598,10 +579,9 @@ void DataModule::TaskTablePostError(Dataset&) {
   const std::unique_ptr<PendingEdit> pending = std::move(pending_);
   if (!pending || pending->updated == nullptr) return;  // a new runner simply goes
   try {
-    const TaskValues& stored = pending->stored;
+    const Task& stored = pending->stored;
     ApplyActive(*pending->updated, stored.active);
-    pending->updated->UpdateTask(stored.dueDate, stored.dueTime, stored.taskType, stored.schType, stored.progPath,
-                                 stored.progParam, stored.repeat);
+    pending->updated->UpdateTask(stored);
   } catch (const std::exception& e) {
     Report(e);
   }

@@ -46,9 +46,23 @@ class InvalidDatabaseError : public Error {
   std::string detail_;
 };
 
+// What about a task the data module refused to post: the window or command that entered it
+// points the user at its own field for it.
+enum class TaskField { Moment, Every, WeekDays, NthWeek, NthWeekday, EndDate, EndTimes, CatchUp, Program };
+
+// A task row the data module refuses to post; what() says why, in the program's words.
+class TaskRefusedError : public Error {
+ public:
+  TaskRefusedError(TaskField field, std::string_view message);
+  TaskField Field() const { return field_; }
+
+ private:
+  TaskField field_;
+};
+
 // A one-time task saved for a moment that has already come: refused where it is entered, so the
 // window that entered it keeps its values for the user to put right.
-class PastMomentError : public Error {
+class PastMomentError : public TaskRefusedError {
  public:
   PastMomentError();
 };
@@ -85,8 +99,6 @@ using StartupEntryFunction = std::function<void(const std::string& path, bool on
 // Shows or logs an error the data module cannot hand to a caller (a stored task whose runner
 // could not be made at start, a failure at exit).
 using ErrorReporter = std::function<void(const std::exception& error)>;
-
-struct TaskValues;
 
 struct DataModuleServices {
   const Clock& clock;
@@ -164,15 +176,15 @@ class DataModule {
   void UseWriteAheadLog();
   void AttachHooks();
   void CreateStoredRunners();
-  std::unique_ptr<TaskRunner> CreateRunner(const TaskValues& values);
+  std::unique_ptr<TaskRunner> CreateRunner(const Task& task);
   // TaskList gets the runner of a stored row, paused when the row is inactive; a runner that
   // cannot be made is reported and the row stays.
-  void ListRunner(const TaskValues& values) noexcept;
+  void ListRunner(const Task& values) noexcept;
   // The rows in memory as the file has them, after a transaction was rolled back.
   void ReloadRows() noexcept;
   // What the runner writes into the row by itself, RunCount and PostponedTo, as the file has
   // them: they may be newer than the row in memory.
-  void ReadRunnerFields(TaskValues& stored);
+  void ReadRunnerFields(Task& stored);
   void Report(const std::exception& error) const noexcept;
   void RegisterStartup() noexcept;
   static void Compact(const std::string& path) noexcept;
@@ -203,7 +215,7 @@ class DataModule {
   std::unique_ptr<PendingEdit> pending_;  // the runner change of the post under way
   TaskRunner* deleting_ = nullptr;        // the runner of the row being deleted
   // Inside InOneTransaction: the rows added so far, whose runners wait for the commit.
-  std::unique_ptr<std::vector<TaskValues>> added_;
+  std::unique_ptr<std::vector<Task>> added_;
 };
 
 }  // namespace zorvat

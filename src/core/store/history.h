@@ -49,7 +49,7 @@ std::string_view HistoryResultCaption(HistoryResult result);
 struct HistoryEntry {
   std::int32_t taskId = 0;
   std::string description;    // the task's Des at that moment
-  std::int32_t taskType = 0;  // the action code, ttPowerOn to ttModemReboot
+  std::int32_t taskType = 0;  // the action code, Action::PowerOn to Action::ModemReboot
   HistoryResult result = HistoryResult::Performed;
   std::string reason;  // may be empty
   // When it happened (a missed run: its due moment); nothing: now, by the clock.

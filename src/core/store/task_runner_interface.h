@@ -8,8 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/task/repeat_rule.h"
-#include "core/task/task_codes.h"
+#include "core/task/task.h"
 
 namespace zorvat {
 
@@ -19,10 +18,8 @@ class TaskRunner {
   // end handling, so no row is deleted.
   virtual ~TaskRunner() = default;
 
-  // Replaces the row's values and computes the next occurrence again.
-  virtual void UpdateTask(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                          std::int32_t schType, const std::string& progPath, const std::string& progParam,
-                          const RepeatRule& repeat) = 0;
+  // Replaces the row's values and computes the next occurrence again; the task's number stays.
+  virtual void UpdateTask(const Task& task) = 0;
   // A paused runner gives no warning and performs no action. Pausing a paused runner or
   // resuming a running one changes nothing.
   virtual void Pause() = 0;
@@ -35,7 +32,7 @@ class TaskRunner {
   virtual bool Terminated() const = 0;
 
   virtual std::int32_t TaskID() const = 0;
-  virtual std::int32_t TaskType() const = 0;
+  virtual Action TaskAction() const = 0;
   // The task's description (UTF-8), stored in Tasks.Des on every post.
   virtual std::string GetDescription() const = 0;
   // The moment of the run it waits for, as it stands now: it moves on after each run and with
@@ -47,17 +44,12 @@ class TaskRunner {
 class TaskRunnerFactory {
  public:
   virtual ~TaskRunnerFactory() = default;
-  // Arguments in the order of a Tasks row. The runner computes its first occurrence here and
-  // starts paused: it makes no pass before Resume, so an inactive task never acts.
-  virtual std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate,
-                                                 const std::string& dueTime, std::int32_t taskType,
-                                                 std::int32_t schType, const std::string& progPath,
-                                                 const std::string& progParam, const RepeatRule& repeat) = 0;
-  // The description a runner of these values would give (TaskRunner::GetDescription), without
+  // The runner computes its first occurrence here and starts paused: it makes no pass before
+  // Resume, so an inactive task never acts (task.active is the data module's to apply).
+  virtual std::unique_ptr<TaskRunner> CreateTask(const Task& task) = 0;
+  // The description a runner of this task would give (TaskRunner::GetDescription), without
   // making one: for a row whose runner is made only once the row's transaction has committed.
-  virtual std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                               std::int32_t schType, const std::string& progPath, const std::string& progParam,
-                               const RepeatRule& repeat) const = 0;
+  virtual std::string Describe(const Task& task) const = 0;
   // WarningLeadSeconds has a new value, and with it the moment of every runner's warning.
   virtual void WarningLeadChanged() = 0;
 };

@@ -75,7 +75,7 @@ constexpr std::int32_t kAllWeekDays = 0x7f;
 
 // A repeating rule with its due date read.
 struct Rule {
-  std::uint8_t code;
+  Repeat code;
   const RepeatRule& repeat;
   Ymd due;
   Day dueDay;
@@ -87,14 +87,14 @@ bool Valid(const Rule& rule) {
   if (rule.due.year < kFirstYear || rule.due.year > kLastYear) return false;
   if (r.workDays < wkAnyDay || r.workDays > wkSaturdayToThursday) return false;
   switch (rule.code) {
-    case stDaily:
-    case stMonthly:
-    case stYearly:
-    case stMonthLastDay:
+    case Repeat::Daily:
+    case Repeat::Monthly:
+    case Repeat::Yearly:
+    case Repeat::MonthLastDay:
       return true;
-    case stWeekly:
+    case Repeat::Weekly:
       return (r.weekDays & kAllWeekDays) != 0;
-    case stMonthNthWeekday:
+    case Repeat::MonthNthWeekday:
       return r.nthWeek >= 1 && r.nthWeek <= kLastNthWeek && r.nthWeekday >= wdSaturday && r.nthWeekday <= wdFriday;
     default:
       return false;
@@ -106,12 +106,12 @@ std::optional<Day> DayInMonth(const Rule& rule, int year, int month) {
   if (year < kFirstYear || year > kLastYear) return std::nullopt;
   const int length = MonthLength(year, month);
   switch (rule.code) {
-    case stMonthly:
-    case stYearly:
+    case Repeat::Monthly:
+    case Repeat::Yearly:
       return ToDay(year, month, std::min(rule.due.day, length));
-    case stMonthLastDay:
+    case Repeat::MonthLastDay:
       return ToDay(year, month, length);
-    case stMonthNthWeekday: {
+    case Repeat::MonthNthWeekday: {
       const int weekday = rule.repeat.nthWeekday;
       if (rule.repeat.nthWeek == kLastNthWeek) {
         const Day last = ToDay(year, month, length);
@@ -131,9 +131,9 @@ std::optional<Day> NextBase(const Rule& rule, Day from) {
   const bool fromDue = every > 1;
   if (fromDue) from = std::max(from, rule.dueDay);
   switch (rule.code) {
-    case stDaily:
+    case Repeat::Daily:
       return rule.dueDay + (fromDue ? FloorDiv(from - rule.dueDay + every - 1, every) * every : from - rule.dueDay);
-    case stWeekly: {
+    case Repeat::Weekly: {
       const std::int64_t dueWeek = Week(rule.dueDay);
       // An aligned week holds one of the days, or the next aligned week does.
       for (Day day = from, steps = 0; steps < 32; ++steps) {
@@ -147,11 +147,11 @@ std::optional<Day> NextBase(const Rule& rule, Day from) {
       }
       return std::nullopt;
     }
-    case stMonthly:
-    case stMonthLastDay:
-    case stMonthNthWeekday:
-    case stYearly: {
-      const bool yearly = rule.code == stYearly;
+    case Repeat::Monthly:
+    case Repeat::MonthLastDay:
+    case Repeat::MonthNthWeekday:
+    case Repeat::Yearly: {
+      const bool yearly = rule.code == Repeat::Yearly;
       const YearMonthDay start = DaysToSolar(static_cast<std::int32_t>(from));
       const std::int64_t dueIndex = yearly ? rule.due.year : rule.due.year * 12 + rule.due.month - 1;
       std::int64_t index = yearly ? start.year : start.year * 12 + start.month - 1;
@@ -234,14 +234,14 @@ std::optional<std::chrono::system_clock::time_point> FromSolarMoment(const Solar
   return LocalToInstant(y, m, d, *hour, *minute);
 }
 
-NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
+NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTime, Repeat kind,
                            const RepeatRule& repeat, const Holidays& holidays,
                            std::chrono::system_clock::time_point now) {
   const auto due = ParseSolar(dueDate);
   const std::optional<Ymd> today = LocalSolarDate(now);
   if (!due || !today) return {};
-  if (schType == stOnce) return {Ahead(dueDate, dueTime, now) ? std::optional(dueDate) : std::nullopt, false};
-  const Rule rule{schType, repeat, *due, ToDay(due->year, due->month, std::min(due->day, 31))};
+  if (kind == Repeat::Once) return {Ahead(dueDate, dueTime, now) ? std::optional(dueDate) : std::nullopt, false};
+  const Rule rule{kind, repeat, *due, ToDay(due->year, due->month, std::min(due->day, 31))};
   if (!Valid(rule)) return {};
   std::optional<Day> endDay;
   if (!repeat.endDate.empty()) {
@@ -267,10 +267,10 @@ NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTim
   return {};
 }
 
-std::optional<std::string> NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
+std::optional<std::string> NextRunDate(const std::string& dueDate, const std::string& dueTime, Repeat kind,
                                        std::chrono::system_clock::time_point now) {
   static const Holidays builtIn;
-  return NextRunDate(dueDate, dueTime, schType, RepeatRule{}, builtIn, now).date;
+  return NextRunDate(dueDate, dueTime, kind, RepeatRule{}, builtIn, now).date;
 }
 
 bool WarningDue(std::chrono::system_clock::time_point occurrence, std::chrono::system_clock::time_point now,

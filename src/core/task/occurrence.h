@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/calendar/holidays.h"
-#include "core/task/repeat_rule.h"
+#include "core/task/task.h"
 
 namespace zorvat {
 
@@ -37,7 +37,7 @@ struct NextOccurrence {
   bool operator==(const NextOccurrence&) const = default;
 };
 
-// The next occurrence of a task due at `dueDate` `dueTime` with repeat code `schType` and the
+// The next occurrence of a task due at `dueDate` `dueTime` with the Repeat `kind` and the
 // rest of its rule in `repeat`, seen at `now`: the first occurrence whose minute (as
 // FromSolarMoment places it) has not begun yet.
 // - A one-time task has its own date until its minute begins, then none; `repeat` does not
@@ -53,12 +53,12 @@ struct NextOccurrence {
 // - Past `repeat.endDate`, or once `repeat.runCount` reaches `repeat.endTimes`: ended.
 // No date, not ended: a rule that can never occur (an unknown code, a day like 32, a weekly
 // rule without a day, an interval below 1, every day excluded).
-NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
+NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTime, Repeat kind,
                            const RepeatRule& repeat, const Holidays& holidays,
                            std::chrono::system_clock::time_point now);
 
 // The same for a rule of the four original codes with every other field at its default.
-std::optional<std::string> NextRunDate(const std::string& dueDate, const std::string& dueTime, std::uint8_t schType,
+std::optional<std::string> NextRunDate(const std::string& dueDate, const std::string& dueTime, Repeat kind,
                                        std::chrono::system_clock::time_point now);
 
 // The warning for an occurrence is due from `warningLeadSeconds` before it until its minute is over:

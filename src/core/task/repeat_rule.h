@@ -1,23 +1,13 @@
 #pragma once
-// How a task repeats beyond its repeat code: the values of the Tasks columns that the four
-// original repeat codes leave at their defaults. A row with every default repeats exactly as
-// its repeat code says, so rows written before these columns existed keep their moments.
+// How a task repeats beyond its Repeat (task.h): the values of the Tasks columns that the four
+// original repeats leave at their defaults. A row with every default repeats exactly as its
+// Repeat says, so rows written before these columns existed keep their moments.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "core/task/task_codes.h"
-
 namespace zorvat {
-
-// Repeat codes after stYearly, stored in Tasks.SchType.
-enum ExtraSchTypeCode : std::int32_t {
-  stWeekly = 5,           // the days of WeekDays, every `every` weeks
-  stMonthLastDay = 6,     // the last day of every `every`-th solar month
-  stMonthNthWeekday = 7,  // the NthWeek-th NthWeekday of every `every`-th solar month
-};
-inline constexpr std::int32_t kLastSchType = stMonthNthWeekday;
 
 // Weekdays as the solar week counts them: Saturday first.
 enum SolarWeekday : std::int32_t { wdSaturday = 0, wdSunday, wdMonday, wdTuesday, wdWednesday, wdThursday, wdFriday };
@@ -36,9 +26,9 @@ inline constexpr std::int32_t kMaxCatchUpMinutes = 24 * 60;
 
 struct RepeatRule {
   std::int32_t every = 1;            // RepeatEvery: every N days, weeks, months or years; N >= 1
-  std::int32_t weekDays = 0;         // WeekDays: stWeekly's days, bit (1 << SolarWeekday)
-  std::int32_t nthWeek = 0;          // NthWeek: stMonthNthWeekday's 1 to 4, or kLastNthWeek
-  std::int32_t nthWeekday = 0;       // NthWeekday: stMonthNthWeekday's SolarWeekday
+  std::int32_t weekDays = 0;         // WeekDays: Repeat::Weekly's days, bit (1 << SolarWeekday)
+  std::int32_t nthWeek = 0;          // NthWeek: Repeat::MonthNthWeekday's 1 to 4, or kLastNthWeek
+  std::int32_t nthWeekday = 0;       // NthWeekday: Repeat::MonthNthWeekday's SolarWeekday
   std::string endDate{};             // EndDate: no run after this solar date; empty: no end date
   std::int32_t endTimes = 0;         // EndTimes: the task ends after this many runs; 0: no limit
   std::int32_t runCount = 0;         // RunCount: the runs performed so far

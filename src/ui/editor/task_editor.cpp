@@ -95,18 +95,18 @@ class ProgramFileFilter final : public QSortFilterProxyModel {
 
 }  // namespace
 
-// The unit of "every N" for a repeat code; empty for a code that does not repeat.
-const char* TaskEditor::EveryUnit(int schType) {
-  switch (schType) {
-    case stDaily:
+// The unit of "every N" for a repeat; empty for one that does not repeat.
+const char* TaskEditor::EveryUnit(Repeat repeat) {
+  switch (repeat) {
+    case Repeat::Daily:
       return texts::kEveryDays;
-    case stWeekly:
+    case Repeat::Weekly:
       return texts::kEveryWeeks;
-    case stMonthly:
-    case stMonthLastDay:
-    case stMonthNthWeekday:
+    case Repeat::Monthly:
+    case Repeat::MonthLastDay:
+    case Repeat::MonthNthWeekday:
       return texts::kEveryMonths;
-    case stYearly:
+    case Repeat::Yearly:
       return texts::kEveryYears;
     default:
       return "";
@@ -153,14 +153,13 @@ TaskEditor::~TaskEditor() { module_.TaskTable().RemoveObserver(*repeatObserver_)
 
 void TaskEditor::chkSchTypeChange() {
   const int index = chkSchType->ItemIndex();
-  const int schType = index < 0 ? 0 : index + 1;
-  const bool repeats = schType >= stDaily && schType <= kLastSchType;
-  pnlRepeat->setVisible(repeats);
-  lblEveryUnit->setText(Text(EveryUnit(schType)));
+  const auto repeat = static_cast<Repeat>(index < 0 ? 0 : index + 1);
+  pnlRepeat->setVisible(repeat >= Repeat::Daily && repeat <= kLastRepeat);
+  lblEveryUnit->setText(Text(EveryUnit(repeat)));
   for (QWidget* weekly : std::initializer_list<QWidget*>{lblWeekDays, pnlWeekDays})
-    weekly->setVisible(schType == stWeekly);
+    weekly->setVisible(repeat == Repeat::Weekly);
   for (QWidget* nth : std::initializer_list<QWidget*>{lblNth, cmbNthWeek, cmbNthWeekday}) {
-    nth->setVisible(schType == stMonthNthWeekday);
+    nth->setVisible(repeat == Repeat::MonthNthWeekday);
   }
   FitToPanels();
 }
@@ -168,14 +167,14 @@ void TaskEditor::chkSchTypeChange() {
 void TaskEditor::SchTypeChosen() {
   Dataset& tasks = module_.TaskTable();
   if (tasks.State() != DatasetState::Edit && tasks.State() != DatasetState::Insert) return;
-  const std::int64_t schType = IntegerOr(tasks.FieldByName("SchType"), 0);
+  const auto repeat = static_cast<Repeat>(IntegerOr(tasks.FieldByName("SchType"), 0));
   const std::string dueDate = tasks.FieldByName("DueDate").AsString();
   const std::optional<int> weekday = SolarWeekdayOf(dueDate);
   if (!weekday) return;
-  if (schType == stWeekly && IntegerOr(tasks.FieldByName("WeekDays"), 0) == 0) {
+  if (repeat == Repeat::Weekly && IntegerOr(tasks.FieldByName("WeekDays"), 0) == 0) {
     tasks.SetFieldValue("WeekDays", Value(std::int64_t{1} << *weekday));
   }
-  if (schType == stMonthNthWeekday && IntegerOr(tasks.FieldByName("NthWeek"), 0) == 0) {
+  if (repeat == Repeat::MonthNthWeekday && IntegerOr(tasks.FieldByName("NthWeek"), 0) == 0) {
     // Its day's place among the month's days of that weekday; a fifth is the month's last.
     const int day = std::stoi(NormalizeSolarDate(dueDate)->substr(8, 2));
     tasks.SetFieldValue("NthWeek", (day - 1) / 7 + 1);
@@ -234,8 +233,8 @@ void TaskEditor::CatchUpChosen(bool on) {
 
 void TaskEditor::chkTaskTypeChange() {
   const int index = chkTaskType->ItemIndex();
-  pnlProgram->setVisible(index == ttRunProgram - 1);
-  chkTaskType->setToolTip(index == ttPowerOn - 1 ? Text(texts::kPowerOnHint) : QString());
+  pnlProgram->setVisible(index == CodeOf(Action::RunProgram) - 1);
+  chkTaskType->setToolTip(index == CodeOf(Action::PowerOn) - 1 ? Text(texts::kPowerOnHint) : QString());
   FitToPanels();
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "core/task/task.h"
 #include "ui/framework/branded_window.h"
 
 class QCheckBox;
@@ -109,7 +110,7 @@ class TaskEditor final : public BrandedWindow {
   enum class EndChoice { None, Until, After };
 
   // The unit of "every N" for a repeat code; empty for a code that does not repeat.
-  static const char* EveryUnit(int schType);
+  static const char* EveryUnit(Repeat repeat);
   void CreateControls();
   void CreateRepeatControls();
   void BindControls();

@@ -54,7 +54,7 @@ std::vector<RadioItem> Items(const auto& captions, int first = 1) {
 // The seed's four repeat choices in their row, the later ones in the rows below.
 std::vector<RadioItem> SchTypeItems() {
   std::vector<RadioItem> items = Items(texts::kSchTypeItems);
-  for (const RadioItem& item : Items(texts::kExtraSchTypeItems, stWeekly)) items.push_back(item);
+  for (const RadioItem& item : Items(texts::kExtraSchTypeItems, CodeOf(Repeat::Weekly))) items.push_back(item);
   return items;
 }
 

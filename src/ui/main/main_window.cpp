@@ -152,13 +152,16 @@ void MainWindow::CreateTray() {
   item(popTray, texts::kMenuHistory, &MainWindow::mnuHistoryClick);
   mnuN7 = popTray->addMenu(Text(texts::kMenuActions));
   mnuN7->setLayoutDirection(Qt::RightToLeft);
-  const std::pair<const char*, std::int32_t> actions[] = {
-      {texts::kMenuShutdown, ttShutdown},    {texts::kMenuRestart, ttRestart},     {texts::kMenuLock, ttLock},
-      {texts::kMenuStandby, ttStandby},      {texts::kMenuHibernate, ttHibernate}, {texts::kMenuLogOff, ttLogOff},
-      {texts::kMenuMonitorOff, ttMonitorOff}};
-  for (const auto& [caption, taskType] : actions) {
+  const std::pair<const char*, Action> actions[] = {{texts::kMenuShutdown, Action::Shutdown},
+                                                    {texts::kMenuRestart, Action::Restart},
+                                                    {texts::kMenuLock, Action::Lock},
+                                                    {texts::kMenuStandby, Action::Standby},
+                                                    {texts::kMenuHibernate, Action::Hibernate},
+                                                    {texts::kMenuLogOff, Action::LogOff},
+                                                    {texts::kMenuMonitorOff, Action::MonitorOff}};
+  for (const auto& [caption, action] : actions) {
     connect(mnuN7->addAction(Text(caption)), &QAction::triggered, this,
-            [this, type = taskType] { RunGuarded([this, type] { mnuActionClick(type); }); });
+            [this, type = action] { RunGuarded([this, type] { mnuActionClick(type); }); });
   }
   item(mnuN7, texts::kMenuModemReboot, &MainWindow::mnuN15Click)->setEnabled(static_cast<bool>(plugins_.rebootModem));
   popTray->addSeparator();
@@ -229,9 +232,9 @@ void MainWindow::mnuN4Click() {
 
 void MainWindow::mnuN6Click() { plugins_.showAbout(false); }
 
-void MainWindow::mnuActionClick(std::int32_t taskType) {
+void MainWindow::mnuActionClick(Action action) {
   // The tray acts at once, without the warning window; an action the system refused is told.
-  if (!services_.performAction(taskType)) throw Error(texts::kActionFailed);
+  if (!services_.performAction(action)) throw Error(texts::kActionFailed);
 }
 
 void MainWindow::mnuN15Click() { plugins_.rebootModem(); }

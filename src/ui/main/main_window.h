@@ -59,9 +59,9 @@ struct MainWindowServices {
   // Writes or removes the entry that starts the program with the session (path empty: this
   // executable).
   StartupEntryFunction setStartupEntry;
-  // One of the tray's immediate actions, by action code (ttRestart to ttMonitorOff); true when
-  // it took place.
-  std::function<bool(std::int32_t taskType)> performAction;
+  // One of the tray's immediate actions (Action::Restart to Action::MonitorOff); true when it
+  // took place.
+  std::function<bool(Action action)> performAction;
   // The proxy the system sets for programs; an empty host: none.
   std::function<ProxyAddress()> systemProxy;
   // Ends the program's event loop; the program ends with its main window.
@@ -179,7 +179,7 @@ class MainWindow final : public BrandedWindow, private DatasetObserver {
   void mnuN3Click();
   void mnuN4Click();
   void mnuN6Click();
-  void mnuActionClick(std::int32_t taskType);
+  void mnuActionClick(Action action);
   void mnuN15Click();
   void mnuHistoryClick();
 

@@ -99,7 +99,7 @@ void WarningWindow::ShowWarning(const std::shared_ptr<ScheduledTask>& task, cons
     if (closed) closed();
     return;
   }
-  Task = task;
+  warnedTask = task;
   description_ = QString::fromStdString(description);
   closed_ = std::move(closed);
   ShowModal([this](int) {
@@ -110,8 +110,8 @@ void WarningWindow::ShowWarning(const std::shared_ptr<ScheduledTask>& task, cons
 }
 
 void WarningWindow::Announce() {
-  if (notifier_ == nullptr || !Task) return;
-  const SolarMoment due = Task->NextRun();
+  if (notifier_ == nullptr || !warnedTask) return;
+  const SolarMoment due = warnedTask->NextRun();
   const QString body =
       Text(texts::kWarningNotice)
           .arg(ShownDescription(description_.trimmed()), ShownDigits(due.date), ShownDigits(due.clock));
@@ -164,8 +164,8 @@ bool WarningWindow::OnCloseRequest() {
 
 void WarningWindow::timTimer() {
   // A paused runner freezes the countdown: the label keeps its last text.
-  if (!Task || Task->Paused()) return;
-  const std::optional<std::int64_t> seconds = Task->SecondsToRun();
+  if (!warnedTask || warnedTask->Paused()) return;
+  const std::optional<std::int64_t> seconds = warnedTask->SecondsToRun();
   if (!seconds || *seconds < 1) {
     CloseWith(mrCancel);
     return;
@@ -178,17 +178,17 @@ void WarningWindow::timTimer() {
 
 bool WarningWindow::LocateTaskRow() {
   Dataset& tasks = module_.TaskTable();
-  if (!Task || Task->Paused() || !tasks.Active() || tasks.IsEmpty()) return false;
-  return tasks.Locate("TaskID", Value(Task->TaskID()));
+  if (!warnedTask || warnedTask->Paused() || !tasks.Active() || tasks.IsEmpty()) return false;
+  return tasks.Locate("TaskID", Value(warnedTask->TaskID()));
 }
 
 std::exception_ptr WarningWindow::RecordAnswer(HistoryResult result, const std::string& reason) noexcept {
-  if (!Task) return nullptr;
+  if (!warnedTask) return nullptr;
   try {
     HistoryEntry entry;
-    entry.taskId = Task->TaskID();
+    entry.taskId = warnedTask->TaskID();
     entry.description = description_.toStdString();
-    entry.taskType = Task->TaskType();
+    entry.taskType = CodeOf(warnedTask->TaskAction());
     entry.result = result;
     entry.reason = reason;
     module_.RecordHistory(entry);
@@ -214,7 +214,7 @@ void WarningWindow::btnCancelClick() {
   // Saved, the data module's rules have paused the runner already. Not saved (the file busy,
   // full or read-only), they have put it back as stored, active: the user said no to this
   // action all the same, so the runner stays paused for this run whatever the file holds.
-  if (Task) Task->Pause();
+  if (warnedTask) warnedTask->Pause();
   CloseWith(mrCancel);
   // The first failure is the one the user hears of; a history that the file refused as well
   // has the same cause.
@@ -224,16 +224,17 @@ void WarningWindow::btnCancelClick() {
 }
 
 void WarningWindow::Postpone(std::chrono::minutes delay) {
-  if (!Task || !isVisible()) return;
-  const auto moment = Task->PostponedMoment(delay);
+  if (!warnedTask || !isVisible()) return;
+  const auto moment = warnedTask->PostponedMoment(delay);
   std::exception_ptr error;
   try {
-    module_.PostponeTask(Task->TaskID(), std::chrono::floor<std::chrono::seconds>(moment.time_since_epoch()).count());
+    module_.PostponeTask(warnedTask->TaskID(),
+                         std::chrono::floor<std::chrono::seconds>(moment.time_since_epoch()).count());
   } catch (...) {
     error = std::current_exception();
   }
   // Stored or not, the user has said "not now": this run, the runner waits for the new moment.
-  Task->Postpone(moment);
+  warnedTask->Postpone(moment);
   CloseWith(mrRetry);
   const SolarMoment at = ToSolarMoment(moment);
   const std::exception_ptr recorded = RecordAnswer(HistoryResult::Postponed, at.date + " " + at.clock);
@@ -268,7 +269,7 @@ void WarningWindow::btnEditClick() {
   try {
     SaveInactive(false);
   } catch (...) {
-    Task->Pause();
+    warnedTask->Pause();
     error = std::current_exception();
   }
   const std::exception_ptr recorded = RecordAnswer(HistoryResult::Edited);
@@ -288,13 +289,13 @@ void WarningWindow::btnEditClick() {
 void WarningWindow::EditorClosed() {
   if (QWindow* editor = editor_.windowHandle()) editor->setTransientParent(nullptr);
   tim->start();
-  if (!Task) return;
+  if (!warnedTask) return;
   // A save wrote the new description into the row; a cancelled edit left the old one.
   const Dataset& tasks = module_.TaskTable();
-  if (tasks.Active() && !tasks.IsEmpty() && tasks.FieldByName("TaskID") == Value(Task->TaskID())) {
+  if (tasks.Active() && !tasks.IsEmpty() && tasks.FieldByName("TaskID") == Value(warnedTask->TaskID())) {
     description_ = QString::fromStdString(tasks.FieldByName("Des").AsString());
   }
-  const std::optional<std::int64_t> seconds = Task->SecondsToRun();
+  const std::optional<std::int64_t> seconds = warnedTask->SecondsToRun();
   // Saved for a moment further away than the warning's lead: a new warning comes then.
   if (seconds && *seconds > WarningLeadSeconds.load()) CloseWith(mrCancel);
 }

@@ -73,7 +73,7 @@ class WarningWindow final : public RtlWindow, public TaskWarning {
   void Postpone(std::chrono::minutes delay);
 
   // The runner whose warning is shown; kept after the window closes.
-  std::shared_ptr<ScheduledTask> Task;
+  std::shared_ptr<ScheduledTask> warnedTask;
 
   QLabel* lblMessage;
   QPushButton* btnContinue;

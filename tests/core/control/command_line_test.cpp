@@ -19,11 +19,11 @@ Command Of(CommandKind kind, const std::function<void(Command&)>& fill = {}) {
   return command;
 }
 
-Command Adding(std::int32_t taskType, const char* time, const std::function<void(NewTask&)>& fill = {}) {
+Command Adding(Action action, const char* time, const std::function<void(Task&)>& fill = {}) {
   Command command;
   command.kind = CommandKind::Add;
-  command.task.taskType = taskType;
-  command.task.time = time;
+  command.task.action = action;
+  command.task.dueTime = time;
   if (fill) fill(command.task);
   return command;
 }
@@ -42,121 +42,146 @@ TEST(CommandLineTest, EachCommandLineReadsAsItsCommand) {
       {{"list", "--json"}, Of(CommandKind::List, [](Command& c) { c.json = true; })},
       {{"next", "--json"}, Of(CommandKind::Next, [](Command& c) { c.json = true; })},
       {{"history"}, Of(CommandKind::History)},
-      {{"history", "--limit", "20", "--json"}, Of(CommandKind::History, [](Command& c) {
-         c.limit = 20;
-         c.json = true;
-       })},
+      {{"history", "--limit", "20", "--json"},
+       Of(CommandKind::History,
+          [](Command& c) {
+            c.limit = 20;
+            c.json = true;
+          })},
       {{"history", "--limit=۵"}, Of(CommandKind::History, [](Command& c) { c.limit = 5; })},
       {{"remove", "12"}, Of(CommandKind::Remove, [](Command& c) { c.taskId = 12; })},
       {{"enable", "۱۲"}, Of(CommandKind::Enable, [](Command& c) { c.taskId = 12; })},
       {{"disable", "١٢"}, Of(CommandKind::Disable, [](Command& c) { c.taskId = 12; })},
-      {{"now", "monitor-off"}, Of(CommandKind::Now, [](Command& c) { c.action = ttMonitorOff; })},
+      {{"now", "monitor-off"}, Of(CommandKind::Now, [](Command& c) { c.action = Action::MonitorOff; })},
       {{"export"}, Of(CommandKind::Export)},
       {{"export", "tasks.json"}, Of(CommandKind::Export, [](Command& c) { c.file = "tasks.json"; })},
-      {{"export", "--force", "tasks.json"}, Of(CommandKind::Export, [](Command& c) {
-         c.file = "tasks.json";
-         c.force = true;
-       })},
+      {{"export", "--force", "tasks.json"},
+       Of(CommandKind::Export,
+          [](Command& c) {
+            c.file = "tasks.json";
+            c.force = true;
+          })},
       // a file's name is the system's: any bytes
       {{"export", "t\xFF.json"}, Of(CommandKind::Export, [](Command& c) { c.file = "t\xFF.json"; })},
       {{"import", "tasks.json"}, Of(CommandKind::Import, [](Command& c) { c.file = "tasks.json"; })},
-      {{"import", "--settings", "tasks.json"}, Of(CommandKind::Import, [](Command& c) {
-         c.file = "tasks.json";
-         c.settings = true;
-       })},
+      {{"import", "--settings", "tasks.json"},
+       Of(CommandKind::Import,
+          [](Command& c) {
+            c.file = "tasks.json";
+            c.settings = true;
+          })},
       {{"show"}, Of(CommandKind::Show)},
       {{"show", "support"}, Of(CommandKind::Show, [](Command& c) { c.page = "support"; })},
       {{"quit"}, Of(CommandKind::Quit)},
       // add: the default is once, today or tomorrow by the execution's clock
-      {{"add", "shutdown", "--time", "22:30"}, Adding(ttShutdown, "22:30")},
-      {{"add", "--time=7:5", "wake"}, Adding(ttPowerOn, "07:05")},
-      {{"add", "lock", "--date", "۱۴۰۳/۶/۱", "--time", "۰۹:۰۵"}, Adding(ttLock, "09:05", [](NewTask& t) {
-         t.date = "1403/06/01";
-       })},
-      {{"add", "restart", "--time", "٢٣:٠٠", "--date", "١٤٠٣/١٢/٣٠"}, Adding(ttRestart, "23:00", [](NewTask& t) {
-         t.date = "1403/12/30";
-       })},
-      {{"add", "standby", "--time", "01:00", "--once"}, Adding(ttStandby, "01:00")},
-      {{"add", "hibernate", "--time", "01:00", "--daily", "--inactive"}, Adding(ttHibernate, "01:00", [](NewTask& t) {
-         t.schType = stDaily;
-         t.active = false;
-       })},
-      {{"add", "logoff", "--time", "01:00", "--monthly"}, Adding(ttLogOff, "01:00", [](NewTask& t) {
-         t.schType = stMonthly;
-       })},
-      {{"add", "logoff", "--time", "01:00", "--yearly", "--times", "3"}, Adding(ttLogOff, "01:00", [](NewTask& t) {
-         t.schType = stYearly;
-         t.repeat.endTimes = 3;
-       })},
-      {{"add", "lock", "--time", "08:00", "--weekly", "sat,mon,fri"}, Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stWeekly;
-         t.repeat.weekDays = (1 << wdSaturday) | (1 << wdMonday) | (1 << wdFriday);
-       })},
+      {{"add", "shutdown", "--time", "22:30"}, Adding(Action::Shutdown, "22:30")},
+      {{"add", "--time=7:5", "wake"}, Adding(Action::PowerOn, "07:05")},
+      {{"add", "lock", "--date", "۱۴۰۳/۶/۱", "--time", "۰۹:۰۵"},
+       Adding(Action::Lock, "09:05", [](Task& t) { t.dueDate = "1403/06/01"; })},
+      {{"add", "restart", "--time", "٢٣:٠٠", "--date", "١٤٠٣/١٢/٣٠"},
+       Adding(Action::Restart, "23:00", [](Task& t) { t.dueDate = "1403/12/30"; })},
+      {{"add", "standby", "--time", "01:00", "--once"}, Adding(Action::Standby, "01:00")},
+      {{"add", "hibernate", "--time", "01:00", "--daily", "--inactive"},
+       Adding(Action::Hibernate, "01:00",
+              [](Task& t) {
+                t.repeat = Repeat::Daily;
+                t.active = false;
+              })},
+      {{"add", "logoff", "--time", "01:00", "--monthly"},
+       Adding(Action::LogOff, "01:00", [](Task& t) { t.repeat = Repeat::Monthly; })},
+      {{"add", "logoff", "--time", "01:00", "--yearly", "--times", "3"},
+       Adding(Action::LogOff, "01:00",
+              [](Task& t) {
+                t.repeat = Repeat::Yearly;
+                t.rule.endTimes = 3;
+              })},
+      {{"add", "lock", "--time", "08:00", "--weekly", "sat,mon,fri"},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::Weekly;
+                t.rule.weekDays = (1 << wdSaturday) | (1 << wdMonday) | (1 << wdFriday);
+              })},
       {{"add", "lock", "--time", "08:00", "--weekly", "tue", "--every", "2", "weeks"},
-       Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stWeekly;
-         t.repeat.weekDays = 1 << wdTuesday;
-         t.repeat.every = 2;
-       })},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::Weekly;
+                t.rule.weekDays = 1 << wdTuesday;
+                t.rule.every = 2;
+              })},
       {{"add", "lock", "--time", "08:00", "--every", "۳", "days", "--until", "1404/1/1", "--workdays",
         "--skip-holidays"},
-       Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stDaily;
-         t.repeat.every = 3;
-         t.repeat.endDate = "1404/01/01";
-         t.repeat.workDays = wkSaturdayToWednesday;
-         t.repeat.skipHolidays = true;
-       })},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::Daily;
+                t.rule.every = 3;
+                t.rule.endDate = "1404/01/01";
+                t.rule.workDays = wkSaturdayToWednesday;
+                t.rule.skipHolidays = true;
+              })},
       // the working week: Saturday to Wednesday unless told Saturday to Thursday; an ACTION
       // after the option stays the command's
-      {{"add", "lock", "--time", "08:00", "--daily", "--workdays", "sat-thu"}, Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stDaily;
-         t.repeat.workDays = wkSaturdayToThursday;
-       })},
-      {{"add", "--time", "08:00", "--daily", "--workdays=sat-wed", "lock"}, Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stDaily;
-         t.repeat.workDays = wkSaturdayToWednesday;
-       })},
-      {{"add", "--time", "08:00", "--daily", "--workdays", "lock"}, Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stDaily;
-         t.repeat.workDays = wkSaturdayToWednesday;
-       })},
-      {{"add", "lock", "--time", "08:00", "--every", "2", "years"}, Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stYearly;
-         t.repeat.every = 2;
-       })},
+      {{"add", "lock", "--time", "08:00", "--daily", "--workdays", "sat-thu"},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::Daily;
+                t.rule.workDays = wkSaturdayToThursday;
+              })},
+      {{"add", "--time", "08:00", "--daily", "--workdays=sat-wed", "lock"},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::Daily;
+                t.rule.workDays = wkSaturdayToWednesday;
+              })},
+      {{"add", "--time", "08:00", "--daily", "--workdays", "lock"},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::Daily;
+                t.rule.workDays = wkSaturdayToWednesday;
+              })},
+      {{"add", "lock", "--time", "08:00", "--every", "2", "years"},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::Yearly;
+                t.rule.every = 2;
+              })},
       // months by --every alone are monthly; with --last-day or --nth, that rule every N months
-      {{"add", "lock", "--time", "08:00", "--every", "2", "months"}, Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stMonthly;
-         t.repeat.every = 2;
-       })},
+      {{"add", "lock", "--time", "08:00", "--every", "2", "months"},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::Monthly;
+                t.rule.every = 2;
+              })},
       {{"add", "lock", "--time", "08:00", "--every", "2", "months", "--last-day"},
-       Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stMonthLastDay;
-         t.repeat.every = 2;
-       })},
-      {{"add", "lock", "--time", "08:00", "--last-day"}, Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stMonthLastDay;
-       })},
-      {{"add", "lock", "--time", "08:00", "--nth", "2", "wed"}, Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stMonthNthWeekday;
-         t.repeat.nthWeek = 2;
-         t.repeat.nthWeekday = wdWednesday;
-       })},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::MonthLastDay;
+                t.rule.every = 2;
+              })},
+      {{"add", "lock", "--time", "08:00", "--last-day"},
+       Adding(Action::Lock, "08:00", [](Task& t) { t.repeat = Repeat::MonthLastDay; })},
+      {{"add", "lock", "--time", "08:00", "--nth", "2", "wed"},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::MonthNthWeekday;
+                t.rule.nthWeek = 2;
+                t.rule.nthWeekday = wdWednesday;
+              })},
       {{"add", "lock", "--time", "08:00", "--nth", "last", "fri", "--every", "3", "months"},
-       Adding(ttLock, "08:00", [](NewTask& t) {
-         t.schType = stMonthNthWeekday;
-         t.repeat.nthWeek = kLastNthWeek;
-         t.repeat.nthWeekday = wdFriday;
-         t.repeat.every = 3;
-       })},
+       Adding(Action::Lock, "08:00",
+              [](Task& t) {
+                t.repeat = Repeat::MonthNthWeekday;
+                t.rule.nthWeek = kLastNthWeek;
+                t.rule.nthWeekday = wdFriday;
+                t.rule.every = 3;
+              })},
       // the program's path and its arguments are taken as typed, dashes and digits too
       {{"add", "run", "--time", "08:00", "--program", "/opt/۱/tool", "--args", "--verbose -n 2"},
-       Adding(ttRunProgram, "08:00", [](NewTask& t) {
-         t.progPath = "/opt/۱/tool";
-         t.progParam = "--verbose -n 2";
-       })},
-      {{"add", "modem-reboot", "--time", "03:00"}, Adding(ttModemReboot, "03:00")},
+       Adding(Action::RunProgram, "08:00",
+              [](Task& t) {
+                t.program = "/opt/۱/tool";
+                t.arguments = "--verbose -n 2";
+              })},
+      {{"add", "modem-reboot", "--time", "03:00"}, Adding(Action::ModemReboot, "03:00")},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -278,7 +303,7 @@ TEST(CommandLineTest, ARelativeProgramIsMadeAbsoluteWhereTheCommandWasTyped) {
     SCOPED_TRACE(c.program);
     std::vector<std::string> arguments = c.arguments;
     const Command command = ParseCommandLine(arguments, here);
-    EXPECT_EQ(command.task.progPath, c.program);
+    EXPECT_EQ(command.task.program, c.program);
     std::vector<std::string> sent = c.arguments;
     for (std::string& argument : sent) {
       if (argument.ends_with("backup.sh") || argument == "report.pdf") argument = c.argument;
@@ -299,18 +324,6 @@ TEST(CommandLineTest, ARelativeProgramIsMadeAbsoluteWhereTheCommandWasTyped) {
       EXPECT_EQ(e.Status(), kExitRefused);
     }
   }
-}
-
-TEST(CommandLineTest, ActionWordsAndCodesMatchBothWays) {
-  const std::vector<std::string> words{"wake",      "restart", "shutdown",    "lock", "standby",
-                                       "hibernate", "logoff",  "monitor-off", "run",  "modem-reboot"};
-  for (std::int32_t code = ttPowerOn; code <= ttModemReboot; ++code) {
-    EXPECT_EQ(ActionWord(code), words[static_cast<std::size_t>(code - 1)]);
-    EXPECT_EQ(ActionCode(words[static_cast<std::size_t>(code - 1)]), code);
-  }
-  EXPECT_EQ(ActionWord(0), "");
-  EXPECT_EQ(ActionWord(11), "");
-  EXPECT_EQ(ActionCode("Lock"), 0);
 }
 
 }  // namespace

@@ -35,10 +35,7 @@ const char kVariedRows[] =
     "0)";
 
 // Every field of a listing, to compare two whole.
-auto Fields(const TaskListing& task) {
-  return std::tie(task.taskId, task.active, task.taskType, task.schType, task.dueDate, task.dueTime, task.repeat,
-                  task.progPath, task.progParam, task.description, task.next, task.nextSolar);
-}
+auto Fields(const TaskListing& task) { return std::tie(task.task, task.description, task.next, task.nextSolar); }
 
 // Tehran keeps +03:30 all year, so the moments printed hold whatever zone the machine has.
 class StoredTasksTest : public testing::Test {
@@ -102,11 +99,11 @@ TEST_F(StoredTasksTest, ReadsTheRowsAsTheDataModuleDoesAndWritesNothing) {
   const std::vector<TaskListing> read = ReadTasks(module.TaskTable());
   ASSERT_EQ(stored->size(), read.size());
   for (std::size_t i = 0; i < read.size(); ++i) {
-    SCOPED_TRACE(read[i].taskId);
+    SCOPED_TRACE(read[i].task.id);
     EXPECT_TRUE(Fields((*stored)[i]) == Fields(read[i]));
   }
-  EXPECT_EQ(stored->front().taskId, 1);
-  EXPECT_EQ(stored->back().taskId, 2147483647);
+  EXPECT_EQ(stored->front().task.id, 1);
+  EXPECT_EQ(stored->back().task.id, 2147483647);
 }
 
 TEST_F(StoredTasksTest, ListAndNextPrintWhatTheDataModulePrints) {

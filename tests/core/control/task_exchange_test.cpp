@@ -39,7 +39,7 @@ struct Copy {
   // `list --json` without the task numbers, which an import chooses anew.
   std::string ListingWithoutIds() const {
     std::vector<TaskListing> tasks = commands->List();
-    for (TaskListing& task : tasks) task.taskId = 0;
+    for (TaskListing& task : tasks) task.task.id = 0;
     return TasksJson(tasks);
   }
 
@@ -197,17 +197,11 @@ TEST_F(TaskExchangeTest, AnImportedModemHostNeverGetsThePasswordOfAnother) {
 // committed, and a refused import makes none.
 TEST_F(TaskExchangeTest, AnImportsRunnersAreMadeOnlyAfterItsCommit) {
   struct CommitWatch final : TaskRunnerFactory {
-    std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
-                                           std::int32_t taskType, std::int32_t schType, const std::string& progPath,
-                                           const std::string& progParam, const RepeatRule& repeat) override {
+    std::unique_ptr<TaskRunner> CreateTask(const Task& task) override {
       if (file != nullptr) seen.push_back(Connection::OpenExisting(file->string()).QueryValue("SELECT count(*) FROM Tasks"));
-      return describing.CreateTask(taskId, dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
+      return describing.CreateTask(task);
     }
-    std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                         std::int32_t schType, const std::string& progPath, const std::string& progParam,
-                         const RepeatRule& repeat) const override {
-      return describing.Describe(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
-    }
+    std::string Describe(const Task& task) const override { return describing.Describe(task); }
     void WarningLeadChanged() override {}
     DescribingRunnerFactory describing;
     const std::filesystem::path* file = nullptr;
@@ -234,17 +228,13 @@ TEST_F(TaskExchangeTest, AnImportsRunnersAreMadeOnlyAfterItsCommit) {
 // Killed amid an import, the program leaves the tasks as they were before it.
 TEST_F(TaskExchangeTest, AnImportKilledHalfwayAddsNothing) {
   struct KillOnThirdTask final : TaskRunnerFactory {
-    std::unique_ptr<TaskRunner> CreateTask(std::int32_t taskId, const std::string& dueDate, const std::string& dueTime,
-                                           std::int32_t taskType, std::int32_t schType, const std::string& progPath,
-                                           const std::string& progParam, const RepeatRule& repeat) override {
+    std::unique_ptr<TaskRunner> CreateTask(const Task& task) override {
       Count();
-      return describing.CreateTask(taskId, dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
+      return describing.CreateTask(task);
     }
-    std::string Describe(const std::string& dueDate, const std::string& dueTime, std::int32_t taskType,
-                         std::int32_t schType, const std::string& progPath, const std::string& progParam,
-                         const RepeatRule& repeat) const override {
+    std::string Describe(const Task& task) const override {
       Count();
-      return describing.Describe(dueDate, dueTime, taskType, schType, progPath, progParam, repeat);
+      return describing.Describe(task);
     }
     void WarningLeadChanged() override {}
     void Count() const {
@@ -375,7 +365,7 @@ TEST_F(TaskExchangeTest, HistoryJsonGivesEachEntryWithItsLocalMomentInLatinDigit
        .localTime = "11:00:00",
        .taskId = 12,
        .description = "قفل \"صفحه\"",
-       .taskType = ttRunProgram,
+       .taskType = CodeOf(Action::RunProgram),
        .result = HistoryResult::Failed,
        .reason = "no such file"},
       {.entryId = 1,

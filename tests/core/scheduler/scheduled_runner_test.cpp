@@ -43,9 +43,9 @@ class ScheduledRunnerTest : public testing::Test {
   SchedulerServices Services() {
     SchedulerServices services;
     // Actions due in the same second run on workers side by side.
-    services.systemAction = [this](const TaskRule& rule) {
+    services.systemAction = [this](const Task& task) {
       const std::lock_guard lock(ranMutex_);
-      ran_.push_back(rule.progPath);
+      ran_.push_back(task.program);
       return true;
     };
     services.taskEnded = [this](const std::shared_ptr<ScheduledTask>& task) {
@@ -59,11 +59,12 @@ class ScheduledRunnerTest : public testing::Test {
     return services;
   }
 
-  void AddTask(int taskType, int schType, const char* date, const char* time, const char* path, bool active = true) {
+  void AddTask(Action taskType, Repeat schType, const char* date, const char* time, const char* path,
+               bool active = true) {
     Dataset& tasks = module_->TaskTable();
     tasks.Append();
-    tasks.SetFieldValue("TaskType", taskType);
-    tasks.SetFieldValue("SchType", schType);
+    tasks.SetFieldValue("TaskType", CodeOf(taskType));
+    tasks.SetFieldValue("SchType", CodeOf(schType));
     tasks.SetFieldValue("DueDate", date);
     tasks.SetFieldValue("DueTime", time);
     tasks.SetFieldValue("ProgPath", path);
@@ -105,9 +106,9 @@ class ScheduledRunnerTest : public testing::Test {
 
 TEST_F(ScheduledRunnerTest, AOneTimeTaskTakesItsRowWhenItHasFired) {
   const auto module = Start();
-  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
-  AddTask(ttRunProgram, stDaily, "1405/09/21", "10:00", "daily");
-  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "inactive", false);
+  AddTask(Action::RunProgram, Repeat::Once, "1405/09/21", "10:00", "once");
+  AddTask(Action::RunProgram, Repeat::Daily, "1405/09/21", "10:00", "daily");
+  AddTask(Action::RunProgram, Repeat::Once, "1405/09/21", "10:00", "inactive", false);
   Run(At("1405/09/21", "09:59", 58), At("1405/09/21", "10:00", 2));
   std::sort(ran_.begin(), ran_.end());
   EXPECT_EQ(ran_, (std::vector<std::string>{"daily", "once"}));
@@ -119,12 +120,12 @@ TEST_F(ScheduledRunnerTest, AOneTimeTaskTakesItsRowWhenItHasFired) {
 TEST_F(ScheduledRunnerTest, AOneTimeTaskInThePastGoesWhenLoadedAndIsRefusedWhenSaved) {
   {
     const auto module = Start();
-    AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "stored");
+    AddTask(Action::RunProgram, Repeat::Once, "1405/09/21", "10:00", "stored");
   }
   clock_.Set(At("1405/09/21", "11:00"));
   const auto module = Start();
   // One saved with its moment gone is refused where it is entered, and gets no runner.
-  EXPECT_THROW(AddTask(ttShutdown, stOnce, "1405/09/21", "10:30", "saved late"), PastMomentError);
+  EXPECT_THROW(AddTask(Action::Shutdown, Repeat::Once, "1405/09/21", "10:30", "saved late"), PastMomentError);
   module->TaskTable().Cancel();
   // The one loaded goes at the first pass, as the scheduler's thread makes it at once.
   Run(At("1405/09/21", "11:00"), At("1405/09/21", "11:00"));
@@ -135,8 +136,8 @@ TEST_F(ScheduledRunnerTest, AOneTimeTaskInThePastGoesWhenLoadedAndIsRefusedWhenS
 
 TEST_F(ScheduledRunnerTest, TheRowWaitsWhileTheUserChangesATask) {
   const auto module = Start();
-  AddTask(ttRunProgram, stDaily, "1405/09/21", "12:00", "daily");
-  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
+  AddTask(Action::RunProgram, Repeat::Daily, "1405/09/21", "12:00", "daily");
+  AddTask(Action::RunProgram, Repeat::Once, "1405/09/21", "10:00", "once");
   Dataset& tasks = module->TaskTable();
   ASSERT_TRUE(tasks.Locate("ProgPath", Value("daily")));
   tasks.Edit();
@@ -152,7 +153,7 @@ TEST_F(ScheduledRunnerTest, TheRowWaitsWhileTheUserChangesATask) {
 
 TEST_F(ScheduledRunnerTest, ARowSavedAgainAfterItsRunnerEndedStays) {
   const auto module = Start();
-  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
+  AddTask(Action::RunProgram, Repeat::Once, "1405/09/21", "10:00", "once");
   Dataset& tasks = module->TaskTable();
   tasks.Edit();
   tasks.SetFieldValue("DueDate", "1405/09/22");
@@ -170,14 +171,14 @@ TEST_F(ScheduledRunnerTest, ARowSavedAgainAfterItsRunnerEndedStays) {
 
 TEST_F(ScheduledRunnerTest, AnEndedTasksNumberIsNotTheNextTasks) {
   const auto module = Start();
-  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "old");
+  AddTask(Action::RunProgram, Repeat::Once, "1405/09/21", "10:00", "old");
   clock_.Set(At("1405/09/21", "10:00"));
   scheduler_.RunPass(At("1405/09/21", "10:00"));
   scheduler_.WaitForActions();
   // Before the UI thread hears of the end, the user deletes the row and adds a task: it gets a
   // number of its own, which the end of the old one does not touch.
   module->TaskTable().Delete();
-  AddTask(ttRunProgram, stDaily, "1405/09/21", "12:00", "new");
+  AddTask(Action::RunProgram, Repeat::Daily, "1405/09/21", "12:00", "new");
   main_.RunPending();
   EXPECT_EQ(StoredPaths(), std::vector<std::string>{"new"});
   EXPECT_EQ(module->FindTask(1), nullptr);
@@ -188,7 +189,7 @@ TEST_F(ScheduledRunnerTest, AnEndedTasksNumberIsNotTheNextTasks) {
 // deletion can be tried again, and the row is never left without the runner it belongs to.
 TEST_F(ScheduledRunnerTest, ARowThatCannotBeDeletedKeepsItsRunner) {
   const auto module = Start();
-  AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
+  AddTask(Action::RunProgram, Repeat::Once, "1405/09/21", "10:00", "once");
   const char* const refuse = "CREATE TRIGGER refuse BEFORE DELETE ON Tasks BEGIN SELECT RAISE(ABORT, 'refused'); END";
   Connection(Connection::OpenExisting(path_.string())).Execute(refuse);
   Run(At("1405/09/21", "10:00", 0), At("1405/09/21", "10:00", 0));
@@ -210,13 +211,13 @@ TEST_F(ScheduledRunnerTest, AnOlderFilesTasksKeepTheirMoments) {
     SolarMoment next;
   };
   const Case cases[] = {
-      {{1, "1405/09/25", "08:00", ttRunProgram, stOnce, "once", ""}, {"1405/09/25", "08:00"}},
-      {{2, "1400/01/01", "10:00", ttRunProgram, stDaily, "daily later today", ""}, {"1405/09/21", "10:00"}},
-      {{3, "1400/01/01", "09:00", ttRunProgram, stDaily, "daily gone today", ""}, {"1405/09/22", "09:00"}},
-      {{4, "1404/02/15", "07:30", ttRunProgram, stMonthly, "monthly gone", ""}, {"1405/10/15", "07:30"}},
-      {{5, "1404/02/25", "07:30", ttRunProgram, stMonthly, "monthly to come", ""}, {"1405/09/25", "07:30"}},
-      {{6, "1390/12/01", "06:00", ttRunProgram, stYearly, "yearly to come", ""}, {"1405/12/01", "06:00"}},
-      {{7, "1390/03/01", "06:00", ttRunProgram, stYearly, "yearly gone", ""}, {"1406/03/01", "06:00"}},
+      {{1, "1405/09/25", "08:00", Action::RunProgram, Repeat::Once, "once", ""}, {"1405/09/25", "08:00"}},
+      {{2, "1400/01/01", "10:00", Action::RunProgram, Repeat::Daily, "daily later today", ""}, {"1405/09/21", "10:00"}},
+      {{3, "1400/01/01", "09:00", Action::RunProgram, Repeat::Daily, "daily gone today", ""}, {"1405/09/22", "09:00"}},
+      {{4, "1404/02/15", "07:30", Action::RunProgram, Repeat::Monthly, "monthly gone", ""}, {"1405/10/15", "07:30"}},
+      {{5, "1404/02/25", "07:30", Action::RunProgram, Repeat::Monthly, "monthly to come", ""}, {"1405/09/25", "07:30"}},
+      {{6, "1390/12/01", "06:00", Action::RunProgram, Repeat::Yearly, "yearly to come", ""}, {"1405/12/01", "06:00"}},
+      {{7, "1390/03/01", "06:00", Action::RunProgram, Repeat::Yearly, "yearly gone", ""}, {"1406/03/01", "06:00"}},
   };
   std::filesystem::remove(path_);
   test::MakeVersion0Database(path_);
@@ -230,7 +231,7 @@ TEST_F(ScheduledRunnerTest, AnOlderFilesTasksKeepTheirMoments) {
     SCOPED_TRACE(c.row.progPath);
     const auto* runner = dynamic_cast<const ScheduledTaskRunner*>(module->FindTask(c.row.id));
     ASSERT_NE(runner, nullptr);
-    EXPECT_EQ(runner->Task()->NextRun(), c.next);
+    EXPECT_EQ(runner->Scheduled()->NextRun(), c.next);
   }
   Run(At("1405/09/21", "09:59", 58), At("1405/09/21", "10:00", 2));
   EXPECT_EQ(ran_, std::vector<std::string>{"daily later today"});
@@ -240,10 +241,10 @@ TEST_F(ScheduledRunnerTest, TheNextRunMovesOnAfterEachRunAndAPausedTaskHasNone) 
   // The last day of Azar: the next runs lie in Dey.
   clock_.Set(At("1405/09/30", "23:00"));
   const auto module = Start();
-  AddTask(ttRunProgram, stDaily, "1405/09/01", "23:30", "daily");
-  AddTask(ttRunProgram, stMonthly, "1405/01/30", "07:00", "monthly");
-  AddTask(ttRunProgram, stDaily, "1405/09/01", "08:00", "inactive", false);
-  AddTask(ttRunProgram, stOnce, "1405/09/30", "23:30", "once");
+  AddTask(Action::RunProgram, Repeat::Daily, "1405/09/01", "23:30", "daily");
+  AddTask(Action::RunProgram, Repeat::Monthly, "1405/01/30", "07:00", "monthly");
+  AddTask(Action::RunProgram, Repeat::Daily, "1405/09/01", "08:00", "inactive", false);
+  AddTask(Action::RunProgram, Repeat::Once, "1405/09/30", "23:30", "once");
   const auto next = [&](std::int32_t taskId) { return module->FindTask(taskId)->NextRun(); };
   EXPECT_EQ(next(1), At("1405/09/30", "23:30"));
   EXPECT_EQ(next(2), At("1405/10/30", "07:00"));
@@ -263,7 +264,7 @@ TEST_F(ScheduledRunnerTest, TheNextRunMovesOnAfterEachRunAndAPausedTaskHasNone) 
 TEST_F(ScheduledRunnerTest, AtExitEveryRowStays) {
   {
     const auto module = Start();
-    AddTask(ttRunProgram, stOnce, "1405/09/21", "10:00", "once");
+    AddTask(Action::RunProgram, Repeat::Once, "1405/09/21", "10:00", "once");
     clock_.Set(At("1405/09/21", "10:00"));
     scheduler_.RunPass(At("1405/09/21", "10:00"));
     scheduler_.Stop();

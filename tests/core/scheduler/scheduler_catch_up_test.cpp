@@ -56,7 +56,7 @@ class CatchUpTest : public test::SchedulerTest {
 
 struct ResumeRow {
   const char* name;
-  std::uint8_t type;
+  Action type;
   int snooze;
   int catchUp;
   const char* asleepOn;  // the day it fell asleep, at 09:00; the task is daily at 10:00
@@ -70,22 +70,22 @@ void PrintTo(const ResumeRow& row, std::ostream* out) { *out << row.name; }
 
 // clang-format off
 const ResumeRow kResumeRows[] = {
-    {"SkippedByDefault", ttLock, 60, 0, "1405/09/21", "10:05", false, {}, {"missed 1405/09/21 10:00:00"}},
-    {"WithinItsMinutesWarnsThenRuns", ttLock, 60, 10, "1405/09/21", "10:05", true,
+    {"SkippedByDefault", Action::Lock, 60, 0, "1405/09/21", "10:05", false, {}, {"missed 1405/09/21 10:00:00"}},
+    {"WithinItsMinutesWarnsThenRuns", Action::Lock, 60, 10, "1405/09/21", "10:05", true,
      {"1405/09/21 10:06:00"}, {"performed"}},
-    {"WarnsEvenWithWarningsOff", ttShutdown, 0, 10, "1405/09/21", "10:05", true,
+    {"WarnsEvenWithWarningsOff", Action::Shutdown, 0, 10, "1405/09/21", "10:05", true,
      {"1405/09/21 10:06:00"}, {"performed"}},
-    {"ExactlyAsLateAsAllowed", ttLock, 30, 10, "1405/09/21", "10:10", true, {"1405/09/21 10:10:30"}, {"performed"}},
-    {"LaterThanAllowedIsSkipped", ttLock, 60, 10, "1405/09/21", "10:11", false, {}, {"missed 1405/09/21 10:00:00"}},
-    {"SeveralMissedRunOnce", ttLock, 0, 10, "1405/09/18", "10:05", true, {"1405/09/21 10:06:00"}, {"performed"}},
-    {"SeveralMissedOneEntryForTheLatest", ttLock, 0, 0, "1405/09/18", "10:05", false, {},
+    {"ExactlyAsLateAsAllowed", Action::Lock, 30, 10, "1405/09/21", "10:10", true, {"1405/09/21 10:10:30"}, {"performed"}},
+    {"LaterThanAllowedIsSkipped", Action::Lock, 60, 10, "1405/09/21", "10:11", false, {}, {"missed 1405/09/21 10:00:00"}},
+    {"SeveralMissedRunOnce", Action::Lock, 0, 10, "1405/09/18", "10:05", true, {"1405/09/21 10:06:00"}, {"performed"}},
+    {"SeveralMissedOneEntryForTheLatest", Action::Lock, 0, 0, "1405/09/18", "10:05", false, {},
      {"missed 1405/09/21 10:00:00"}},
     // The clock set forward by years: the latest occurrence is found without stepping through them all.
-    {"YearsMissedOneEntryForTheLatest", ttLock, 0, 10, "1399/01/01", "10:30", false, {},
+    {"YearsMissedOneEntryForTheLatest", Action::Lock, 0, 10, "1399/01/01", "10:30", false, {},
      {"missed 1405/09/21 10:00:00"}},
-    {"AProgramRunsAtOnce", ttRunProgram, 60, 10, "1405/09/21", "10:05", false, {"1405/09/21 10:05:00"},
+    {"AProgramRunsAtOnce", Action::RunProgram, 60, 10, "1405/09/21", "10:05", false, {"1405/09/21 10:05:00"},
      {"performed"}},
-    {"WakingIsNeverCaughtUp", ttPowerOn, 60, 10, "1405/09/21", "10:05", false, {}, {"missed 1405/09/21 10:00:00"}},
+    {"WakingIsNeverCaughtUp", Action::PowerOn, 60, 10, "1405/09/21", "10:05", false, {}, {"missed 1405/09/21 10:00:00"}},
 };
 // clang-format on
 
@@ -95,7 +95,7 @@ TEST_P(CatchUpAfterResume, OnceWithItsWarningWhenNoLaterThanItsRuleAllows) {
   const ResumeRow& row = GetParam();
   warningLead_ = row.snooze;
   clock_.Set(At(row.asleepOn, "09:00"));
-  Add(1, row.type, stDaily, "1405/01/01", "10:00", CatchingUp(row.catchUp));
+  Add(1, row.type, Repeat::Daily, "1405/01/01", "10:00", CatchingUp(row.catchUp));
   Run(At(row.asleepOn, "09:00"), At(row.asleepOn, "09:00"));
   const time_point woke = At("1405/09/21", row.wokeAt);
   RunContinuing(woke, woke + 3min);
@@ -106,7 +106,7 @@ TEST_P(CatchUpAfterResume, OnceWithItsWarningWhenNoLaterThanItsRuleAllows) {
   // Then it follows its rule: tomorrow's run is as usual.
   const time_point tomorrow = At("1405/09/22", "10:00");
   RunContinuing(tomorrow - 2min, tomorrow + 1s);
-  EXPECT_EQ(PerformedTimes(1).size(), row.performed.size() + (row.type == ttPowerOn ? 0 : 1));
+  EXPECT_EQ(PerformedTimes(1).size(), row.performed.size() + (row.type == Action::PowerOn ? 0 : 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CatchUpAfterResume, testing::ValuesIn(kResumeRows),
@@ -115,11 +115,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, CatchUpAfterResume, testing::ValuesIn(kResumeRows
 TEST_F(CatchUpTest, ACaughtUpRunNeverActsBeforeItsWarningIsShown) {
   warningLead_ = 0;
   clock_.Set(At("1405/09/21", "09:00"));
-  Add(1, ttShutdown, stDaily, "1405/01/01", "10:00", CatchingUp(10));
+  Add(1, Action::Shutdown, Repeat::Daily, "1405/01/01", "10:00", CatchingUp(10));
   Run(At("1405/09/21", "09:00"), At("1405/09/21", "09:00"));
   // The window is busy with something else past the caught-up run's moment.
-  warning_.ShowWarning(scheduler_.CreateTask(2, TaskRule{"1405/09/21", "11:00", ttLock, stOnce, "", ""}, true), "",
-                       [] {});
+  warning_.ShowWarning(
+      scheduler_.CreateTask(
+          Task{.id = 2, .action = Action::Lock, .repeat = Repeat::Once, .dueDate = "1405/09/21", .dueTime = "11:00"},
+          true),
+      "", [] {});
   Run(At("1405/09/21", "10:05"), At("1405/09/21", "10:08"));
   EXPECT_TRUE(performed_.empty());
   warning_.Close();
@@ -132,7 +135,7 @@ TEST_F(CatchUpTest, ACaughtUpRunNeverActsBeforeItsWarningIsShown) {
 TEST_F(CatchUpTest, ThePassAfterTheMachineResumesCatchesUp) {
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "09:00"));
-  Add(1, ttLock, stDaily, "1405/01/01", "10:00", CatchingUp(10));
+  Add(1, Action::Lock, Repeat::Daily, "1405/01/01", "10:00", CatchingUp(10));
   scheduler_.Start();
   EXPECT_EQ(Settle(), At("1405/09/21", "09:59"));
   clock_.Set(At("1405/09/21", "10:04"));  // asleep from here to there
@@ -145,7 +148,7 @@ TEST_F(CatchUpTest, ThePassAfterTheMachineResumesCatchesUp) {
 
 struct StartRow {
   const char* name;
-  std::uint8_t sch;
+  Repeat sch;
   const char* dueDate;
   int catchUp;
   std::optional<const char*> lastRecorded;  // the task's latest history entry, on 1405/09/21
@@ -159,19 +162,19 @@ void PrintTo(const StartRow& row, std::ostream* out) { *out << row.name; }
 
 // clang-format off
 const StartRow kStartRows[] = {
-    {"NothingKnownSkippedAsEver", stDaily, "1405/01/01", 0, std::nullopt, "10:05", {}, {}, false},
-    {"MissedSinceItsLastEntry", stDaily, "1405/01/01", 0, "09:30", "10:05", {}, {"missed 1405/09/21 10:00:00"}, false},
-    {"PerformedBeforeTheStartIsNotRunAgain", stDaily, "1405/01/01", 10, "10:00", "10:05", {}, {}, false},
-    {"WithinItsMinutes", stDaily, "1405/01/01", 10, std::nullopt, "10:05", {"1405/09/21 10:06:00"}, {"performed"},
+    {"NothingKnownSkippedAsEver", Repeat::Daily, "1405/01/01", 0, std::nullopt, "10:05", {}, {}, false},
+    {"MissedSinceItsLastEntry", Repeat::Daily, "1405/01/01", 0, "09:30", "10:05", {}, {"missed 1405/09/21 10:00:00"}, false},
+    {"PerformedBeforeTheStartIsNotRunAgain", Repeat::Daily, "1405/01/01", 10, "10:00", "10:05", {}, {}, false},
+    {"WithinItsMinutes", Repeat::Daily, "1405/01/01", 10, std::nullopt, "10:05", {"1405/09/21 10:06:00"}, {"performed"},
      false},
-    {"StartedInItsMinute", stDaily, "1405/01/01", 10, std::nullopt, "10:00", {"1405/09/21 10:01:00"}, {"performed"},
+    {"StartedInItsMinute", Repeat::Daily, "1405/01/01", 10, std::nullopt, "10:00", {"1405/09/21 10:01:00"}, {"performed"},
      false},
-    {"LaterThanItsMinutes", stDaily, "1405/01/01", 10, "09:00", "10:30", {}, {"missed 1405/09/21 10:00:00"}, false},
-    {"OneTimeWithinItsMinutes", stOnce, "1405/09/21", 10, std::nullopt, "10:05", {"1405/09/21 10:06:00"},
+    {"LaterThanItsMinutes", Repeat::Daily, "1405/01/01", 10, "09:00", "10:30", {}, {"missed 1405/09/21 10:00:00"}, false},
+    {"OneTimeWithinItsMinutes", Repeat::Once, "1405/09/21", 10, std::nullopt, "10:05", {"1405/09/21 10:06:00"},
      {"performed"}, true},
-    {"OneTimeLaterThanItsMinutes", stOnce, "1405/09/21", 10, std::nullopt, "10:11", {},
+    {"OneTimeLaterThanItsMinutes", Repeat::Once, "1405/09/21", 10, std::nullopt, "10:11", {},
      {"missed 1405/09/21 10:00:00"}, true},
-    {"OneTimeSkippedByDefault", stOnce, "1405/09/21", 0, std::nullopt, "10:05", {}, {"missed 1405/09/21 10:00:00"},
+    {"OneTimeSkippedByDefault", Repeat::Once, "1405/09/21", 0, std::nullopt, "10:05", {}, {"missed 1405/09/21 10:00:00"},
      true},
 };
 // clang-format on
@@ -184,7 +187,7 @@ TEST_P(CatchUpAfterStart, TheFirstPassLooksBack) {
   const time_point start = At("1405/09/21", row.startAt);
   clock_.Set(start);
   if (row.lastRecorded) scheduler_.SetLastRecorded({{1, At("1405/09/21", *row.lastRecorded)}});
-  Add(1, ttLock, row.sch, row.dueDate, "10:00", CatchingUp(row.catchUp));
+  Add(1, Action::Lock, row.sch, row.dueDate, "10:00", CatchingUp(row.catchUp));
   RunContinuing(start, start + 3min);
 
   EXPECT_EQ(PerformedTimes(1), row.performed);
@@ -226,7 +229,7 @@ TEST_P(CatchUpSince, TheLookBackStopsWhereTheRuleWasSaved) {
   repeat.ruleSince =
       std::chrono::floor<std::chrono::seconds>(At("1405/09/21", row.ruleSince)).time_since_epoch().count();
   if (row.lastRecorded) scheduler_.SetLastRecorded({{1, At("1405/09/21", *row.lastRecorded)}});
-  Add(1, ttLock, stDaily, "1405/01/01", "10:00", repeat);
+  Add(1, Action::Lock, Repeat::Daily, "1405/01/01", "10:00", repeat);
   RunContinuing(start, start + 2min);
   EXPECT_EQ(PerformedTimes(1), row.performed);
   EXPECT_EQ(Recorded(1), row.recorded);
@@ -244,7 +247,7 @@ TEST_F(CatchUpTest, APendingPostponementWinsOverTheLookBack) {
   scheduler_.SetLastRecorded({{1, At("1405/09/21", "09:59", 10)}});  // the warning answered "later"
   RepeatRule repeat = CatchingUp(60);
   repeat.postponedTo = std::chrono::floor<std::chrono::seconds>(At("1405/09/21", "10:45")).time_since_epoch().count();
-  Add(1, ttLock, stDaily, "1405/01/01", "10:00", repeat);
+  Add(1, Action::Lock, Repeat::Daily, "1405/01/01", "10:00", repeat);
   RunContinuing(start, At("1405/09/21", "10:46"));
   EXPECT_EQ(PerformedTimes(1), std::vector<std::string>{"1405/09/21 10:45:00"});
   EXPECT_EQ(Recorded(1), std::vector<std::string>{"performed"});
@@ -255,8 +258,8 @@ TEST_F(CatchUpTest, APendingPostponementWinsOverTheLookBack) {
 TEST_F(CatchUpTest, AnInactiveOneTimeTaskIsNotMissedAtStart) {
   const time_point start = At("1405/09/21", "10:05");
   clock_.Set(start);
-  const auto inactive = Add(1, ttShutdown, stOnce, "1405/09/21", "10:00", CatchingUp(10), true);
-  Add(2, ttShutdown, stOnce, "1405/09/21", "10:00");
+  const auto inactive = Add(1, Action::Shutdown, Repeat::Once, "1405/09/21", "10:00", CatchingUp(10), true);
+  Add(2, Action::Shutdown, Repeat::Once, "1405/09/21", "10:00");
   RunContinuing(start, start + 2min);
   EXPECT_TRUE(Recorded(1).empty());
   EXPECT_FALSE(inactive->Ended());
@@ -268,7 +271,7 @@ TEST_F(CatchUpTest, AnInactiveOneTimeTaskIsNotMissedAtStart) {
 TEST_F(CatchUpTest, ATaskAddedWhileRunningDoesNotLookBack) {
   Run(At("1405/09/21", "09:00"), At("1405/09/21", "09:00"));
   clock_.Set(At("1405/09/21", "10:05"));
-  Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", CatchingUp(10));
+  Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00", CatchingUp(10));
   Run(At("1405/09/21", "10:05"), At("1405/09/21", "10:06"));
   EXPECT_TRUE(performed_.empty());
   EXPECT_TRUE(recorded_.empty());
@@ -276,7 +279,7 @@ TEST_F(CatchUpTest, ATaskAddedWhileRunningDoesNotLookBack) {
 
 TEST_F(CatchUpTest, ARunMissedWhilePausedIsNeitherCaughtUpNorRecorded) {
   clock_.Set(At("1405/09/21", "09:59"));
-  auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", CatchingUp(10));
+  auto task = Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00", CatchingUp(10));
   Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59"));
   task->Pause();
   Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:02"));
@@ -288,7 +291,7 @@ TEST_F(CatchUpTest, ARunMissedWhilePausedIsNeitherCaughtUpNorRecorded) {
 
 TEST_F(CatchUpTest, AOneTimeTaskResumedAfterItsMomentEndsAsMissed) {
   clock_.Set(At("1405/09/21", "09:59"));
-  auto task = Add(1, ttRunProgram, stOnce, "1405/09/21", "10:00", CatchingUp(10));
+  auto task = Add(1, Action::RunProgram, Repeat::Once, "1405/09/21", "10:00", CatchingUp(10));
   Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59"));
   task->Pause();
   Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:02"));
@@ -318,7 +321,7 @@ TEST_F(CatchUpTest, EachRunIsRecordedWithWhatBecameOfIt) {
     actionThrows_ = c.throws;
     ++id;
     const std::string clock = "10:0" + std::to_string(id);
-    Add(id, ttRunProgram, stOnce, "1405/09/21", clock.c_str());
+    Add(id, Action::RunProgram, Repeat::Once, "1405/09/21", clock.c_str());
     Run(At("1405/09/21", clock.c_str()), At("1405/09/21", clock.c_str()));
     EXPECT_EQ(Recorded(id), c.recorded);
     recorded_.clear();
@@ -327,18 +330,18 @@ TEST_F(CatchUpTest, EachRunIsRecordedWithWhatBecameOfIt) {
 
 TEST_F(CatchUpTest, AMissedOccurrenceIsDescribedAsItsTask) {
   clock_.Set(At("1405/09/21", "09:00"));
-  const auto task = Add(1, ttLock, stDaily, "1405/01/01", "10:00");
+  const auto task = Add(1, Action::Lock, Repeat::Daily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:00"), At("1405/09/21", "09:00"));
   Run(At("1405/09/21", "10:30"), At("1405/09/21", "10:30"));
   ASSERT_EQ(recorded_.size(), 1u);
-  EXPECT_EQ(recorded_[0].taskType, ttLock);
+  EXPECT_EQ(recorded_[0].taskType, CodeOf(Action::Lock));
   EXPECT_FALSE(recorded_[0].description.empty());
   EXPECT_EQ(recorded_[0].description, task->GetDescription(PowerPermissions{}));
 }
 
 TEST_F(CatchUpTest, TheModemThatNeverAnswersIsAFailureWithAReason) {
   modemAnswersAt_ = 100;
-  Add(1, ttModemReboot, stOnce, "1405/09/21", "10:00");
+  Add(1, Action::ModemReboot, Repeat::Once, "1405/09/21", "10:00");
   Run(At("1405/09/21", "10:00"), At("1405/09/21", "10:00"));
   ASSERT_EQ(recorded_.size(), 1u);
   EXPECT_EQ(recorded_[0].result, HistoryResult::Failed);

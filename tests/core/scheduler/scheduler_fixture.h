@@ -62,7 +62,7 @@ class FakeWarning final : public TaskWarning {
 
 struct Performed {
   std::int32_t taskId;
-  std::uint8_t taskType;
+  Action taskType;
   time_point at;
 };
 
@@ -79,10 +79,10 @@ class SchedulerTest : public testing::Test {
 
   SchedulerServices Services() {
     SchedulerServices services;
-    services.systemAction = [this](const TaskRule& rule) {
+    services.systemAction = [this](const Task& task) {
       const std::lock_guard lock(mutex_);
       if (actionThrows_) throw std::runtime_error("no such program");
-      performed_.push_back({ruleIds_.at(rule.progPath), rule.taskType, clock_.Now()});
+      performed_.push_back({ruleIds_.at(task.program), task.action, clock_.Now()});
       return ActionResult(actionTakesPlace_, actionTakesPlace_ ? "" : refusal_);
     };
     services.rebootModem = [this](std::stop_token stop) {
@@ -118,15 +118,17 @@ class SchedulerTest : public testing::Test {
 
   // A task whose program path names it, so the recorded actions tell which task acted. Made as
   // the data module makes every runner: paused, then resumed unless the task is inactive.
-  std::shared_ptr<ScheduledTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date,
-                                     const char* time, bool paused = false) {
+  std::shared_ptr<ScheduledTask> Add(std::int32_t id, Action type, Repeat sch, const char* date, const char* time,
+                                     bool paused = false) {
     return Add(id, type, sch, date, time, RepeatRule{}, paused);
   }
-  std::shared_ptr<ScheduledTask> Add(std::int32_t id, std::uint8_t type, std::uint8_t sch, const char* date,
-                                     const char* time, const RepeatRule& repeat, bool paused = false) {
+  std::shared_ptr<ScheduledTask> Add(std::int32_t id, Action type, Repeat sch, const char* date, const char* time,
+                                     const RepeatRule& repeat, bool paused = false) {
     const std::string tag = "task" + std::to_string(id);
     ruleIds_[tag] = id;
-    auto task = scheduler_.CreateTask(id, TaskRule{date, time, type, sch, tag, "", repeat}, true);
+    auto task = scheduler_.CreateTask(
+        Task{.id = id, .action = type, .repeat = sch, .dueDate = date, .dueTime = time, .program = tag, .rule = repeat},
+        true);
     if (!paused) task->Resume();
     return task;
   }

@@ -25,7 +25,7 @@ using PostponedRunners = test::SchedulerTest;
 TEST_F(PostponedRunners, ADailyTaskRunsOnceAtTheNewMomentThenByItsRule) {
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "09:00"));
-  const auto task = Add(1, ttLock, stDaily, "1405/01/01", "10:00");
+  const auto task = Add(1, Action::Lock, Repeat::Daily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59", 20));
   ASSERT_EQ(warning_.shown, std::vector<std::int32_t>{1});
   task->Postpone(At("1405/09/21", "10:09", 20));
@@ -61,7 +61,7 @@ TEST_F(PostponedRunners, ARunPutOffLandsAfterItsOwnMomentWhateverTheLead) {
     warningLead_ = c.lead;
     performed_.clear();
     clock_.Set(At("1405/09/21", "08:00"));
-    const auto task = Add(++id, ttShutdown, stDaily, "1405/01/01", "10:00");
+    const auto task = Add(++id, Action::Shutdown, Repeat::Daily, "1405/01/01", "10:00");
     const time_point answered =
         c.lead > 0 ? At("1405/09/21", "10:00") - std::chrono::seconds(c.lead) + 5s : At("1405/09/21", "09:00");
     if (c.lead > 0) {
@@ -84,7 +84,7 @@ TEST_F(PostponedRunners, ARunPutOffLandsAfterItsOwnMomentWhateverTheLead) {
 TEST_F(PostponedRunners, AOneTimeTaskRunsAtTheNewMomentAndEnds) {
   warningLead_ = 30;
   clock_.Set(At("1405/09/21", "09:00"));
-  const auto task = Add(1, ttShutdown, stOnce, "1405/09/21", "10:00");
+  const auto task = Add(1, Action::Shutdown, Repeat::Once, "1405/09/21", "10:00");
   Run(At("1405/09/21", "09:59", 30), At("1405/09/21", "09:59", 30));
   task->Postpone(At("1405/09/21", "10:30"));
   warning_.Close();
@@ -99,8 +99,8 @@ TEST_F(PostponedRunners, AOneTimeTaskRunsAtTheNewMomentAndEnds) {
 // A one-time task keeps its row, as after any failure.
 TEST_F(PostponedRunners, AFailedRunEndsThePostponement) {
   clock_.Set(At("1405/09/21", "09:00"));
-  const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
-  const auto once = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
+  const auto daily = Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00");
+  const auto once = Add(2, Action::RunProgram, Repeat::Once, "1405/09/21", "10:00");
   daily->Postpone(At("1405/09/21", "11:00"));
   once->Postpone(At("1405/09/21", "11:00"));
   actionTakesPlace_ = false;
@@ -121,7 +121,7 @@ TEST_F(PostponedRunners, AFailedRunEndsThePostponement) {
 // ends as missed.
 struct StartRow {
   const char* name;
-  std::uint8_t sch;
+  Repeat sch;
   const char* dueDate;
   const char* postponedClock;  // on 1405/09/21
   std::vector<std::string> wakes;
@@ -133,15 +133,15 @@ void PrintTo(const StartRow& row, std::ostream* out) { *out << row.name; }
 
 const StartRow kStartRows[] = {
     {"DailyAhead",
-     stDaily,
+     Repeat::Daily,
      "1405/01/01",
      "10:20",
      {"1405/09/21 10:20:00 acts", "1405/09/22 10:00:00 acts"},
      false,
      false},
-    {"DailyGoneBy", stDaily, "1405/01/01", "10:05", {"1405/09/22 10:00:00 acts"}, true, false},
-    {"OnceAhead", stOnce, "1405/09/21", "10:20", {"1405/09/21 10:20:00 acts", "nothing"}, false, false},
-    {"OnceGoneBy", stOnce, "1405/09/21", "10:05", {"nothing"}, true, true},
+    {"DailyGoneBy", Repeat::Daily, "1405/01/01", "10:05", {"1405/09/22 10:00:00 acts"}, true, false},
+    {"OnceAhead", Repeat::Once, "1405/09/21", "10:20", {"1405/09/21 10:20:00 acts", "nothing"}, false, false},
+    {"OnceGoneBy", Repeat::Once, "1405/09/21", "10:05", {"nothing"}, true, true},
 };
 
 class PostponedAtStart : public test::SchedulerTest, public testing::WithParamInterface<StartRow> {};
@@ -150,7 +150,7 @@ TEST_P(PostponedAtStart, IsTheNextRunOnlyWhileAhead) {
   const StartRow& row = GetParam();
   const time_point start = At("1405/09/21", "10:10");
   clock_.Set(start);
-  const auto task = Add(1, ttRunProgram, row.sch, row.dueDate, "10:00",
+  const auto task = Add(1, Action::RunProgram, row.sch, row.dueDate, "10:00",
                         RepeatRule{.postponedTo = Seconds(At("1405/09/21", row.postponedClock))});
   Run(start, start);  // the first pass, as the scheduler's thread makes it at once
   EXPECT_EQ(postponeEnded_, row.postponeEnded ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
@@ -164,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, PostponedAtStart, testing::ValuesIn(kStartRows),
 // The wake timer is armed for a power-on task's postponed moment, and for its rule after it.
 TEST_F(PostponedRunners, TheWakeTimerFollowsThePostponedMoment) {
   clock_.Set(At("1405/09/21", "09:00"));
-  Add(1, ttPowerOn, stDaily, "1405/01/01", "10:00", RepeatRule{.postponedTo = Seconds(At("1405/09/21", "10:30"))});
+  Add(1, Action::PowerOn, Repeat::Daily, "1405/01/01", "10:00",
+      RepeatRule{.postponedTo = Seconds(At("1405/09/21", "10:30"))});
   ASSERT_FALSE(armed_.empty());
   EXPECT_EQ(armed_.back(), At("1405/09/21", "10:30"));
   Run(At("1405/09/21", "10:30"), At("1405/09/21", "10:30"));
@@ -176,12 +177,17 @@ TEST_F(PostponedRunners, TheWakeTimerFollowsThePostponedMoment) {
 TEST_F(PostponedRunners, AnEditWithAStaleMomentDoesNotRunItAgain) {
   clock_.Set(At("1405/09/21", "09:00"));
   const RepeatRule postponed{.endTimes = 5, .postponedTo = Seconds(At("1405/09/21", "10:30"))};
-  const auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", postponed);
+  const auto task = Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00", postponed);
   Run(At("1405/09/21", "10:30"), At("1405/09/21", "10:30"));
   main_.RunPending();
   postponeEnded_.clear();
   clock_.Set(At("1405/09/21", "10:20"));  // set back before the moment it has run at
-  task->UpdateTask(TaskRule{"1405/01/01", "10:00", ttRunProgram, stDaily, "task1", "", postponed});
+  task->UpdateTask(Task{.action = Action::RunProgram,
+                        .repeat = Repeat::Daily,
+                        .dueDate = "1405/01/01",
+                        .dueTime = "10:00",
+                        .program = "task1",
+                        .rule = postponed});
   main_.RunPending();
   EXPECT_EQ(task->NextRun(), (SolarMoment{"1405/09/22", "10:00"}));
   EXPECT_EQ(task->RunCount(), 1);

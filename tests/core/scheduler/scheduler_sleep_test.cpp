@@ -22,8 +22,8 @@ using time_point = std::chrono::system_clock::time_point;
 struct WakeRow {
   const char* name;
   const char* zone;
-  std::uint8_t type;
-  std::uint8_t sch;
+  Action type;
+  Repeat sch;
   const char* dueDate;
   const char* dueTime;
   int snooze;
@@ -37,38 +37,38 @@ void PrintTo(const WakeRow& row, std::ostream* out) { *out << row.name; }
 
 // clang-format off
 const WakeRow kWakeRows[] = {
-    {"Once", "Asia/Tehran", ttRunProgram, stOnce, "1405/09/21", "10:00", 60, "1405/09/21", "09:00",
+    {"Once", "Asia/Tehran", Action::RunProgram, Repeat::Once, "1405/09/21", "10:00", 60, "1405/09/21", "09:00",
      {"1405/09/21 10:00:00 acts", "nothing"}},
-    {"DailyWarnedAMinuteAhead", "Asia/Tehran", ttLock, stDaily, "1405/01/01", "10:00", 60, "1405/09/21", "09:00",
+    {"DailyWarnedAMinuteAhead", "Asia/Tehran", Action::Lock, Repeat::Daily, "1405/01/01", "10:00", 60, "1405/09/21", "09:00",
      {"1405/09/21 09:59:00 warns", "1405/09/21 10:00:00 acts", "1405/09/22 09:59:00 warns"}},
-    {"DailyWithoutAWarning", "Asia/Tehran", ttLock, stDaily, "1405/01/01", "10:00", 0, "1405/09/21", "09:00",
+    {"DailyWithoutAWarning", "Asia/Tehran", Action::Lock, Repeat::Daily, "1405/01/01", "10:00", 0, "1405/09/21", "09:00",
      {"1405/09/21 10:00:00 acts", "1405/09/22 10:00:00 acts"}},
-    {"WarnedHalfAMinuteAhead", "Asia/Tehran", ttShutdown, stDaily, "1405/01/01", "10:00", 30, "1405/09/21", "09:00",
+    {"WarnedHalfAMinuteAhead", "Asia/Tehran", Action::Shutdown, Repeat::Daily, "1405/01/01", "10:00", 30, "1405/09/21", "09:00",
      {"1405/09/21 09:59:30 warns", "1405/09/21 10:00:00 acts"}},
-    {"WarnedAnHourAndAHalfAhead", "Asia/Tehran", ttRestart, stDaily, "1405/01/01", "10:00", 5400, "1405/09/21",
+    {"WarnedAnHourAndAHalfAhead", "Asia/Tehran", Action::Restart, Repeat::Daily, "1405/01/01", "10:00", 5400, "1405/09/21",
      "08:00", {"1405/09/21 08:30:00 warns", "1405/09/21 10:00:00 acts", "1405/09/22 08:30:00 warns"}},
-    {"AProgramIsNeverWarnedOf", "Asia/Tehran", ttRunProgram, stDaily, "1405/01/01", "10:00", 60, "1405/09/21",
+    {"AProgramIsNeverWarnedOf", "Asia/Tehran", Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00", 60, "1405/09/21",
      "09:00", {"1405/09/21 10:00:00 acts", "1405/09/22 10:00:00 acts"}},
-    {"WarnedBeforeMidnight", "Asia/Tehran", ttLock, stDaily, "1405/01/01", "00:00", 60, "1405/09/21", "23:00",
+    {"WarnedBeforeMidnight", "Asia/Tehran", Action::Lock, Repeat::Daily, "1405/01/01", "00:00", 60, "1405/09/21", "23:00",
      {"1405/09/21 23:59:00 warns", "1405/09/22 00:00:00 acts", "1405/09/22 23:59:00 warns"}},
-    {"MonthlyAcrossMonthEnds", "Asia/Tehran", ttStandby, stMonthly, "1405/01/01", "00:00", 60, "1405/06/31", "23:00",
+    {"MonthlyAcrossMonthEnds", "Asia/Tehran", Action::Standby, Repeat::Monthly, "1405/01/01", "00:00", 60, "1405/06/31", "23:00",
      {"1405/06/31 23:59:00 warns", "1405/07/01 00:00:00 acts", "1405/07/30 23:59:00 warns",
       "1405/08/01 00:00:00 acts"}},
-    {"MonthlyOnADayShorterMonthsLackRunsOnTheirLastDay", "Asia/Tehran", ttRunProgram, stMonthly, "1405/01/31",
+    {"MonthlyOnADayShorterMonthsLackRunsOnTheirLastDay", "Asia/Tehran", Action::RunProgram, Repeat::Monthly, "1405/01/31",
      "10:00", 0, "1405/06/31", "11:00", {"1405/07/30 10:00:00 acts", "1405/08/30 10:00:00 acts"}},
-    {"MonthlyOnThe30thRunsOnACommonEsfandsLastDay", "Asia/Tehran", ttRunProgram, stMonthly, "1403/01/30", "10:00", 0,
+    {"MonthlyOnThe30thRunsOnACommonEsfandsLastDay", "Asia/Tehran", Action::RunProgram, Repeat::Monthly, "1403/01/30", "10:00", 0,
      "1405/11/30", "11:00", {"1405/12/29 10:00:00 acts", "1406/01/30 10:00:00 acts"}},
-    {"YearlyOnEsfand30RunsOnACommonYearsLastDay", "Asia/Tehran", ttRunProgram, stYearly, "1403/12/30", "10:00", 0,
+    {"YearlyOnEsfand30RunsOnACommonYearsLastDay", "Asia/Tehran", Action::RunProgram, Repeat::Yearly, "1403/12/30", "10:00", 0,
      "1405/01/01", "00:00", {"1405/12/29 10:00:00 acts", "1406/12/29 10:00:00 acts"}},
-    {"DailyIntoTheNewYear", "Asia/Tehran", ttHibernate, stDaily, "1405/01/01", "00:00", 60, "1405/12/29", "23:00",
+    {"DailyIntoTheNewYear", "Asia/Tehran", Action::Hibernate, Repeat::Daily, "1405/01/01", "00:00", 60, "1405/12/29", "23:00",
      {"1405/12/29 23:59:00 warns", "1406/01/01 00:00:00 acts"}},
-    {"YearlyWarnedOnTheLastDayOfEsfand", "Asia/Tehran", ttLock, stYearly, "1390/01/01", "00:00", 120, "1405/12/29",
+    {"YearlyWarnedOnTheLastDayOfEsfand", "Asia/Tehran", Action::Lock, Repeat::Yearly, "1390/01/01", "00:00", 120, "1405/12/29",
      "23:00", {"1405/12/29 23:58:00 warns", "1406/01/01 00:00:00 acts", "1406/12/29 23:58:00 warns"}},
     // Summer time ends on 1405/08/03: 02:30 comes twice, and only the first counts.
-    {"AnHourTheClockRepeats", "Europe/Berlin", ttLock, stDaily, "1405/01/01", "02:30", 60, "1405/08/02", "12:00",
+    {"AnHourTheClockRepeats", "Europe/Berlin", Action::Lock, Repeat::Daily, "1405/01/01", "02:30", 60, "1405/08/02", "12:00",
      {"1405/08/03 02:29:00 warns", "1405/08/03 02:30:00 acts", "1405/08/04 02:29:00 warns"}},
     // Summer time begins on 1405/01/09: 02:30 never comes, and the task runs at 03:00.
-    {"AnHourTheClockSkips", "Europe/Berlin", ttRunProgram, stDaily, "1405/01/01", "02:30", 0, "1405/01/08", "12:00",
+    {"AnHourTheClockSkips", "Europe/Berlin", Action::RunProgram, Repeat::Daily, "1405/01/01", "02:30", 0, "1405/01/08", "12:00",
      {"1405/01/09 03:00:00 acts", "1405/01/10 02:30:00 acts"}},
 };
 // clang-format on
@@ -97,8 +97,8 @@ using SchedulerSleep = test::SchedulerTest;
 TEST_F(SchedulerSleep, AWarningTheWindowCannotTakeIsTriedEachSecond) {
   warningLead_ = 30;
   clock_.Set(At("1405/09/21", "09:00"));
-  Add(1, ttLock, stDaily, "1405/01/01", "10:00");
-  Add(2, ttLogOff, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::Lock, Repeat::Daily, "1405/01/01", "10:00");
+  Add(2, Action::LogOff, Repeat::Daily, "1405/01/01", "10:00");
   EXPECT_EQ(scheduler_.NextWake(clock_.Now()), At("1405/09/21", "09:59", 30));
   Run(At("1405/09/21", "09:59", 30), At("1405/09/21", "09:59", 30));
   EXPECT_EQ(warning_.shown, std::vector<std::int32_t>{1});
@@ -116,7 +116,7 @@ TEST_F(SchedulerSleep, AWarningTheWindowCannotTakeIsTriedEachSecond) {
 TEST_F(SchedulerSleep, AClockSetBackDoesNotWarnTwice) {
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "09:50"));
-  Add(1, ttLock, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::Lock, Repeat::Daily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "09:59", 0));
   warning_.Close();
   Run(At("1405/09/21", "09:59", 20), At("1405/09/21", "09:59", 20));
@@ -130,7 +130,7 @@ using SchedulerThread = test::SchedulerTest;
 
 TEST_F(SchedulerThread, EveryChangeWakesItToChooseAgain) {
   clock_.Set(At("1405/09/21", "10:30"));
-  Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00");
   scheduler_.Start();
   const time_point tomorrow = At("1405/09/22", "10:00");
   EXPECT_EQ(Settle(), tomorrow);
@@ -140,10 +140,14 @@ TEST_F(SchedulerThread, EveryChangeWakesItToChooseAgain) {
     std::function<void()> make;
     time_point sleepsUntil;
   } steps[] = {
-      {"created", [&] { lock = Add(2, ttLock, stOnce, "1405/09/21", "10:31"); }, At("1405/09/21", "10:31")},
+      {"created", [&] { lock = Add(2, Action::Lock, Repeat::Once, "1405/09/21", "10:31"); }, At("1405/09/21", "10:31")},
       {"updated",
        [&] {
-         lock->UpdateTask(TaskRule{"1405/09/21", "10:45", ttLock, stOnce, "task2", ""});
+         lock->UpdateTask(Task{.action = Action::Lock,
+                               .repeat = Repeat::Once,
+                               .dueDate = "1405/09/21",
+                               .dueTime = "10:45",
+                               .program = "task2"});
        },
        At("1405/09/21", "10:45")},
       // As the data module tells of a new value.
@@ -166,10 +170,10 @@ TEST_F(SchedulerThread, EveryChangeWakesItToChooseAgain) {
 
 TEST_F(SchedulerThread, ATaskAddedWhileItSleepsUntilTomorrowRunsInItsMinute) {
   clock_.Set(At("1405/09/21", "10:30", 15));
-  Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00");
   scheduler_.Start();
   EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
-  Add(2, ttRunProgram, stOnce, "1405/09/21", "10:31");
+  Add(2, Action::RunProgram, Repeat::Once, "1405/09/21", "10:31");
   EXPECT_EQ(Settle(), At("1405/09/21", "10:31"));
   clock_.Advance(45s);
   EXPECT_EQ(Settle(), At("1405/09/22", "10:00"));
@@ -181,7 +185,7 @@ TEST_F(SchedulerThread, ATaskAddedWhileItSleepsUntilTomorrowRunsInItsMinute) {
 TEST_F(SchedulerThread, AClosedWarningWakesItForTheAction) {
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "09:58"));
-  Add(1, ttShutdown, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::Shutdown, Repeat::Daily, "1405/01/01", "10:00");
   scheduler_.Start();
   EXPECT_EQ(Settle(), At("1405/09/21", "09:59"));
   clock_.Advance(60s);
@@ -211,7 +215,7 @@ class ClockMoves : public SchedulerThread, public testing::WithParamInterface<Cl
 TEST_P(ClockMoves, WakeTheThreadAndKeepTheTaskInItsMinute) {
   const ClockMove& move = GetParam();
   clock_.Set(At("1405/09/21", "09:00"));
-  Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00");
   scheduler_.Start();
   EXPECT_EQ(Settle(), At("1405/09/21", "10:00"));
   if (move.performedFirst) {
@@ -248,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(WhileAsleep, ClockMoves,
 // 22:30 on 1405/09/21 in Berlin.
 TEST_F(SchedulerThread, AChangedTimeZoneMovesLocalOccurrences) {
   clock_.Set(At("1405/09/22", "01:00"));
-  Add(1, ttRunProgram, stDaily, "1405/01/01", "23:00");
+  Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "23:00");
   scheduler_.Start();
   EXPECT_EQ(Settle(), At("1405/09/22", "23:00"));
   const test::ScopedEnv berlin("TZ", "Europe/Berlin");

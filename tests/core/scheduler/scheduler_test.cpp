@@ -20,8 +20,8 @@ using test::SchedulerTest;
 
 TEST_F(SchedulerTest, ActsOnceInItsMinuteAndMovesOn) {
   clock_.Set(At("1405/09/21", "09:58"));
-  const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
-  const auto once = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
+  const auto daily = Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00");
+  const auto once = Add(2, Action::RunProgram, Repeat::Once, "1405/09/21", "10:00");
   EXPECT_EQ(daily->NextRun(), (SolarMoment{"1405/09/21", "10:00"}));
 
   Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "10:01", 30));
@@ -37,8 +37,8 @@ TEST_F(SchedulerTest, OneTimeTasksInThePastEndAtOnce) {
   // Added while the program runs; at a start the first pass decides (CatchUpAfterStart).
   Run(At("1405/09/21", "10:00", 29), At("1405/09/21", "10:00", 29));
   clock_.Set(At("1405/09/21", "10:00", 30));
-  const auto past = Add(1, ttShutdown, stOnce, "1405/09/21", "10:00");
-  const auto future = Add(2, ttShutdown, stOnce, "1405/09/21", "10:01");
+  const auto past = Add(1, Action::Shutdown, Repeat::Once, "1405/09/21", "10:00");
+  const auto future = Add(2, Action::Shutdown, Repeat::Once, "1405/09/21", "10:01");
   main_.RunPending();
   EXPECT_TRUE(past->Ended());
   EXPECT_FALSE(future->Ended());
@@ -65,7 +65,7 @@ TEST_F(SchedulerTest, WarningMomentFollowsTheWarningLead) {
     warningLead_ = c.snooze;
     clock_.Set(At("1405/09/21", "09:50"));
     const std::int32_t id = 100 + c.snooze;
-    const auto task = Add(id, ttRestart, stDaily, "1405/01/01", "10:00");
+    const auto task = Add(id, Action::Restart, Repeat::Daily, "1405/01/01", "10:00");
     std::optional<time_point> shownAt;
     Run(At("1405/09/21", "09:58", 0), At("1405/09/21", "10:00", 30), [&](time_point now) {
       if (!shownAt && !warning_.shown.empty()) shownAt = now;
@@ -86,7 +86,7 @@ TEST_F(SchedulerTest, WarningMomentFollowsTheWarningLead) {
 TEST_F(SchedulerTest, AWarningJustBeforeMidnightForATaskDueAtMidnight) {
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "23:50"));
-  Add(1, ttLock, stDaily, "1405/01/01", "00:00");
+  Add(1, Action::Lock, Repeat::Daily, "1405/01/01", "00:00");
   std::optional<time_point> shownAt;
   Run(At("1405/09/21", "23:58", 50), At("1405/09/22", "00:00", 5), [&](time_point now) {
     if (!shownAt && !warning_.shown.empty()) shownAt = now;
@@ -99,9 +99,9 @@ TEST_F(SchedulerTest, AWarningJustBeforeMidnightForATaskDueAtMidnight) {
 TEST_F(SchedulerTest, TheRunnerWaitsWhileItsWarningIsOpenAndOthersGoOn) {
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "09:50"));
-  Add(1, ttShutdown, stDaily, "1405/01/01", "10:00");
-  Add(2, ttRunProgram, stDaily, "1405/01/01", "10:00");
-  Add(3, ttLock, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::Shutdown, Repeat::Daily, "1405/01/01", "10:00");
+  Add(2, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00");
+  Add(3, Action::Lock, Repeat::Daily, "1405/01/01", "10:00");
   // Nobody answers the first warning until 10:00:05; the next one is answered at once.
   Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "10:01", 10), [&](time_point now) {
     if (now >= At("1405/09/21", "10:00", 5) && warning_.IsWarningShown()) warning_.Close();
@@ -117,19 +117,20 @@ TEST_F(SchedulerTest, TheRunnerWaitsWhileItsWarningIsOpenAndOthersGoOn) {
 TEST_F(SchedulerTest, TypesThatNeverWarn) {
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "09:50"));
-  Add(1, ttPowerOn, stDaily, "1405/01/01", "10:00");
-  Add(2, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::PowerOn, Repeat::Daily, "1405/01/01", "10:00");
+  Add(2, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:58", 0), At("1405/09/21", "10:00", 1));
   EXPECT_TRUE(warning_.shown.empty());
   EXPECT_EQ(PerformedAt(2).size(), 1u);
-  for (std::uint8_t type = ttPowerOn; type <= ttModemReboot; ++type) {
-    EXPECT_EQ(TaskTypeWarns(type), type != ttPowerOn && type != ttRunProgram) << int{type};
+  for (std::int32_t code = CodeOf(kFirstAction); code <= CodeOf(kLastAction); ++code) {
+    const auto type = static_cast<Action>(code);
+    EXPECT_EQ(ActionWarns(type), type != Action::PowerOn && type != Action::RunProgram) << CodeOf(type);
   }
 }
 
 TEST_F(SchedulerTest, AChangedWarningLeadIsSeenOnTheNextPass) {
   clock_.Set(At("1405/09/21", "09:50"));
-  Add(1, ttHibernate, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::Hibernate, Repeat::Daily, "1405/01/01", "10:00");
   std::optional<time_point> shownAt;
   Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "09:59", 20), [&](time_point now) {
     if (now == At("1405/09/21", "09:59", 10)) warningLead_ = 60;
@@ -141,7 +142,7 @@ TEST_F(SchedulerTest, AChangedWarningLeadIsSeenOnTheNextPass) {
 TEST_F(SchedulerTest, APausedRunnerDoesNothingAndMovesOnWhenResumed) {
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "09:50"));
-  const auto task = Add(1, ttMonitorOff, stDaily, "1405/01/01", "10:00", true);
+  const auto task = Add(1, Action::MonitorOff, Repeat::Daily, "1405/01/01", "10:00", true);
   Run(At("1405/09/21", "09:58", 0), At("1405/09/21", "10:01"));
   EXPECT_TRUE(warning_.shown.empty());
   EXPECT_TRUE(PerformedAt(1).empty());
@@ -154,7 +155,7 @@ TEST_F(SchedulerTest, APausedRunnerDoesNothingAndMovesOnWhenResumed) {
 
 TEST_F(SchedulerTest, AMissedOccurrenceIsNotCaughtUpButTheNextOneComes) {
   clock_.Set(At("1405/09/21", "09:50"));
-  const auto task = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
+  const auto task = Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59", 58), At("1405/09/21", "09:59", 59));
   // The machine sleeps through the minute.
   Run(At("1405/09/21", "10:07", 0), At("1405/09/21", "10:07", 0));
@@ -167,8 +168,8 @@ TEST_F(SchedulerTest, AMissedOccurrenceIsNotCaughtUpButTheNextOneComes) {
 TEST_F(SchedulerTest, AFailingActionIsLoggedAndTakesNoRowWithIt) {
   actionThrows_ = true;
   clock_.Set(At("1405/09/21", "09:50"));
-  const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
-  const auto once = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
+  const auto daily = Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00");
+  const auto once = Add(2, Action::RunProgram, Repeat::Once, "1405/09/21", "10:00");
   Run(At("1405/09/21", "09:59", 59), At("1405/09/21", "10:00", 30));
   EXPECT_EQ(log_.size(), 2u);
   EXPECT_NE(log_.at(0).find("no such program"), std::string::npos);
@@ -187,9 +188,9 @@ TEST_F(SchedulerTest, AnActionThatDoesNotTakePlaceIsAFailure) {
   actionTakesPlace_ = false;
   modemAnswersAt_ = 99;
   clock_.Set(At("1405/09/21", "09:50"));
-  const auto daily = Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00");
-  const auto once = Add(2, ttMonitorOff, stOnce, "1405/09/21", "10:00");
-  const auto modem = Add(3, ttModemReboot, stDaily, "1405/01/01", "10:00");
+  const auto daily = Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00");
+  const auto once = Add(2, Action::MonitorOff, Repeat::Once, "1405/09/21", "10:00");
+  const auto modem = Add(3, Action::ModemReboot, Repeat::Daily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59", 59), At("1405/09/21", "10:00", 30));
   EXPECT_EQ(PerformedAt(1), std::vector{At("1405/09/21", "10:00")});
   EXPECT_EQ(PerformedAt(2), std::vector{At("1405/09/21", "10:00")});
@@ -207,8 +208,8 @@ TEST_F(SchedulerTest, AnActionThatDoesNotTakePlaceIsAFailure) {
 // occurrence already performed is never performed again.
 TEST_F(SchedulerTest, AClockSetBackIsNoticed) {
   clock_.Set(At("1405/09/21", "10:00", 30));
-  const auto early = Add(1, ttRunProgram, stDaily, "1405/01/01", "09:30");  // next: tomorrow
-  const auto done = Add(2, ttRunProgram, stDaily, "1405/01/01", "10:05");
+  const auto early = Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "09:30");  // next: tomorrow
+  const auto done = Add(2, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:05");
   Run(At("1405/09/21", "10:05", 0), At("1405/09/21", "10:05", 1));
   ASSERT_EQ(PerformedAt(2).size(), 1u);
   EXPECT_EQ(early->NextRun(), (SolarMoment{"1405/09/22", "09:30"}));
@@ -234,8 +235,8 @@ TEST_F(SchedulerTest, DaylightSavingChangesMoveNoTaskOffItsInstant) {
   const time_point afterGap = std::chrono::system_clock::from_time_t(1774746000);       // 03:00, 2026-03-29
   warningLead_ = 60;
   clock_.Set(firstHalfPast - std::chrono::hours(2));
-  const auto lock = Add(1, ttLock, stDaily, "1405/01/01", "02:30");
-  const auto wake = Add(2, ttPowerOn, stDaily, "1405/01/01", "02:30");
+  const auto lock = Add(1, Action::Lock, Repeat::Daily, "1405/01/01", "02:30");
+  const auto wake = Add(2, Action::PowerOn, Repeat::Daily, "1405/01/01", "02:30");
   EXPECT_EQ(wake->PendingWake(), firstHalfPast);
   std::optional<time_point> shownAt;
   Run(firstHalfPast - seconds(61), firstHalfPast + std::chrono::hours(1) + seconds(61), [&](time_point now) {
@@ -249,7 +250,7 @@ TEST_F(SchedulerTest, DaylightSavingChangesMoveNoTaskOffItsInstant) {
   wake->Terminate();
 
   clock_.Set(afterGap - std::chrono::hours(1));
-  Add(3, ttRunProgram, stOnce, "1405/01/09", "02:30");
+  Add(3, Action::RunProgram, Repeat::Once, "1405/01/09", "02:30");
   Run(afterGap - seconds(2), afterGap + seconds(2));
   EXPECT_EQ(PerformedAt(3), std::vector{afterGap});
   tzset();
@@ -260,11 +261,11 @@ TEST_F(SchedulerTest, DaylightSavingChangesMoveNoTaskOffItsInstant) {
 TEST_F(SchedulerTest, AWakeTimerThatCannotBeArmedIsToldOnce) {
   wakeRefusal_ = "Operation not permitted";
   clock_.Set(At("1405/09/21", "09:00"));
-  Add(1, ttShutdown, stDaily, "1405/01/01", "11:00");
+  Add(1, Action::Shutdown, Repeat::Daily, "1405/01/01", "11:00");
   main_.RunPending();
   EXPECT_TRUE(wakeRefusals_.empty());
-  Add(2, ttPowerOn, stDaily, "1405/01/01", "11:00");
-  Add(3, ttPowerOn, stDaily, "1405/01/01", "10:00");
+  Add(2, Action::PowerOn, Repeat::Daily, "1405/01/01", "11:00");
+  Add(3, Action::PowerOn, Repeat::Daily, "1405/01/01", "10:00");
   main_.RunPending();
   EXPECT_EQ(wakeRefusals_, std::vector<std::string>{"Operation not permitted"});
 }
@@ -272,9 +273,9 @@ TEST_F(SchedulerTest, AWakeTimerThatCannotBeArmedIsToldOnce) {
 // One-time tasks that end without acting are told apart from those that acted.
 TEST_F(SchedulerTest, AOneTimeTaskThatEndedUnperformedIsMissed) {
   clock_.Set(At("1405/09/21", "09:59"));
-  const auto late = Add(1, ttRunProgram, stOnce, "1405/09/21", "09:00");
-  const auto slept = Add(2, ttRunProgram, stOnce, "1405/09/21", "10:00");
-  const auto fired = Add(3, ttRunProgram, stOnce, "1405/09/21", "10:01");
+  const auto late = Add(1, Action::RunProgram, Repeat::Once, "1405/09/21", "09:00");
+  const auto slept = Add(2, Action::RunProgram, Repeat::Once, "1405/09/21", "10:00");
+  const auto fired = Add(3, Action::RunProgram, Repeat::Once, "1405/09/21", "10:01");
   Run(At("1405/09/21", "10:01", 0), At("1405/09/21", "10:01", 0));  // 10:00 slept through
   EXPECT_TRUE(late->Missed());
   EXPECT_TRUE(slept->Missed());
@@ -289,7 +290,7 @@ TEST_F(SchedulerTest, TheModemIsTriedUpToElevenTimes) {
     modemTries_ = 0;
     modemAnswersAt_ = answersAt;
     clock_.Set(At(day, "09:50"));
-    const auto task = Add(answersAt, ttModemReboot, stDaily, "1405/01/01", "10:00");
+    const auto task = Add(answersAt, Action::ModemReboot, Repeat::Daily, "1405/01/01", "10:00");
     Run(At(day, "10:00", 0), At(day, "10:00", 2));
     EXPECT_EQ(modemTries_, tries);
     task->Terminate();
@@ -302,7 +303,7 @@ TEST_F(SchedulerTest, StoppingEndsTheModemsTriesAtTheOneUnderWay) {
   modemAnswersAt_ = 99;
   modemTryTakes_ = std::chrono::seconds(2);
   clock_.Set(At("1405/09/21", "09:50"));
-  Add(1, ttModemReboot, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::ModemReboot, Repeat::Daily, "1405/01/01", "10:00");
   clock_.Set(At("1405/09/21", "10:00"));
   scheduler_.RunPass(At("1405/09/21", "10:00"));
   {
@@ -315,7 +316,7 @@ TEST_F(SchedulerTest, StoppingEndsTheModemsTriesAtTheOneUnderWay) {
 
 TEST_F(SchedulerTest, AtExitNoRowIsDeleted) {
   clock_.Set(At("1405/09/21", "09:50"));
-  Add(1, ttRunProgram, stOnce, "1405/09/21", "10:00");
+  Add(1, Action::RunProgram, Repeat::Once, "1405/09/21", "10:00");
   clock_.Set(At("1405/09/21", "10:00"));
   scheduler_.RunPass(At("1405/09/21", "10:00"));
   scheduler_.Stop();
@@ -326,16 +327,16 @@ TEST_F(SchedulerTest, AtExitNoRowIsDeleted) {
 
 TEST_F(SchedulerTest, TheWakeTimerHoldsTheEarliestActivePowerOn) {
   clock_.Set(At("1405/09/21", "09:00"));
-  const auto later = Add(1, ttPowerOn, stDaily, "1405/01/01", "11:00");
-  const auto sooner = Add(2, ttPowerOn, stOnce, "1405/09/21", "10:00");
-  Add(3, ttShutdown, stDaily, "1405/01/01", "09:30");
+  const auto later = Add(1, Action::PowerOn, Repeat::Daily, "1405/01/01", "11:00");
+  const auto sooner = Add(2, Action::PowerOn, Repeat::Once, "1405/09/21", "10:00");
+  Add(3, Action::Shutdown, Repeat::Daily, "1405/01/01", "09:30");
   ASSERT_FALSE(armed_.empty());
   EXPECT_EQ(armed_.back(), At("1405/09/21", "10:00"));
   // One added after the armed moment changes nothing; one added before it is armed.
   const std::size_t arms = armed_.size();
-  const auto latest = Add(4, ttPowerOn, stDaily, "1405/01/01", "12:00");
+  const auto latest = Add(4, Action::PowerOn, Repeat::Daily, "1405/01/01", "12:00");
   EXPECT_EQ(armed_.size(), arms);
-  const auto soonest = Add(5, ttPowerOn, stOnce, "1405/09/21", "09:30");
+  const auto soonest = Add(5, Action::PowerOn, Repeat::Once, "1405/09/21", "09:30");
   EXPECT_EQ(armed_.back(), At("1405/09/21", "09:30"));
   latest->Terminate();
   soonest->Terminate();
@@ -359,11 +360,15 @@ TEST_F(SchedulerTest, TheWakeTimerHoldsTheEarliestActivePowerOn) {
 TEST_F(SchedulerTest, UpdatingRecomputesAndClearsTheWarning) {
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "09:50"));
-  const auto task = Add(1, ttStandby, stDaily, "1405/01/01", "10:00");
+  const auto task = Add(1, Action::Standby, Repeat::Daily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59", 0), At("1405/09/21", "09:59", 1));
   ASSERT_EQ(warning_.shown.size(), 1u);
   // The user edits the task from the warning: an hour later.
-  task->UpdateTask(TaskRule{"1405/01/01", "11:00", ttStandby, stDaily, "task1", ""});
+  task->UpdateTask(Task{.action = Action::Standby,
+                        .repeat = Repeat::Daily,
+                        .dueDate = "1405/01/01",
+                        .dueTime = "11:00",
+                        .program = "task1"});
   warning_.Close();
   EXPECT_EQ(task->SecondsToRun(), 3600 + 59);  // from 09:59:01
   Run(At("1405/09/21", "09:59", 2), At("1405/09/21", "10:59", 0));
@@ -382,15 +387,25 @@ TEST_F(SchedulerTest, ADescriptionAsksOnlyThePermissionItsActionNeeds) {
   services.permissions.hibernate = [&] { return ++asked["hibernate"], true; };
   Scheduler scheduler(clock_, main_, warningLead_, services);
   clock_.Set(At("1405/09/21", "09:00"));
-  const auto describe = [&](std::uint8_t type) {
+  const auto describe = [&](Action type) {
     asked.clear();
-    return scheduler.CreateTask(type, TaskRule{"1405/01/01", "10:00", type, stDaily, "", ""}, true)->GetDescription();
+    return scheduler
+        .CreateTask(Task{.id = CodeOf(type),
+                         .action = type,
+                         .repeat = Repeat::Daily,
+                         .dueDate = "1405/01/01",
+                         .dueTime = "10:00"},
+                    true)
+        ->GetDescription();
   };
-  EXPECT_EQ(describe(ttShutdown), DescribeTask({ttShutdown, stDaily, "1405/01/01", "10:00", ""}, {false, true, true}));
+  EXPECT_EQ(
+      describe(Action::Shutdown),
+      DescribeTask({.action = Action::Shutdown, .repeat = Repeat::Daily, .dueDate = "1405/01/01", .dueTime = "10:00"},
+                   {false, true, true}));
   EXPECT_EQ(asked, (std::map<std::string, int>{{"shutdown", 1}}));
-  describe(ttStandby);
+  describe(Action::Standby);
   EXPECT_EQ(asked, (std::map<std::string, int>{{"suspend", 1}}));
-  describe(ttLock);
+  describe(Action::Lock);
   EXPECT_TRUE(asked.empty());
 }
 
@@ -404,14 +419,18 @@ TEST_F(SchedulerTest, TheWarningsDescriptionIsMadeOffTheUiThread) {
   scheduler.SetWarning(&warning_);
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "09:00"));
-  scheduler.CreateTask(1, TaskRule{"1405/01/01", "10:00", ttShutdown, stDaily, "", ""}, false);
+  scheduler.CreateTask(
+      Task{.id = 1, .action = Action::Shutdown, .repeat = Repeat::Daily, .dueDate = "1405/01/01", .dueTime = "10:00"},
+      false);
   clock_.Set(At("1405/09/21", "09:59"));
   scheduler.RunPass(clock_.Now());
   scheduler.WaitForActions();
   main_.RunPending();
   ASSERT_EQ(warning_.descriptions.size(), 1u);
-  EXPECT_EQ(warning_.descriptions[0],
-            DescribeTask({ttShutdown, stDaily, "1405/01/01", "10:00", ""}, {false, true, true}));
+  EXPECT_EQ(
+      warning_.descriptions[0],
+      DescribeTask({.action = Action::Shutdown, .repeat = Repeat::Daily, .dueDate = "1405/01/01", .dueTime = "10:00"},
+                   {false, true, true}));
   ASSERT_EQ(askedOn.size(), 1u);
   EXPECT_NE(askedOn[0], std::this_thread::get_id());
   warning_.Close();
@@ -423,7 +442,7 @@ TEST_F(SchedulerTest, TheWarningsDescriptionIsMadeOffTheUiThread) {
 TEST_F(SchedulerTest, UiAndSchedulerThreadsShareRunnersSafely) {
   clock_.Set(At("1405/09/21", "09:59"));
   std::vector<std::shared_ptr<ScheduledTask>> tasks;
-  for (int id = 1; id <= 20; ++id) tasks.push_back(Add(id, ttRunProgram, stDaily, "1405/01/01", "10:00"));
+  for (int id = 1; id <= 20; ++id) tasks.push_back(Add(id, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00"));
   std::atomic<bool> done{false};
   std::thread passes([&] {
     for (int i = 0; i < 200; ++i) scheduler_.RunPass(At("1405/09/21", "09:59", i % 60));
@@ -432,7 +451,11 @@ TEST_F(SchedulerTest, UiAndSchedulerThreadsShareRunnersSafely) {
   while (!done) {
     for (const auto& task : tasks) {
       task->Pause();
-      task->UpdateTask(TaskRule{"1405/01/01", "10:00", ttRunProgram, stMonthly, "x", ""});
+      task->UpdateTask(Task{.action = Action::RunProgram,
+                            .repeat = Repeat::Monthly,
+                            .dueDate = "1405/01/01",
+                            .dueTime = "10:00",
+                            .program = "x"});
       task->Resume();
       (void)task->GetDescription();
       (void)task->SecondsToRun();

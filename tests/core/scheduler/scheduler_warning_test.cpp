@@ -42,13 +42,13 @@ TEST_F(WarnedRunners, ATaskInsideItsLeadWarnsAtOnce) {
     std::shared_ptr<ScheduledTask> task;
     if (c.enabled) {
       clock_.Set(At("1405/09/21", "08:00"));
-      task = Add(++id, ttShutdown, stDaily, "1405/01/01", "10:00", true);
+      task = Add(++id, Action::Shutdown, Repeat::Daily, "1405/01/01", "10:00", true);
       Run(At("1405/09/21", "08:00"), At("1405/09/21", "08:00"));
       clock_.Set(made);
       task->Resume();
     } else {
       clock_.Set(made);
-      task = Add(++id, ttShutdown, stDaily, "1405/01/01", "10:00");
+      task = Add(++id, Action::Shutdown, Repeat::Daily, "1405/01/01", "10:00");
     }
     const std::size_t warnings = warning_.shown.size();
     Run(made, made);
@@ -71,8 +71,8 @@ TEST_F(WarnedRunners, ATaskInsideItsLeadWarnsAtOnce) {
 TEST_F(WarnedRunners, TwoWarningsInOneMinuteAreShownOneAfterTheOther) {
   warningLead_ = 60;
   clock_.Set(At("1405/09/21", "09:00"));
-  Add(1, ttShutdown, stDaily, "1405/01/01", "10:00");
-  Add(2, ttRestart, stDaily, "1405/01/01", "10:00");
+  Add(1, Action::Shutdown, Repeat::Daily, "1405/01/01", "10:00");
+  Add(2, Action::Restart, Repeat::Daily, "1405/01/01", "10:00");
   Run(At("1405/09/21", "09:59"), At("1405/09/21", "09:59", 59));
   EXPECT_EQ(warning_.shown, std::vector<std::int32_t>{1});
   // The first window counts down to its moment and closes; the first action comes.
@@ -97,7 +97,7 @@ TEST_F(WarnedRunners, TwoWarningsInOneMinuteAreShownOneAfterTheOther) {
 // has ended before the action returned (a shutdown announces itself before its call returns).
 TEST_F(WarnedRunners, WhatBecameOfARunOutlivesTheLoop) {
   clock_.Set(At("1405/09/21", "09:59"));
-  Add(1, ttRunProgram, stDaily, "1405/01/01", "10:00", RepeatRule{.endTimes = 3});
+  Add(1, Action::RunProgram, Repeat::Daily, "1405/01/01", "10:00", RepeatRule{.endTimes = 3});
   clock_.Set(At("1405/09/21", "10:00"));
   scheduler_.RunPass(At("1405/09/21", "10:00"));
   scheduler_.WaitForActions();

@@ -14,15 +14,20 @@ namespace zorvat {
 namespace {
 
 TEST(PerformSystemAction, EachTypeReachesItsAction) {
-  const std::pair<std::uint8_t, std::optional<PowerAction>> types[] = {
-      {ttRestart, PowerAction::Reboot},           {ttShutdown, PowerAction::PowerOff},
-      {ttLock, PowerAction::LockSession},         {ttStandby, PowerAction::Suspend},
-      {ttHibernate, PowerAction::Hibernate},      {ttLogOff, PowerAction::TerminateSession},
-      {ttMonitorOff, std::nullopt},               {ttRunProgram, std::nullopt},
-      {ttPowerOn, std::nullopt},                  {ttModemReboot, std::nullopt},
+  const std::pair<Action, std::optional<PowerAction>> types[] = {
+      {Action::Restart, PowerAction::Reboot},
+      {Action::Shutdown, PowerAction::PowerOff},
+      {Action::Lock, PowerAction::LockSession},
+      {Action::Standby, PowerAction::Suspend},
+      {Action::Hibernate, PowerAction::Hibernate},
+      {Action::LogOff, PowerAction::TerminateSession},
+      {Action::MonitorOff, std::nullopt},
+      {Action::RunProgram, std::nullopt},
+      {Action::PowerOn, std::nullopt},
+      {Action::ModemReboot, std::nullopt},
   };
   for (const auto& [type, power] : types) {
-    SCOPED_TRACE(int{type});
+    SCOPED_TRACE(CodeOf(type));
     fake::FakeSessionPower session;
     fake::FakeDisplayPower display;
     fake::FakeProgramOpener opener;
@@ -30,27 +35,35 @@ TEST(PerformSystemAction, EachTypeReachesItsAction) {
     const ScopedBackend<DisplayPower> d(display);
     const ScopedBackend<ProgramOpener> o(opener);
 
-    const bool done = PerformSystemAction(TaskRule{"1405/09/21", "10:00", type, stDaily, "https://example.org/", ""}).done;
-    EXPECT_EQ(done, type >= ttRestart && type <= ttRunProgram);
+    const bool done = PerformSystemAction(Task{.action = type,
+                                               .repeat = Repeat::Daily,
+                                               .dueDate = "1405/09/21",
+                                               .dueTime = "10:00",
+                                               .program = "https://example.org/"})
+                          .done;
+    EXPECT_EQ(done, type >= Action::Restart && type <= Action::RunProgram);
     EXPECT_EQ(session.Performed(), power ? std::vector{*power} : std::vector<PowerAction>{});
-    EXPECT_EQ(display.LowPowerCalls(), type == ttMonitorOff ? 1 : 0);
-    EXPECT_EQ(opener.OpenedSoFar().size(), type == ttRunProgram ? 1u : 0u);
+    EXPECT_EQ(display.LowPowerCalls(), type == Action::MonitorOff ? 1 : 0);
+    EXPECT_EQ(opener.OpenedSoFar().size(), type == Action::RunProgram ? 1u : 0u);
   }
 }
 
 TEST(PerformSystemAction, AnActionThatDoesNotTakePlaceSaysWhy) {
   struct Case {
     const char* name;
-    std::uint8_t type;
+    Action type;
     PowerResult result;
     PowerPermission permission;
     std::string reason;  // empty: any text but an empty one
   };
   const Case cases[] = {
-      {"the system's own words", ttLock, {PowerResult::Outcome::Failed, "Unit lock is masked"}, PowerPermission::Yes,
+      {"the system's own words",
+       Action::Lock,
+       {PowerResult::Outcome::Failed, "Unit lock is masked"},
+       PowerPermission::Yes,
        "Unit lock is masked"},
-      {"a failure without words", ttRestart, {PowerResult::Outcome::Failed, ""}, PowerPermission::Yes, ""},
-      {"not permitted, so never asked", ttStandby, {PowerResult::Outcome::Done, ""}, PowerPermission::No, ""},
+      {"a failure without words", Action::Restart, {PowerResult::Outcome::Failed, ""}, PowerPermission::Yes, ""},
+      {"not permitted, so never asked", Action::Standby, {PowerResult::Outcome::Done, ""}, PowerPermission::No, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +73,8 @@ TEST(PerformSystemAction, AnActionThatDoesNotTakePlaceSaysWhy) {
       session.SetResult(action, c.result);
       session.SetPermission(action, c.permission);
     }
-    const ActionResult result = PerformSystemAction(TaskRule{"1405/09/21", "10:00", c.type, stOnce, "", ""});
+    const ActionResult result = PerformSystemAction(
+        Task{.action = c.type, .repeat = Repeat::Once, .dueDate = "1405/09/21", .dueTime = "10:00"});
     EXPECT_FALSE(result.done);
     if (c.reason.empty()) {
       EXPECT_FALSE(result.reason.empty());
@@ -72,10 +86,14 @@ TEST(PerformSystemAction, AnActionThatDoesNotTakePlaceSaysWhy) {
   fake::FakeProgramOpener opener(false);
   const ScopedBackend<DisplayPower> d(display);
   const ScopedBackend<ProgramOpener> o(opener);
-  for (const std::uint8_t type : {ttMonitorOff, ttRunProgram}) {
-    const ActionResult result = PerformSystemAction(TaskRule{"1405/09/21", "10:00", type, stOnce, "https://example.org/", ""});
-    EXPECT_FALSE(result.done) << int{type};
-    EXPECT_FALSE(result.reason.empty()) << int{type};
+  for (const Action type : {Action::MonitorOff, Action::RunProgram}) {
+    const ActionResult result = PerformSystemAction(Task{.action = type,
+                                                         .repeat = Repeat::Once,
+                                                         .dueDate = "1405/09/21",
+                                                         .dueTime = "10:00",
+                                                         .program = "https://example.org/"});
+    EXPECT_FALSE(result.done) << CodeOf(type);
+    EXPECT_FALSE(result.reason.empty()) << CodeOf(type);
   }
 }
 

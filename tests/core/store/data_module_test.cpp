@@ -53,11 +53,11 @@ class DataModuleTest : public testing::Test {
   Value Stored(const std::string& sql) const { return Connection::OpenExisting(path.string()).QueryValue(sql); }
 
   // A new task through the data module's rules, as the task editor saves one.
-  static void AddTask(DataModule& module, int taskType, int schType, std::optional<bool> active = std::nullopt) {
+  static void AddTask(DataModule& module, Action taskType, Repeat schType, std::optional<bool> active = std::nullopt) {
     Dataset& tasks = module.TaskTable();
     tasks.Append();
-    tasks.SetFieldValue("TaskType", taskType);
-    tasks.SetFieldValue("SchType", schType);
+    tasks.SetFieldValue("TaskType", CodeOf(taskType));
+    tasks.SetFieldValue("SchType", CodeOf(schType));
     if (active) tasks.SetFieldValue("Active", *active);
     tasks.Post();
   }
@@ -111,17 +111,17 @@ TEST_F(DataModuleTest, NewRowGetsTheNextNumberTodayAndTheNextMinute) {
 TEST_F(DataModuleTest, AFreedNumberIsNeverGivenAgain) {
   {
     auto module = Start();
-    for (int i = 0; i < 3; ++i) AddTask(*module, ttShutdown, stDaily);
+    for (int i = 0; i < 3; ++i) AddTask(*module, Action::Shutdown, Repeat::Daily);
     Dataset& tasks = module->TaskTable();
     ASSERT_TRUE(tasks.Locate("TaskID", 3));
     tasks.Delete();
     EXPECT_EQ(module->FindTask(3), nullptr);
 
-    AddTask(*module, ttLock, stOnce);
+    AddTask(*module, Action::Lock, Repeat::Once);
     EXPECT_EQ(tasks.FieldByName("TaskID"), Value(4));
     EXPECT_EQ(module->FindTask(3), nullptr);
     ASSERT_NE(module->FindTask(4), nullptr);
-    EXPECT_EQ(module->FindTask(4)->TaskType(), ttLock);
+    EXPECT_EQ(module->FindTask(4)->TaskAction(), Action::Lock);
     ASSERT_TRUE(tasks.Locate("TaskID", 4));
     tasks.Delete();
   }
@@ -129,7 +129,7 @@ TEST_F(DataModuleTest, AFreedNumberIsNeverGivenAgain) {
   Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType) VALUES (9, '1403/05/10', '10:00', 2, 2)");
   Sql("DELETE FROM Tasks WHERE TaskID = 9");
   auto module = Start();
-  AddTask(*module, ttLock, stDaily);
+  AddTask(*module, Action::Lock, Repeat::Daily);
   EXPECT_EQ(module->TaskTable().FieldByName("TaskID"), Value(10));
 }
 
@@ -142,7 +142,7 @@ TEST_F(DataModuleTest, TheRuleKeepsTheMomentItWasSavedOrMadeActive) {
   auto module = Start();
   Dataset& tasks = module->TaskTable();
   const auto made = clock.Now();
-  AddTask(*module, ttShutdown, stDaily, false);
+  AddTask(*module, Action::Shutdown, Repeat::Daily, false);
   const auto since = [&] { return Stored("SELECT RuleSince FROM Tasks WHERE TaskID = 1"); };
   EXPECT_EQ(since(), seconds(made));
   struct Step {
@@ -181,7 +181,7 @@ TEST_F(DataModuleTest, AnInvalidTimeOrDateRefusesThePostAndTouchesNoRunner) {
       {"1403/05/10", ""},      {"", "10:00"},           {"1403/5", "10:00"},     {"13", "99:99"},  // cut short
   };
   auto module = Start();
-  AddTask(*module, ttRestart, stDaily);
+  AddTask(*module, Action::Restart, Repeat::Daily);
   Dataset& tasks = module->TaskTable();
   TakeLog();
   const Value storedDate = Stored("SELECT DueDate FROM Tasks");
@@ -189,8 +189,8 @@ TEST_F(DataModuleTest, AnInvalidTimeOrDateRefusesThePostAndTouchesNoRunner) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(editing ? "edit " : "insert ") + c.dueDate + " " + c.dueTime);
       editing ? tasks.Edit() : tasks.Append();
-      tasks.SetFieldValue("TaskType", ttShutdown);
-      tasks.SetFieldValue("SchType", stDaily);
+      tasks.SetFieldValue("TaskType", CodeOf(Action::Shutdown));
+      tasks.SetFieldValue("SchType", CodeOf(Repeat::Daily));
       tasks.SetFieldValue("DueDate", c.dueDate);
       tasks.SetFieldValue("DueTime", c.dueTime);
       try {
@@ -215,27 +215,27 @@ TEST_F(DataModuleTest, AOneTimeMomentThatHasComeIsRefusedWhereItIsEntered) {
   struct Case {
     const char* name;
     bool editing;  // of the stored one-time task due 1403/05/20 08:00
-    std::int32_t schType;
+    Repeat schType;
     const char* dueDate;
     const char* dueTime;
     bool refused;
   };
   const Case cases[] = {
-      {"new, this minute", false, stOnce, "1403/05/10", "10:15", true},
-      {"new, earlier today", false, stOnce, "1403/05/10", "09:00", true},
-      {"new, yesterday", false, stOnce, "1403/05/09", "23:00", true},
-      {"new, in its fixed form only", false, stOnce, "1403/5/10", "9:00", true},
-      {"new, the next minute", false, stOnce, "1403/05/10", "10:16", false},
-      {"new daily, a time gone today", false, stDaily, "1403/05/10", "09:00", false},
-      {"changed to a moment gone", true, stOnce, "1403/05/10", "10:00", true},
-      {"changed to an earlier day, its time kept", true, stOnce, "1403/05/01", "08:00", true},
-      {"changed ahead", true, stOnce, "1403/05/11", "08:00", false},
+      {"new, this minute", false, Repeat::Once, "1403/05/10", "10:15", true},
+      {"new, earlier today", false, Repeat::Once, "1403/05/10", "09:00", true},
+      {"new, yesterday", false, Repeat::Once, "1403/05/09", "23:00", true},
+      {"new, in its fixed form only", false, Repeat::Once, "1403/5/10", "9:00", true},
+      {"new, the next minute", false, Repeat::Once, "1403/05/10", "10:16", false},
+      {"new daily, a time gone today", false, Repeat::Daily, "1403/05/10", "09:00", false},
+      {"changed to a moment gone", true, Repeat::Once, "1403/05/10", "10:00", true},
+      {"changed to an earlier day, its time kept", true, Repeat::Once, "1403/05/01", "08:00", true},
+      {"changed ahead", true, Repeat::Once, "1403/05/11", "08:00", false},
   };
   auto module = Start();
   Dataset& tasks = module->TaskTable();
   tasks.Append();
-  tasks.SetFieldValue("TaskType", ttLock);
-  tasks.SetFieldValue("SchType", stOnce);
+  tasks.SetFieldValue("TaskType", CodeOf(Action::Lock));
+  tasks.SetFieldValue("SchType", CodeOf(Repeat::Once));
   tasks.SetFieldValue("DueDate", "1403/05/20");
   tasks.SetFieldValue("DueTime", "08:00");
   tasks.Post();
@@ -248,8 +248,8 @@ TEST_F(DataModuleTest, AOneTimeMomentThatHasComeIsRefusedWhereItIsEntered) {
     }
     const Value stored = Stored("SELECT group_concat(DueDate || ' ' || DueTime || ' ' || SchType, ';') FROM Tasks");
     c.editing ? tasks.Edit() : tasks.Append();
-    tasks.SetFieldValue("TaskType", ttShutdown);
-    tasks.SetFieldValue("SchType", c.schType);
+    tasks.SetFieldValue("TaskType", CodeOf(Action::Shutdown));
+    tasks.SetFieldValue("SchType", CodeOf(c.schType));
     tasks.SetFieldValue("DueDate", c.dueDate);
     tasks.SetFieldValue("DueTime", c.dueTime);
     if (!c.refused) {
@@ -282,7 +282,7 @@ TEST_F(DataModuleTest, AStoredOneTimeMomentThatHasGoneIsNotEnteredAnew) {
   Dataset& tasks = module->TaskTable();
   ASSERT_TRUE(tasks.Locate("TaskID", 7));
   tasks.Edit();
-  tasks.SetFieldValue("TaskType", ttShutdown);
+  tasks.SetFieldValue("TaskType", CodeOf(Action::Shutdown));
   tasks.SetFieldValue("Active", 1);
   EXPECT_NO_THROW(tasks.Post());
   EXPECT_EQ(Stored("SELECT TaskType || ' ' || Active FROM Tasks WHERE TaskID = 7"), Value("3 1"));
@@ -311,8 +311,8 @@ TEST_F(DataModuleTest, ADateOrTimeTypedWithoutLeadingZerosIsStoredAndRunInItsFix
       } else {
         tasks.Append();
       }
-      tasks.SetFieldValue("TaskType", ttShutdown);
-      tasks.SetFieldValue("SchType", stDaily);
+      tasks.SetFieldValue("TaskType", CodeOf(Action::Shutdown));
+      tasks.SetFieldValue("SchType", CodeOf(Repeat::Daily));
       tasks.SetFieldValue("DueDate", c.dueDate);
       tasks.SetFieldValue("DueTime", c.dueTime);
       TakeLog();
@@ -335,31 +335,57 @@ using Fields = std::vector<std::pair<const char*, Value>>;
 TEST_F(DataModuleTest, ARepeatRuleThatCannotRunIsRefusedNamingWhatIsWrong) {
   struct Case {
     const char* name;
-    int schType;
+    Repeat schType;
     Fields fields;
     const char* message;
+    TaskField field;  // what a window or command points the user at
   };
   const Case cases[] = {
-      {"weekly without a day", stWeekly, {{"WeekDays", 0}}, texts::kNoWeekDay},
-      {"weekly on no day of the week", stWeekly, {{"WeekDays", 128}}, texts::kNoWeekDay},
-      {"every 0 days", stDaily, {{"RepeatEvery", 0}}, texts::kRepeatEveryTooSmall},
-      {"every -3 weeks", stWeekly, {{"RepeatEvery", -3}, {"WeekDays", 1}}, texts::kRepeatEveryTooSmall},
-      {"no nth week", stMonthNthWeekday, {{"NthWeek", 0}, {"NthWeekday", wdMonday}}, texts::kInvalidNthWeek},
-      {"a sixth week", stMonthNthWeekday, {{"NthWeek", 6}}, texts::kInvalidNthWeek},
-      {"an eighth weekday", stMonthNthWeekday, {{"NthWeek", 1}, {"NthWeekday", 7}}, texts::kInvalidNthWeekday},
+      {"weekly without a day", Repeat::Weekly, {{"WeekDays", 0}}, texts::kNoWeekDay, TaskField::WeekDays},
+      {"weekly on no day of the week", Repeat::Weekly, {{"WeekDays", 128}}, texts::kNoWeekDay, TaskField::WeekDays},
+      {"every 0 days", Repeat::Daily, {{"RepeatEvery", 0}}, texts::kRepeatEveryTooSmall, TaskField::Every},
+      {"every -3 weeks",
+       Repeat::Weekly,
+       {{"RepeatEvery", -3}, {"WeekDays", 1}},
+       texts::kRepeatEveryTooSmall,
+       TaskField::Every},
+      {"no nth week",
+       Repeat::MonthNthWeekday,
+       {{"NthWeek", 0}, {"NthWeekday", wdMonday}},
+       texts::kInvalidNthWeek,
+       TaskField::NthWeek},
+      {"a sixth week", Repeat::MonthNthWeekday, {{"NthWeek", 6}}, texts::kInvalidNthWeek, TaskField::NthWeek},
+      {"an eighth weekday",
+       Repeat::MonthNthWeekday,
+       {{"NthWeek", 1}, {"NthWeekday", 7}},
+       texts::kInvalidNthWeekday,
+       TaskField::NthWeekday},
       {"a weekday before Saturday",
-       stMonthNthWeekday,
+       Repeat::MonthNthWeekday,
        {{"NthWeek", kLastNthWeek}, {"NthWeekday", -1}},
-       texts::kInvalidNthWeekday},
-      {"an end before the date", stDaily, {{"EndDate", "1403/05/09"}}, texts::kEndBeforeStart},
-      {"an end before the date, typed short", stMonthly, {{"EndDate", "1403/5/9"}}, texts::kEndBeforeStart},
-      {"an end in no month", stDaily, {{"EndDate", "1403/13/01"}}, texts::kInvalidEndDate},
-      {"an end on Esfand 30 of a common year", stYearly, {{"EndDate", "1390/12/30"}}, texts::kInvalidEndDate},
-      {"an end that is no date", stDaily, {{"EndDate", "fardaa"}}, texts::kInvalidEndDate},
-      {"a negative number of runs", stDaily, {{"EndTimes", -1}}, texts::kNegativeEndTimes},
+       texts::kInvalidNthWeekday,
+       TaskField::NthWeekday},
+      {"an end before the date",
+       Repeat::Daily,
+       {{"EndDate", "1403/05/09"}},
+       texts::kEndBeforeStart,
+       TaskField::EndDate},
+      {"an end before the date, typed short",
+       Repeat::Monthly,
+       {{"EndDate", "1403/5/9"}},
+       texts::kEndBeforeStart,
+       TaskField::EndDate},
+      {"an end in no month", Repeat::Daily, {{"EndDate", "1403/13/01"}}, texts::kInvalidEndDate, TaskField::EndDate},
+      {"an end on Esfand 30 of a common year",
+       Repeat::Yearly,
+       {{"EndDate", "1390/12/30"}},
+       texts::kInvalidEndDate,
+       TaskField::EndDate},
+      {"an end that is no date", Repeat::Daily, {{"EndDate", "fardaa"}}, texts::kInvalidEndDate, TaskField::EndDate},
+      {"a negative number of runs", Repeat::Daily, {{"EndTimes", -1}}, texts::kNegativeEndTimes, TaskField::EndTimes},
   };
   auto module = Start();
-  AddTask(*module, ttRestart, stDaily);
+  AddTask(*module, Action::Restart, Repeat::Daily);
   Dataset& tasks = module->TaskTable();
   TakeLog();
   const Value stored = Stored("SELECT SchType || ' ' || Des FROM Tasks");
@@ -367,16 +393,17 @@ TEST_F(DataModuleTest, ARepeatRuleThatCannotRunIsRefusedNamingWhatIsWrong) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(editing ? "edit: " : "insert: ") + c.name);
       editing ? tasks.Edit() : tasks.Append();
-      tasks.SetFieldValue("TaskType", ttShutdown);
-      tasks.SetFieldValue("SchType", c.schType);
+      tasks.SetFieldValue("TaskType", CodeOf(Action::Shutdown));
+      tasks.SetFieldValue("SchType", CodeOf(c.schType));
       tasks.SetFieldValue("DueDate", "1403/05/10");
       tasks.SetFieldValue("DueTime", "10:00");
       for (const auto& [field, value] : c.fields) tasks.SetFieldValue(field, value);
       try {
         tasks.Post();
         ADD_FAILURE() << "posted";
-      } catch (const Error& e) {
+      } catch (const TaskRefusedError& e) {
         EXPECT_STREQ(e.what(), c.message);
+        EXPECT_EQ(e.Field(), c.field);
       }
       EXPECT_EQ(tasks.State(), editing ? DatasetState::Edit : DatasetState::Insert);
       for (const auto& [field, value] : c.fields) EXPECT_EQ(tasks.FieldByName(field), value) << field;
@@ -393,34 +420,38 @@ TEST_F(DataModuleTest, ARepeatRuleThatCannotRunIsRefusedNamingWhatIsWrong) {
 TEST_F(DataModuleTest, ARepeatRuleIsStoredInItsFixedFormAndGivenToTheRunner) {
   struct Case {
     const char* name;
-    int schType;
+    Repeat schType;
     Fields fields;
     const char* given;    // the rule the runner gets, after the row's other values
     const char* endDate;  // EndDate as stored
   };
   const Case cases[] = {
       {"every second week on Saturday and Monday",
-       stWeekly,
+       Repeat::Weekly,
        {{"RepeatEvery", 2}, {"WeekDays", 0b101}},
        " {2 5 0/0 - 0 0 0 0}",
        nullptr},
       {"the last Friday",
-       stMonthNthWeekday,
+       Repeat::MonthNthWeekday,
        {{"NthWeek", kLastNthWeek}, {"NthWeekday", wdFriday}},
        " {1 0 5/6 - 0 0 0 0}",
        nullptr},
-      {"the last day of every third month", stMonthLastDay, {{"RepeatEvery", 3}}, " {3 0 0/0 - 0 0 0 0}", nullptr},
-      {"daily, no weekday needed", stDaily, {{"WeekDays", 0}}, "", nullptr},
-      {"monthly, no nth week needed", stMonthly, {{"NthWeek", 0}}, "", nullptr},
+      {"the last day of every third month",
+       Repeat::MonthLastDay,
+       {{"RepeatEvery", 3}},
+       " {3 0 0/0 - 0 0 0 0}",
+       nullptr},
+      {"daily, no weekday needed", Repeat::Daily, {{"WeekDays", 0}}, "", nullptr},
+      {"monthly, no nth week needed", Repeat::Monthly, {{"NthWeek", 0}}, "", nullptr},
       {"an end on the task's own date, typed short",
-       stDaily,
+       Repeat::Daily,
        {{"EndDate", "1403/5/10"}},
        " {1 0 0/0 1403/05/10 0 0 0 0}",
        "1403/05/10"},
-      {"an end date left blank", stDaily, {{"EndDate", ""}}, "", nullptr},
-      {"the blank edit mask of an end date", stDaily, {{"EndDate", " / / "}}, "", nullptr},
+      {"an end date left blank", Repeat::Daily, {{"EndDate", ""}}, "", nullptr},
+      {"the blank edit mask of an end date", Repeat::Daily, {{"EndDate", " / / "}}, "", nullptr},
       {"three runs on working days but holidays",
-       stOnce,
+       Repeat::Once,
        {{"EndTimes", 3}, {"WorkDays", 2}, {"SkipHolidays", 1}},
        " {1 0 0/0 - 3 0 2 1}",
        nullptr},
@@ -430,17 +461,17 @@ TEST_F(DataModuleTest, ARepeatRuleIsStoredInItsFixedFormAndGivenToTheRunner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tasks.Append();
-    tasks.SetFieldValue("TaskType", ttShutdown);
-    tasks.SetFieldValue("SchType", c.schType);
+    tasks.SetFieldValue("TaskType", CodeOf(Action::Shutdown));
+    tasks.SetFieldValue("SchType", CodeOf(c.schType));
     tasks.SetFieldValue("DueDate", "1403/05/10");
     tasks.SetFieldValue("DueTime", "10:30");
     for (const auto& [field, value] : c.fields) tasks.SetFieldValue(field, value);
     TakeLog();
     tasks.Post();
     const std::string id = tasks.FieldByName("TaskID").AsString();
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{
-                             "create " + id + " 1403/05/10 10:30 3 " + std::to_string(c.schType) + " [] []" + c.given,
-                             "resume " + id}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create " + id + " 1403/05/10 10:30 3 " +
+                                                       std::to_string(CodeOf(c.schType)) + " [] []" + c.given,
+                                                   "resume " + id}));
     EXPECT_EQ(Stored("SELECT EndDate FROM Tasks WHERE TaskID = " + id), c.endDate ? Value(c.endDate) : Value());
   }
 }
@@ -458,8 +489,8 @@ std::int32_t RunCountGiven(const TaskRunner& runner) {
 
 TEST_F(DataModuleTest, ARunCountedGoesIntoTheRowWithoutTouchingTheRunnerOrAChangeUnderWay) {
   auto module = Start();
-  AddTask(*module, ttShutdown, stDaily);
-  AddTask(*module, ttLock, stDaily);
+  AddTask(*module, Action::Shutdown, Repeat::Daily);
+  AddTask(*module, Action::Lock, Repeat::Daily);
   Dataset& tasks = module->TaskTable();
   TakeLog();
   const auto count = [&](int id) { return Stored("SELECT RunCount FROM Tasks WHERE TaskID = " + std::to_string(id)); };
@@ -513,8 +544,8 @@ TEST_F(DataModuleTest, ASavedChangeOfTheRuleStartsTheRunCountAgain) {
       {"RunCount", 0, false},           // the runner's to change, not the user's
       {"DueDate", "1403/05/11", true},
       {"DueTime", "11:00", true},
-      {"TaskType", ttRestart, true},
-      {"SchType", stMonthly, true},
+      {"TaskType", CodeOf(Action::Restart), true},
+      {"SchType", CodeOf(Repeat::Monthly), true},
       {"RepeatEvery", 2, true},
       {"WeekDays", 1, true},
       {"NthWeek", 1, true},
@@ -525,7 +556,7 @@ TEST_F(DataModuleTest, ASavedChangeOfTheRuleStartsTheRunCountAgain) {
       {"SkipHolidays", 1, true},
   };
   auto module = Start();
-  AddTask(*module, ttShutdown, stDaily);
+  AddTask(*module, Action::Shutdown, Repeat::Daily);
   Dataset& tasks = module->TaskTable();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = " + c.value.AsString());
@@ -549,13 +580,17 @@ TEST_F(DataModuleTest, APostponementLastsThroughEditsOfTheSameRuleOnly) {
     bool clears;
   };
   const Case cases[] = {
-      {"ProgParam", "--now", false},      {"Active", false, false},     {"Des", "written by hand", false},
+      {"ProgParam", "--now", false},
+      {"Active", false, false},
+      {"Des", "written by hand", false},
       {"PostponedTo", 1722430000, false},  // the post's own moment stands
       {"PostponedTo", Value(), true},      // and so does its own clearing
-      {"DueTime", "11:00", true},         {"SchType", stMonthly, true}, {"EndTimes", 5, true},
+      {"DueTime", "11:00", true},
+      {"SchType", CodeOf(Repeat::Monthly), true},
+      {"EndTimes", 5, true},
   };
   auto module = Start();
-  AddTask(*module, ttShutdown, stDaily);
+  AddTask(*module, Action::Shutdown, Repeat::Daily);
   Dataset& tasks = module->TaskTable();
   const auto stored = [&] { return Stored("SELECT PostponedTo FROM Tasks WHERE TaskID = 1"); };
   EXPECT_EQ(stored(), Value());
@@ -617,7 +652,7 @@ TEST_F(DataModuleTest, AMissingTypeRefusesThePostNamingTheField) {
   auto module = Start();
   Dataset& tasks = module->TaskTable();
   tasks.Append();
-  tasks.SetFieldValue("SchType", stDaily);
+  tasks.SetFieldValue("SchType", CodeOf(Repeat::Daily));
   try {
     tasks.Post();
     ADD_FAILURE() << "posted";
@@ -633,7 +668,7 @@ TEST_F(DataModuleTest, PostsAndDeletesDriveTheRunners) {
   Dataset& tasks = module->TaskTable();
   const auto des = [&] { return Stored("SELECT Des FROM Tasks WHERE TaskID = 1"); };
 
-  AddTask(*module, ttShutdown, stDaily);
+  AddTask(*module, Action::Shutdown, Repeat::Daily);
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 1 1403/05/10 10:16 3 2 [] []", "resume 1"}));
   EXPECT_EQ(des(), Value("task 1403/05/10 10:16 3 2 [] []"));
 
@@ -656,7 +691,7 @@ TEST_F(DataModuleTest, PostsAndDeletesDriveTheRunners) {
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"resume 1", "update 1 1403/05/10 22:30 3 2 [/usr/bin/true] []"}));
 
   // A task saved inactive is created paused: it never acts.
-  AddTask(*module, ttRestart, stOnce, false);
+  AddTask(*module, Action::Restart, Repeat::Once, false);
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 2 1403/05/10 10:16 2 1 [] []", "pause 2"}));
 
   ASSERT_TRUE(tasks.Locate("TaskID", 1));
@@ -701,19 +736,19 @@ TEST_F(DataModuleTest, ARunnerThatCannotBeMadeAtStartCostsNoRow) {
 TEST_F(DataModuleTest, AWriteThatFailsTakesNoRowAndUndoesTheRunnerChange) {
   auto module = Start();
   Dataset& tasks = module->TaskTable();
-  AddTask(*module, ttShutdown, stDaily);
+  AddTask(*module, Action::Shutdown, Repeat::Daily);
   TakeLog();
 
   // The schema allows action codes 1 to 10 only: the insert fails after its runner was made.
   tasks.Append();
   tasks.SetFieldValue("TaskType", 11);
-  tasks.SetFieldValue("SchType", stDaily);
+  tasks.SetFieldValue("SchType", CodeOf(Repeat::Daily));
   EXPECT_THROW(tasks.Post(), DatabaseError);
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 2 1403/05/10 10:16 11 2 [] []", "destroy 2"}));
   EXPECT_EQ(tasks.State(), DatasetState::Insert);
   EXPECT_EQ(tasks.FieldByName("TaskType"), Value(11));
   EXPECT_EQ(module->TaskList().size(), 1u);
-  tasks.SetFieldValue("TaskType", ttLock);
+  tasks.SetFieldValue("TaskType", CodeOf(Action::Lock));
   tasks.Post();
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"create 2 1403/05/10 10:16 4 2 [] []", "resume 2"}));
 
@@ -733,7 +768,7 @@ TEST_F(DataModuleTest, AWriteThatFailsTakesNoRowAndUndoesTheRunnerChange) {
 
 TEST_F(DataModuleTest, ADeleteThatFailsLeavesTheRowAndItsRunner) {
   auto module = Start();
-  AddTask(*module, ttShutdown, stDaily);
+  AddTask(*module, Action::Shutdown, Repeat::Daily);
   Sql("CREATE TRIGGER keep BEFORE DELETE ON Tasks BEGIN SELECT RAISE(ABORT, 'kept by the test'); END");
   TakeLog();
   Dataset& tasks = module->TaskTable();
@@ -816,9 +851,9 @@ TEST_F(DataModuleTest, StatementsCarryTheirValuesAsParameters) {
 TEST_F(DataModuleTest, AnOrderlyExitKeepsEveryRowAndLeavesOneOwnerOnlyFile) {
   {
     auto module = Start();
-    AddTask(*module, ttShutdown, stDaily);
-    AddTask(*module, ttRunProgram, stMonthly, false);
-    AddTask(*module, ttModemReboot, stYearly);
+    AddTask(*module, Action::Shutdown, Repeat::Daily);
+    AddTask(*module, Action::RunProgram, Repeat::Monthly, false);
+    AddTask(*module, Action::ModemReboot, Repeat::Yearly);
     TakeLog();
   }
   // Destroying a runner at exit never deletes its row.
@@ -960,7 +995,7 @@ TEST_F(DataModuleTest, AProcessKilledAmidPostsLeavesAWholeFileWithEveryCommitted
     ::close(pipeFds[0]);
     auto module = Start();
     for (int i = 0; i < 200000; ++i) {
-      AddTask(*module, ttShutdown, stDaily);
+      AddTask(*module, Action::Shutdown, Repeat::Daily);
       const auto id = static_cast<std::int32_t>(module->TaskTable().FieldByName("TaskID").AsInteger());
       if (::write(pipeFds[1], &id, sizeof id) != sizeof id) ::_exit(2);
     }

@@ -13,7 +13,7 @@ using std::chrono::seconds;
 struct Row {
   const char* dueDate;
   const char* dueTime;
-  std::uint8_t schType;
+  Repeat schType;
   const char* today;
   const char* clock;
   const char* expected;  // nullptr: no occurrence
@@ -21,42 +21,42 @@ struct Row {
 
 constexpr Row kRows[] = {
     // One-time: ahead until its minute begins.
-    {"1390/07/05", "09:00", stOnce, "1390/07/05", "08:59", "1390/07/05"},
-    {"1390/07/05", "09:00", stOnce, "1390/07/05", "09:00", nullptr},
-    {"1390/07/05", "09:00", stOnce, "1390/07/04", "23:59", "1390/07/05"},
-    {"1390/07/05", "09:00", stOnce, "1390/07/06", "00:00", nullptr},
+    {"1390/07/05", "09:00", Repeat::Once, "1390/07/05", "08:59", "1390/07/05"},
+    {"1390/07/05", "09:00", Repeat::Once, "1390/07/05", "09:00", nullptr},
+    {"1390/07/05", "09:00", Repeat::Once, "1390/07/04", "23:59", "1390/07/05"},
+    {"1390/07/05", "09:00", Repeat::Once, "1390/07/06", "00:00", nullptr},
     // Daily: today until the minute, then tomorrow; across the year's end.
-    {"1390/01/01", "09:00", stDaily, "1390/07/05", "08:59", "1390/07/05"},
-    {"1390/01/01", "09:00", stDaily, "1390/07/05", "09:00", "1390/07/06"},
-    {"1390/01/01", "00:00", stDaily, "1390/12/29", "23:59", "1391/01/01"},
-    {"1390/01/01", "23:59", stDaily, "1391/12/29", "23:59", "1391/12/30"},
+    {"1390/01/01", "09:00", Repeat::Daily, "1390/07/05", "08:59", "1390/07/05"},
+    {"1390/01/01", "09:00", Repeat::Daily, "1390/07/05", "09:00", "1390/07/06"},
+    {"1390/01/01", "00:00", Repeat::Daily, "1390/12/29", "23:59", "1391/01/01"},
+    {"1390/01/01", "23:59", Repeat::Daily, "1391/12/29", "23:59", "1391/12/30"},
     // A daily task seen long after a missed run moves on to the next one.
-    {"1380/01/01", "09:00", stDaily, "1405/09/21", "12:00", "1405/09/22"},
+    {"1380/01/01", "09:00", Repeat::Daily, "1405/09/21", "12:00", "1405/09/22"},
     // Monthly: this month until the minute, then the next month; a month without the day runs on
     // its last day.
-    {"1390/01/15", "11:00", stMonthly, "1390/07/15", "10:00", "1390/07/15"},
-    {"1390/01/15", "11:00", stMonthly, "1390/07/15", "11:00", "1390/08/15"},
-    {"1390/01/05", "11:00", stMonthly, "1390/07/20", "10:00", "1390/08/05"},
-    {"1390/01/01", "10:00", stMonthly, "1392/12/01", "10:00", "1393/01/01"},
-    {"1390/01/31", "10:00", stMonthly, "1390/06/31", "10:00", "1390/07/30"},
-    {"1390/01/31", "10:00", stMonthly, "1390/07/20", "10:00", "1390/07/30"},
-    {"1390/01/30", "10:00", stMonthly, "1390/11/30", "10:00", "1390/12/29"},
-    {"1390/01/30", "10:00", stMonthly, "1391/11/30", "10:00", "1391/12/30"},
-    {"1390/01/29", "10:00", stMonthly, "1390/11/30", "10:00", "1390/12/29"},
-    {"1390/01/10", "10:00", stMonthly, "1390/12/29", "23:59", "1391/01/10"},
+    {"1390/01/15", "11:00", Repeat::Monthly, "1390/07/15", "10:00", "1390/07/15"},
+    {"1390/01/15", "11:00", Repeat::Monthly, "1390/07/15", "11:00", "1390/08/15"},
+    {"1390/01/05", "11:00", Repeat::Monthly, "1390/07/20", "10:00", "1390/08/05"},
+    {"1390/01/01", "10:00", Repeat::Monthly, "1392/12/01", "10:00", "1393/01/01"},
+    {"1390/01/31", "10:00", Repeat::Monthly, "1390/06/31", "10:00", "1390/07/30"},
+    {"1390/01/31", "10:00", Repeat::Monthly, "1390/07/20", "10:00", "1390/07/30"},
+    {"1390/01/30", "10:00", Repeat::Monthly, "1390/11/30", "10:00", "1390/12/29"},
+    {"1390/01/30", "10:00", Repeat::Monthly, "1391/11/30", "10:00", "1391/12/30"},
+    {"1390/01/29", "10:00", Repeat::Monthly, "1390/11/30", "10:00", "1390/12/29"},
+    {"1390/01/10", "10:00", Repeat::Monthly, "1390/12/29", "23:59", "1391/01/10"},
     // Yearly: this year until the minute, then the next year; Esfand 30 is Esfand 29 in a
     // common year.
-    {"1390/01/01", "10:00", stYearly, "1391/01/01", "10:00", "1392/01/01"},
-    {"1390/01/01", "10:00", stYearly, "1391/01/01", "09:59", "1391/01/01"},
-    {"1390/05/10", "10:00", stYearly, "1391/07/01", "10:00", "1392/05/10"},
-    {"1391/12/30", "10:00", stYearly, "1391/12/30", "10:00", "1392/12/29"},
-    {"1391/12/30", "10:00", stYearly, "1392/01/01", "00:00", "1392/12/29"},
-    {"1403/12/30", "10:00", stYearly, "1403/12/29", "10:00", "1403/12/30"},
-    {"1391/12/29", "10:00", stYearly, "1392/12/29", "10:00", "1393/12/29"},
+    {"1390/01/01", "10:00", Repeat::Yearly, "1391/01/01", "10:00", "1392/01/01"},
+    {"1390/01/01", "10:00", Repeat::Yearly, "1391/01/01", "09:59", "1391/01/01"},
+    {"1390/05/10", "10:00", Repeat::Yearly, "1391/07/01", "10:00", "1392/05/10"},
+    {"1391/12/30", "10:00", Repeat::Yearly, "1391/12/30", "10:00", "1392/12/29"},
+    {"1391/12/30", "10:00", Repeat::Yearly, "1392/01/01", "00:00", "1392/12/29"},
+    {"1403/12/30", "10:00", Repeat::Yearly, "1403/12/29", "10:00", "1403/12/30"},
+    {"1391/12/29", "10:00", Repeat::Yearly, "1392/12/29", "10:00", "1393/12/29"},
     // Rules that can never occur.
-    {"1390/01/32", "10:00", stMonthly, "1390/01/01", "10:00", nullptr},
-    {"1390/13/01", "10:00", stYearly, "1390/01/01", "10:00", nullptr},
-    {"1390/01/01", "10:00", 9, "1390/01/01", "09:00", nullptr},
+    {"1390/01/32", "10:00", Repeat::Monthly, "1390/01/01", "10:00", nullptr},
+    {"1390/13/01", "10:00", Repeat::Yearly, "1390/01/01", "10:00", nullptr},
+    {"1390/01/01", "10:00", static_cast<Repeat>(9), "1390/01/01", "09:00", nullptr},
 };
 
 using LocalTime = test::TehranTime;
@@ -67,17 +67,17 @@ TEST_F(LocalTime, NextRunDate) {
     const auto next = NextRunDate(r.dueDate, r.dueTime, r.schType, At(r.today, r.clock));
     const std::string got = next ? *next : "none";
     EXPECT_EQ(got, r.expected ? r.expected : "none") << "due " << r.dueDate << " " << r.dueTime << " repeat "
-                                                     << int{r.schType} << " at " << r.today << " " << r.clock;
+                                                     << CodeOf(r.schType) << " at " << r.today << " " << r.clock;
   }
 }
 
 TEST_F(LocalTime, AnOccurrenceIsNeverTheOneJustPerformed) {
   // Performed in its own minute, every rule moves on to a later date.
   for (const char* due : {"1390/01/01", "1390/06/31", "1390/12/29", "1391/12/30", "1392/12/01"}) {
-    for (std::uint8_t sch : {stDaily, stMonthly, stYearly}) {
+    for (Repeat sch : {Repeat::Daily, Repeat::Monthly, Repeat::Yearly}) {
       const auto next = NextRunDate(due, "10:00", sch, At(due, "10:00"));
       ASSERT_TRUE(next.has_value()) << due;
-      EXPECT_GT(*next, std::string(due)) << due << " repeat " << int{sch};
+      EXPECT_GT(*next, std::string(due)) << due << " repeat " << CodeOf(sch);
     }
   }
 }
@@ -192,7 +192,8 @@ TEST(DaylightSaving, NextRunDateGoesByTheInstant) {
   for (const Case& c : cases) {
     const test::ScopedEnv tz("TZ", c.zone);
     tzset();
-    const auto next = NextRunDate("1400/01/01", c.dueTime, stDaily, std::chrono::system_clock::from_time_t(c.now));
+    const auto next =
+        NextRunDate("1400/01/01", c.dueTime, Repeat::Daily, std::chrono::system_clock::from_time_t(c.now));
     EXPECT_EQ(next.value_or("none"), c.expected) << c.zone << " at " << c.now;
   }
   tzset();

@@ -32,7 +32,7 @@ std::string Answer(const NextOccurrence& next) {
 
 struct Row {
   const char* name;
-  std::uint8_t code;
+  Repeat code;
   const char* dueDate;
   const char* dueTime;
   RepeatRule repeat;
@@ -44,87 +44,87 @@ struct Row {
 // clang-format off
 const Row kRows[] = {
     // Weekly, Saturday first.
-    {"weekly: the next chosen day", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/20", "09:00", "1405/09/21"},
-    {"weekly: today's minute gone", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/21", "10:00", "1405/09/23"},
-    {"weekly: today still ahead", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/23", "09:59", "1405/09/23"},
-    {"weekly: over Nowruz", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdFriday)}, "1405/12/28", "11:00", "1406/01/06"},
-    {"weekly: not before its date", stWeekly, "1405/10/01", "10:00", {.weekDays = Bit(wdTuesday)}, "1405/09/21", "09:00", "1405/10/01"},
-    {"every 2 weeks: not before the due date", stWeekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/09/21", "09:00", "1405/09/25"},
-    {"every 2 weeks: the week after is skipped", stWeekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/09/25", "10:00", "1405/10/05"},
-    {"every 2 weeks: from inside the skipped week", stWeekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/10/01", "10:00", "1405/10/05"},
+    {"weekly: the next chosen day", Repeat::Weekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/20", "09:00", "1405/09/21"},
+    {"weekly: today's minute gone", Repeat::Weekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/21", "10:00", "1405/09/23"},
+    {"weekly: today still ahead", Repeat::Weekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/23", "09:59", "1405/09/23"},
+    {"weekly: over Nowruz", Repeat::Weekly, "1405/01/01", "10:00", {.weekDays = Bit(wdFriday)}, "1405/12/28", "11:00", "1406/01/06"},
+    {"weekly: not before its date", Repeat::Weekly, "1405/10/01", "10:00", {.weekDays = Bit(wdTuesday)}, "1405/09/21", "09:00", "1405/10/01"},
+    {"every 2 weeks: not before the due date", Repeat::Weekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/09/21", "09:00", "1405/09/25"},
+    {"every 2 weeks: the week after is skipped", Repeat::Weekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/09/25", "10:00", "1405/10/05"},
+    {"every 2 weeks: from inside the skipped week", Repeat::Weekly, "1405/09/23", "10:00", {.every = 2, .weekDays = Bit(wdSaturday) | Bit(wdWednesday)}, "1405/10/01", "10:00", "1405/10/05"},
     // Every N days, from the due date.
-    {"every 3 days: the due date itself", stDaily, "1405/12/28", "10:00", {.every = 3}, "1405/12/27", "10:00", "1405/12/28"},
-    {"every 3 days: over a common Esfand's end", stDaily, "1405/12/28", "10:00", {.every = 3}, "1405/12/28", "10:00", "1406/01/02"},
-    {"every 3 days: over a leap Esfand's end", stDaily, "1403/12/28", "10:00", {.every = 3}, "1403/12/28", "10:00", "1404/01/01"},
-    {"every 3 days: seen long after", stDaily, "1405/01/01", "10:00", {.every = 3}, "1405/01/30", "12:00", "1405/01/31"},
+    {"every 3 days: the due date itself", Repeat::Daily, "1405/12/28", "10:00", {.every = 3}, "1405/12/27", "10:00", "1405/12/28"},
+    {"every 3 days: over a common Esfand's end", Repeat::Daily, "1405/12/28", "10:00", {.every = 3}, "1405/12/28", "10:00", "1406/01/02"},
+    {"every 3 days: over a leap Esfand's end", Repeat::Daily, "1403/12/28", "10:00", {.every = 3}, "1403/12/28", "10:00", "1404/01/01"},
+    {"every 3 days: seen long after", Repeat::Daily, "1405/01/01", "10:00", {.every = 3}, "1405/01/30", "12:00", "1405/01/31"},
     // Monthly on a day, clamped to shorter months.
-    {"monthly 31st: a 30-day month's last day", stMonthly, "1390/01/31", "10:00", {}, "1405/06/31", "10:00", "1405/07/30"},
-    {"monthly 31st: a common Esfand's last day", stMonthly, "1390/01/31", "10:00", {}, "1405/12/01", "10:00", "1405/12/29"},
-    {"monthly 31st: a leap Esfand's last day", stMonthly, "1390/01/31", "10:00", {}, "1403/12/01", "10:00", "1403/12/30"},
-    {"monthly 30th: a common Esfand", stMonthly, "1390/01/30", "10:00", {}, "1404/12/01", "10:00", "1404/12/29"},
-    {"every 2 months on the 31st", stMonthly, "1405/01/31", "10:00", {.every = 2}, "1405/06/31", "10:00", "1405/07/30"},
-    {"every 2 months: the aligned month", stMonthly, "1405/01/31", "10:00", {.every = 2}, "1405/11/01", "10:00", "1405/11/30"},
-    {"every 2 months: into the new year", stMonthly, "1405/01/31", "10:00", {.every = 2}, "1405/11/30", "10:00", "1406/01/31"},
-    {"every 2 months: not before the due date", stMonthly, "1405/03/20", "10:00", {.every = 2}, "1405/01/01", "10:00", "1405/03/20"},
+    {"monthly 31st: a 30-day month's last day", Repeat::Monthly, "1390/01/31", "10:00", {}, "1405/06/31", "10:00", "1405/07/30"},
+    {"monthly 31st: a common Esfand's last day", Repeat::Monthly, "1390/01/31", "10:00", {}, "1405/12/01", "10:00", "1405/12/29"},
+    {"monthly 31st: a leap Esfand's last day", Repeat::Monthly, "1390/01/31", "10:00", {}, "1403/12/01", "10:00", "1403/12/30"},
+    {"monthly 30th: a common Esfand", Repeat::Monthly, "1390/01/30", "10:00", {}, "1404/12/01", "10:00", "1404/12/29"},
+    {"every 2 months on the 31st", Repeat::Monthly, "1405/01/31", "10:00", {.every = 2}, "1405/06/31", "10:00", "1405/07/30"},
+    {"every 2 months: the aligned month", Repeat::Monthly, "1405/01/31", "10:00", {.every = 2}, "1405/11/01", "10:00", "1405/11/30"},
+    {"every 2 months: into the new year", Repeat::Monthly, "1405/01/31", "10:00", {.every = 2}, "1405/11/30", "10:00", "1406/01/31"},
+    {"every 2 months: not before the due date", Repeat::Monthly, "1405/03/20", "10:00", {.every = 2}, "1405/01/01", "10:00", "1405/03/20"},
     // The last day of the month.
-    {"last day: a 31-day month", stMonthLastDay, "1405/01/01", "23:00", {}, "1405/06/31", "22:00", "1405/06/31"},
-    {"last day: then a 30-day month", stMonthLastDay, "1405/01/01", "23:00", {}, "1405/06/31", "23:00", "1405/07/30"},
-    {"last day: a common Esfand", stMonthLastDay, "1400/01/01", "23:00", {}, "1404/12/01", "10:00", "1404/12/29"},
-    {"last day: a leap Esfand is not over on the 29th", stMonthLastDay, "1400/01/01", "23:00", {}, "1403/12/29", "23:30", "1403/12/30"},
-    {"last day every 3 months", stMonthLastDay, "1405/02/10", "10:00", {.every = 3}, "1405/03/01", "10:00", "1405/05/31"},
+    {"last day: a 31-day month", Repeat::MonthLastDay, "1405/01/01", "23:00", {}, "1405/06/31", "22:00", "1405/06/31"},
+    {"last day: then a 30-day month", Repeat::MonthLastDay, "1405/01/01", "23:00", {}, "1405/06/31", "23:00", "1405/07/30"},
+    {"last day: a common Esfand", Repeat::MonthLastDay, "1400/01/01", "23:00", {}, "1404/12/01", "10:00", "1404/12/29"},
+    {"last day: a leap Esfand is not over on the 29th", Repeat::MonthLastDay, "1400/01/01", "23:00", {}, "1403/12/29", "23:30", "1403/12/30"},
+    {"last day every 3 months", Repeat::MonthLastDay, "1405/02/10", "10:00", {.every = 3}, "1405/03/01", "10:00", "1405/05/31"},
     // The nth weekday of the month.
-    {"first Saturday", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/09/21", "10:00", "1405/10/05"},
-    {"first Saturday over Nowruz", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/12/01", "10:00", "1406/01/07"},
-    {"fourth Wednesday", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 4, .nthWeekday = wdWednesday}, "1405/07/01", "10:00", "1405/07/22"},
-    {"last Friday of a common Esfand", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdFriday}, "1405/12/20", "10:00", "1405/12/28"},
-    {"last Friday of a leap Esfand", stMonthNthWeekday, "1400/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdFriday}, "1403/12/20", "10:00", "1403/12/24"},
-    {"last Thursday is a leap Esfand's 30th", stMonthNthWeekday, "1400/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdThursday}, "1403/12/24", "10:00", "1403/12/30"},
-    {"second Sunday every 2 months", stMonthNthWeekday, "1405/09/01", "10:00", {.every = 2, .nthWeek = 2, .nthWeekday = wdSunday}, "1405/09/01", "10:00", "1405/09/08"},
-    {"second Sunday every 2 months: the next", stMonthNthWeekday, "1405/09/01", "10:00", {.every = 2, .nthWeek = 2, .nthWeekday = wdSunday}, "1405/09/10", "10:00", "1405/11/11"},
-    {"first Monday not before the due date", stMonthNthWeekday, "1405/09/05", "10:00", {.every = 2, .nthWeek = 1, .nthWeekday = wdMonday}, "1405/09/01", "10:00", "1405/11/05"},
+    {"first Saturday", Repeat::MonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/09/21", "10:00", "1405/10/05"},
+    {"first Saturday over Nowruz", Repeat::MonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/12/01", "10:00", "1406/01/07"},
+    {"fourth Wednesday", Repeat::MonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 4, .nthWeekday = wdWednesday}, "1405/07/01", "10:00", "1405/07/22"},
+    {"last Friday of a common Esfand", Repeat::MonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdFriday}, "1405/12/20", "10:00", "1405/12/28"},
+    {"last Friday of a leap Esfand", Repeat::MonthNthWeekday, "1400/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdFriday}, "1403/12/20", "10:00", "1403/12/24"},
+    {"last Thursday is a leap Esfand's 30th", Repeat::MonthNthWeekday, "1400/01/01", "10:00", {.nthWeek = kLastNthWeek, .nthWeekday = wdThursday}, "1403/12/24", "10:00", "1403/12/30"},
+    {"second Sunday every 2 months", Repeat::MonthNthWeekday, "1405/09/01", "10:00", {.every = 2, .nthWeek = 2, .nthWeekday = wdSunday}, "1405/09/01", "10:00", "1405/09/08"},
+    {"second Sunday every 2 months: the next", Repeat::MonthNthWeekday, "1405/09/01", "10:00", {.every = 2, .nthWeek = 2, .nthWeekday = wdSunday}, "1405/09/10", "10:00", "1405/11/11"},
+    {"first Monday not before the due date", Repeat::MonthNthWeekday, "1405/09/05", "10:00", {.every = 2, .nthWeek = 1, .nthWeekday = wdMonday}, "1405/09/01", "10:00", "1405/11/05"},
     // Yearly, Esfand 30 clamped in common years.
-    {"yearly Esfand 30: a common year's 29th", stYearly, "1403/12/30", "10:00", {}, "1404/01/01", "10:00", "1404/12/29"},
-    {"yearly Esfand 30: a leap year's 30th", stYearly, "1403/12/30", "10:00", {}, "1407/12/29", "11:00", "1408/12/30"},
-    {"every 2 years on Esfand 30", stYearly, "1403/12/30", "10:00", {.every = 2}, "1404/01/01", "10:00", "1405/12/29"},
-    {"every 2 years: not before the due date", stYearly, "1405/06/01", "10:00", {.every = 2}, "1404/01/01", "10:00", "1405/06/01"},
+    {"yearly Esfand 30: a common year's 29th", Repeat::Yearly, "1403/12/30", "10:00", {}, "1404/01/01", "10:00", "1404/12/29"},
+    {"yearly Esfand 30: a leap year's 30th", Repeat::Yearly, "1403/12/30", "10:00", {}, "1407/12/29", "11:00", "1408/12/30"},
+    {"every 2 years on Esfand 30", Repeat::Yearly, "1403/12/30", "10:00", {.every = 2}, "1404/01/01", "10:00", "1405/12/29"},
+    {"every 2 years: not before the due date", Repeat::Yearly, "1405/06/01", "10:00", {.every = 2}, "1404/01/01", "10:00", "1405/06/01"},
     // A date ahead is the first day of every rule, every interval of 1 too; a date past
     // counts from today.
-    {"daily: a date ahead", stDaily, "1405/10/15", "10:00", {}, "1405/09/23", "12:00", "1405/10/15"},
-    {"daily: a date past", stDaily, "1405/09/01", "10:00", {}, "1405/09/23", "09:00", "1405/09/23"},
-    {"daily: on its date, its minute gone", stDaily, "1405/10/15", "10:00", {}, "1405/10/15", "10:00", "1405/10/16"},
-    {"weekly: a date ahead", stWeekly, "1405/10/15", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/23", "12:00", "1405/10/19"},
-    {"monthly: a date ahead", stMonthly, "1405/10/10", "10:00", {}, "1405/09/05", "12:00", "1405/10/10"},
-    {"yearly: a date ahead", stYearly, "1406/05/01", "10:00", {}, "1405/01/01", "12:00", "1406/05/01"},
-    {"last day: a date ahead", stMonthLastDay, "1405/10/15", "10:00", {}, "1405/09/23", "12:00", "1405/10/30"},
-    {"first Saturday: a date ahead", stMonthNthWeekday, "1405/10/15", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/09/23", "12:00", "1405/11/03"},
-    {"working days: a date ahead on a Thursday", stDaily, "1405/10/17", "10:00", {.workDays = wkSaturdayToWednesday}, "1405/09/23", "12:00", "1405/10/19"},
-    {"holidays: a date ahead on a holiday", stDaily, "1405/11/22", "10:00", {.skipHolidays = true}, "1405/09/23", "12:00", "1405/11/23"},
-    {"holidays: a date ahead on a working day", stDaily, "1405/10/15", "10:00", {.skipHolidays = true}, "1405/09/23", "12:00", "1405/10/15"},
+    {"daily: a date ahead", Repeat::Daily, "1405/10/15", "10:00", {}, "1405/09/23", "12:00", "1405/10/15"},
+    {"daily: a date past", Repeat::Daily, "1405/09/01", "10:00", {}, "1405/09/23", "09:00", "1405/09/23"},
+    {"daily: on its date, its minute gone", Repeat::Daily, "1405/10/15", "10:00", {}, "1405/10/15", "10:00", "1405/10/16"},
+    {"weekly: a date ahead", Repeat::Weekly, "1405/10/15", "10:00", {.weekDays = Bit(wdSaturday) | Bit(wdMonday)}, "1405/09/23", "12:00", "1405/10/19"},
+    {"monthly: a date ahead", Repeat::Monthly, "1405/10/10", "10:00", {}, "1405/09/05", "12:00", "1405/10/10"},
+    {"yearly: a date ahead", Repeat::Yearly, "1406/05/01", "10:00", {}, "1405/01/01", "12:00", "1406/05/01"},
+    {"last day: a date ahead", Repeat::MonthLastDay, "1405/10/15", "10:00", {}, "1405/09/23", "12:00", "1405/10/30"},
+    {"first Saturday: a date ahead", Repeat::MonthNthWeekday, "1405/10/15", "10:00", {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/09/23", "12:00", "1405/11/03"},
+    {"working days: a date ahead on a Thursday", Repeat::Daily, "1405/10/17", "10:00", {.workDays = wkSaturdayToWednesday}, "1405/09/23", "12:00", "1405/10/19"},
+    {"holidays: a date ahead on a holiday", Repeat::Daily, "1405/11/22", "10:00", {.skipHolidays = true}, "1405/09/23", "12:00", "1405/11/23"},
+    {"holidays: a date ahead on a working day", Repeat::Daily, "1405/10/15", "10:00", {.skipHolidays = true}, "1405/09/23", "12:00", "1405/10/15"},
     // Ends.
-    {"until a date: the last run", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday), .endDate = "1405/09/30"}, "1405/09/21", "10:00", "1405/09/28"},
-    {"until a date: past it", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday), .endDate = "1405/09/30"}, "1405/09/28", "10:00", "ended"},
-    {"until a date: moved past it", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdThursday), .endDate = "1405/09/27", .workDays = wkSaturdayToWednesday}, "1405/09/22", "10:00", "ended"},
-    {"after 3 runs: 2 performed", stDaily, "1405/01/01", "10:00", {.endTimes = 3, .runCount = 2}, "1405/09/21", "10:00", "1405/09/22"},
-    {"after 3 runs: 3 performed", stDaily, "1405/01/01", "10:00", {.endTimes = 3, .runCount = 3}, "1405/09/21", "09:00", "ended"},
-    {"an end does not end a one-time task", stOnce, "1405/09/21", "10:00", {.endDate = "1405/01/01", .endTimes = 1, .runCount = 1}, "1405/09/21", "09:00", "1405/09/21"},
+    {"until a date: the last run", Repeat::Weekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday), .endDate = "1405/09/30"}, "1405/09/21", "10:00", "1405/09/28"},
+    {"until a date: past it", Repeat::Weekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday), .endDate = "1405/09/30"}, "1405/09/28", "10:00", "ended"},
+    {"until a date: moved past it", Repeat::Weekly, "1405/01/01", "10:00", {.weekDays = Bit(wdThursday), .endDate = "1405/09/27", .workDays = wkSaturdayToWednesday}, "1405/09/22", "10:00", "ended"},
+    {"after 3 runs: 2 performed", Repeat::Daily, "1405/01/01", "10:00", {.endTimes = 3, .runCount = 2}, "1405/09/21", "10:00", "1405/09/22"},
+    {"after 3 runs: 3 performed", Repeat::Daily, "1405/01/01", "10:00", {.endTimes = 3, .runCount = 3}, "1405/09/21", "09:00", "ended"},
+    {"an end does not end a one-time task", Repeat::Once, "1405/09/21", "10:00", {.endDate = "1405/01/01", .endTimes = 1, .runCount = 1}, "1405/09/21", "09:00", "1405/09/21"},
     // Working days and the built-in holidays.
-    {"working days: Thursday and Friday moved to Saturday", stDaily, "1405/01/01", "10:00", {.workDays = wkSaturdayToWednesday}, "1405/09/25", "10:00", "1405/09/28"},
-    {"working days: Saturday is one run", stDaily, "1405/01/01", "10:00", {.workDays = wkSaturdayToWednesday}, "1405/09/28", "10:00", "1405/09/29"},
-    {"working days to Thursday", stDaily, "1405/01/01", "10:00", {.workDays = wkSaturdayToThursday}, "1405/09/25", "10:00", "1405/09/26"},
-    {"working days: a Thursday moved before today", stWeekly, "1405/01/01", "10:00", {.weekDays = Bit(wdThursday), .workDays = wkSaturdayToWednesday}, "1405/09/28", "09:00", "1405/09/28"},
-    {"holidays: over Esfand 29 and Nowruz", stDaily, "1405/01/01", "10:00", {.skipHolidays = true}, "1405/12/28", "10:00", "1406/01/05"},
-    {"holidays and working days over Nowruz", stDaily, "1405/01/01", "10:00", {.workDays = wkSaturdayToWednesday, .skipHolidays = true}, "1405/12/28", "10:00", "1406/01/07"},
-    {"monthly on a holiday: the next day", stMonthly, "1405/01/13", "10:00", {.skipHolidays = true}, "1405/01/01", "10:00", "1405/01/14"},
-    {"monthly on a holiday before a weekend", stMonthly, "1405/01/13", "10:00", {.workDays = wkSaturdayToWednesday, .skipHolidays = true}, "1405/01/01", "10:00", "1405/01/15"},
-    {"holidays not skipped unless asked", stDaily, "1405/01/01", "10:00", {}, "1405/12/28", "10:00", "1405/12/29"},
+    {"working days: Thursday and Friday moved to Saturday", Repeat::Daily, "1405/01/01", "10:00", {.workDays = wkSaturdayToWednesday}, "1405/09/25", "10:00", "1405/09/28"},
+    {"working days: Saturday is one run", Repeat::Daily, "1405/01/01", "10:00", {.workDays = wkSaturdayToWednesday}, "1405/09/28", "10:00", "1405/09/29"},
+    {"working days to Thursday", Repeat::Daily, "1405/01/01", "10:00", {.workDays = wkSaturdayToThursday}, "1405/09/25", "10:00", "1405/09/26"},
+    {"working days: a Thursday moved before today", Repeat::Weekly, "1405/01/01", "10:00", {.weekDays = Bit(wdThursday), .workDays = wkSaturdayToWednesday}, "1405/09/28", "09:00", "1405/09/28"},
+    {"holidays: over Esfand 29 and Nowruz", Repeat::Daily, "1405/01/01", "10:00", {.skipHolidays = true}, "1405/12/28", "10:00", "1406/01/05"},
+    {"holidays and working days over Nowruz", Repeat::Daily, "1405/01/01", "10:00", {.workDays = wkSaturdayToWednesday, .skipHolidays = true}, "1405/12/28", "10:00", "1406/01/07"},
+    {"monthly on a holiday: the next day", Repeat::Monthly, "1405/01/13", "10:00", {.skipHolidays = true}, "1405/01/01", "10:00", "1405/01/14"},
+    {"monthly on a holiday before a weekend", Repeat::Monthly, "1405/01/13", "10:00", {.workDays = wkSaturdayToWednesday, .skipHolidays = true}, "1405/01/01", "10:00", "1405/01/15"},
+    {"holidays not skipped unless asked", Repeat::Daily, "1405/01/01", "10:00", {}, "1405/12/28", "10:00", "1405/12/29"},
     // Rules that can never occur.
-    {"weekly without a day", stWeekly, "1405/01/01", "10:00", {}, "1405/09/21", "10:00", "none"},
-    {"an interval of 0", stDaily, "1405/01/01", "10:00", {.every = 0}, "1405/09/21", "10:00", "none"},
-    {"the sixth week", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 6}, "1405/09/21", "10:00", "none"},
-    {"an unknown weekday", stMonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = 7}, "1405/09/21", "10:00", "none"},
-    {"unknown working days", stDaily, "1405/01/01", "10:00", {.workDays = 3}, "1405/09/21", "10:00", "none"},
-    {"an end date that is no date", stDaily, "1405/01/01", "10:00", {.endDate = "1405/13/01"}, "1405/09/21", "10:00", "none"},
-    {"an unknown code", 8, "1405/01/01", "10:00", {}, "1405/09/21", "10:00", "none"},
+    {"weekly without a day", Repeat::Weekly, "1405/01/01", "10:00", {}, "1405/09/21", "10:00", "none"},
+    {"an interval of 0", Repeat::Daily, "1405/01/01", "10:00", {.every = 0}, "1405/09/21", "10:00", "none"},
+    {"the sixth week", Repeat::MonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 6}, "1405/09/21", "10:00", "none"},
+    {"an unknown weekday", Repeat::MonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = 7}, "1405/09/21", "10:00", "none"},
+    {"unknown working days", Repeat::Daily, "1405/01/01", "10:00", {.workDays = 3}, "1405/09/21", "10:00", "none"},
+    {"an end date that is no date", Repeat::Daily, "1405/01/01", "10:00", {.endDate = "1405/13/01"}, "1405/09/21", "10:00", "none"},
+    {"an unknown code", static_cast<Repeat>(8), "1405/01/01", "10:00", {}, "1405/09/21", "10:00", "none"},
 };
 // clang-format on
 
@@ -142,11 +142,11 @@ TEST_F(RepeatRules, NextOccurrenceOfEachRule) {
 TEST_F(RepeatRules, TheOldOverloadIsTheRuleWithDefaults) {
   const Holidays builtIn;
   for (const char* due : {"1390/01/31", "1403/12/30", "1405/06/15"}) {
-    for (std::uint8_t code : {stOnce, stDaily, stMonthly, stYearly}) {
+    for (Repeat code : {Repeat::Once, Repeat::Daily, Repeat::Monthly, Repeat::Yearly}) {
       for (const char* today : {"1405/06/31", "1405/12/29", "1408/12/29"}) {
         const auto now = At(today, "12:00");
         EXPECT_EQ(NextRunDate(due, "10:00", code, now), NextRunDate(due, "10:00", code, {}, builtIn, now).date)
-            << due << " code " << int{code} << " at " << today;
+            << due << " code " << CodeOf(code) << " at " << today;
       }
     }
   }
@@ -162,11 +162,12 @@ TEST_F(RepeatRules, AHolidaysFileMovesRunsAndTakesDaysOff) {
   const RepeatRule skip{.skipHolidays = true};
   for (const Case& c : {Case{"1405/09/22", "1405/09/25"}, Case{"1405/09/21", "1405/09/22"},
                         Case{"1405/12/28", "1405/12/29"}, Case{"1405/12/29", "1406/01/05"}}) {
-    EXPECT_EQ(Answer(NextRunDate("1405/01/01", "10:00", stDaily, skip, holidays, At(c.today, "10:00"))), c.expected)
+    EXPECT_EQ(Answer(NextRunDate("1405/01/01", "10:00", Repeat::Daily, skip, holidays, At(c.today, "10:00"))),
+              c.expected)
         << "at " << c.today;
   }
   // The same day without the file is a working day.
-  EXPECT_EQ(Answer(NextRunDate("1405/01/01", "10:00", stDaily, skip, Holidays{}, At("1405/09/22", "10:00"))),
+  EXPECT_EQ(Answer(NextRunDate("1405/01/01", "10:00", Repeat::Daily, skip, Holidays{}, At("1405/09/22", "10:00"))),
             "1405/09/23");
 }
 
@@ -178,7 +179,7 @@ TEST(RepeatRulesDaylightSaving, NewRulesGoByTheInstant) {
   const Holidays builtIn;
   struct Case {
     const char* name;
-    std::uint8_t code;
+    Repeat code;
     RepeatRule repeat;
     const char* dueDate;
     const char* dueTime;
@@ -188,14 +189,14 @@ TEST(RepeatRulesDaylightSaving, NewRulesGoByTheInstant) {
   const Case cases[] = {
       // 1401/01/02 00:00-00:59 skipped: 00:30 that Tuesday is still ahead at 1401/01/01 23:59.
       {"a skipped hour, weekly",
-       stWeekly,
+       Repeat::Weekly,
        {.weekDays = Bit(wdTuesday)},
        "1400/01/01",
        "00:30",
        1647894540,
        "1401/01/02"},
       {"a skipped hour, nth weekday",
-       stMonthNthWeekday,
+       Repeat::MonthNthWeekday,
        {.nthWeek = 1, .nthWeekday = wdTuesday},
        "1400/01/01",
        "00:30",
@@ -203,20 +204,26 @@ TEST(RepeatRulesDaylightSaving, NewRulesGoByTheInstant) {
        "1401/01/02"},
       // 1401/06/30 23:00-23:59 twice: at 23:10 in the second pass, 23:30 has come already.
       {"a repeated hour, first pass",
-       stWeekly,
+       Repeat::Weekly,
        {.weekDays = Bit(wdWednesday)},
        "1400/01/01",
        "23:30",
        1663786740,
        "1401/06/30"},
       {"a repeated hour, second pass",
-       stWeekly,
+       Repeat::Weekly,
        {.weekDays = Bit(wdWednesday)},
        "1400/01/01",
        "23:30",
        1663789200,
        "1401/07/06"},
-      {"a repeated hour, monthly", stMonthly, {.skipHolidays = true}, "1400/01/30", "23:30", 1663789200, "1401/07/30"},
+      {"a repeated hour, monthly",
+       Repeat::Monthly,
+       {.skipHolidays = true},
+       "1400/01/30",
+       "23:30",
+       1663789200,
+       "1401/07/30"},
   };
   for (const Case& c : cases) {
     const NextOccurrence next =
@@ -265,7 +272,7 @@ std::string Text(const WalkDay& d) {
 }
 
 struct Generated {
-  std::uint8_t code;
+  Repeat code;
   std::size_t due;  // index into the walk
   RepeatRule repeat;
 };
@@ -279,19 +286,19 @@ bool Holds(const Generated& g, const std::vector<WalkDay>& days, std::size_t i) 
   if (i < g.due) return false;  // nothing runs before the task's date
   const auto aligned = [&](int a, int b) { return !counted || (a - b) % r.every == 0; };
   switch (g.code) {
-    case stDaily:
+    case Repeat::Daily:
       return aligned(static_cast<int>(i), static_cast<int>(g.due));
-    case stWeekly:
+    case Repeat::Weekly:
       return ((r.weekDays >> d.weekday) & 1) && aligned(d.week, due.week);
-    case stMonthly:
+    case Repeat::Monthly:
       return d.day == std::min(due.day, d.length) && aligned(d.monthIndex, due.monthIndex);
-    case stMonthLastDay:
+    case Repeat::MonthLastDay:
       return d.day == d.length && aligned(d.monthIndex, due.monthIndex);
-    case stMonthNthWeekday: {
+    case Repeat::MonthNthWeekday: {
       const bool nth = r.nthWeek == kLastNthWeek ? d.day + 7 > d.length : (d.day - 1) / 7 + 1 == r.nthWeek;
       return d.weekday == r.nthWeekday && nth && aligned(d.monthIndex, due.monthIndex);
     }
-    case stYearly:
+    case Repeat::Yearly:
       return d.month == due.month && d.day == std::min(due.day, d.length) && aligned(d.year, due.year);
     default:
       return false;
@@ -316,7 +323,8 @@ TEST(RepeatRulesBruteForce, NextRunDateAgreesWithAWalkThroughTenYears) {
 
   std::mt19937 random(20240321);
   const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-  const std::array<std::uint8_t, 6> codes{stDaily, stMonthly, stYearly, stWeekly, stMonthLastDay, stMonthNthWeekday};
+  const std::array<Repeat, 6> codes{Repeat::Daily,  Repeat::Monthly,      Repeat::Yearly,
+                                    Repeat::Weekly, Repeat::MonthLastDay, Repeat::MonthNthWeekday};
   const std::array<const char*, 3> times{"00:00", "09:30", "23:59"};
   const std::size_t firstNow = 31;  // 1400/02/01: runs moved from before the walk are settled
   const std::size_t lastDue = days.size() - 400;
@@ -372,7 +380,7 @@ TEST(RepeatRulesBruteForce, NextRunDateAgreesWithAWalkThroughTenYears) {
         continue;
       }
       ++compared;
-      EXPECT_EQ(got, expected) << "rule " << n << ": code " << int{g.code} << " due " << Text(days[g.due]) << " "
+      EXPECT_EQ(got, expected) << "rule " << n << ": code " << CodeOf(g.code) << " due " << Text(days[g.due]) << " "
                                << dueTime << " every " << g.repeat.every << " days " << g.repeat.weekDays << " nth "
                                << g.repeat.nthWeek << "/" << g.repeat.nthWeekday << " work " << g.repeat.workDays
                                << " holidays " << g.repeat.skipHolidays << " end '" << g.repeat.endDate << "' at "

@@ -40,8 +40,8 @@ TEST_F(TaskEditorCatchUpTest, ItsTextsSayWhatItDoes) {
 TEST_F(TaskEditorCatchUpTest, UncheckedByDefaultAndBoundToItsColumn) {
   Tasks().Append();
   Open();
-  Click(editor.chkTaskType->Button(ttLock - 1));
-  Click(editor.chkSchType->Button(stDaily - 1));
+  Click(editor.chkTaskType->Button(CodeOf(Action::Lock) - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Daily) - 1));
   EXPECT_FALSE(editor.chkCatchUp->isChecked());
   EXPECT_FALSE(editor.edtCatchUp->isEnabled());
   const std::int64_t skipped = Save();
@@ -49,8 +49,8 @@ TEST_F(TaskEditorCatchUpTest, UncheckedByDefaultAndBoundToItsColumn) {
 
   Tasks().Append();
   Open();
-  Click(editor.chkTaskType->Button(ttShutdown - 1));
-  Click(editor.chkSchType->Button(stDaily - 1));
+  Click(editor.chkTaskType->Button(CodeOf(Action::Shutdown) - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Daily) - 1));
   Click(editor.chkCatchUp);
   EXPECT_TRUE(editor.edtCatchUp->isEnabled());
   EXPECT_GT(Tasks().FieldByName("CatchUp").AsInteger(), 0);

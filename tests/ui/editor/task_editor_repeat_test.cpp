@@ -58,7 +58,7 @@ class TaskEditorRepeatTest : public test::TaskEditorFixture {
 
 TEST_F(TaskEditorRepeatTest, TheSeedsFourChoicesKeepTheirPlacesAndTextsAndTheNewOnesFollow) {
   EXPECT_EQ(editor.chkSchType->title(), QString::fromUtf8(" تکرار "));
-  ASSERT_EQ(editor.chkSchType->Count(), kLastSchType);
+  ASSERT_EQ(editor.chkSchType->Count(), CodeOf(kLastRepeat));
   for (int item = 0; item < editor.chkSchType->Count(); ++item) {
     SCOPED_TRACE(item);
     const char* caption = item < 4 ? texts::kSchTypeItems[static_cast<std::size_t>(item)]
@@ -71,7 +71,7 @@ TEST_F(TaskEditorRepeatTest, TheSeedsFourChoicesKeepTheirPlacesAndTextsAndTheNew
 
   Tasks().Append();
   Open();
-  Click(editor.chkSchType->Button(stWeekly - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Weekly) - 1));
   QCoreApplication::processEvents();
   const auto at = [&](int item) { return editor.chkSchType->Button(item)->mapTo(&editor, QPoint(0, 0)); };
   // The four in one row, the first on the right; the new ones in the row below, then the fields.
@@ -79,11 +79,11 @@ TEST_F(TaskEditorRepeatTest, TheSeedsFourChoicesKeepTheirPlacesAndTextsAndTheNew
     EXPECT_EQ(at(item).y(), at(0).y()) << item;
     EXPECT_LT(at(item).x(), at(item - 1).x()) << item;
   }
-  for (int item = 4; item < kLastSchType; ++item) {
+  for (int item = 4; item < CodeOf(kLastRepeat); ++item) {
     EXPECT_GT(at(item).y(), at(0).y()) << item;
     EXPECT_EQ(at(item).x(), at(item - 4).x()) << item;
   }
-  EXPECT_GT(editor.pnlRepeat->mapTo(&editor, QPoint(0, 0)).y(), at(kLastSchType - 1).y());
+  EXPECT_GT(editor.pnlRepeat->mapTo(&editor, QPoint(0, 0)).y(), at(CodeOf(kLastRepeat) - 1).y());
   EXPECT_LT(editor.pnlRepeat->mapTo(&editor, QPoint(0, 0)).y() + editor.pnlRepeat->height(),
             editor.edtDueDate->mapTo(&editor, QPoint(0, 0)).y());
   EXPECT_EQ(editor.pnlRepeat->parentWidget(), editor.chkSchType);
@@ -91,32 +91,32 @@ TEST_F(TaskEditorRepeatTest, TheSeedsFourChoicesKeepTheirPlacesAndTextsAndTheNew
 
 TEST_F(TaskEditorRepeatTest, EachChoiceShowsTheFieldsThatApplyToIt) {
   struct Case {
-    int schType;
+    Repeat schType;
     const char* unit;  // of "every N"; null: no repeat fields at all
     bool weekDays;
     bool nth;
   };
   const Case cases[] = {
-      {stOnce, nullptr, false, false},
-      {stDaily, texts::kEveryDays, false, false},
-      {stMonthly, texts::kEveryMonths, false, false},
-      {stYearly, texts::kEveryYears, false, false},
-      {stWeekly, texts::kEveryWeeks, true, false},
-      {stMonthLastDay, texts::kEveryMonths, false, false},
-      {stMonthNthWeekday, texts::kEveryMonths, false, true},
+      {Repeat::Once, nullptr, false, false},
+      {Repeat::Daily, texts::kEveryDays, false, false},
+      {Repeat::Monthly, texts::kEveryMonths, false, false},
+      {Repeat::Yearly, texts::kEveryYears, false, false},
+      {Repeat::Weekly, texts::kEveryWeeks, true, false},
+      {Repeat::MonthLastDay, texts::kEveryMonths, false, false},
+      {Repeat::MonthNthWeekday, texts::kEveryMonths, false, true},
   };
   Tasks().Append();
   Open();
   EXPECT_FALSE(editor.pnlRepeat->isVisible());  // no choice yet
   int onceHeight = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.schType);
-    Click(editor.chkSchType->Button(c.schType - 1));
+    SCOPED_TRACE(CodeOf(c.schType));
+    Click(editor.chkSchType->Button(CodeOf(c.schType) - 1));
     QCoreApplication::processEvents();
-    EXPECT_EQ(Tasks().FieldByName("SchType"), Value(c.schType));
+    EXPECT_EQ(Tasks().FieldByName("SchType"), Value(CodeOf(c.schType)));
     const bool repeats = c.unit != nullptr;
     EXPECT_EQ(editor.pnlRepeat->isVisible(), repeats);
-    if (c.schType == stOnce) onceHeight = editor.height();
+    if (c.schType == Repeat::Once) onceHeight = editor.height();
     EXPECT_EQ(editor.height() > onceHeight, repeats);  // the window fits what it shows
     if (!repeats) continue;
     for (QWidget* always : std::initializer_list<QWidget*>{
@@ -152,7 +152,7 @@ TEST_F(TaskEditorRepeatTest, TheWeekdaysSaturdayFirstAndTheChoicesOfTheirLists) 
   // from the right of the next row.
   Tasks().Append();
   Open();
-  Click(editor.chkSchType->Button(stWeekly - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Weekly) - 1));
   QCoreApplication::processEvents();
   for (std::size_t day = 1; day < 7; ++day) {
     const QCheckBox* before = editor.chkWeekDays[day - 1];
@@ -165,14 +165,14 @@ TEST_F(TaskEditorRepeatTest, TheWeekdaysSaturdayFirstAndTheChoicesOfTheirLists) 
 TEST_F(TaskEditorRepeatTest, TheFieldsReachTheirColumns) {
   struct Case {
     const char* name;
-    int schType;
+    Repeat schType;
     std::function<void(TaskEditorRepeatTest&)> fill;
     const char* columns;  // as kRepeatColumns reads them
   };
   auto& e = editor;
   const Case cases[] = {
-      {"the seed's daily task keeps the defaults", stDaily, [](TaskEditorRepeatTest&) {}, "1 0 0 0 - 0 0 0"},
-      {"every second week, Saturday and Monday, until a date", stWeekly,
+      {"the seed's daily task keeps the defaults", Repeat::Daily, [](TaskEditorRepeatTest&) {}, "1 0 0 0 - 0 0 0"},
+      {"every second week, Saturday and Monday, until a date", Repeat::Weekly,
        [&e](TaskEditorRepeatTest& t) {
          t.Type(e.edtEvery, "2");
          Click(e.chkWeekDays[wdWednesday]);  // the task's own day, checked when weekly was chosen
@@ -182,7 +182,7 @@ TEST_F(TaskEditorRepeatTest, TheFieldsReachTheirColumns) {
          t.Type(e.edtEndDate, "1403/12/29");
        },
        "2 5 0 0 1403/12/29 0 0 0"},
-      {"Friday, after ten runs, Saturday to Thursday without holidays", stWeekly,
+      {"Friday, after ten runs, Saturday to Thursday without holidays", Repeat::Weekly,
        [&e](TaskEditorRepeatTest& t) {
          Click(e.chkWeekDays[wdWednesday]);
          Click(e.chkWeekDays[wdFriday]);
@@ -192,25 +192,25 @@ TEST_F(TaskEditorRepeatTest, TheFieldsReachTheirColumns) {
          Click(e.chkSkipHolidays);
        },
        "1 64 0 0 - 10 2 1"},
-      {"the month's last day every third month, working days", stMonthLastDay,
+      {"the month's last day every third month, working days", Repeat::MonthLastDay,
        [&e](TaskEditorRepeatTest& t) {
          t.Type(e.edtEvery, "3");
          t.Choose(e.cmbWorkDays, wkSaturdayToWednesday);
        },
        "3 0 0 0 - 0 1 0"},
-      {"the last Thursday of every month", stMonthNthWeekday,
+      {"the last Thursday of every month", Repeat::MonthNthWeekday,
        [&e](TaskEditorRepeatTest& t) {
          t.Choose(e.cmbNthWeek, 4);
          t.Choose(e.cmbNthWeekday, wdThursday);
        },
        "1 0 5 5 - 0 0 0"},
-      {"every fourth year, skipping holidays", stYearly,
+      {"every fourth year, skipping holidays", Repeat::Yearly,
        [&e](TaskEditorRepeatTest& t) {
          t.Type(e.edtEvery, "4");
          Click(e.chkSkipHolidays);
        },
        "4 0 0 0 - 0 0 1"},
-      {"an end chosen, then taken back", stDaily,
+      {"an end chosen, then taken back", Repeat::Daily,
        [&e](TaskEditorRepeatTest& t) {
          Click(e.rdoEndAfter);
          t.Type(e.edtEndTimes, "3");
@@ -223,15 +223,15 @@ TEST_F(TaskEditorRepeatTest, TheFieldsReachTheirColumns) {
     SCOPED_TRACE(c.name);
     Tasks().Append();  // 1403/05/10, a Wednesday
     Open();
-    Click(editor.chkTaskType->Button(ttLock - 1));
-    Click(editor.chkSchType->Button(c.schType - 1));
+    Click(editor.chkTaskType->Button(CodeOf(Action::Lock) - 1));
+    Click(editor.chkSchType->Button(CodeOf(c.schType) - 1));
     c.fill(*this);
     const std::string expected = c.columns;
     EXPECT_EQ(Columns(), expected);  // the row follows the controls
     QTest::mouseClick(editor.btnOK, Qt::LeftButton);
     ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text.toStdString();
     ASSERT_EQ(Tasks().State(), DatasetState::Browse);
-    EXPECT_EQ(Tasks().FieldByName("SchType"), Value(c.schType));
+    EXPECT_EQ(Tasks().FieldByName("SchType"), Value(CodeOf(c.schType)));
     EXPECT_EQ(Columns(), expected);
     EXPECT_EQ(Stored(Tasks().FieldByName("TaskID").AsInteger()), expected);
   }
@@ -242,8 +242,8 @@ TEST_F(TaskEditorRepeatTest, AStoredRuleIsShownAsItIsAndChoosingARuleTakesTheTas
   for (const auto& [field, value] : std::initializer_list<std::pair<const char*, Value>>{
            {"DueDate", "1403/05/23"},  // a Tuesday, the fourth of the month
            {"DueTime", "08:00"},
-           {"TaskType", ttLock},
-           {"SchType", stWeekly},
+           {"TaskType", CodeOf(Action::Lock)},
+           {"SchType", CodeOf(Repeat::Weekly)},
            {"WeekDays", 0b1000001},  // Saturday and Friday
            {"EndTimes", 7},
            {"RepeatEvery", 2}}) {
@@ -262,11 +262,11 @@ TEST_F(TaskEditorRepeatTest, AStoredRuleIsShownAsItIsAndChoosingARuleTakesTheTas
   EXPECT_EQ(editor.edtEndTimes->value(), 7);
 
   // Days already chosen stay when the choice comes back to weekly.
-  Click(editor.chkSchType->Button(stDaily - 1));
-  Click(editor.chkSchType->Button(stWeekly - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Daily) - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Weekly) - 1));
   EXPECT_EQ(Tasks().FieldByName("WeekDays"), Value(0b1000001));
   // A rule without its day takes the task's date's: the fourth Tuesday.
-  Click(editor.chkSchType->Button(stMonthNthWeekday - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::MonthNthWeekday) - 1));
   EXPECT_EQ(editor.cmbNthWeek->currentText(), QString::fromUtf8("چهارم"));
   EXPECT_EQ(editor.cmbNthWeekday->currentText(), QString::fromUtf8("سه شنبه"));
   EXPECT_EQ(Tasks().FieldByName("NthWeek"), Value(4));
@@ -276,10 +276,10 @@ TEST_F(TaskEditorRepeatTest, AStoredRuleIsShownAsItIsAndChoosingARuleTakesTheTas
   Tasks().Append();
   Open();
   Type(editor.edtDueDate, "1403/05/30");  // the fifth Tuesday: the month's last
-  Click(editor.chkSchType->Button(stWeekly - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Weekly) - 1));
   EXPECT_EQ(Tasks().FieldByName("WeekDays"), Value(1 << wdTuesday));
   EXPECT_TRUE(editor.chkWeekDays[wdTuesday]->isChecked());
-  Click(editor.chkSchType->Button(stMonthNthWeekday - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::MonthNthWeekday) - 1));
   EXPECT_EQ(Tasks().FieldByName("NthWeek"), Value(kLastNthWeek));
   EXPECT_EQ(editor.cmbNthWeek->currentText(), QString::fromUtf8("آخر"));
   QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
@@ -288,7 +288,7 @@ TEST_F(TaskEditorRepeatTest, AStoredRuleIsShownAsItIsAndChoosingARuleTakesTheTas
 TEST_F(TaskEditorRepeatTest, TheEndsFieldIsEnabledOnlyForItsChoice) {
   Tasks().Append();
   Open();
-  Click(editor.chkSchType->Button(stDaily - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Daily) - 1));
   EXPECT_TRUE(editor.rdoEndNone->isChecked());
   EXPECT_FALSE(editor.edtEndDate->isEnabled());
   EXPECT_FALSE(editor.edtEndTimes->isEnabled());
@@ -313,7 +313,7 @@ TEST_F(TaskEditorRepeatTest, TheEndsFieldIsEnabledOnlyForItsChoice) {
   EXPECT_EQ(Tasks().FieldByName("EndTimes"), Value(1));
   // Cancelled, the row as stored shows again: no end.
   QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
-  AddTask("1403/05/20", "08:00", ttLock, stDaily);
+  AddTask("1403/05/20", "08:00", Action::Lock, Repeat::Daily);
   Tasks().Edit();
   Open();
   EXPECT_TRUE(editor.rdoEndNone->isChecked());
@@ -334,8 +334,8 @@ TEST_F(TaskEditorRepeatTest, NumbersTypedWithPersianOrArabicDigits) {
     SCOPED_TRACE(c.every);
     Tasks().Append();
     Open();
-    Click(editor.chkTaskType->Button(ttLock - 1));
-    Click(editor.chkSchType->Button(stMonthLastDay - 1));
+    Click(editor.chkTaskType->Button(CodeOf(Action::Lock) - 1));
+    Click(editor.chkSchType->Button(CodeOf(Repeat::MonthLastDay) - 1));
     Type(editor.edtEvery, QString::fromUtf8(c.every));
     EXPECT_EQ(editor.edtEvery->value(), 12);
     EXPECT_EQ(editor.edtEvery->text(), "12");
@@ -354,7 +354,7 @@ TEST_F(TaskEditorRepeatTest, NumbersTypedWithPersianOrArabicDigits) {
 TEST_F(TaskEditorRepeatTest, APastedNumberKeepsItsDigitsLatin) {
   Tasks().Append();
   Open();
-  Click(editor.chkSchType->Button(stDaily - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Daily) - 1));
   QApplication::clipboard()->setText(QString::fromUtf8("۲۵"));
   editor.edtEvery->setFocus();
   editor.edtEvery->selectAll();

@@ -63,7 +63,7 @@ TEST_F(TaskEditorTest, InsertSavedWithOkApplyOrEnter) {
 }
 
 TEST_F(TaskEditorTest, EditDiscardedWithCancelEscOrTheTitleBar) {
-  AddTask("1403/05/20", "08:00", ttLock, stOnce);
+  AddTask("1403/05/20", "08:00", Action::Lock, Repeat::Once);
   enum class Way { Cancel, Esc, Close };
   for (const Way way : {Way::Cancel, Way::Esc, Way::Close}) {
     SCOPED_TRACE(static_cast<int>(way));
@@ -85,7 +85,7 @@ TEST_F(TaskEditorTest, EditDiscardedWithCancelEscOrTheTitleBar) {
 }
 
 TEST_F(TaskEditorTest, ARefusedSaveIsShownAndTheChangeDiscarded) {
-  AddTask("1403/05/20", "08:00", ttLock, stOnce);
+  AddTask("1403/05/20", "08:00", Action::Lock, Repeat::Once);
   Tasks().Edit();
   Open();
   Type(editor.edtDueDate, "1390/13/01");
@@ -126,7 +126,7 @@ TEST_F(TaskEditorTest, AOneTimeMomentGoneIsRefusedAndTheEditorKeepsWhatWasTyped)
     SCOPED_TRACE(editing ? "edit" : "insert");
     dialogs.shown.clear();
     if (editing) {
-      AddTask("1403/05/20", "08:00", ttLock, stOnce);
+      AddTask("1403/05/20", "08:00", Action::Lock, Repeat::Once);
       Tasks().Edit();
     } else {
       Tasks().Append();
@@ -220,7 +220,7 @@ TEST_F(TaskEditorTest, UpAndDownStepThePartUnderTheCaret) {
       {false, "00:00", 3, Qt::Key_Down, "23:59", 3, 2},
       {false, "00:30", 2, Qt::Key_Down, "23:30", 0, 2},
   };
-  AddTask("1403/05/20", "08:00", ttLock, stOnce);
+  AddTask("1403/05/20", "08:00", Action::Lock, Repeat::Once);
   Tasks().Edit();
   Open();
   for (const Case& c : cases) {
@@ -256,7 +256,7 @@ TEST_F(TaskEditorTest, UpAndDownStepAPartTypedWithoutItsLeadingZero) {
       {true, 8, 2, "1", "1403/06/1", 9, Qt::Key_Up, "1403/06/02", 8},
       {true, 5, 2, "6", "1403/6/01", 6, Qt::Key_Up, "1403/07/01", 5},
   };
-  AddTask("1403/05/20", "08:00", ttLock, stOnce);
+  AddTask("1403/05/20", "08:00", Action::Lock, Repeat::Once);
   Tasks().Edit();
   Open();
   for (const Case& c : cases) {
@@ -284,8 +284,8 @@ TEST_F(TaskEditorTest, ATaskTypedWithoutLeadingZerosIsSavedFixedAndRunsAtItsMinu
   editor.edtDueTime->setSelection(0, 2);
   QTest::keyClicks(editor.edtDueTime, "9");
   ASSERT_EQ(editor.edtDueDate->text() + " " + editor.edtDueTime->text(), "1403/06/1 9:05");
-  Click(editor.chkSchType->Button(stOnce - 1));
-  Click(editor.chkTaskType->Button(ttLock - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Once) - 1));
+  Click(editor.chkTaskType->Button(CodeOf(Action::Lock) - 1));
   QTest::mouseClick(editor.btnOK, Qt::LeftButton);
   ASSERT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(Stored("SELECT DueDate || ' ' || DueTime FROM Tasks"), Value("1403/06/01 09:05"));
@@ -299,7 +299,7 @@ TEST_F(TaskEditorTest, ATaskTypedWithoutLeadingZerosIsSavedFixedAndRunsAtItsMinu
   Pass();
   const std::vector<test::Performed> performed = PerformedActions();
   ASSERT_EQ(performed.size(), 1u);
-  EXPECT_EQ(performed[0].taskType, ttLock);
+  EXPECT_EQ(performed[0].taskType, Action::Lock);
 }
 
 TEST_F(TaskEditorTest, PersianAndArabicDigitsAreTypedAsLatinOnesWhereTheyAreTypedAndStepped) {
@@ -316,8 +316,8 @@ TEST_F(TaskEditorTest, PersianAndArabicDigitsAreTypedAsLatinOnesWhereTheyAreType
     SCOPED_TRACE(c.date);
     Tasks().Append();
     Open();
-    Click(editor.chkSchType->Button(stOnce - 1));
-    Click(editor.chkTaskType->Button(ttLock - 1));
+    Click(editor.chkSchType->Button(CodeOf(Repeat::Once) - 1));
+    Click(editor.chkTaskType->Button(CodeOf(Action::Lock) - 1));
     for (QLineEdit* edit : {editor.edtDueDate, editor.edtDueTime}) {
       edit->setFocus();
       edit->selectAll();
@@ -366,7 +366,7 @@ TEST_F(TaskEditorTest, APastedDateKeepsItsDigitsLatin) {
 }
 
 TEST_F(TaskEditorTest, AnyKeyInTheDateOrTimeEditsABrowsingRowAndAnInvalidTextStepsNothing) {
-  AddTask("1403/05/20", "08:00", ttLock, stOnce);
+  AddTask("1403/05/20", "08:00", Action::Lock, Repeat::Once);
   Tasks().Edit();
   Open();
   Tasks().Cancel();
@@ -385,7 +385,7 @@ TEST_F(TaskEditorTest, AnyKeyInTheDateOrTimeEditsABrowsingRowAndAnInvalidTextSte
 }
 
 TEST_F(TaskEditorTest, EachWheelNotchStepsOnce) {
-  AddTask("1403/05/20", "08:00", ttLock, stOnce);
+  AddTask("1403/05/20", "08:00", Action::Lock, Repeat::Once);
   Tasks().Edit();
   Open();
   editor.edtDueTime->setFocus();
@@ -415,11 +415,11 @@ TEST_F(TaskEditorTest, TheProgramPanelAndTheHintsFollowTheType) {
     SCOPED_TRACE(item);
     Click(editor.chkTaskType->Button(item));
     QCoreApplication::processEvents();
-    const bool program = item + 1 == ttRunProgram;
+    const bool program = item + 1 == CodeOf(Action::RunProgram);
     EXPECT_EQ(editor.pnlProgram->isVisible(), program);
     EXPECT_EQ(editor.height() > withoutProgram, program);  // the window fits its panels
     EXPECT_EQ(editor.chkTaskType->toolTip(),
-              item + 1 == ttPowerOn ? QString::fromUtf8(texts::kPowerOnHint) : QString());
+              item + 1 == CodeOf(Action::PowerOn) ? QString::fromUtf8(texts::kPowerOnHint) : QString());
     EXPECT_EQ(Tasks().FieldByName("TaskType"), Value(item + 1));
   }
 }
@@ -436,7 +436,7 @@ TEST_F(TaskEditorTest, TheDateHintNamesWeekdayDayMonthAndYear) {
 }
 
 TEST_F(TaskEditorTest, ALongDescriptionShowsWholeAsItsHint) {
-  AddTask("1403/05/20", "08:00", ttRunProgram, stOnce);
+  AddTask("1403/05/20", "08:00", Action::RunProgram, Repeat::Once);
   Tasks().Edit();
   Open();
   EXPECT_TRUE(editor.edtDes->toolTip().isEmpty());
@@ -454,7 +454,7 @@ TEST_F(TaskEditorTest, TheFileBrowserOffersProgramsAndKeepsAnExistingChoice) {
 
   Tasks().Append();
   Open();
-  Click(editor.chkTaskType->Button(ttRunProgram - 1));
+  Click(editor.chkTaskType->Button(CodeOf(Action::RunProgram) - 1));
   QTest::mouseClick(editor.btnBrowse, Qt::LeftButton);
   QFileDialog* browser = editor.Browser();
   ASSERT_NE(browser, nullptr);

@@ -61,8 +61,8 @@ class TestWindow final : public RtlWindow {
 class RtlWindowTest : public test::UiTest {
  protected:
   RtlWindowTest() {
-    AddTask("1403/05/20", "08:00", ttLock, stOnce);
-    AddTask("1403/05/21", "09:00", ttShutdown, stDaily);
+    AddTask("1403/05/20", "08:00", Action::Lock, Repeat::Once);
+    AddTask("1403/05/21", "09:00", Action::Shutdown, Repeat::Daily);
     Tasks().First();
   }
   Dataset& Tasks() { return module->TaskTable(); }

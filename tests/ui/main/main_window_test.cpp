@@ -69,8 +69,8 @@ class MainWindowTest : public test::UiTest {
                               [this](const std::string& path, bool once, bool remove) {
                                 startupEntries.push_back({path, once, remove});
                               },
-                              [this](std::int32_t taskType) {
-                                trayActions.push_back(taskType);
+                              [this](Action action) {
+                                trayActions.push_back(action);
                                 return actionsSucceed;
                               },
                               [this] { return systemProxy; },
@@ -128,7 +128,7 @@ class MainWindowTest : public test::UiTest {
 
   fake::FakeSecretStore secrets;
   std::vector<StartupEntryCall> startupEntries;
-  std::vector<std::int32_t> trayActions;
+  std::vector<Action> trayActions;
   bool actionsSucceed = true;
   ProxyAddress systemProxy;
   bool trayAvailable = true;
@@ -227,9 +227,9 @@ TEST_F(MainWindowTest, MinimisingHidesTheWindowIntoTheTrayWhereTheDesktopHasOne)
 }
 
 TEST_F(MainWindowTest, EachPageRendered) {
-  AddTask("1403/05/20", "11:00", ttLock, stDaily);
-  AddTask("1403/05/21", "23:30", ttShutdown, stOnce);
-  AddTask("1403/05/22", "07:00", ttRunProgram, stMonthly);
+  AddTask("1403/05/20", "11:00", Action::Lock, Repeat::Daily);
+  AddTask("1403/05/21", "23:30", Action::Shutdown, Repeat::Once);
+  AddTask("1403/05/22", "07:00", Action::RunProgram, Repeat::Monthly);
   Show();
   Window().SelectPage(MainWindow::pgSchedule);
   SelectRow(0);
@@ -299,8 +299,8 @@ TEST_F(MainWindowTest, TheTrayMenuListsItsItemsAndItsActionsActAtOnce) {
   // Each acts at once, with a warning lead time set and no warning window.
   WarningLeadSeconds = 60;
   for (int i = 0; i < 7; ++i) actions[i]->trigger();
-  EXPECT_EQ(trayActions,
-            (std::vector<std::int32_t>{ttShutdown, ttRestart, ttLock, ttStandby, ttHibernate, ttLogOff, ttMonitorOff}));
+  EXPECT_EQ(trayActions, (std::vector<Action>{Action::Shutdown, Action::Restart, Action::Lock, Action::Standby,
+                                              Action::Hibernate, Action::LogOff, Action::MonitorOff}));
   EXPECT_TRUE(dialogs.shown.empty());
   // One the system refuses is told.
   actionsSucceed = false;
@@ -339,7 +339,7 @@ TEST_F(MainWindowTest, AnEmptyListDoesNothingAndAsksNothing) {
 }
 
 TEST_F(MainWindowTest, DeleteAsksOnceATaskAndDeleteAllOnceForAll) {
-  for (const char* time : {"11:00", "12:00", "13:00"}) AddTask("1403/05/20", time, ttLock, stDaily);
+  for (const char* time : {"11:00", "12:00", "13:00"}) AddTask("1403/05/20", time, Action::Lock, Repeat::Daily);
   Show();
   dialogs.answers = {DialogButton::No};
   Window().btnTaskDel->click();
@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, DeleteAsksOnceATaskAndDeleteAllOnceForAll) {
 }
 
 TEST_F(MainWindowTest, AnInactiveTaskIsRefusedForEditByTheButtonAndByADoubleClick) {
-  AddTask("1403/05/20", "11:00", ttLock, stDaily);
+  AddTask("1403/05/20", "11:00", Action::Lock, Repeat::Daily);
   Show();
   Window().btnActive->click();
   EXPECT_EQ(Stored("SELECT Active FROM Tasks"), Value(0));
@@ -384,7 +384,7 @@ TEST_F(MainWindowTest, AnInactiveTaskIsRefusedForEditByTheButtonAndByADoubleClic
 }
 
 TEST_F(MainWindowTest, ToggledTwiceATaskRunsAgainAndItsRowIsDrawnInTheInactiveColours) {
-  AddTask("1403/05/10", "10:17", ttLock, stDaily);
+  AddTask("1403/05/10", "10:17", Action::Lock, Repeat::Daily);
   Show();
   Window().btnActive->click();
   const QTableView* list = Window().dbgTaskList;
@@ -392,7 +392,7 @@ TEST_F(MainWindowTest, ToggledTwiceATaskRunsAgainAndItsRowIsDrawnInTheInactiveCo
   // Selected: the highlight; after moving off the row: the inactive caption colour.
   EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inside),
             list->palette().color(QPalette::Active, QPalette::Highlight));
-  AddTask("1403/05/10", "23:00", ttLock, stDaily);
+  AddTask("1403/05/10", "23:00", Action::Lock, Repeat::Daily);
   QCoreApplication::processEvents();
   // The inactive task sorts after the active one.
   const QPoint inactive = list->visualRect(list->model()->index(1, 0)).bottomLeft() + QPoint(4, -2);
@@ -409,12 +409,12 @@ TEST_F(MainWindowTest, ToggledTwiceATaskRunsAgainAndItsRowIsDrawnInTheInactiveCo
   clock.Set(test::LocalTime(2024, 8, 1, 10, 17));
   Pass();
   ASSERT_EQ(PerformedActions().size(), 1u);
-  EXPECT_EQ(PerformedActions()[0].taskType, ttLock);
+  EXPECT_EQ(PerformedActions()[0].taskType, Action::Lock);
 }
 
 TEST_F(MainWindowTest, InsertDeleteAndEnterInTheList) {
-  AddTask("1403/05/20", "11:00", ttLock, stDaily);
-  AddTask("1403/05/20", "12:00", ttLock, stDaily);
+  AddTask("1403/05/20", "11:00", Action::Lock, Repeat::Daily);
+  AddTask("1403/05/20", "12:00", Action::Lock, Repeat::Daily);
   Show();
   SelectRow(0);
   QTest::keyClick(Window().dbgTaskList, Qt::Key_Insert);
@@ -468,10 +468,10 @@ class ScheduleListTest : public MainWindowTest {
 
 TEST_F(ScheduleListTest, TasksAreListedByTheirNextRunWithTheInactiveOnesLast) {
   clock.Set(test::LocalTime(2024, 8, 21, 22, 0));     // 1403/05/31, the last day of Mordad
-  AddTask("1403/05/01", "22:30", ttLock, stDaily);    // 1: made inactive below
-  AddTask("1403/05/31", "08:00", ttLock, stMonthly);  // 2
-  AddTask("1403/05/01", "21:00", ttLock, stDaily);    // 3: gone today
-  AddTask("1403/05/01", "23:00", ttLock, stDaily);    // 4: later today
+  AddTask("1403/05/01", "22:30", Action::Lock, Repeat::Daily);    // 1: made inactive below
+  AddTask("1403/05/31", "08:00", Action::Lock, Repeat::Monthly);  // 2
+  AddTask("1403/05/01", "21:00", Action::Lock, Repeat::Daily);    // 3: gone today
+  AddTask("1403/05/01", "23:00", Action::Lock, Repeat::Daily);    // 4: later today
   ASSERT_TRUE(Tasks().Locate("TaskID", 1));
   Tasks().Edit();
   Tasks().SetFieldValue("Active", 0);
@@ -511,8 +511,8 @@ TEST_F(ScheduleListTest, TasksAreListedByTheirNextRunWithTheInactiveOnesLast) {
 }
 
 TEST_F(ScheduleListTest, ARowBeingChangedIsNeverSavedByTheListWhichFollowsOnceItIs) {
-  AddTask("1403/05/10", "11:00", ttLock, stDaily);
-  AddTask("1403/05/10", "12:00", ttLock, stDaily);
+  AddTask("1403/05/10", "11:00", Action::Lock, Repeat::Daily);
+  AddTask("1403/05/10", "12:00", Action::Lock, Repeat::Daily);
   Show();
   QCoreApplication::processEvents();
   ASSERT_EQ(ShownTasks(), (std::vector<std::int32_t>{1, 2}));
@@ -532,10 +532,10 @@ TEST_F(ScheduleListTest, ARowBeingChangedIsNeverSavedByTheListWhichFollowsOnceIt
 }
 
 TEST_F(ScheduleListTest, TheLastResultIsTheNewestHistoryRowOfTheTask) {
-  AddTask("1403/05/10", "11:00", ttLock, stDaily);
-  AddTask("1403/05/10", "12:00", ttShutdown, stDaily);
+  AddTask("1403/05/10", "11:00", Action::Lock, Repeat::Daily);
+  AddTask("1403/05/10", "12:00", Action::Shutdown, Repeat::Daily);
   const auto record = [this](std::int32_t taskId, HistoryResult result, const char* reason, Clock::time_point at) {
-    module->RecordHistory(HistoryEntry{taskId, "task", ttLock, result, reason, at});
+    module->RecordHistory(HistoryEntry{taskId, "task", CodeOf(Action::Lock), result, reason, at});
   };
   record(1, HistoryResult::Performed, "", test::LocalTime(2024, 7, 29, 11, 0));
   record(1, HistoryResult::Failed, "Access denied", test::LocalTime(2024, 7, 30, 11, 0));
@@ -560,7 +560,7 @@ TEST_F(ScheduleListTest, TheLastResultIsTheNewestHistoryRowOfTheTask) {
 TEST_F(ScheduleListTest, TheHistoryWindowListsNewestFirstFiltersAndSavesWhatItShows) {
   const auto record = [this](std::int32_t taskId, const char* des, HistoryResult result, const char* reason,
                              Clock::time_point at) {
-    module->RecordHistory(HistoryEntry{taskId, des, ttLock, result, reason, at});
+    module->RecordHistory(HistoryEntry{taskId, des, CodeOf(Action::Lock), result, reason, at});
   };
   record(1, "قفل, هر روز", HistoryResult::Performed, "", test::LocalTime(2024, 7, 29, 11, 0));
   record(2, "خاموش", HistoryResult::Failed, "Access \"denied\"", test::LocalTime(2024, 7, 30, 9, 5));
@@ -660,7 +660,7 @@ TEST_F(MainWindowTest, AWarningLeadThatIsNoWholeNumberIsRefusedAndAChangedOneRea
   // A task at 10:20 warns 120 seconds ahead once the new lead time is applied.
   WarningWindow warning(*module, editor, services);
   scheduler.SetWarning(&warning);
-  AddTask("1403/05/10", "10:20", ttShutdown, stDaily);
+  AddTask("1403/05/10", "10:20", Action::Shutdown, Repeat::Daily);
   Type(Window().edtSnooz, "120");
   Window().btnApply->click();
   EXPECT_EQ(Stored("SELECT Snooze FROM Config"), Value(120));

@@ -58,7 +58,7 @@ class ModemButtonsTest : public test::UiTest {
       buttons = std::make_unique<ModemButtons>(*module, dialogs, mainThread, actions);
       MainWindowPlugins plugins;
       buttons->Plug(plugins);
-      MainWindowServices window{*module, secrets, mainThread,         {}, [](std::int32_t) { return true; },
+      MainWindowServices window{*module, secrets, mainThread,         {}, [](Action) { return true; },
                                 {},      [] {},   [] { return true; }};
       form = std::make_unique<MainWindow>(window, plugins, services);
       form->show();

@@ -27,7 +27,7 @@ class WarningWindowTest : public test::UiTest {
   WarningWindowTest() {
     SetWarningLead(30);
     scheduler.SetWarning(&warning);
-    AddTask("1403/05/10", "22:00", ttShutdown, stDaily);
+    AddTask("1403/05/10", "22:00", Action::Shutdown, Repeat::Daily);
     task = Runner();
   }
   ~WarningWindowTest() override {
@@ -37,7 +37,7 @@ class WarningWindowTest : public test::UiTest {
 
   std::shared_ptr<ScheduledTask> Runner() const {
     auto* runner = dynamic_cast<ScheduledTaskRunner*>(module->FindTask(1));
-    return runner == nullptr ? nullptr : runner->Task();
+    return runner == nullptr ? nullptr : runner->Scheduled();
   }
 
   void At(int hour, int minute, int second) { clock.Set(test::LocalTime(2024, 7, 31, hour, minute, second)); }
@@ -60,7 +60,7 @@ class WarningWindowTest : public test::UiTest {
   int ShutdownsAt(int hour, int minute) {
     int count = 0;
     for (const test::Performed& p : PerformedActions()) {
-      count += p.taskType == ttShutdown && p.at == test::LocalTime(2024, 7, 31, hour, minute);
+      count += p.taskType == Action::Shutdown && p.at == test::LocalTime(2024, 7, 31, hour, minute);
     }
     return count;
   }
@@ -72,7 +72,7 @@ class WarningWindowTest : public test::UiTest {
     std::vector<std::string> answers;
     for (const HistoryRecord& r : module->ReadHistory()) {
       EXPECT_EQ(r.taskId, 1);
-      EXPECT_EQ(r.taskType, ttShutdown);
+      EXPECT_EQ(r.taskType, CodeOf(Action::Shutdown));
       EXPECT_EQ(r.description, task->GetDescription());
       const std::string result(HistoryResultCode(r.result));
       answers.insert(answers.begin(), r.reason.empty() ? result : result + " " + r.reason);
@@ -273,7 +273,8 @@ TEST_F(WarningWindowTest, EveryAnswerIsRecorded) {
     module->ExecuteStatement("DELETE FROM History");
     module->ExecuteStatement("UPDATE Tasks SET Active = 1, PostponedTo = NULL");
     module->TaskTable().Refresh();
-    task->UpdateTask(TaskRule{"1403/05/10", "22:00", ttShutdown, stDaily, "", ""});
+    task->UpdateTask(
+        Task{.action = Action::Shutdown, .repeat = Repeat::Daily, .dueDate = "1403/05/10", .dueTime = "22:00"});
     task->Resume();
     Warn();
     answer();
