@@ -325,10 +325,16 @@ void DataModule::AttachHooks() {
 void DataModule::CreateStoredRunners() {
   // The rows in memory are the rows of "SELECT * FROM Tasks", in the same order.
   Dataset& tasks = *tasks_;
+  // Each field's place looked up once, not once a row: the names are matched without regard to
+  // case, and thousands of rows are read at a start.
+  std::unordered_map<std::string_view, std::size_t> places;
+  const auto place = [&](std::string_view name) {
+    const auto known = places.find(name);
+    return known != places.end() ? known->second : places.emplace(name, tasks.FieldIndex(name)).first->second;
+  };
   for (std::size_t row = 0; row < tasks.RecordCount(); ++row) {
     try {
-      ListRunner(
-          ReadTask([&](std::string_view name) -> const Value& { return tasks.ValueAt(row, tasks.FieldIndex(name)); }));
+      ListRunner(ReadTask([&](std::string_view name) -> const Value& { return tasks.ValueAt(row, place(name)); }));
     } catch (const std::exception& e) {
       // A row that cannot be read stays as it is, without a runner.
       Report(e);
