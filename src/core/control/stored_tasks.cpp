@@ -15,46 +15,8 @@
 namespace zorvat {
 namespace {
 
-// The columns a listing reads, in the order of ListedField.
-std::string SelectTasks() {
-  std::string sql = "SELECT ";
-  for (const std::string_view name : kListedNames) sql.append(name).append(", ");
-  sql.resize(sql.size() - 2);
-  return sql + " FROM Tasks ORDER BY TaskID";
-}
-
-// A value this reader leaves to the data module, whose reading of it (a conversion, or the
-// error it reports) is the one the user gets.
+// A file the data module would report on as it opens it: it is left to it to say so.
 struct LeftToTheDataModule {};
-
-// The values of the current row. Only the numbers the schema makes are read here, 32-bit
-// integers; whatever else a number column may hold is the data module's to read.
-class StoredRow {
- public:
-  explicit StoredRow(const Statement& statement) : statement_(statement) {}
-
-  std::int32_t Integer(int column) const {
-    if (statement_.ColumnStored(column) != Statement::Stored::Integer) throw LeftToTheDataModule();
-    const std::int64_t number = statement_.ColumnInteger(column);
-    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
-      throw LeftToTheDataModule();
-    }
-    return static_cast<std::int32_t>(number);
-  }
-  bool Boolean(int column) const { return Integer(column) != 0; }
-  // Null reads as empty, and anything else as its text, as Statement::Column gives it.
-  std::string Text(int column) const { return std::string(statement_.ColumnText(column)); }
-  // An integer or null, as the data module's runners read it.
-  std::optional<std::int64_t> Moment(int column) const {
-    const Statement::Stored stored = statement_.ColumnStored(column);
-    if (stored == Statement::Stored::Null) return std::nullopt;
-    if (stored != Statement::Stored::Integer) throw LeftToTheDataModule();
-    return statement_.ColumnInteger(column);
-  }
-
- private:
-  const Statement& statement_;
-};
 
 // What the data module refuses before reading a row; the file is left to it to say so.
 bool OpensAsTheDataModuleWould(const std::string& path) {
@@ -70,15 +32,15 @@ std::vector<TaskListing> ReadRows(const std::string& path) {
   connection.Execute("BEGIN");
   if (connection.QueryValue("PRAGMA user_version") != Value(kSchemaVersion)) throw LeftToTheDataModule();
   CheckSchema(connection);
-  // The data module refuses a file whose warning lead time it cannot read.
+  // The data module reports a warning lead time it cannot read, and starts without warnings.
   Statement config = connection.Prepare("SELECT Snooze FROM Config");
-  if (config.Step()) StoredRow(config).Integer(0);
-  std::vector<TaskListing> tasks;
-  tasks.reserve(static_cast<std::size_t>(connection.QueryValue("SELECT count(*) FROM Tasks").AsInteger()));
-  Statement select = connection.Prepare(SelectTasks());
-  const StoredRow row(select);
-  while (select.Step()) tasks.push_back(ListingOf(row));
-  return tasks;
+  if (config.Step() && config.ColumnStored(0) != Statement::Stored::Null) {
+    const bool number = config.ColumnStored(0) == Statement::Stored::Integer;
+    if (!number || config.ColumnInteger(0) < 0 || config.ColumnInteger(0) > std::numeric_limits<std::int32_t>::max()) {
+      throw LeftToTheDataModule();
+    }
+  }
+  return ReadTaskRows(connection);
 }
 
 }  // namespace

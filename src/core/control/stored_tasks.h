@@ -1,7 +1,9 @@
 #pragma once
-// `list` and `next` without a running copy: the Tasks rows read from the file in one statement.
-// The data module would upgrade the file, load every table, change its journal and make a
-// runner of each task, only for the rows to be listed.
+// `list` and `next` without a running copy and without the data module, on a file it would open
+// as it is: the data module would load every table, change the journal and make a runner of
+// each task, only for the rows to be listed (twice the time for 10,000 tasks). The rows are read
+// by the one reader every listing uses (ReadTaskRows); any other file is the data module's to
+// open, upgrade or report on, and its commands list it with the same reader.
 
 #include <chrono>
 #include <optional>
@@ -14,11 +16,11 @@
 
 namespace zorvat {
 
-// The rows as ReadTasks reads them from the data module's Tasks, by number, without their next
-// runs; the file is only read. Nothing when the file is not one this reads exactly as the data
-// module would: missing, not writable, of another schema version, missing a column, or holding
-// a value out of the ordinary (a null number, a number stored as text, ...). The data module
-// then opens it as for any other command, with its upgrade and its messages. An empty path:
+// The rows as ReadTaskRows reads them, by number, without their next runs; the file is only
+// read. Nothing when the data module would open the file otherwise than as it is, or say
+// something of it: missing, not writable, of another schema version, missing a column, a lead
+// time it cannot read, or a row whose values it cannot convert. The data module then opens it
+// as for any other command, with its upgrade and its messages. An empty path:
 // GetDatabaseFile(), as the data module finds the file.
 std::optional<std::vector<TaskListing>> ReadStoredTasks(const std::string& databasePath = {});
 

@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <ctime>
+#include <limits>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -192,62 +194,135 @@ std::string TasksText(const std::vector<TaskListing>& tasks) {
 
 namespace {
 
-// A row of the data module's dataset, its fields found by their places.
-class DatasetRow {
+// The columns a listing reads, in the order of their places in the statement.
+enum ListedField : int {
+  fTaskId,
+  fActive,
+  fTaskType,
+  fSchType,
+  fDueDate,
+  fDueTime,
+  fRepeatEvery,
+  fWeekDays,
+  fNthWeek,
+  fNthWeekday,
+  fEndDate,
+  fEndTimes,
+  fRunCount,
+  fWorkDays,
+  fSkipHolidays,
+  fCatchUp,
+  fProgPath,
+  fProgParam,
+  fDes,
+  fPostponedTo,
+  kListedFields
+};
+constexpr std::array<std::string_view, kListedFields> kListedNames = {
+    "TaskID",       "Active",  "TaskType",   "SchType",   "DueDate",  "DueTime",    "RepeatEvery",
+    "WeekDays",     "NthWeek", "NthWeekday", "EndDate",   "EndTimes", "RunCount",   "WorkDays",
+    "SkipHolidays", "CatchUp", "ProgPath",   "ProgParam", "Des",      "PostponedTo"};
+
+std::string SelectTasks() {
+  std::string sql = "SELECT ";
+  for (const std::string_view name : kListedNames) sql.append(name).append(", ");
+  sql.resize(sql.size() - 2);
+  return sql + " FROM Tasks ORDER BY TaskID";
+}
+
+// The values of the current row. The numbers and texts the schema makes are read as they lie;
+// anything else goes through Value, as the data module's rows convert it, errors and all.
+class StoredRow {
  public:
-  DatasetRow(std::span<const Value> values, const std::array<std::size_t, kListedFields>& places)
-      : values_(values), places_(places) {}
-  std::int32_t Integer(ListedField field) const { return Field(field).AsInt32(); }
-  bool Boolean(ListedField field) const { return Field(field).AsBoolean(); }
-  std::string Text(ListedField field) const { return Field(field).AsString(); }
-  std::optional<std::int64_t> Moment(ListedField field) const {
-    const Value& value = Field(field);
-    return value.IsNull() ? std::nullopt : std::optional<std::int64_t>(value.AsInteger());
+  explicit StoredRow(const Statement& statement) : statement_(statement) {}
+
+  std::int32_t Integer(int column) const {
+    if (statement_.ColumnStored(column) == Statement::Stored::Integer) {
+      const std::int64_t number = statement_.ColumnInteger(column);
+      if (number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max()) {
+        return static_cast<std::int32_t>(number);
+      }
+    }
+    return Converted(column, [](const Value& value) { return value.AsInt32(); });
+  }
+  bool Boolean(int column) const {
+    if (statement_.ColumnStored(column) == Statement::Stored::Integer) return statement_.ColumnInteger(column) != 0;
+    return Converted(column, [](const Value& value) { return value.AsBoolean(); });
+  }
+  std::string Text(int column) const {
+    const Statement::Stored stored = statement_.ColumnStored(column);
+    if (stored == Statement::Stored::Text || stored == Statement::Stored::Null) {
+      return std::string(statement_.ColumnText(column));
+    }
+    return statement_.Column(column).AsString();
+  }
+  // An integer or null, as the runners read it.
+  std::optional<std::int64_t> Moment(int column) const {
+    const Statement::Stored stored = statement_.ColumnStored(column);
+    if (stored == Statement::Stored::Null) return std::nullopt;
+    if (stored == Statement::Stored::Integer) return statement_.ColumnInteger(column);
+    return Converted(column, [](const Value& value) { return value.AsInteger(); });
   }
 
  private:
-  const Value& Field(ListedField field) const { return values_[places_[field]]; }
-  std::span<const Value> values_;
-  const std::array<std::size_t, kListedFields>& places_;
+  // The value converted as the data module converts it; its failure names the field.
+  template <typename Convert>
+  std::invoke_result_t<Convert, const Value&> Converted(int column, Convert convert) const {
+    try {
+      return convert(statement_.Column(column));
+    } catch (const ConvertError& e) {
+      throw ConvertError("Tasks." + std::string(kListedNames[static_cast<std::size_t>(column)]) + ": " + e.what());
+    }
+  }
+
+  const Statement& statement_;
 };
 
-// By number. The rows mostly come in that order already; otherwise their places are sorted,
-// not the listings, which are large to swap.
-void SortById(std::vector<TaskListing>& listing) {
-  if (std::ranges::is_sorted(listing, {}, [](const TaskListing& task) { return task.task.id; })) return;
-  std::vector<std::pair<std::int32_t, std::size_t>> order;
-  order.reserve(listing.size());
-  for (std::size_t i = 0; i < listing.size(); ++i) order.emplace_back(listing[i].task.id, i);
-  std::ranges::stable_sort(order, {}, &std::pair<std::int32_t, std::size_t>::first);
-  std::vector<TaskListing> sorted;
-  sorted.reserve(listing.size());
-  for (const auto& [id, place] : order) sorted.push_back(std::move(listing[place]));
-  listing = std::move(sorted);
+TaskListing ListingOf(const StoredRow& row) {
+  return TaskListing{
+      .task = {.id = row.Integer(fTaskId),
+               .active = row.Boolean(fActive),
+               .action = static_cast<Action>(row.Integer(fTaskType)),
+               .repeat = static_cast<Repeat>(row.Integer(fSchType)),
+               .dueDate = row.Text(fDueDate),
+               .dueTime = row.Text(fDueTime),
+               .program = row.Text(fProgPath),
+               .arguments = row.Text(fProgParam),
+               .rule = {.every = row.Integer(fRepeatEvery),
+                        .weekDays = row.Integer(fWeekDays),
+                        .nthWeek = row.Integer(fNthWeek),
+                        .nthWeekday = row.Integer(fNthWeekday),
+                        .endDate = row.Text(fEndDate),
+                        .endTimes = row.Integer(fEndTimes),
+                        .runCount = row.Integer(fRunCount),
+                        .workDays = row.Integer(fWorkDays),
+                        .skipHolidays = row.Boolean(fSkipHolidays),
+                        .catchUpMinutes = row.Integer(fCatchUp),
+                        .postponedTo = row.Moment(fPostponedTo)}},
+      .description = row.Text(fDes),
+      .next = std::nullopt,
+      .nextSolar = {},
+  };
 }
 
 }  // namespace
 
-std::vector<TaskListing> ReadTasks(const Dataset& tasks) {
-  std::vector<TaskListing> listing;
-  listing.reserve(tasks.RecordCount());
-  // Each field's place looked up once, not once a row: thousands of tasks are listed at once.
-  std::array<std::size_t, kListedFields> places{};
-  for (std::size_t name = 0; name < kListedFields; ++name) places[name] = tasks.FieldIndex(kListedNames[name]);
-  const std::size_t count = tasks.RecordCount();
-  for (std::size_t row = 0; row < count; ++row) {
-    // Each row's values lie apart from the last row's: asked for a few rows ahead, they are at
-    // hand when read.
-    if (row + 4 < count) {
-      const std::span<const Value> ahead = tasks.RowValues(row + 4);
-      const auto bytes = std::as_bytes(ahead);
-      for (std::size_t line = 0; line < bytes.size(); line += 64) __builtin_prefetch(bytes.data() + line);
-    }
-    const std::span<const Value> values = tasks.RowValues(row);
-    if (values.size() != tasks.FieldNames().size()) throw Error(tasks.TableName() + ": a row without every field");
-    listing.push_back(ListingOf(DatasetRow(values, places)));
-  }
-  SortById(listing);
-  return listing;
+std::vector<TaskListing> ReadTaskRows(const Connection& connection) {
+  std::vector<TaskListing> tasks;
+  tasks.reserve(static_cast<std::size_t>(connection.QueryValue("SELECT count(*) FROM Tasks").AsInteger()));
+  Statement select = connection.Prepare(SelectTasks());
+  const StoredRow row(select);
+  while (select.Step()) tasks.push_back(ListingOf(row));
+  return tasks;
+}
+
+std::vector<TaskListing> ReadTaskRows(const std::string& databasePath) {
+  // Read only: a file in WAL is read with its log, and neither is changed.
+  const Connection connection = Connection::OpenReadOnlyUnshared(databasePath);
+  connection.Execute(kBusyTimeout);
+  // The count and the rows from one snapshot; it ends with the connection.
+  connection.Execute("BEGIN");
+  return ReadTaskRows(connection);
 }
 
 namespace {
@@ -306,7 +381,7 @@ std::string ListingOutput(const Command& command, std::vector<TaskListing> tasks
 }
 
 std::vector<TaskListing> TaskCommands::List() const {
-  std::vector<TaskListing> listing = ReadTasks(module_.TaskTable());
+  std::vector<TaskListing> listing = ReadTaskRows(module_.DatabasePath());
   if (nextRuns_ == NextRuns::ByRule) {
     FillNextRuns(listing, holidays_, clock_.Now());
     return listing;

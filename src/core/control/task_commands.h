@@ -2,7 +2,6 @@
 // The commands that work on the tasks through the data module, with the rules and messages of
 // the windows: list, next, add, remove, enable and disable.
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -33,49 +32,12 @@ std::string TaskJson(const std::optional<TaskListing>& task);
 // One line a task: id, on or off, action, next run, description.
 std::string TasksText(const std::vector<TaskListing>& tasks);
 
-// The fields of a task row a listing reads, and their names in the Tasks table.
-enum ListedField : std::uint8_t {
-  fTaskId, fActive, fTaskType, fSchType, fDueDate, fDueTime, fRepeatEvery, fWeekDays, fNthWeek, fNthWeekday,
-  fEndDate, fEndTimes, fRunCount, fWorkDays, fSkipHolidays, fCatchUp, fProgPath, fProgParam, fDes, fPostponedTo,
-  kListedFields
-};
-inline constexpr std::array<std::string_view, kListedFields> kListedNames = {
-    "TaskID",   "Active",   "TaskType", "SchType",  "DueDate",      "DueTime", "RepeatEvery",
-    "WeekDays", "NthWeek",  "NthWeekday", "EndDate", "EndTimes",    "RunCount", "WorkDays",
-    "SkipHolidays", "CatchUp", "ProgPath", "ProgParam", "Des", "PostponedTo"};
-
-// A task's listing, without its next run, from a row whose Integer, Boolean, Text and Moment
-// (an integer or null) read its fields: the data module's rows and the stored rows alike.
-template <class Row>
-TaskListing ListingOf(const Row& row) {
-  return TaskListing{
-      .task = {.id = row.Integer(fTaskId),
-               .active = row.Boolean(fActive),
-               .action = static_cast<Action>(row.Integer(fTaskType)),
-               .repeat = static_cast<Repeat>(row.Integer(fSchType)),
-               .dueDate = row.Text(fDueDate),
-               .dueTime = row.Text(fDueTime),
-               .program = row.Text(fProgPath),
-               .arguments = row.Text(fProgParam),
-               .rule = {.every = row.Integer(fRepeatEvery),
-                        .weekDays = row.Integer(fWeekDays),
-                        .nthWeek = row.Integer(fNthWeek),
-                        .nthWeekday = row.Integer(fNthWeekday),
-                        .endDate = row.Text(fEndDate),
-                        .endTimes = row.Integer(fEndTimes),
-                        .runCount = row.Integer(fRunCount),
-                        .workDays = row.Integer(fWorkDays),
-                        .skipHolidays = row.Boolean(fSkipHolidays),
-                        .catchUpMinutes = row.Integer(fCatchUp),
-                        .postponedTo = row.Moment(fPostponedTo)}},
-      .description = row.Text(fDes),
-      .next = std::nullopt,
-      .nextSolar = {},
-  };
-}
-
-// The rows of the tasks, by number, without their next runs.
-std::vector<TaskListing> ReadTasks(const Dataset& tasks);
+// The Tasks rows of the database file, by number, without their next runs: the one reading of
+// the rows for `list`, `next` and an export, with the program running or not. One statement
+// on a read-only connection of its own, so the rows are the file's, whoever holds it. Each
+// value is converted as the data module converts it; one it cannot convert throws ConvertError.
+std::vector<TaskListing> ReadTaskRows(const Connection& connection);
+std::vector<TaskListing> ReadTaskRows(const std::string& databasePath);
 // Works out the next run of each active task, as of `now`, as its runner would: a run put off
 // from a warning to a moment still to come (rule.postponedTo) comes first, then the rule.
 void FillNextRuns(std::vector<TaskListing>& tasks, const Holidays& holidays, std::chrono::system_clock::time_point now);

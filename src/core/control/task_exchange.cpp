@@ -262,7 +262,7 @@ std::string ExportJson(DataModule& module) {
   json.Key("format").Number(kExportFormat);
   json.Key("program").String(kProgramName);
   json.Key("tasks").BeginArray();
-  for (const TaskListing& task : ReadTasks(module.TaskTable())) WriteTask(json, task);
+  for (const TaskListing& task : ReadTaskRows(module.DatabasePath())) WriteTask(json, task);
   json.EndArray();
   json.Key("settings").BeginObject();
   const Dataset& config = module.ConfigTable();

@@ -34,9 +34,6 @@ const char kVariedRows[] =
     "(25, x'6c61737420646179', '1403/06/31', '06:15', 2, 6, '/bin/true', NULL, 1, 4, 127, 4, 0, NULL, 0, 0, 0, 1, 0, "
     "0)";
 
-// Every field of a listing, to compare two whole.
-auto Fields(const TaskListing& task) { return std::tie(task.task, task.description, task.next, task.nextSolar); }
-
 // Tehran keeps +03:30 all year, so the moments printed hold whatever zone the machine has.
 class StoredTasksTest : public testing::Test {
  protected:
@@ -88,22 +85,59 @@ class StoredTasksTest : public testing::Test {
   Holidays holidays;
 };
 
-TEST_F(StoredTasksTest, ReadsTheRowsAsTheDataModuleDoesAndWritesNothing) {
+TEST_F(StoredTasksTest, ReadsTheRowsByNumberWithEveryFieldAndWritesNothing) {
   Sql(kVariedRows);
   const auto before = Files();
   const std::optional<std::vector<TaskListing>> stored = ReadStoredTasks(path.string());
   ASSERT_TRUE(stored);
   EXPECT_EQ(Changed(before), std::vector<std::string>{});
 
-  DataModule module(DataModuleServices{clock, runners, path.string(), {}, {}});
-  const std::vector<TaskListing> read = ReadTasks(module.TaskTable());
-  ASSERT_EQ(stored->size(), read.size());
-  for (std::size_t i = 0; i < read.size(); ++i) {
-    SCOPED_TRACE(read[i].task.id);
-    EXPECT_TRUE(Fields((*stored)[i]) == Fields(read[i]));
+  std::vector<std::int32_t> ids;
+  for (const TaskListing& listed : *stored) ids.push_back(listed.task.id);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 3, 7, 12, 25, 40, 2147483647}));
+  const TaskListing& program = (*stored)[3];
+  EXPECT_EQ(program.task, (Task{.id = 12,
+                                .active = true,
+                                .action = Action::RunProgram,
+                                .repeat = Repeat::Weekly,
+                                .dueDate = "1403/05/01",
+                                .dueTime = "08:00",
+                                .program = "/usr/bin/tool",
+                                .arguments = "-a \\ b",
+                                .rule = {.every = 2,
+                                         .weekDays = 65,
+                                         .endDate = "1403/06/31",
+                                         .endTimes = 5,
+                                         .runCount = 2,
+                                         .workDays = wkSaturdayToWednesday,
+                                         .skipHolidays = true,
+                                         .catchUpMinutes = 30,
+                                         .postponedTo = 1722406500}}));
+  EXPECT_EQ(program.description, "run \"it\"\ttab");
+  EXPECT_EQ((*stored)[0].task.rule.catchUpMinutes, 1440);
+  EXPECT_EQ((*stored)[1].description, "");          // a null text reads as empty
+  EXPECT_EQ((*stored)[4].description, "last day");  // and bytes as their text
+  EXPECT_EQ((*stored)[6].task.arguments, "x");
+  EXPECT_FALSE((*stored)[6].task.active);
+}
+
+// A value the schema does not make is converted as the data module converts it, in every
+// listing alike; one it cannot convert is named.
+TEST_F(StoredTasksTest, AnUnusualValueReadsAsTheDataModuleReadsIt) {
+  Sql("INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, RepeatEvery, PostponedTo) "
+      "VALUES (1, '1403/05/10', '11:00', 4, 2, '3', '1722406500')");
+  const std::vector<TaskListing> read = ReadTaskRows(path.string());
+  ASSERT_EQ(read.size(), 1U);
+  EXPECT_EQ(read[0].task.rule.every, 3);
+  EXPECT_EQ(read[0].task.rule.postponedTo, 1722406500);
+
+  Sql("UPDATE Tasks SET EndTimes = 'x'");
+  try {
+    ReadTaskRows(path.string());
+    ADD_FAILURE() << "read";
+  } catch (const ConvertError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Tasks.EndTimes: ")) << e.what();
   }
-  EXPECT_EQ(stored->front().task.id, 1);
-  EXPECT_EQ(stored->back().task.id, 2147483647);
 }
 
 TEST_F(StoredTasksTest, ListAndNextPrintWhatTheDataModulePrints) {
