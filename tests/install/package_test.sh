@@ -68,7 +68,15 @@ start() {
     setpriv --reuid="$account" --regid="$account" --init-groups /usr/bin/zorvat 2>>"$home/stderr") &
   pid=$!
 }
+# Until the program catches SIGTERM (bit 15 of SigCgt): one that is killed before it could would
+# end with 143, on a machine busy enough to start it slowly.
+handles_term() {
+  local caught
+  caught=$(sed -n 's/^SigCgt:\t*//p' "/proc/$pid/status" 2>/dev/null)
+  [ -n "$caught" ] && (((16#$caught >> 14) & 1))
+}
 stop() {
+  for _ in $(seq 1 200); do handles_term && break; sleep 0.05; done
   kill -TERM "$pid"
   wait "$pid" || fail "the installed program ended with $?: $(cat "$home/stderr")"
   pid=
