@@ -301,6 +301,36 @@ TEST_F(MainWindow, ATaskTypedWithPersianAndArabicDigitsIsStoredInLatinOnesAndRun
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }
 
+// Up and Down step the part of the date or the time under the caret, from the keyboard alone:
+// two days on, a minute back.
+TEST_F(MainWindow, UpAndDownStepTheDayAndTheMinuteTheCaretIsOn) {
+  const fs::path program = InstallOnTheSchedulePage("stepping", "ShowAbout = 0, Snooze = 0");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  const std::unique_ptr<test::Child> running = Start(program);
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows(kCaption)).empty(); })) << Report();
+
+  const std::vector<std::string> editor = NewTaskFromTheList(*running, window.front());
+  ASSERT_FALSE(editor.empty()) << Report();
+  // Once; a date and a time typed; back on the date, its day (the caret at the end) two up; on
+  // the time, its minutes one down; then "lock", the fourth type.
+  Keys(editor.front(), {"Tab", "space", "Tab"});
+  TypeText("1406/12/28");
+  Keys(editor.front(), {"Tab"});
+  TypeText("00:00");
+  Keys(editor.front(), {"shift+Tab", "End", "Up", "Up", "Tab", "End", "Down"});
+  Keys(editor.front(), {"Tab", "space", "Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(WaitFor(*running, [] { return Windows(kEditorCaption).empty(); })) << Report();
+
+  // 1406 is no leap year: two days after Esfand 28 is the first of the next year. A minute
+  // before midnight is 23:59 of the same day.
+  const Connection connection = Connection::OpenExisting(database.string());
+  EXPECT_EQ(connection.QueryValue("SELECT DueDate || ' ' || DueTime || ' ' || TaskType || ' ' || SchType FROM Tasks"),
+            Value("1407/01/01 23:59 4 1"));
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
 TEST_F(MainWindow, AWeeklyTaskMadeInTheEditorRunsInItsMinuteOnItsWeekdayAndNotTheDayBefore) {
   const fs::path program = InstallOnTheSchedulePage("weekly", "ShowAbout = 0, Snooze = 0");
   const fs::path database = program.parent_path() / "Zorvat.dat";
