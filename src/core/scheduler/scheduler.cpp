@@ -17,25 +17,28 @@ Scheduler::~Scheduler() { Stop(); }
 std::shared_ptr<ScheduledTask> Scheduler::CreateTask(Task values, bool paused) {
   auto task = std::make_shared<ScheduledTask>(*this, std::move(values), paused);
   PostponeDropped(task);
-  bool atStart = false;
-  {
-    const std::lock_guard lock(tasksMutex_);
-    atStart = !lastPass_.has_value();
-  }
-  if (atStart) task->AtStart();
+  if (!passed_.load()) task->AtStart();
   if (task->Ended()) {
     Ended(task);
     return task;
   }
   {
-    const std::lock_guard lock(tasksMutex_);
-    tasks_.push_back(task);
+    // Not into tasks_, which a pass holds for its whole length: an import of thousands would
+    // wait for a pass over all the others at every task.
+    const std::lock_guard lock(addedMutex_);
+    added_.push_back(task);
   }
   // A new task can only bring the wake moment nearer: no need to look at every other one,
   // which made a start with many tasks take quadratic time.
   if (const auto wake = task->PendingWake()) WakeChanged(wake);
   Reschedule();
   return task;
+}
+
+void Scheduler::AdoptAdded() {
+  const std::lock_guard lock(addedMutex_);
+  tasks_.insert(tasks_.end(), std::make_move_iterator(added_.begin()), std::make_move_iterator(added_.end()));
+  added_.clear();
 }
 
 void Scheduler::SetWarning(TaskWarning* warning) { warning_.store(warning); }
@@ -124,6 +127,7 @@ std::optional<Scheduler::time_point> Scheduler::NextWake(time_point now) {
   const int lead = WarningLeadSeconds();
   std::optional<time_point> earliest;
   const std::lock_guard lock(tasksMutex_);
+  AdoptAdded();
   for (const auto& task : tasks_) {
     const auto next = task->NextEvent(now, lead);
     if (next && (!earliest || *next < *earliest)) earliest = next;
@@ -142,6 +146,8 @@ void Scheduler::Pass(time_point now, bool zoneChanged) {
     // its occurrence again from now, as at a fresh start.
     const bool recompute = zoneChanged || (lastPass_ && now < *lastPass_);
     lastPass_ = now;
+    passed_.store(true);
+    AdoptAdded();
     std::erase_if(tasks_, [](const std::shared_ptr<ScheduledTask>& task) { return task->Ended(); });
     for (const auto& task : tasks_) {
       try {
@@ -319,6 +325,7 @@ void Scheduler::BeforeSleep() {
   std::vector<std::shared_ptr<ScheduledTask>> powerOn;
   {
     const std::lock_guard lock(tasksMutex_);
+    AdoptAdded();
     for (const auto& task : tasks_) {
       if (task->TaskAction() == Action::PowerOn) powerOn.push_back(task);
     }
@@ -347,6 +354,7 @@ void Scheduler::WakeChanged(std::optional<time_point> added) {
     earliest = *armedWake_ && **armedWake_ < *added ? **armedWake_ : *added;
   } else {
     const std::lock_guard lock(tasksMutex_);
+    AdoptAdded();
     for (const auto& task : tasks_) {
       const auto wake = task->PendingWake();
       if (wake && (!earliest || *wake < *earliest)) earliest = wake;

@@ -169,9 +169,16 @@ class Scheduler {
   const std::atomic<int>& warningLeadSeconds_;
   const SchedulerServices services_;
 
+  // With tasksMutex_ held: the tasks made since join tasks_. Taken after tasksMutex_, never
+  // before it.
+  void AdoptAdded();
+
   std::mutex tasksMutex_;
   std::vector<std::shared_ptr<ScheduledTask>> tasks_;
   std::optional<time_point> lastPass_;               // the time of the last pass, to notice a clock set back
+  std::atomic<bool> passed_{false};                  // a pass has been made: a task made now is no start's
+  std::mutex addedMutex_;
+  std::vector<std::shared_ptr<ScheduledTask>> added_;  // made, not yet in tasks_
   std::map<std::int32_t, time_point> lastRecorded_;  // read by the first pass only
   std::atomic<TaskWarning*> warning_{nullptr};
 
