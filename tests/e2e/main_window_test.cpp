@@ -76,6 +76,15 @@ class MainWindow : public test::TrayDesktopProgram {
     WaitFor(running, [&] { return !(editor = Windows(kEditorCaption)).empty(); });
     return editor;
   }
+
+  // In a new task's editor: "once", then `date` and `time` typed over those proposed. The caret
+  // is left in the time.
+  void TypeOnceAt(const std::string& editor, const std::string& date, const std::string& time) {
+    Keys(editor, {"Tab", "space", "Tab"});
+    TypeText(date);
+    Keys(editor, {"Tab"});
+    TypeText(time);
+  }
 };
 
 TEST_F(MainWindow, ShownAtStartWithItsCaptionUnlessItStartsMinimized) {
@@ -247,10 +256,7 @@ TEST_F(MainWindow, AFullDiskKeepsTheEditorOpenWithWhatWasTypedUntilThereIsRoom) 
   disk.Fill();
 
   // Once, on a date and at a time typed; "lock", the fourth type; OK.
-  Keys(editor.front(), {"Tab", "space", "Tab"});
-  TypeText("1406/01/15");
-  Keys(editor.front(), {"Tab"});
-  TypeText("23:45");
+  TypeOnceAt(editor.front(), "1406/01/15", "23:45");
   Keys(editor.front(), {"Tab", "space", "Down", "Down", "Down", "Return"});
   std::vector<std::string> error;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(error = Windows("خطا")).empty(); })) << Report();
@@ -285,10 +291,7 @@ TEST_F(MainWindow, ATaskTypedWithPersianAndArabicDigitsIsStoredInLatinOnesAndRun
   const std::vector<std::string> editor = NewTaskFromTheList(*running, window.front());
   ASSERT_FALSE(editor.empty()) << Report();
   // Once; the date and the time typed over those proposed; "lock", the fourth type.
-  Keys(editor.front(), {"Tab", "space", "Tab"});
-  TypeText(date);
-  Keys(editor.front(), {"Tab"});
-  TypeText(time);
+  TypeOnceAt(editor.front(), date, time);
   Keys(editor.front(), {"Tab", "space", "Down", "Down", "Down", "Return"});
   ASSERT_TRUE(WaitFor(*running, [] { return Windows(kEditorCaption).empty(); })) << Report();
 
@@ -314,10 +317,7 @@ TEST_F(MainWindow, UpAndDownStepTheDayAndTheMinuteTheCaretIsOn) {
   ASSERT_FALSE(editor.empty()) << Report();
   // Once; a date and a time typed; back on the date, its day (the caret at the end) two up; on
   // the time, its minutes one down; then "lock", the fourth type.
-  Keys(editor.front(), {"Tab", "space", "Tab"});
-  TypeText("1406/12/28");
-  Keys(editor.front(), {"Tab"});
-  TypeText("00:00");
+  TypeOnceAt(editor.front(), "1406/12/28", "00:00");
   Keys(editor.front(), {"shift+Tab", "End", "Up", "Up", "Tab", "End", "Down"});
   Keys(editor.front(), {"Tab", "space", "Down", "Down", "Down", "Return"});
   ASSERT_TRUE(WaitFor(*running, [] { return Windows(kEditorCaption).empty(); })) << Report();
