@@ -3,7 +3,6 @@
 #include "core/control/command_line.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <filesystem>
 #include <utility>

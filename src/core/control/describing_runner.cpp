@@ -5,6 +5,10 @@
 namespace zorvat {
 namespace {
 
+// The session's permissions are the running program's to ask; a command describes the task as
+// it would run where every action is allowed.
+std::string DescribedWhereAllowed(const Task& task) { return DescribeTask(task, PowerPermissions{}); }
+
 class DescribingRunner final : public TaskRunner {
  public:
   explicit DescribingRunner(Task task) : task_(std::move(task)) {}
@@ -20,13 +24,9 @@ class DescribingRunner final : public TaskRunner {
   bool Terminated() const override { return terminated_; }
   std::int32_t TaskID() const override { return task_.id; }
   Action TaskAction() const override { return task_.action; }
-  std::string GetDescription() const override { return DescribeTaskAnywhere(task_); }
+  std::string GetDescription() const override { return DescribedWhereAllowed(task_); }
   // A command's runner never runs; the running program's list has the moments.
   std::optional<std::chrono::system_clock::time_point> NextRun() const override { return std::nullopt; }
-
-  // The session's permissions are the running program's to ask; a command describes the task
-  // as it would run where every action is allowed.
-  static std::string DescribeTaskAnywhere(const Task& task) { return DescribeTask(task, PowerPermissions{}); }
 
  private:
   Task task_;
@@ -35,9 +35,7 @@ class DescribingRunner final : public TaskRunner {
 
 }  // namespace
 
-std::string DescribingRunnerFactory::Describe(const Task& task) const {
-  return DescribingRunner::DescribeTaskAnywhere(task);
-}
+std::string DescribingRunnerFactory::Describe(const Task& task) const { return DescribedWhereAllowed(task); }
 
 std::unique_ptr<TaskRunner> DescribingRunnerFactory::CreateTask(const Task& task) {
   return std::make_unique<DescribingRunner>(task);
