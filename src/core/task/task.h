@@ -41,11 +41,9 @@ enum class Repeat : std::int32_t {
 inline constexpr Repeat kFirstRepeat = Repeat::Once;
 inline constexpr Repeat kLastRepeat = Repeat::MonthNthWeekday;
 
-// The stored code of an action or a repeat, and the value of a stored code.
+// The stored code of an action or a repeat (a stored code becomes one by static_cast).
 constexpr std::int32_t CodeOf(Action action) { return static_cast<std::int32_t>(action); }
 constexpr std::int32_t CodeOf(Repeat repeat) { return static_cast<std::int32_t>(repeat); }
-constexpr bool IsKnown(Action action) { return action >= kFirstAction && action <= kLastAction; }
-constexpr bool IsKnown(Repeat repeat) { return repeat >= kFirstRepeat && repeat <= kLastRepeat; }
 
 // Every action warns before it acts, except waking the computer and running a program.
 constexpr bool ActionWarns(Action action) {
