@@ -304,7 +304,9 @@ TEST_F(NotifiedWarning, CancelInTheNotificationCancelsTheLockAndClosesTheWindow)
   daemon_.Choose(1, "cancel");
   ASSERT_TRUE(WaitFor(running, [&] { return ShownWarnings().empty(); })) << report();
   EXPECT_TRUE(WaitFor(running, [&] { return daemon_.Closed() == std::vector<std::uint32_t>{1}; })) << report();
-  // The lock's minute passes without a lock, and the program goes on.
+  // The lock's minute passes without a lock (its last seconds reached rather than waited for),
+  // and the program goes on.
+  SetProgramClock(lockMinute - 2s);
   std::this_thread::sleep_until(RealTime(lockMinute) + 1500ms);
   EXPECT_EQ(running.Exit(0ms), std::nullopt) << "the program ended with the warning window\n" << report();
   EXPECT_TRUE(logind_.Calls("LockSession").empty());
