@@ -13,8 +13,9 @@
 #include <set>
 #include <vector>
 
-#include "core/task/occurrence.h"
+#include "core/calendar/date_strings.h"
 #include "core/scheduler/tehran_time.h"
+#include "core/task/occurrence.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
@@ -169,6 +170,45 @@ TEST_F(RepeatRules, AHolidaysFileMovesRunsAndTakesDaysOff) {
   // The same day without the file is a working day.
   EXPECT_EQ(Answer(NextRunDate("1405/01/01", "10:00", Repeat::Daily, skip, Holidays{}, At("1405/09/22", "10:00"))),
             "1405/09/23");
+}
+
+// The delivered holidays of 1405: a weekly rule that skips holidays, on the weekday of each of
+// them, runs on the first day after it that is none (the lunar days alone fall on working days
+// without the file).
+TEST_F(RepeatRules, TheDeliveredHolidaysOf1405MoveAWeeklyRunOffEachOfThem) {
+  std::vector<std::string> problems;
+  const std::shared_ptr<const Holidays> delivered = LoadHolidays({ZORVAT_TEST_HOLIDAYS_FILE}, &problems);
+  ASSERT_TRUE(problems.empty()) << problems.front();
+  struct Case {
+    const char* holiday;
+    SolarWeekday weekday;
+    const char* runs;
+    bool builtIn;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"1405/01/01", wdSaturday, "1405/01/05", true},   {"1405/01/02", wdSunday, "1405/01/05", true},
+      {"1405/01/25", wdTuesday, "1405/01/26", false},   {"1405/03/06", wdWednesday, "1405/03/07", false},
+      {"1405/03/14", wdThursday, "1405/03/16", true},   {"1405/04/03", wdWednesday, "1405/04/05", false},
+      {"1405/04/04", wdThursday, "1405/04/05", false},  {"1405/05/13", wdTuesday, "1405/05/14", false},
+      {"1405/05/21", wdWednesday, "1405/05/23", false}, {"1405/05/22", wdThursday, "1405/05/23", false},
+      {"1405/05/30", wdFriday, "1405/05/31", false},    {"1405/06/08", wdSunday, "1405/06/09", false},
+      {"1405/08/22", wdFriday, "1405/08/23", false},    {"1405/10/02", wdWednesday, "1405/10/03", false},
+      {"1405/10/16", wdWednesday, "1405/10/17", false}, {"1405/11/04", wdSunday, "1405/11/05", false},
+      {"1405/12/09", wdSunday, "1405/12/10", false},    {"1405/12/19", wdWednesday, "1405/12/21", false},
+      {"1405/12/20", wdThursday, "1405/12/21", false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const RepeatRule rule{.weekDays = Bit(c.weekday), .skipHolidays = true};
+    const std::string before = IncSolarDay(c.holiday, -1);
+    const auto dayBefore = At(before.c_str(), "10:00");
+    EXPECT_EQ(Answer(NextRunDate("1404/12/01", "10:00", Repeat::Weekly, rule, *delivered, dayBefore)), c.runs)
+        << c.holiday;
+    EXPECT_EQ(Answer(NextRunDate("1404/12/01", "10:00", Repeat::Weekly, rule, Holidays{}, dayBefore)),
+              c.builtIn ? c.runs : c.holiday)
+        << c.holiday << " with the built-in days alone";
+  }
 }
 
 // A time the clock skips runs at the first minute after the gap; one it passes twice counts
