@@ -13,7 +13,8 @@ CREATE TABLE Config (
   TNPass        TEXT,
   ModemID       INTEGER,                      -- a Modems.ModemID
   PersianDigits INTEGER NOT NULL DEFAULT 1 CHECK (PersianDigits IN (0, 1)),  -- numbers shown in Persian digits
-  LastTaskID    INTEGER NOT NULL DEFAULT 0    -- the highest TaskID ever given: a number is never given twice
+  LastTaskID    INTEGER NOT NULL DEFAULT 0,   -- the highest TaskID ever given: a number is never given twice
+  MonthNames    INTEGER NOT NULL DEFAULT 0 CHECK (MonthNames IN (0, 1))  -- month names shown: 0 Iranian, 1 Dari
 );
 
 -- One row per scheduled task. TaskID is chosen by the program: one above any it gave before, so
@@ -24,7 +25,7 @@ CREATE TABLE Tasks (
   DueDate   TEXT NOT NULL,                    -- solar date "yyyy/mm/dd"
   DueTime   TEXT NOT NULL,                    -- clock "hh:mm"
   TaskType  INTEGER NOT NULL CHECK (TaskType BETWEEN 1 AND 10),
-  SchType   INTEGER NOT NULL CHECK (SchType BETWEEN 1 AND 7),
+  SchType   INTEGER NOT NULL CHECK (SchType BETWEEN 1 AND 8),
   ProgPath  TEXT,
   ProgParam TEXT,
   Active    INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1)),
@@ -40,8 +41,11 @@ CREATE TABLE Tasks (
   SkipHolidays INTEGER NOT NULL DEFAULT 0 CHECK (SkipHolidays IN (0, 1)),
   CatchUp      INTEGER NOT NULL DEFAULT 0 CHECK (CatchUp >= 0),  -- a missed run: 0 skips it; N runs it when at most N minutes late
   PostponedTo  INTEGER, -- a warning answered with a later moment (seconds since 1970 UTC): one run then; NULL: none
-  RuleSince    INTEGER  -- when the rule was last saved or the task made active (seconds since 1970 UTC): no run
+  RuleSince    INTEGER, -- when the rule was last saved or the task made active (seconds since 1970 UTC): no run
                         -- before it counts as missed or is caught up; NULL: not known
+  -- SchType 8: a cycle of CycleLength days counted from DueDate, run on the days of CycleDays.
+  CycleLength  INTEGER NOT NULL DEFAULT 0 CHECK (CycleLength = 0 OR CycleLength BETWEEN 2 AND 60),
+  CycleDays    INTEGER NOT NULL DEFAULT 0 CHECK (CycleDays >= 0)  -- bit 0 the cycle's first day .. bit 59 its 60th
 );
 -- Every way a row comes in (the program, an import, a hand-made INSERT) raises the mark.
 CREATE TRIGGER TasksRaiseLastTaskID AFTER INSERT ON Tasks BEGIN
@@ -80,4 +84,4 @@ CREATE TABLE History (
 CREATE INDEX HistoryMoment ON History (Moment);
 
 -- The schema's version: a file of an older version is upgraded at start, a later one refused.
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;

@@ -9,10 +9,47 @@
 
 namespace zorvat::test {
 
+// Version 4: no cycle of days (SchType 1 to 7, no CycleLength or CycleDays), no choice of month
+// names.
+inline void MakeVersion4Database(const std::filesystem::path& to) {
+  CopyDeliveredDatabase(to);
+  const Connection connection = Connection::OpenExisting(to.string());
+  connection.Execute("ALTER TABLE Config DROP COLUMN MonthNames");
+  connection.Execute("DROP TABLE Tasks");
+  connection.Execute(R"(CREATE TABLE Tasks (
+  TaskID    INTEGER PRIMARY KEY,
+  Des       TEXT,
+  DueDate   TEXT NOT NULL,
+  DueTime   TEXT NOT NULL,
+  TaskType  INTEGER NOT NULL CHECK (TaskType BETWEEN 1 AND 10),
+  SchType   INTEGER NOT NULL CHECK (SchType BETWEEN 1 AND 7),
+  ProgPath  TEXT,
+  ProgParam TEXT,
+  Active    INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1)),
+  RepeatEvery  INTEGER NOT NULL DEFAULT 1 CHECK (RepeatEvery >= 1),
+  WeekDays     INTEGER NOT NULL DEFAULT 0 CHECK (WeekDays BETWEEN 0 AND 127),
+  NthWeek      INTEGER NOT NULL DEFAULT 0 CHECK (NthWeek BETWEEN 0 AND 5),
+  NthWeekday   INTEGER NOT NULL DEFAULT 0 CHECK (NthWeekday BETWEEN 0 AND 6),
+  EndDate      TEXT,
+  EndTimes     INTEGER NOT NULL DEFAULT 0 CHECK (EndTimes >= 0),
+  RunCount     INTEGER NOT NULL DEFAULT 0 CHECK (RunCount >= 0),
+  WorkDays     INTEGER NOT NULL DEFAULT 0 CHECK (WorkDays BETWEEN 0 AND 2),
+  SkipHolidays INTEGER NOT NULL DEFAULT 0 CHECK (SkipHolidays IN (0, 1)),
+  CatchUp      INTEGER NOT NULL DEFAULT 0 CHECK (CatchUp >= 0),
+  PostponedTo  INTEGER,
+  RuleSince    INTEGER
+))");
+  connection.Execute(R"(CREATE TRIGGER TasksRaiseLastTaskID AFTER INSERT ON Tasks BEGIN
+  UPDATE Config SET LastTaskID = NEW.TaskID WHERE LastTaskID < NEW.TaskID;
+END)");
+  connection.Execute("PRAGMA user_version = 4");
+  connection.Execute("VACUUM");
+}
+
 // Version 3: task numbers taken again after a delete (no LastTaskID), a look back without a floor
 // (no RuleSince).
 inline void MakeVersion3Database(const std::filesystem::path& to) {
-  CopyDeliveredDatabase(to);
+  MakeVersion4Database(to);
   const Connection connection = Connection::OpenExisting(to.string());
   connection.Execute("DROP TRIGGER TasksRaiseLastTaskID");
   connection.Execute("ALTER TABLE Config DROP COLUMN LastTaskID");

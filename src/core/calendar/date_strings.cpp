@@ -182,4 +182,10 @@ std::optional<std::string> NormalizeClock(const std::string& text) {
 
 bool IsValidClock(const std::string& text) { return NormalizeClock(text).has_value(); }
 
+std::string_view MonthName(int month, MonthNaming naming) {
+  if (month < 1 || month > 12) return {};
+  const auto index = static_cast<std::size_t>(month);
+  return naming == MonthNaming::Dari ? DariMonthNames[index] : SolarMonthNames[index];
+}
+
 }  // namespace zorvat

@@ -28,6 +28,16 @@ inline constexpr std::array<std::string_view, 13> SolarMonthNames{
     "بهمن",
     "اسفند"};
 
+// The same months as Afghanistan names them, index 1 to 12; index 0 is empty.
+inline constexpr std::array<std::string_view, 13> DariMonthNames{
+    "", "حمل", "ثور", "جوزا", "سرطان", "اسد", "سنبله", "ميزان", "عقرب", "قوس", "جدي", "دلو", "حوت"};
+
+// Which month names the program shows; the values are the codes Config.MonthNames stores.
+enum class MonthNaming : std::int32_t { Iranian = 0, Dari = 1 };
+
+// The name of month 1 to 12; empty for any other number.
+std::string_view MonthName(int month, MonthNaming naming);
+
 // Indexed by day of week with Sunday = 1; index 0 is empty.
 inline constexpr std::array<std::string_view, 8> WeekDayNames{
     "",

@@ -14,16 +14,27 @@ namespace {
 struct FixedDay {
   int month;
   int day;
+  const char* name;
 };
 
-constexpr FixedDay kFixedDays[] = {{1, 1},  {1, 2},  {1, 3},  {1, 4},   {1, 12},
-                                   {1, 13}, {3, 14}, {3, 15}, {11, 22}, {12, 29}};
+constexpr FixedDay kFixedDays[] = {
+    {1, 1, "عيد نوروز"},
+    {1, 2, "عيد نوروز"},
+    {1, 3, "عيد نوروز"},
+    {1, 4, "عيد نوروز"},
+    {1, 12, "روز جمهوري اسلامي"},
+    {1, 13, "روز طبيعت"},
+    {3, 14, "رحلت امام خميني"},
+    {3, 15, "قيام 15 خرداد"},
+    {11, 22, "پيروزي انقلاب اسلامي"},
+    {12, 29, "روز ملي شدن صنعت نفت"},
+};
 
-bool IsFixed(int month, int day) {
+const FixedDay* Fixed(int month, int day) {
   for (const FixedDay& fixed : kFixedDays) {
-    if (fixed.month == month && fixed.day == day) return true;
+    if (fixed.month == month && fixed.day == day) return &fixed;
   }
-  return false;
+  return nullptr;
 }
 
 std::string Trim(const std::string& text) {
@@ -59,9 +70,16 @@ std::vector<std::string> Holidays::Read(const std::string& text, const std::stri
     if (removes) {
       added_.erase(key);
       removed_.insert(key);
-    } else {
-      removed_.erase(key);
-      added_.insert(key);
+      names_.erase(key);
+      continue;
+    }
+    removed_.erase(key);
+    added_.insert(key);
+    const std::string name = Trim(rest.substr(dateText.size()));
+    std::string& names = names_[key];
+    // A day two files name alike is named once.
+    if (!name.empty() && names != name && names.find("، " + name) == std::string::npos) {
+      names += (names.empty() ? "" : "، ") + name;
     }
   }
   return problems;
@@ -71,8 +89,17 @@ bool Holidays::IsHoliday(int year, int month, int day) const {
   const std::int32_t key = Key(year, month, day);
   if (removed_.contains(key)) return false;
   if (added_.contains(key)) return true;
-  return IsFixed(month, day) && IsValidDate(ckSolar, static_cast<std::uint16_t>(year),
-                                            static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day));
+  return Fixed(month, day) != nullptr && IsValidDate(ckSolar, static_cast<std::uint16_t>(year),
+                                                     static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day));
+}
+
+std::string Holidays::Name(int year, int month, int day) const {
+  if (!IsHoliday(year, month, day)) return {};
+  const FixedDay* fixed = Fixed(month, day);
+  std::string name = fixed ? fixed->name : "";
+  const auto named = names_.find(Key(year, month, day));
+  if (named != names_.end() && !named->second.empty()) name += (name.empty() ? "" : "، ") + named->second;
+  return name;
 }
 
 std::shared_ptr<const Holidays> LoadHolidays(const std::vector<std::string>& files,

@@ -9,6 +9,7 @@
 // Blank lines and lines starting with "#" are comments. Later lines and later files win.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,12 +28,16 @@ class Holidays {
   std::vector<std::string> Read(const std::string& text, const std::string& source = "");
 
   bool IsHoliday(int year, int month, int day) const;
+  // What the day is a holiday for: the built-in name and the names the files give it, in that
+  // order, joined by "، "; empty on a day that is no holiday.
+  std::string Name(int year, int month, int day) const;
 
  private:
   static std::int32_t Key(int year, int month, int day) { return year * 10000 + month * 100 + day; }
 
   std::set<std::int32_t> added_;
   std::set<std::int32_t> removed_;
+  std::map<std::int32_t, std::string> names_;  // the files' names of the added days
 };
 
 // The built-in days with every readable file of `files` read over them in order. A file that

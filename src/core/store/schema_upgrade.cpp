@@ -10,6 +10,10 @@
 namespace zorvat {
 namespace {
 
+constexpr std::string_view kRaiseLastTaskID = R"(CREATE TRIGGER TasksRaiseLastTaskID AFTER INSERT ON Tasks BEGIN
+  UPDATE Config SET LastTaskID = NEW.TaskID WHERE LastTaskID < NEW.TaskID;
+END)";
+
 // The steps from version v to v + 1, at index v. SQLite cannot widen a CHECK in place, so a
 // table that changes is made anew under another name, filled, and renamed over the old one;
 // the rows keep their TaskIDs, and every new column starts at the default that gives an old
@@ -68,9 +72,45 @@ const std::array<std::vector<std::string_view>, kSchemaVersion>& Upgrades() {
           // The numbers the history still names are taken too.
           "UPDATE Config SET LastTaskID = max(coalesce((SELECT max(TaskID) FROM Tasks), 0), "
           "coalesce((SELECT max(TaskID) FROM History), 0))",
-          R"(CREATE TRIGGER TasksRaiseLastTaskID AFTER INSERT ON Tasks BEGIN
-  UPDATE Config SET LastTaskID = NEW.TaskID WHERE LastTaskID < NEW.TaskID;
-END)",
+          kRaiseLastTaskID,
+      },
+      {
+          R"(CREATE TABLE TasksUpgraded (
+  TaskID    INTEGER PRIMARY KEY,
+  Des       TEXT,
+  DueDate   TEXT NOT NULL,
+  DueTime   TEXT NOT NULL,
+  TaskType  INTEGER NOT NULL CHECK (TaskType BETWEEN 1 AND 10),
+  SchType   INTEGER NOT NULL CHECK (SchType BETWEEN 1 AND 8),
+  ProgPath  TEXT,
+  ProgParam TEXT,
+  Active    INTEGER NOT NULL DEFAULT 1 CHECK (Active IN (0, 1)),
+  RepeatEvery  INTEGER NOT NULL DEFAULT 1 CHECK (RepeatEvery >= 1),
+  WeekDays     INTEGER NOT NULL DEFAULT 0 CHECK (WeekDays BETWEEN 0 AND 127),
+  NthWeek      INTEGER NOT NULL DEFAULT 0 CHECK (NthWeek BETWEEN 0 AND 5),
+  NthWeekday   INTEGER NOT NULL DEFAULT 0 CHECK (NthWeekday BETWEEN 0 AND 6),
+  EndDate      TEXT,
+  EndTimes     INTEGER NOT NULL DEFAULT 0 CHECK (EndTimes >= 0),
+  RunCount     INTEGER NOT NULL DEFAULT 0 CHECK (RunCount >= 0),
+  WorkDays     INTEGER NOT NULL DEFAULT 0 CHECK (WorkDays BETWEEN 0 AND 2),
+  SkipHolidays INTEGER NOT NULL DEFAULT 0 CHECK (SkipHolidays IN (0, 1)),
+  CatchUp      INTEGER NOT NULL DEFAULT 0 CHECK (CatchUp >= 0),
+  PostponedTo  INTEGER,
+  RuleSince    INTEGER,
+  CycleLength  INTEGER NOT NULL DEFAULT 0 CHECK (CycleLength = 0 OR CycleLength BETWEEN 2 AND 60),
+  CycleDays    INTEGER NOT NULL DEFAULT 0 CHECK (CycleDays >= 0)
+))",
+          "INSERT INTO TasksUpgraded (TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active, "
+          "RepeatEvery, WeekDays, NthWeek, NthWeekday, EndDate, EndTimes, RunCount, WorkDays, SkipHolidays, CatchUp, "
+          "PostponedTo, RuleSince) "
+          "SELECT TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active, RepeatEvery, WeekDays, "
+          "NthWeek, NthWeekday, EndDate, EndTimes, RunCount, WorkDays, SkipHolidays, CatchUp, PostponedTo, RuleSince "
+          "FROM Tasks",
+          // The trigger goes with the old table.
+          "DROP TABLE Tasks",
+          "ALTER TABLE TasksUpgraded RENAME TO Tasks",
+          kRaiseLastTaskID,
+          "ALTER TABLE Config ADD COLUMN MonthNames INTEGER NOT NULL DEFAULT 0 CHECK (MonthNames IN (0, 1))",
       },
   }};
   return upgrades;

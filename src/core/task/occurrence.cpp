@@ -273,6 +273,24 @@ std::optional<std::string> NextRunDate(const std::string& dueDate, const std::st
   return NextRunDate(dueDate, dueTime, kind, RepeatRule{}, builtIn, now).date;
 }
 
+std::vector<std::string> RunDates(const Task& task, const Holidays& holidays, std::chrono::system_clock::time_point now,
+                                  const std::string& firstDate, const std::string& lastDate) {
+  constexpr int kLongestWalk = 4000;
+  std::vector<std::string> dates;
+  RepeatRule rule = task.rule;
+  for (int step = 0; step < kLongestWalk; ++step) {
+    const NextOccurrence next = NextRunDate(task.dueDate, task.dueTime, task.repeat, rule, holidays, now);
+    if (!next.date || *next.date > lastDate) break;
+    if (*next.date >= firstDate) dates.push_back(*next.date);
+    const auto moment = FromSolarMoment({*next.date, task.dueTime});
+    if (!moment || task.repeat == Repeat::Once) break;
+    // Within the minute of the run, so the next occurrence is the one after it.
+    now = *moment;
+    ++rule.runCount;
+  }
+  return dates;
+}
+
 bool WarningDue(std::chrono::system_clock::time_point occurrence, std::chrono::system_clock::time_point now,
                 int warningLeadSeconds) {
   if (warningLeadSeconds <= 0) return false;

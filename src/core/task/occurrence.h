@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/calendar/holidays.h"
 #include "core/task/task.h"
@@ -60,6 +61,14 @@ NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTim
 // The same for a rule of the four original codes with every other field at its default.
 std::optional<std::string> NextRunDate(const std::string& dueDate, const std::string& dueTime, Repeat kind,
                                        std::chrono::system_clock::time_point now);
+
+// The dates the task will run on, from `now` on, that lie from `firstDate` to `lastDate` (both
+// solar date strings, both included): the next occurrence, then the one after it, as the
+// scheduler goes from run to run, each run counted toward the rule's end. Whether the task is
+// active is the caller's to ask. The walk gives up after some thousands of runs before
+// `firstDate`, a decade of daily runs.
+std::vector<std::string> RunDates(const Task& task, const Holidays& holidays, std::chrono::system_clock::time_point now,
+                                  const std::string& firstDate, const std::string& lastDate);
 
 // The warning for an occurrence is due from `warningLeadSeconds` before it until its minute is over:
 // a task saved inside its lead, or whose warning another one held back, warns late rather than

@@ -110,6 +110,33 @@ TEST(Holidays, LoadReadsTheFilesInOrderAndSkipsMissingOnes) {
   EXPECT_TRUE(LoadHolidays({})->IsHoliday(1404, 1, 1));
 }
 
+// A day is named by what makes it a holiday: the built-in name first, then the files' names in
+// order, each once; a day taken off the list has no name.
+TEST(Holidays, EachHolidayIsNamedByTheBuiltInDayAndTheFilesThatAddIt) {
+  Holidays holidays;
+  holidays.Read("1405/01/01 عيد سعيد فطر\n1405/04/03 تاسوعاي حسيني\n1405/04/04\n1405/06/08 a\n");
+  holidays.Read("1405/04/03 تاسوعاي حسيني\n1405/06/08 b\n-1405/01/12\n1405/01/12 again\n-1405/03/14\n");
+  const struct {
+    int month;
+    int day;
+    std::string name;
+  } cases[] = {
+      {1, 1, "عيد نوروز، عيد سعيد فطر"},
+      {1, 2, "عيد نوروز"},
+      {1, 12, "روز جمهوري اسلامي، again"},
+      {1, 13, "روز طبيعت"},
+      {3, 14, ""},
+      {3, 15, "قيام 15 خرداد"},
+      {4, 3, "تاسوعاي حسيني"},
+      {4, 4, ""},
+      {6, 8, "a، b"},
+      {6, 9, ""},
+      {12, 29, "روز ملي شدن صنعت نفت"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holidays.Name(1405, c.month, c.day), c.name) << c.month << "/" << c.day;
+  EXPECT_TRUE(holidays.IsHoliday(1405, 4, 4));  // a day without a name is still a holiday
+}
+
 TEST(Holidays, TheDeliveredFileHasNoProblems) {
   std::vector<std::string> problems;
   LoadHolidays({ZORVAT_TEST_HOLIDAYS_FILE}, &problems);

@@ -201,7 +201,12 @@ TEST_F(SchemaUpgradeTest, TheUpgradedTableChecksItsValuesAsTheDeliveredOneDoes) 
       {5, "WeekDays", "3", true},
       {7, "NthWeek, NthWeekday", "5, 6", true},
       {6, "", "", true},
-      {8, "", "", false},
+      {8, "CycleLength, CycleDays", "8, 15", true},
+      {8, "CycleLength", "60", true},
+      {8, "CycleLength", "1", false},
+      {8, "CycleLength", "61", false},
+      {8, "CycleDays", "-1", false},
+      {9, "", "", false},
       {0, "", "", false},
       {2, "RepeatEvery", "0", false},
       {2, "RepeatEvery", "400", true},
@@ -358,7 +363,7 @@ TEST_F(SchemaUpgradeTest, AVersion2FileGainsTheDigitsSettingAndTheCatchUpColumns
   EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
   EXPECT_EQ(Shape(old), Shape(current));
   std::vector<std::string> tasksAfter;
-  for (const std::string& row : tasksBefore) tasksAfter.push_back(row + "i:0 null null ");
+  for (const std::string& row : tasksBefore) tasksAfter.push_back(row + "i:0 null null i:0 i:0 ");
   EXPECT_EQ(Rows(old, "Tasks", "*"), tasksAfter);
   EXPECT_EQ(Query(old, "SELECT Snooze || ' ' || PersianDigits FROM Config"), Value("30 1"));
   EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
@@ -390,9 +395,48 @@ TEST_F(SchemaUpgradeTest, AVersion3FileGainsTheHighestNumberAndKeepsEveryRow) {
   EXPECT_EQ(Shape(old), Shape(current));
   EXPECT_EQ(Definition(old, "TasksRaiseLastTaskID"), Definition(current, "TasksRaiseLastTaskID"));
   std::vector<std::string> tasksAfter;
-  for (const std::string& row : tasksBefore) tasksAfter.push_back(row + "null ");
+  for (const std::string& row : tasksBefore) tasksAfter.push_back(row + "null i:0 i:0 ");
   EXPECT_EQ(Rows(old, "Tasks", "*"), tasksAfter);
   EXPECT_EQ(Query(old, "SELECT LastTaskID FROM Config"), Value(35));
+  EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
+}
+
+// The table is made anew to take the cycle's code: every value stays, the cycle's columns start
+// empty, a later task still raises the highest number, and the month names start Iranian.
+TEST_F(SchemaUpgradeTest, AVersion4FileTakesTheCycleAndKeepsEveryRowAndTheHighestNumber) {
+  test::MakeVersion4Database(old);
+  {
+    const Connection connection = Connection::OpenExisting(old.string());
+    connection.Execute(kOldRows);
+    connection.Execute(
+        "UPDATE Tasks SET SchType = 5, WeekDays = 9, EndDate = '1405/01/01', RunCount = 2, CatchUp = 30, "
+        "PostponedTo = 1700000000, RuleSince = 1690000000 WHERE TaskID = 4");
+    connection.Execute("DELETE FROM Tasks WHERE TaskID = 21");
+  }
+  const auto tasksBefore = Rows(old, "Tasks", "*");
+  const auto configBefore = Rows(old, "Config", "*");
+  const fs::path current = dir / "current.dat";
+  test::CopyDeliveredDatabase(current);
+  test::FakeTaskRunnerFactory runners;
+  {
+    auto upgraded = Start(old, runners);
+    Dataset& tasks = upgraded->TaskTable();
+    tasks.Append();
+    EXPECT_EQ(tasks.FieldByName("TaskID"), Value(22));
+    tasks.Cancel();
+  }
+  EXPECT_EQ(Query(old, "PRAGMA user_version"), Value(kSchemaVersion));
+  EXPECT_EQ(Shape(old), Shape(current));
+  EXPECT_EQ(Definition(old, "TasksRaiseLastTaskID"), Definition(current, "TasksRaiseLastTaskID"));
+  std::vector<std::string> tasksAfter;
+  for (const std::string& row : tasksBefore) tasksAfter.push_back(row + "i:0 i:0 ");
+  EXPECT_EQ(Rows(old, "Tasks", "*"), tasksAfter);
+  EXPECT_EQ(Rows(old, "Config", "*"), std::vector<std::string>{configBefore.at(0) + "i:0 "});
+  const Connection connection = Connection::OpenExisting(old.string());
+  connection.Execute(
+      "INSERT INTO Tasks (TaskID, DueDate, DueTime, TaskType, SchType, CycleLength, CycleDays) "
+      "VALUES (40, '1405/01/01', '08:00', 3, 8, 8, 15)");
+  EXPECT_EQ(Query(old, "SELECT LastTaskID FROM Config"), Value(40));
   EXPECT_EQ(Query(old, "PRAGMA integrity_check"), Value("ok"));
 }
 

@@ -211,6 +211,43 @@ TEST_F(RepeatRules, TheDeliveredHolidaysOf1405MoveAWeeklyRunOffEachOfThem) {
   }
 }
 
+// The runs of a month, as the calendar window lists them, are the scheduler's occurrences one
+// after another: moved off holidays, merged where two move onto one day, counted toward the
+// rule's end, none before now.
+TEST_F(RepeatRules, TheRunsOfAMonthAreTheOccurrencesOneAfterAnother) {
+  const std::shared_ptr<const Holidays> delivered = LoadHolidays({ZORVAT_TEST_HOLIDAYS_FILE});
+  const Task weekly{.action = Action::Shutdown,
+                    .repeat = Repeat::Weekly,
+                    .dueDate = "1405/01/01",
+                    .dueTime = "22:00",
+                    .rule = {.weekDays = Bit(wdWednesday) | Bit(wdThursday), .skipHolidays = true}};
+  Task limited = weekly;
+  limited.rule.endTimes = 5;
+  limited.rule.runCount = 2;
+  const Task once{.action = Action::Lock, .repeat = Repeat::Once, .dueDate = "1405/04/20", .dueTime = "08:00"};
+  struct Case {
+    const char* name;
+    const Task& task;
+    const char* now;
+    std::vector<std::string> runs;
+  };
+  const Case cases[] = {
+      {"the whole month",
+       weekly,
+       "1405/03/20",
+       {"1405/04/05", "1405/04/10", "1405/04/11", "1405/04/17", "1405/04/18", "1405/04/24", "1405/04/25",
+        "1405/04/31"}},
+      {"from now on", weekly, "1405/04/18", {"1405/04/18", "1405/04/24", "1405/04/25", "1405/04/31"}},
+      {"up to the rule's end", limited, "1405/03/20", {"1405/04/05", "1405/04/10", "1405/04/11"}},
+      {"a month gone", weekly, "1405/05/01", {}},
+      {"one time", once, "1405/04/01", {"1405/04/20"}},
+      {"one time, past", once, "1405/04/21", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunDates(c.task, *delivered, At(c.now, "12:00"), "1405/04/01", "1405/04/31"), c.runs) << c.name;
+  }
+}
+
 // A time the clock skips runs at the first minute after the gap; one it passes twice counts
 // once, in its first pass. Tehran kept daylight saving until 1401.
 TEST(RepeatRulesDaylightSaving, NewRulesGoByTheInstant) {
