@@ -61,7 +61,7 @@ void ListJson(benchmark::State& state) {
 
 void ListText(benchmark::State& state) {
   const Bench bench(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(TasksText(bench.Commands().List()).size());
+  for (auto _ : state) benchmark::DoNotOptimize(TasksText(bench.Commands().List(), MonthNaming::Iranian).size());
 }
 
 void Json(benchmark::State& state) {

@@ -111,14 +111,14 @@ ControlHandlers MakeControlHandlers(const ControlParts& parts) {
   // The next runs the window shows: its runners'.
   const auto commands = [parts] { return TaskCommands(parts.module, parts.clock, parts.holidays, NextRuns::ByRunner); };
   ControlHandlers handlers;
-  handlers.listTasks = [commands](bool json) {
+  handlers.listTasks = [parts, commands](bool json) {
     const std::vector<TaskListing> tasks = commands().List();
-    return json ? TasksJson(tasks) : TasksText(tasks);
+    return json ? TasksJson(tasks) : TasksText(tasks, StoredMonthNaming(parts.module));
   };
-  handlers.next = [commands](bool json) {
+  handlers.next = [parts, commands](bool json) {
     const std::optional<TaskListing> task = commands().Next();
     if (json) return TaskJson(task);
-    return task ? TasksText({*task}) : std::string();
+    return task ? TasksText({*task}, StoredMonthNaming(parts.module)) : std::string();
   };
   handlers.addTask = [parts, commands](const std::vector<std::string>& arguments) {
     const Command command = Parse(CommandKind::Add, Prefixed("add", arguments));

@@ -377,8 +377,9 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
     return 1;
   }
   current = module.get();
-  // Before any window: the warnings and notices of tasks already due show numbers too.
+  // Before any window: the warnings and notices of tasks already due show numbers and months too.
   SetPersianDigitsShown(PersianDigitsAtStart(*module));
+  SetMonthNamingShown(StoredMonthNaming(*module));
   std::unique_ptr<SecretStore> secrets = OpenSecrets(*module);
   modemSettings = std::make_unique<StoredModemSettings>(module->DatabasePath(), *secrets);
   // --minimized starts in the tray whatever the setting says.

@@ -110,6 +110,22 @@ inline std::string ToPersianDigits(std::string_view text) {
   return persian;
 }
 
+// `text` with `change` applied to the sentence around a double-quoted stretch, and that stretch,
+// quotes and all, as it is: a task's description holds a program's path in double quotes, and
+// a path names a file, whatever the windows make of the words around it. The program's own
+// sentences hold no double quote, so the path runs from the first quote to the last, quotes of
+// its own and all; after an unclosed quote everything is the path's.
+template <typename Change>
+std::string OutsideQuotes(std::string_view text, Change change) {
+  const std::size_t first = text.find('"');
+  if (first == std::string_view::npos) return change(text);
+  const std::size_t last = text.rfind('"');
+  std::string changed = change(text.substr(0, first));
+  if (last == first) return changed.append(text.substr(first));
+  changed.append(text.substr(first, last + 1 - first));
+  return changed.append(change(text.substr(last + 1)));
+}
+
 // A left-to-right text (a path, a system's reason) inside a Persian sentence, kept whole and
 // in its own order: without the isolate marks a path's leading "/" is drawn at its far end.
 inline std::string LeftToRightIsolated(std::string_view text) {

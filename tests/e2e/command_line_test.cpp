@@ -126,5 +126,26 @@ TEST_F(CommandLineDesktop, ATaskNeverRunsBeforeItsDateAndAMomentGoneIsRefused) {
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }
 
+// A copy started on a database that chose the Dari month names lists a yearly task by them; its
+// JSON keeps the description as stored, with the Iranian name.
+TEST_F(CommandLineDesktop, TheRunningCopyListsTheMonthsByTheNamesTheDatabaseChose) {
+  const fs::path program = Install("dari");
+  SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, MonthNames = 1");
+  const std::unique_ptr<test::Child> running = StartAt(program, *FromSolarMoment(kStart) + 30s);
+  ASSERT_TRUE(WaitFor(*running, [] { return !Windows(test::kMainCaption).empty(); })) << Report();
+
+  ASSERT_EQ(RunCommand(program, "add lock --date 1405/10/15 --time 11:00 --yearly"), 0) << Said(program);
+  ASSERT_EQ(RunCommand(program, "list"), 0) << Said(program);
+  EXPECT_NE(Printed(program).find("\t1405/10/15 11:00\t قفل كردن سيستم  روز 15 جدي هر سال  در ساعت 11:00\n"),
+            std::string::npos)
+      << Printed(program);
+  ASSERT_EQ(RunCommand(program, "list --json"), 0) << Said(program);
+  EXPECT_NE(Printed(program).find(R"("description":" قفل كردن سيستم  روز 15 دي هر سال  در ساعت 11:00")"),
+            std::string::npos)
+      << Printed(program);
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
 }  // namespace
 }  // namespace zorvat

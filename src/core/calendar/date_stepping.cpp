@@ -14,7 +14,7 @@ constexpr int kMinutesPerDay = 24 * 60;
 
 }  // namespace
 
-std::string SolarDateHint(const std::string& text) {
+std::string SolarDateHint(const std::string& text, MonthNaming naming) {
   const std::optional<std::string> date = NormalizeSolarDate(text);
   if (!date) throw ConvertError(text + " is not a solar date");
   const std::string& solarDate = *date;
@@ -28,7 +28,7 @@ std::string SolarDateHint(const std::string& text) {
   const int solarDay = std::stoi(solarDate.substr(8, 2));
   const int solarMonth = std::stoi(solarDate.substr(5, 2));
   return std::string(WeekDayNames.at(weekday.c_encoding() + 1)) + " " + std::to_string(solarDay) + " " +
-         std::string(SolarMonthNames.at(static_cast<std::size_t>(solarMonth))) + " " + solarDate.substr(0, 4);
+         std::string(MonthName(solarMonth, naming)) + " " + solarDate.substr(0, 4);
 }
 
 std::optional<SteppedText> StepSolarDate(const std::string& text, int caret, int step) {

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "core/calendar/date_strings.h"
+
 namespace zorvat {
 
-// The hint of a valid solar date: weekday, day, month name and year ("دوشنبه 1 فروردين 1390").
-// Throws ConvertError for a text that is no date.
-std::string SolarDateHint(const std::string& text);
+// The hint of a valid solar date: weekday, day, month name and year ("دوشنبه 1 فروردين 1390"),
+// the month named as `naming` names it. Throws ConvertError for a text that is no date.
+std::string SolarDateHint(const std::string& text, MonthNaming naming);
 
 // The keyboard steps of the editor, on the text as typed. `caret` is the selection start in
 // the fixed layout, where the edit's mask shows every part even when a digit is left out.

@@ -28,6 +28,7 @@ inline constexpr char kLaterExportFormat[] = "اين فايل با نسخه جد
 inline constexpr char kMalformedExport[] = "محتواي فايل معتبر نمي باشد";
 inline constexpr char kUnknownRepeat[] = "نوع تكرار شناخته نشد";
 inline constexpr char kUnknownWorkDays[] = "روزهاي كاري بايد all، sat-wed يا sat-thu باشد";
+inline constexpr char kUnknownMonthNames[] = "نام ماه ها بايد iranian يا dari باشد";
 // A text of the file with a character that is no text (a line break, a tab, an escape).
 inline constexpr char kControlCharacterInText[] = "نويسه كنترلي در اين متن پذيرفته نمي شود";
 // The modem's host would change, but the password kept for the old host could not be removed.

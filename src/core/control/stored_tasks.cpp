@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "core/settings/paths.h"
 #include "core/store/data_module.h"
@@ -18,13 +19,19 @@ namespace {
 // A file the data module would report on as it opens it: it is left to it to say so.
 struct LeftToTheDataModule {};
 
+// The rows, and the month names their descriptions are shown with, from one snapshot.
+struct StoredListing {
+  std::vector<TaskListing> tasks;
+  MonthNaming naming = MonthNaming::Iranian;
+};
+
 // What the data module refuses before reading a row; the file is left to it to say so.
 bool OpensAsTheDataModuleWould(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
 }
 
-std::vector<TaskListing> ReadRows(const std::string& path) {
+StoredListing ReadRows(const std::string& path) {
   // Read only: a file left in WAL by a killed copy is read with its log, and neither is changed.
   const Connection connection = Connection::OpenReadOnlyUnshared(path);
   connection.Execute(kBusyTimeout);
@@ -40,12 +47,10 @@ std::vector<TaskListing> ReadRows(const std::string& path) {
       throw LeftToTheDataModule();
     }
   }
-  return ReadTaskRows(connection);
+  return {ReadTaskRows(connection), StoredMonthNaming(connection)};
 }
 
-}  // namespace
-
-std::optional<std::vector<TaskListing>> ReadStoredTasks(const std::string& databasePath) {
+std::optional<StoredListing> ReadStoredListing(const std::string& databasePath) {
   try {
     const std::string path = databasePath.empty() ? GetDatabaseFile() : databasePath;
     if (!OpensAsTheDataModuleWould(path)) return std::nullopt;
@@ -58,16 +63,24 @@ std::optional<std::vector<TaskListing>> ReadStoredTasks(const std::string& datab
   }
 }
 
+}  // namespace
+
+std::optional<std::vector<TaskListing>> ReadStoredTasks(const std::string& databasePath) {
+  std::optional<StoredListing> stored = ReadStoredListing(databasePath);
+  if (!stored) return std::nullopt;
+  return std::move(stored->tasks);
+}
+
 std::optional<int> ListStoredTasks(const Command& command, const Holidays& holidays,
                                    std::chrono::system_clock::time_point now, std::string& out,
                                    const std::string& databasePath) {
   if (command.kind != CommandKind::List && command.kind != CommandKind::Next) return std::nullopt;
-  std::optional<std::vector<TaskListing>> tasks = ReadStoredTasks(databasePath);
-  if (!tasks) return std::nullopt;
+  std::optional<StoredListing> stored = ReadStoredListing(databasePath);
+  if (!stored) return std::nullopt;
   std::string listing;
   try {
-    FillNextRuns(*tasks, holidays, now);
-    listing = ListingOutput(command, std::move(*tasks));
+    FillNextRuns(stored->tasks, holidays, now);
+    listing = ListingOutput(command, std::move(stored->tasks), stored->naming);
   } catch (const std::exception&) {
     // A date no run can be worked out from: the data module's commands say so in their words.
     return std::nullopt;

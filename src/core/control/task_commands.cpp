@@ -12,6 +12,7 @@
 
 #include "core/calendar/date_strings.h"
 #include "core/calendar/local_time.h"
+#include "core/calendar/month_naming.h"
 #include "core/control/control_texts.h"
 #include "core/control/json_writer.h"
 #include "core/store/store_texts.h"
@@ -178,7 +179,7 @@ std::string TaskJson(const std::optional<TaskListing>& task) {
   return json.TakeDocument();
 }
 
-std::string TasksText(const std::vector<TaskListing>& tasks) {
+std::string TasksText(const std::vector<TaskListing>& tasks, MonthNaming naming) {
   std::string text;
   for (const TaskListing& task : tasks) {
     char id[16];
@@ -187,7 +188,7 @@ std::string TasksText(const std::vector<TaskListing>& tasks) {
     text.append(id, idEnd).append(task.task.active ? "\ton\t" : "\toff\t").append(ActionWord(task.task.action));
     text.append("\t").append(task.next ? std::string_view(task.nextSolar) : "-").append("\t");
     // A description holds the program's path as typed: no byte of it acts on the terminal.
-    text.append(EscapeControls(task.description)).append("\n");
+    text.append(EscapeControls(WithMonthNames(task.description, naming))).append("\n");
   }
   return text;
 }
@@ -373,11 +374,11 @@ std::optional<TaskListing> FirstToRun(std::vector<TaskListing> tasks) {
   return first;
 }
 
-std::string ListingOutput(const Command& command, std::vector<TaskListing> tasks) {
-  if (command.kind != CommandKind::Next) return command.json ? TasksJson(tasks) : TasksText(tasks);
+std::string ListingOutput(const Command& command, std::vector<TaskListing> tasks, MonthNaming naming) {
+  if (command.kind != CommandKind::Next) return command.json ? TasksJson(tasks) : TasksText(tasks, naming);
   std::optional<TaskListing> task = FirstToRun(std::move(tasks));
   if (command.json) return TaskJson(task);
-  return task ? TasksText({std::move(*task)}) : std::string();
+  return task ? TasksText({std::move(*task)}, naming) : std::string();
 }
 
 std::vector<TaskListing> TaskCommands::List() const {
@@ -495,7 +496,7 @@ int TaskCommands::Execute(const Command& command, std::string& out, std::string&
     switch (command.kind) {
       case CommandKind::List:
       case CommandKind::Next:
-        out += ListingOutput(command, List());
+        out += ListingOutput(command, List(), StoredMonthNaming(module_));
         return kExitSuccess;
       case CommandKind::Add:
         out += std::to_string(Add(command.task)) + "\n";

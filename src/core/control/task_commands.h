@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calendar/date_strings.h"
 #include "core/calendar/holidays.h"
 #include "core/control/command_line.h"
 #include "core/control/json_writer.h"
@@ -29,8 +30,9 @@ struct TaskListing {
 // The JSON texts of `list` and `next`: Latin digits whatever the program shows.
 std::string TasksJson(const std::vector<TaskListing>& tasks);
 std::string TaskJson(const std::optional<TaskListing>& task);
-// One line a task: id, on or off, action, next run, description.
-std::string TasksText(const std::vector<TaskListing>& tasks);
+// One line a task: id, on or off, action, next run, description, its months named as `naming`
+// names them (the JSON keeps the stored description).
+std::string TasksText(const std::vector<TaskListing>& tasks, MonthNaming naming);
 
 // The Tasks rows of the database file, by number, without their next runs: the one reading of
 // the rows for `list`, `next` and an export, with the program running or not. One statement
@@ -44,8 +46,9 @@ void FillNextRuns(std::vector<TaskListing>& tasks, const Holidays& holidays, std
 
 // The active task whose next run comes first; the lower number of two at once.
 std::optional<TaskListing> FirstToRun(std::vector<TaskListing> tasks);
-// What `list` or `next` prints of the tasks with their next runs.
-std::string ListingOutput(const Command& command, std::vector<TaskListing> tasks);
+// What `list` or `next` prints of the tasks with their next runs; the text with the months named
+// as `naming` names them.
+std::string ListingOutput(const Command& command, std::vector<TaskListing> tasks, MonthNaming naming);
 
 // Appends and posts the task as the task editor does; returns its number. The data module's
 // refusal is thrown as it came, with the row left as stored.

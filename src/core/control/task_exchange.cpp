@@ -2,7 +2,9 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 
+#include "core/calendar/month_naming.h"
 #include "core/control/command_line.h"
 #include "core/control/control_texts.h"
 #include "core/control/json_reader.h"
@@ -17,7 +19,7 @@ namespace {
 
 constexpr char kProgramName[] = "Zorvat";
 
-enum class SettingKind { Flag, Number, Text, Modem };
+enum class SettingKind { Flag, Number, Text, Modem, Naming };
 
 struct SettingColumn {
   std::string_view key;
@@ -36,7 +38,27 @@ constexpr SettingColumn kSettings[] = {
     {"modem_user", "TNUser", SettingKind::Text},
     {"modem", "ModemID", SettingKind::Modem},
     {"persian_digits", "PersianDigits", SettingKind::Flag},
+    {"month_names", "MonthNames", SettingKind::Naming},
 };
+
+// Config.MonthNames by word, so a file says what it chose.
+constexpr std::pair<MonthNaming, std::string_view> kMonthNamingWords[] = {{MonthNaming::Iranian, "iranian"},
+                                                                          {MonthNaming::Dari, "dari"}};
+
+std::string_view MonthNamingWord(const Value& stored) {
+  const MonthNaming naming = MonthNamingOfCode(stored.AsInteger());
+  for (const auto& [known, word] : kMonthNamingWords) {
+    if (known == naming) return word;
+  }
+  return kMonthNamingWords[0].second;
+}
+
+std::optional<MonthNaming> MonthNamingOfWord(std::string_view word) {
+  for (const auto& [naming, known] : kMonthNamingWords) {
+    if (known == word) return naming;
+  }
+  return std::nullopt;
+}
 
 void WriteSetting(JsonWriter& json, const SettingColumn& setting, const Value& value) {
   json.Key(setting.key);
@@ -49,6 +71,9 @@ void WriteSetting(JsonWriter& json, const SettingColumn& setting, const Value& v
     case SettingKind::Number:
     case SettingKind::Modem: json.Number(value.AsInteger()); break;
     case SettingKind::Text: json.String(value.AsString()); break;
+    case SettingKind::Naming:
+      json.String(MonthNamingWord(value));
+      break;
   }
 }
 
@@ -201,6 +226,12 @@ std::optional<Value> SettingValue(DataModule& module, const SettingColumn& setti
       const ResultSet known = module.ExecuteStatement("SELECT ModemID FROM Modems WHERE ModemID = ?", {value.number});
       if (known.Rows.empty()) return std::nullopt;
       return std::make_optional<Value>(value.number);
+    }
+    case SettingKind::Naming: {
+      if (value.kind != JsonValue::Kind::String) Malformed(path, "expected a string");
+      const std::optional<MonthNaming> naming = MonthNamingOfWord(value.text);
+      if (!naming) throw CommandError(Quoted(path, value.text), texts::kUnknownMonthNames);
+      return std::make_optional<Value>(static_cast<std::int64_t>(*naming));
     }
   }
   return std::nullopt;

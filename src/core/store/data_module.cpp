@@ -13,10 +13,11 @@
 #include <limits>
 
 #include "core/calendar/date_strings.h"
-#include "core/task/occurrence.h"
+#include "core/calendar/month_naming.h"
 #include "core/settings/paths.h"
 #include "core/store/schema_upgrade.h"
 #include "core/store/store_texts.h"
+#include "core/task/occurrence.h"
 #include "core/text.h"
 
 namespace zorvat {
@@ -229,6 +230,27 @@ std::string WhyNotWritable(const std::string& path) {
 }
 
 }  // namespace
+
+namespace {
+
+template <typename Query>
+MonthNaming StoredMonthNamingBy(const Query& query) {
+  if (query("SELECT count(*) FROM pragma_table_info('Config') WHERE name = 'MonthNames'") == Value(0)) {
+    return MonthNaming::Iranian;
+  }
+  const Value stored = query("SELECT MonthNames FROM Config LIMIT 1");
+  return stored.IsNull() ? MonthNaming::Iranian : MonthNamingOfCode(stored.AsInteger());
+}
+
+}  // namespace
+
+MonthNaming StoredMonthNaming(const Connection& connection) {
+  return StoredMonthNamingBy([&](std::string_view sql) { return connection.QueryValue(sql); });
+}
+
+MonthNaming StoredMonthNaming(DataModule& module) {
+  return StoredMonthNamingBy([&](std::string_view sql) { return module.ExecuteStatement(sql).First(); });
+}
 
 Value ResultSet::First() const { return Rows.empty() || Rows.front().empty() ? Value() : Rows.front().front(); }
 

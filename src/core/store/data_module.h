@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/calendar/date_strings.h"
 #include "core/error.h"
 #include "core/store/dataset.h"
 #include "core/store/history.h"
@@ -217,5 +218,11 @@ class DataModule {
   // Inside InOneTransaction: the rows added so far, whose runners wait for the commit.
   std::unique_ptr<std::vector<Task>> added_;
 };
+
+// The month names Config.MonthNames chose for what the user reads, in the file or through the
+// module's connection. A file of an earlier schema, read where it could not be upgraded, has
+// chosen none: the Iranian names.
+MonthNaming StoredMonthNaming(const Connection& connection);
+MonthNaming StoredMonthNaming(DataModule& module);
 
 }  // namespace zorvat

@@ -246,7 +246,7 @@ void TaskEditor::edtDesChange() {
 
 void TaskEditor::edtDueDateChange() {
   try {
-    edtDueDate->setToolTip(ShownDigits(SolarDateHint(edtDueDate->text().toStdString())));
+    edtDueDate->setToolTip(ShownDigits(SolarDateHint(edtDueDate->text().toStdString(), MonthNamingShown())));
   } catch (const std::exception&) {
     // A text that is no date leaves the hint as it was.
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/calendar/month_naming.h"
 #include "core/text.h"
 
 namespace zorvat {
@@ -12,15 +13,25 @@ bool& PersianChoice() {
   return persian;
 }
 
+MonthNaming& NamingChoice() {
+  static MonthNaming naming = MonthNaming::Iranian;
+  return naming;
+}
+
+QString FromUtf8(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
 }  // namespace
 
 void SetPersianDigitsShown(bool persian) { PersianChoice() = persian; }
 
 bool PersianDigitsShown() { return PersianChoice(); }
 
+void SetMonthNamingShown(MonthNaming naming) { NamingChoice() = naming; }
+
+MonthNaming MonthNamingShown() { return NamingChoice(); }
+
 QString ShownDigits(std::string_view utf8) {
-  const std::string shown = PersianDigitsShown() ? ToPersianDigits(utf8) : std::string(utf8);
-  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+  return PersianDigitsShown() ? FromUtf8(ToPersianDigits(utf8)) : FromUtf8(utf8);
 }
 
 QString ShownDigits(const QString& text) {
@@ -30,22 +41,12 @@ QString ShownDigits(const QString& text) {
 
 QString ShownNumber(long long number) { return ShownDigits(QString::number(number)); }
 
+QString ShownMonthName(int month) { return FromUtf8(MonthName(month, MonthNamingShown())); }
+
 QString ShownDescription(std::string_view utf8) {
-  if (!PersianDigitsShown()) return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  std::string shown;
-  shown.reserve(utf8.size() * 2);
-  bool quoted = false;
-  std::size_t start = 0;
-  // Each stretch between two double quotes alternates between the sentence and a path.
-  for (std::size_t i = 0; i <= utf8.size(); ++i) {
-    if (i < utf8.size() && utf8[i] != '"') continue;
-    const std::string_view part = utf8.substr(start, i - start);
-    shown += quoted ? std::string(part) : ToPersianDigits(part);
-    if (i < utf8.size()) shown += '"';
-    quoted = !quoted;
-    start = i + 1;
-  }
-  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+  const std::string named = WithMonthNames(utf8, MonthNamingShown());
+  if (!PersianDigitsShown()) return FromUtf8(named);
+  return FromUtf8(OutsideQuotes(named, [](std::string_view sentence) { return ToPersianDigits(sentence); }));
 }
 
 QString ShownDescription(const QString& text) { return ShownDescription(text.toStdString()); }

@@ -166,7 +166,7 @@ void HistoryWindow::FillTasks(const std::vector<HistoryRecord>& all) {
   cmbTask->clear();
   cmbTask->addItem(Text(texts::kHistoryAll));
   for (const auto& [taskId, description] : tasks) {
-    cmbTask->addItem(ShownNumber(taskId) + QStringLiteral(" - ") + QString::fromStdString(description), taskId);
+    cmbTask->addItem(ShownNumber(taskId) + QStringLiteral(" - ") + ShownDescription(description), taskId);
   }
   const int again = chosen.isValid() ? cmbTask->findData(chosen) : -1;
   cmbTask->setCurrentIndex(again < 0 ? 0 : again);

@@ -79,6 +79,12 @@ inline constexpr char kWarningLeadHint[] = "براي عدم نمايش پيغا�
 inline constexpr char kLoadAtStartup[] = "اجراي همزمان با ورود به سيستم";
 inline constexpr char kRunMinimized[] = "اجرا بصورت مينيمايز";
 inline constexpr char kPersianDigits[] = "نمايش اعداد با ارقام فارسي";
+// The month names of the same calendar, as Iran and as Afghanistan name them. The official
+// holidays stay Iran's whichever names are shown.
+inline constexpr char kMonthNames[] = "نام ماه ها";
+inline constexpr char kMonthNamesIranian[] = "ايراني";
+inline constexpr char kMonthNamesDari[] = "دري";
+inline constexpr char kMonthNamesHolidays[] = "تعطيلات رسمي همان تعطيلات ايران است";
 inline constexpr char kSettingsOK[] = "تائيد";
 inline constexpr char kSettingsCancel[] = "انصراف";
 inline constexpr char kSettingsApply[] = "اعمال";

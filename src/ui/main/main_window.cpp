@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/calendar/month_naming.h"
 #include "core/error.h"
 #include "core/settings/paths.h"
 #include "core/text.h"
@@ -244,7 +245,7 @@ void MainWindow::mnuHistoryClick() { ShowHistory(); }
 // ---- creation and closing ----
 
 void MainWindow::Initialise() {
-  FollowStoredDigits();
+  FollowStoredShowing();
   if (plugins_.startUpdateChecker) plugins_.startUpdateChecker(*this);
   ShowTrayIconWhenHostAppears();
   Dataset& config = module_.ConfigTable();
@@ -267,23 +268,36 @@ void MainWindow::WatchStoredModemHost() {
   plugins_.startConnectivityMonitor(*this, host);
 }
 
-void MainWindow::FollowStoredDigits() {
+void MainWindow::FollowStoredShowing() {
   const Dataset& config = module_.ConfigTable();
   if (config.State() != DatasetState::Browse || config.RecordCount() == 0) return;
+  const bool digitsChanged = FollowStoredDigits(config);
+  const bool namesChanged = FollowStoredMonthNames(config);
+  if (digitsChanged || namesChanged) dbgTaskList->viewport()->update();
+}
+
+bool MainWindow::FollowStoredDigits(const Dataset& config) {
   const bool persian = IfNull(config.FieldByName("PersianDigits"), Value(true)).AsBoolean();
-  if (persian == PersianDigitsShown()) return;
+  if (persian == PersianDigitsShown()) return false;
   SetPersianDigitsShown(persian);
   // The caption holds only the version's and the download's numbers, so it can be read back.
   const auto reshown = [](const QString& text) { return ShownDigits(ToLatinDigits(text.toStdString())); };
   setWindowTitle(reshown(windowTitle()));
   if (!captionBeforeUpdate_.isNull()) captionBeforeUpdate_ = reshown(captionBeforeUpdate_);
-  dbgTaskList->viewport()->update();
+  return true;
+}
+
+bool MainWindow::FollowStoredMonthNames(const Dataset& config) {
+  const MonthNaming naming = MonthNamingOfCode(IfNull(config.FieldByName("MonthNames"), Value(0)).AsInteger());
+  if (naming == MonthNamingShown()) return false;
+  SetMonthNamingShown(naming);
+  return true;
 }
 
 void MainWindow::DatasetChanged(const Dataset&, DatasetEvent event, std::string_view) {
   if (event != DatasetEvent::DataChanged) return;
   WatchStoredModemHost();
-  FollowStoredDigits();
+  FollowStoredShowing();
 }
 
 void MainWindow::ReadPersonal() {

@@ -31,6 +31,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -218,6 +219,7 @@ class MainWindow final : public BrandedWindow, private DatasetObserver {
   QCheckBox* chkLoadAtStartup;
   QCheckBox* chkRunMinimized;
   QCheckBox* chkPersianDigits;
+  QComboBox* cmbMonthNames;
   QPushButton* btnOK;
   QPushButton* btnCancel;
   QPushButton* btnApply;
@@ -241,6 +243,8 @@ class MainWindow final : public BrandedWindow, private DatasetObserver {
  private:
   void CreatePages();
   QWidget* CreateConfigPage();
+  // The choice of month names, with its label and the word on the holidays.
+  QLayout* MonthNamesRow(QWidget* parent);
   QWidget* CreateSchedulePage();
   QWidget* CreateOfferPage();
   void CreateTray();
@@ -252,9 +256,12 @@ class MainWindow final : public BrandedWindow, private DatasetObserver {
   void ReadPersonal();
   // The stored modem address is the one watched.
   void WatchStoredModemHost();
-  // The windows show numbers in the digits stored in Config; what this window shows already
-  // is shown again in them once they change.
-  void FollowStoredDigits();
+  // The windows show numbers in the digits and months by the names stored in Config; what this
+  // window shows already is shown again in them once they change.
+  void FollowStoredShowing();
+  // Each true when the choice changed.
+  bool FollowStoredDigits(const Dataset& config);
+  bool FollowStoredMonthNames(const Dataset& config);
   void DatasetChanged(const Dataset& dataset, DatasetEvent event, std::string_view field) override;
   void PageShown(int index);
   void ShowTaskEditor();

@@ -48,6 +48,23 @@ QToolButton* SpeedButton(const char* caption, QWidget* parent) {
 
 }  // namespace
 
+QLayout* MainWindow::MonthNamesRow(QWidget* parent) {
+  cmbMonthNames = new QComboBox(parent);
+  cmbMonthNames->setAccessibleName(Text(texts::kMonthNames));
+  cmbMonthNames->addItem(Text(texts::kMonthNamesIranian), QString::number(static_cast<int>(MonthNaming::Iranian)));
+  cmbMonthNames->addItem(Text(texts::kMonthNamesDari), QString::number(static_cast<int>(MonthNaming::Dari)));
+  QLabel* label = Label(texts::kMonthNames, parent);
+  label->setBuddy(cmbMonthNames);
+  // Only the names change: the official holidays that rules skip stay those of Iran.
+  QLabel* holidays = Label(texts::kMonthNamesHolidays, parent);
+  auto* row = new QHBoxLayout;
+  row->addWidget(label);
+  row->addWidget(cmbMonthNames);
+  row->addWidget(holidays);
+  row->addStretch(1);
+  return row;
+}
+
 QWidget* MainWindow::CreateConfigPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("shtConfig"));
@@ -118,6 +135,7 @@ QWidget* MainWindow::CreateConfigPage() {
   other->addWidget(chkLoadAtStartup, 1, 0);
   other->addWidget(chkRunMinimized, 1, 1);
   other->addWidget(chkPersianDigits, 2, 0);
+  other->addLayout(MonthNamesRow(grpOther), 2, 1);
   other->setColumnStretch(1, 1);
   other->setRowStretch(3, 1);
   column->addWidget(grpOther, 1);
@@ -136,6 +154,7 @@ QWidget* MainWindow::CreateConfigPage() {
   Bind<CheckBoxBinding>(*chkLoadAtStartup, dsrConfig, "LoadAtStartup");
   Bind<CheckBoxBinding>(*chkRunMinimized, dsrConfig, "RunMinimized");
   Bind<CheckBoxBinding>(*chkPersianDigits, dsrConfig, "PersianDigits");
+  Bind<ComboBoxBinding>(*cmbMonthNames, dsrConfig, "MonthNames");
   ShowModemPassword();
   connect(edtTNHost, &QLineEdit::textChanged, this,
           [this](const QString& host) { KeepModemPasswordWithItsHost(host); });

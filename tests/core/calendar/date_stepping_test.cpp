@@ -49,9 +49,11 @@ TEST(DateSteppingTest, UpAndDownStepThePartUnderTheCaretInTheFixedForm) {
 }
 
 TEST(DateSteppingTest, TheHintNamesTheWeekdayDayMonthAndYear) {
-  // 1390/1/1 was a Monday.
-  EXPECT_EQ(SolarDateHint("1390/1/1"), std::string(WeekDayNames[2]) + " 1 " + std::string(SolarMonthNames[1]) + " 1390");
-  EXPECT_THROW(SolarDateHint("1390/13/1"), ConvertError);
+  // 1390/1/1 was a Monday, 1403/10/15 a Saturday.
+  EXPECT_EQ(SolarDateHint("1390/1/1", MonthNaming::Iranian), "دوشنبه 1 فروردين 1390");
+  EXPECT_EQ(SolarDateHint("1390/1/1", MonthNaming::Dari), "دوشنبه 1 حمل 1390");
+  EXPECT_EQ(SolarDateHint("1403/10/15", MonthNaming::Dari), "شنبه 15 جدي 1403");
+  EXPECT_THROW(SolarDateHint("1390/13/1", MonthNaming::Dari), ConvertError);
 }
 
 }  // namespace

@@ -9,9 +9,10 @@
 #include "core/control/stored_tasks.h"
 #include "core/scheduler/scheduled_runner.h"
 #include "core/scheduler/scheduler.h"
-#include "fakes/queued_main_thread.h"
 #include "core/store/store_texts.h"
+#include "fakes/queued_main_thread.h"
 #include "support/delivered_database.h"
+#include "support/old_database.h"
 #include "support/temp_dir.h"
 
 namespace zorvat {
@@ -287,6 +288,51 @@ TEST_F(TaskCommandsTest, ListTextEscapesControlCharacters) {
   Start();
   const Result result = Run({"list"});
   EXPECT_EQ(result.out, "1\toff\tlock\t-\trun \\x1b[2J\\x01x\\u009b \\ خاموش\n");
+}
+
+// The text of `list` and `next` names the months as the Settings page chose, with or without the
+// data module; the JSON, the file and a program's path keep the stored words.
+TEST_F(TaskCommandsTest, TheTextNamesTheMonthsAsChosenAndTheJsonKeepsTheStoredDescription) {
+  const std::string stored = " اجراي برنامه \"/opt/دي/run\"  روز 15 دي هر سال  در ساعت 11:00";
+  Sql("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath) VALUES "
+      "(1, '" +
+      stored + "', '1403/10/15', '11:00', 9, 4, '/opt/دي/run')");
+  const std::string line = "1\ton\trun\t1403/10/15 11:00\t";
+  const struct {
+    int code;
+    std::string description;
+  } namings[] = {{1, " اجراي برنامه \"/opt/دي/run\"  روز 15 جدي هر سال  در ساعت 11:00"}, {0, stored}};
+  for (const auto& [code, description] : namings) {
+    SCOPED_TRACE(code);
+    Sql("UPDATE Config SET MonthNames = " + std::to_string(code));
+    Start();
+    for (const char* command : {"list", "next"}) {
+      SCOPED_TRACE(command);
+      EXPECT_EQ(Run({command}).out, line + description + "\n");
+      std::string out;
+      EXPECT_EQ(ListStoredTasks(ParseCommandLine({command}), holidays, clock.Now(), out, path.string()), kExitSuccess);
+      EXPECT_EQ(out, line + description + "\n");
+      const std::string json = Run({command, "--json"}).out;
+      EXPECT_NE(json.find(R"("description":" اجراي برنامه \"/opt/دي/run\"  روز 15 دي هر سال  در ساعت 11:00")"),
+                std::string::npos)
+          << json;
+    }
+    TearDown();
+  }
+  EXPECT_EQ(Stored("SELECT Des FROM Tasks"), Value(stored));
+}
+
+// A file of an earlier schema the user cannot write is listed as it is, without being upgraded:
+// it has chosen no month names, and its text keeps the Iranian ones.
+TEST_F(TaskCommandsTest, AnOlderFileReadWithoutUpgradeListsTheIranianNames) {
+  test::MakeVersion4Database(path);
+  Sql("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType) VALUES "
+      "(1, 'روز 15 دي هر سال', '1403/10/15', '11:00', 4, 4)");
+  DataModuleServices services{clock, runners, path.string(), {}, {}};
+  services.readOnly = true;
+  module = std::make_unique<DataModule>(std::move(services));
+  commands = std::make_unique<TaskCommands>(*module, clock, holidays);
+  EXPECT_EQ(Run({"list"}).out, "1\ton\tlock\t1403/10/15 11:00\tروز 15 دي هر سال\n");
 }
 
 TEST_F(TaskCommandsTest, RemoveEnableAndDisableChangeTheFileOrNameAMissingTask) {

@@ -89,8 +89,9 @@ class TaskExchangeTest : public testing::Test {
     source->Add({"add", "restart", "--date", "1403/05/12", "--time", "07:30", "--yearly"});
     source->commands->Remove(5);
     source->Sql("UPDATE Tasks SET CatchUp = 45 WHERE TaskID = 4");
-    source->Sql("UPDATE Config SET Snooze = 90, TNHost = '192.168.1.1', TNUser = 'admin', TNPass = 'p4ss-word', "
-                "PersianDigits = 0, RunMinimized = 1, ShowAbout = 0, DefaultTab = 1");
+    source->Sql(
+        "UPDATE Config SET Snooze = 90, TNHost = '192.168.1.1', TNUser = 'admin', TNPass = 'p4ss-word', "
+        "PersianDigits = 0, RunMinimized = 1, ShowAbout = 0, DefaultTab = 1, MonthNames = 1");
     source->module->TaskTable().Refresh();
     source->module->ConfigTable().Refresh();
     return source;
@@ -108,7 +109,7 @@ const char kStoredTasks[] =
     "|| Active || ' ' || RepeatEvery || ' ' || WeekDays || ' ' || EndTimes || ' ' || CatchUp, '; '), '') FROM Tasks";
 const char kStoredConfig[] =
     "SELECT Snooze || ' ' || ifnull(TNHost, '-') || ' ' || ifnull(TNUser, '-') || ' ' || PersianDigits || ' ' || "
-    "RunMinimized || ' ' || ShowAbout || ' ' || DefaultTab FROM Config";
+    "RunMinimized || ' ' || ShowAbout || ' ' || DefaultTab || ' ' || MonthNames FROM Config";
 
 TEST_F(TaskExchangeTest, AnImportIntoAFreshDatabaseGivesTheSameTasksWithTheSameNextRuns) {
   const std::unique_ptr<Copy> source = MakeSource();
@@ -140,7 +141,7 @@ TEST_F(TaskExchangeTest, SettingsComeOnlyWhenAskedForAndThePasswordNeverLeaves) 
                           R"("warning_seconds":90,"default_tab":1,"modem_host":"192.168.1.1","modem_user":"admin",)"),
             std::string::npos)
       << exported;
-  EXPECT_NE(exported.find(R"("persian_digits":false})"), std::string::npos) << exported;
+  EXPECT_NE(exported.find(R"("persian_digits":false,"month_names":"dari"})"), std::string::npos) << exported;
 
   const std::unique_ptr<Copy> target = MakeCopy("target.dat");
   const Value delivered = target->Stored(kStoredConfig);
@@ -148,8 +149,13 @@ TEST_F(TaskExchangeTest, SettingsComeOnlyWhenAskedForAndThePasswordNeverLeaves) 
   ImportJson(*target->module, exported, false);
   EXPECT_EQ(target->Stored(kStoredConfig), delivered);
 
+  // A file of an earlier version, without the month names, leaves the stored choice.
+  std::string older = exported;
+  older.erase(older.find(R"(,"month_names":"dari")"), std::string_view(R"(,"month_names":"dari")").size());
   // The file names another modem host: the password kept for the old one goes.
   int forgotten = 0;
+  ImportJson(*target->module, older, true, [&] { ++forgotten; });
+  EXPECT_EQ(target->Stored("SELECT MonthNames FROM Config"), Value(0));
   ImportJson(*target->module, exported, true, [&] { ++forgotten; });
   EXPECT_EQ(target->Stored(kStoredConfig), source->Stored(kStoredConfig));
   EXPECT_EQ(target->Stored("SELECT TNPass FROM Config"), Value());
@@ -334,6 +340,10 @@ TEST_F(TaskExchangeTest, ARefusedImportSaysWhatAndWritesNothing) {
        "import: "s + texts::kMalformedExport + ": the text has 8388609 bytes; at most 8388608 are read"},
       {file(good, R"(,"settings":{"persian_digits":"yes"})"),
        "settings.persian_digits: "s + texts::kMalformedExport + ": expected true or false"},
+      {file(good, R"(,"settings":{"month_names":"pashto"})"),
+       "settings.month_names \"pashto\": "s + texts::kUnknownMonthNames},
+      {file(good, R"(,"settings":{"month_names":1})"),
+       "settings.month_names: "s + texts::kMalformedExport + ": expected a string"},
   };
   const std::unique_ptr<Copy> target = MakeCopy("target.dat");
   target->Add({"add", "lock", "--time", "12:00"});

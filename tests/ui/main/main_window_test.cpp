@@ -446,7 +446,10 @@ TEST_F(MainWindowTest, InsertDeleteAndEnterInTheList) {
 class ScheduleListTest : public MainWindowTest {
  protected:
   ScheduleListTest() { SetPersianDigitsShown(true); }
-  ~ScheduleListTest() override { SetPersianDigitsShown(true); }
+  ~ScheduleListTest() override {
+    SetPersianDigitsShown(true);
+    SetMonthNamingShown(MonthNaming::Iranian);
+  }
 
   // The task ids in the list's order, and the text of `column` on each row.
   std::vector<std::int32_t> ShownTasks() {
@@ -553,6 +556,58 @@ TEST_F(ScheduleListTest, TheLastResultIsTheNewestHistoryRowOfTheTask) {
 
   Window().SelectPage(MainWindow::pgSchedule);
   test::SaveScreen(Window(), "schedule-list", {Window().dbgTaskList});
+}
+
+// The month names are the whole program's, as the digits are: stored on the Settings page, they
+// name the list's months at once, and a window made later (as at the next start) follows what is
+// stored. The file keeps the description as the data module wrote it.
+TEST_F(ScheduleListTest, TheMonthNamesChosenOnTheSettingsPageNameTheListsMonthsOnceStored) {
+  AddTask("1403/10/15", "11:00", Action::Lock, Repeat::Yearly);
+  const Value stored = Stored("SELECT Des FROM Tasks");
+  ASSERT_EQ(stored, Value(" قفل كردن سيستم  روز 15 دي هر سال  در ساعت 11:00"));
+  const QString iranian = Text(" قفل كردن سيستم  روز ۱۵ دي هر سال  در ساعت ۱۱:۰۰");
+  const QString dari = Text(" قفل كردن سيستم  روز ۱۵ جدي هر سال  در ساعت ۱۱:۰۰");
+  Show();
+  QComboBox* names = Window().cmbMonthNames;
+  EXPECT_EQ(names->accessibleName(), Text("نام ماه ها"));
+  EXPECT_EQ(names->currentText(), Text("ايراني"));
+  EXPECT_EQ(Column(0), std::vector<QString>{iranian});
+
+  Focus(Window(), names);
+  QTest::keyClick(names, Qt::Key_Down);
+  EXPECT_EQ(names->currentText(), Text("دري"));
+  EXPECT_EQ(MonthNamingShown(), MonthNaming::Iranian) << "not before it is stored";
+  Window().btnApply->click();
+  EXPECT_EQ(Stored("SELECT MonthNames FROM Config"), Value(1));
+  EXPECT_EQ(MonthNamingShown(), MonthNaming::Dari);
+  EXPECT_EQ(Column(0), std::vector<QString>{dari});
+  EXPECT_EQ(Stored("SELECT Des FROM Tasks"), stored);
+
+  QTest::keyClick(names, Qt::Key_Up);
+  QTest::keyClick(names, Qt::Key_Escape);  // Cancel
+  EXPECT_EQ(names->currentText(), Text("دري"));
+  EXPECT_EQ(Stored("SELECT MonthNames FROM Config"), Value(1));
+  EXPECT_EQ(MonthNamingShown(), MonthNaming::Dari);
+
+  form->SetTaskEditor(nullptr);
+  form.reset();
+  SetMonthNamingShown(MonthNaming::Iranian);
+  Window();
+  EXPECT_EQ(MonthNamingShown(), MonthNaming::Dari) << "a new window follows what is stored";
+  Show();
+  Window().SelectPage(MainWindow::pgConfig);
+  test::SaveScreen(Window(), "settings-month-names", {Window().cmbMonthNames});
+  Window().SelectPage(MainWindow::pgSchedule);
+  test::SaveScreen(Window(), "schedule-list-dari", {Window().dbgTaskList});
+
+  Window().SelectPage(MainWindow::pgConfig);
+  Focus(Window(), Window().cmbMonthNames);
+  QTest::keyClick(Window().cmbMonthNames, Qt::Key_Up);
+  Window().btnOK->click();
+  EXPECT_EQ(Stored("SELECT MonthNames FROM Config"), Value(0));
+  EXPECT_EQ(MonthNamingShown(), MonthNaming::Iranian);
+  EXPECT_EQ(Column(0), std::vector<QString>{iranian});
+  EXPECT_EQ(Stored("SELECT Des FROM Tasks"), stored);
 }
 
 // ---- the history window ----
