@@ -404,6 +404,7 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
                           GetDatabaseFile(), mainThread, noService);
   if (!control) std::fprintf(stderr, "zorvat: commands cannot reach this copy: %s\n", noService.c_str());
   MainWindowPlugins plugins;
+  plugins.holidays = holidays;
   plugins.showAbout = [&forms](bool timed) { AboutWindow::Execute(forms, timed); };
   auto modemButtons = std::make_unique<ModemButtons>(
       *module, dialogs, mainThread,
