@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -89,12 +90,21 @@ CalendarWindow::CalendarWindow(DataModule& module, std::shared_ptr<const Holiday
   connect(dbgRuns, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int) { RunGuarded([this, row] { EditRun(row); }); });
   connect(btnClose, &QPushButton::clicked, this, [this] { CloseWith(mrCancel); });
+  setTabOrder(monthView, dbgRuns);
+  setTabOrder(dbgRuns, btnClose);
 }
 
 void CalendarWindow::OnShow() {
   RtlWindow::OnShow();
   Reload();
   monthView->setFocus();
+}
+
+void CalendarWindow::OnKeyDown(QKeyEvent& key, QWidget* focused) {
+  const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+  if (enter && focused == dbgRuns) return EditRun(dbgRuns->currentRow());
+  if (enter && focused == monthView) return;
+  RtlWindow::OnKeyDown(key, focused);
 }
 
 void CalendarWindow::Reload() {

@@ -50,6 +50,8 @@ class CalendarWindow final : public RtlWindow {
 
  protected:
   void OnShow() override;
+  // Enter in the runs edits the chosen run; in the month it is the month's own.
+  void OnKeyDown(QKeyEvent& key, QWidget* focused) override;
 
  private:
   void ShowMonth(int year, int month);

@@ -79,6 +79,11 @@ TEST_F(CalendarWindowTest, EachDayListsTheRunsTheRulesWillMakeThere) {
   EXPECT_TRUE(window.lblDay->text().startsWith(Text(texts::kCalendarRunsOf)));
   emit window.dbgRuns->cellDoubleClicked(1, 1);
   EXPECT_EQ(edited, std::vector<std::int32_t>{weekly});
+  // Enter on a run edits it too.
+  Focus(window, window.dbgRuns);
+  window.dbgRuns->setCurrentCell(0, 0);
+  QTest::keyClick(window.dbgRuns, Qt::Key_Return);
+  EXPECT_EQ(edited, (std::vector<std::int32_t>{weekly, daily}));
 
   RunsOf(window, "1405/03/19");
   EXPECT_EQ(window.dbgRuns->rowCount(), 0);
