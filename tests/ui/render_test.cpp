@@ -1,6 +1,6 @@
-// Renders the task editor in each layout its choices give it, the warning window, the about
-// window and the help window on two topics, to PNG files under the build folder (screens/),
-// for a person to look at.
+// Renders the task editor in each layout its choices give it, the month view on light and dark,
+// the warning window, the about window and the help window on two topics, to PNG files under
+// the build folder (screens/), for a person to look at.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include "core/calendar/holidays.h"
 #include "core/settings/paths.h"
 #include "ui/about/about_window.h"
+#include "ui/calendar/month_view.h"
 #include "ui/editor/task_editor.h"
 #include "ui/framework/radio_group.h"
 #include "ui/help/help_viewer.h"
@@ -66,6 +68,18 @@ TEST_F(RenderTest, TheEditorWithADateAndTimeTypedOnAPersianKeyboard) {
   }
   Save(editor, "editor_persian_keyboard", {editor.edtDueDate, editor.edtDueTime});
   editor.CloseWith(mrCancel);
+}
+
+TEST_F(RenderTest, TheMonthViewOnLightAndDark) {
+  MonthView view;
+  view.SetHolidays(LoadHolidays({ZORVAT_TEST_HOLIDAYS_FILE}));
+  view.SetToday("1405/01/12");
+  view.SetChosenDate("1405/01/16");
+  view.SetRunCounts({{"1405/01/05", 1}, {"1405/01/16", 2}, {"1405/01/20", 3}, {"1405/01/31", 12}, {"1405/02/02", 1}});
+  view.show();
+  Save(view, "month_view", {view.findChild<QLabel*>("lblMonth")});
+  view.setPalette(test::DarkPalette());
+  Save(view, "month_view_dark", {view.findChild<QLabel*>("lblMonth")});
 }
 
 TEST_F(RenderTest, TheWarningWindowCountingDown) {

@@ -1,0 +1,16 @@
+// The texts of the month view, as the program shows them.
+#pragma once
+
+namespace zorvat::texts {
+
+inline constexpr char kPreviousMonth[] = "ماه قبل";
+inline constexpr char kNextMonth[] = "ماه بعد";
+// Before a holiday's name in a day's spoken name.
+inline constexpr char kHolidayOf[] = "تعطيل: ";
+inline constexpr char kTodayMark[] = "امروز";
+// After the number of runs on a day: "۳ اجرا".
+inline constexpr char kRunsUnit[] = "اجرا";
+// Between the parts of a day's spoken name.
+inline constexpr char kPartSeparator[] = "، ";
+
+}  // namespace zorvat::texts
