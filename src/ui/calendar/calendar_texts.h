@@ -3,6 +3,8 @@
 
 namespace zorvat::texts {
 
+// The button that opens the month view beside a date field, and the popup it opens.
+inline constexpr char kPickDate[] = "انتخاب از تقويم";
 inline constexpr char kPreviousMonth[] = "ماه قبل";
 inline constexpr char kNextMonth[] = "ماه بعد";
 // Before a holiday's name in a day's spoken name.
