@@ -390,6 +390,7 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   const WindowServices forms{dialogs, clock};
   RtlWindow::SetLookupHandler(LookupDialog::LookupHandler(forms));
   auto editor = std::make_unique<TaskEditor>(*module, forms);
+  editor->SetHolidays(holidays);
   auto warning = std::make_unique<WarningWindow>(*module, *editor, forms);
   warning->SetNotifier(&notifier);
   scheduler.SetWarning(warning.get());
