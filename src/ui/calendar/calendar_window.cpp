@@ -17,6 +17,7 @@
 #include "ui/calendar/calendar_texts.h"
 #include "ui/calendar/month_view.h"
 #include "ui/framework/application.h"
+#include "ui/framework/common_texts.h"
 #include "ui/framework/shown_digits.h"
 
 namespace zorvat {

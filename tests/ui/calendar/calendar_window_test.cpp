@@ -9,6 +9,7 @@
 #include "core/calendar/holidays.h"
 #include "ui/calendar/calendar_texts.h"
 #include "ui/calendar/month_view.h"
+#include "ui/framework/common_texts.h"
 #include "ui/framework/shown_digits.h"
 #include "ui_test.h"
 
@@ -59,7 +60,7 @@ TEST_F(CalendarWindowTest, EachDayListsTheRunsTheRulesWillMakeThere) {
     Runs runs;
   } days[] = {
       {"1405/03/19", {}},  // before now
-      {"1405/03/20", {{"08:00", daily}}},  // today's 08:00 has passed
+      {"1405/03/20", {{"22:00", weekly}}},  // a Wednesday, whose 08:00 has passed
       {"1405/04/03", {{"08:00", daily}}},
       {"1405/04/04", {{"08:00", daily}}},
       {"1405/04/05", {{"08:00", daily}, {"22:00", weekly}}},
