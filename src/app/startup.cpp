@@ -391,6 +391,7 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
   const WindowServices forms{dialogs, clock};
   RtlWindow::SetLookupHandler(LookupDialog::LookupHandler(forms));
   auto editor = std::make_unique<TaskEditor>(*module, forms);
+  editor->SetHolidays(holidays);
   auto warning = std::make_unique<WarningWindow>(*module, *editor, forms);
   warning->SetNotifier(&notifier);
   scheduler.SetWarning(warning.get());
@@ -405,6 +406,7 @@ int RunWithApplication(ZorvatApplication& application, MessageBoxDialogService& 
                           GetDatabaseFile(), mainThread, noService);
   if (!control) std::fprintf(stderr, "zorvat: commands cannot reach this copy: %s\n", noService.c_str());
   MainWindowPlugins plugins;
+  plugins.holidays = holidays;
   plugins.showAbout = [&forms](bool timed) { AboutWindow::Execute(forms, timed); };
   auto modemButtons = std::make_unique<ModemButtons>(
       *module, dialogs, mainThread,

@@ -14,10 +14,9 @@ namespace zorvat {
 namespace {
 
 const QStringList kPictures = {
-    "zorvat.svg",      "tab_settings.svg", "tab_schedule.svg", "tab_support.svg",
-    "task_new.svg",    "task_delete.svg",  "task_edit.svg",    "task_toggle.svg",
-    "task_clear.svg",  "modem_define.svg", "modem_online.svg", "modem_offline.svg",
-    "about.svg",       "history.svg",
+    "zorvat.svg",       "tab_settings.svg",  "tab_schedule.svg", "tab_support.svg", "task_new.svg",
+    "task_delete.svg",  "task_edit.svg",     "task_toggle.svg",  "task_clear.svg",  "modem_define.svg",
+    "modem_online.svg", "modem_offline.svg", "about.svg",        "history.svg",     "calendar.svg",
 };
 
 bool AnyPixelShows(const QPixmap& pixmap) {

@@ -1,6 +1,6 @@
-// Renders the task editor in each layout its choices give it, the warning window, the about
-// window and the help window on two topics, to PNG files under the build folder (screens/),
-// for a person to look at.
+// Renders the task editor in each layout its choices give it and with its date picker open, the
+// month view on light and dark, the warning window, the about window and the help window on two
+// topics, to PNG files under the build folder (screens/), for a person to look at.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +10,11 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include "core/calendar/holidays.h"
 #include "core/settings/paths.h"
 #include "ui/about/about_window.h"
+#include "ui/calendar/date_picker.h"
+#include "ui/calendar/month_view.h"
 #include "ui/editor/task_editor.h"
 #include "ui/framework/radio_group.h"
 #include "ui/help/help_viewer.h"
@@ -65,6 +68,49 @@ TEST_F(RenderTest, TheEditorWithADateAndTimeTypedOnAPersianKeyboard) {
     KeyboardType(edit, QString::fromUtf8(typed));
   }
   Save(editor, "editor_persian_keyboard", {editor.edtDueDate, editor.edtDueTime});
+  editor.CloseWith(mrCancel);
+}
+
+TEST_F(RenderTest, TheMonthViewOnLightAndDark) {
+  MonthView view;
+  view.SetHolidays(LoadHolidays({ZORVAT_TEST_HOLIDAYS_FILE}));
+  view.SetToday("1405/01/12");
+  view.SetChosenDate("1405/01/16");
+  view.SetRunCounts({{"1405/01/05", 1}, {"1405/01/16", 2}, {"1405/01/20", 3}, {"1405/01/31", 12}, {"1405/02/02", 1}});
+  view.show();
+  Save(view, "month_view", {view.findChild<QLabel*>("lblMonth")});
+  view.setPalette(test::DarkPalette());
+  Save(view, "month_view_dark", {view.findChild<QLabel*>("lblMonth")});
+}
+
+TEST_F(RenderTest, TheEditorWithItsDatePickerOpen) {
+  AddTask("1403/05/20", "22:00", Action::Shutdown, Repeat::Once);
+  TaskEditor editor(*module, services);
+  editor.SetHolidays(LoadHolidays({ZORVAT_TEST_HOLIDAYS_FILE}));
+  module->TaskTable().Edit();
+  editor.ShowModal({});
+  Focus(editor, editor.edtDueDate);
+  QTest::mouseClick(editor.btnDueDatePick, Qt::LeftButton);
+  QWidget* popup = editor.btnDueDatePick->Popup();
+  ASSERT_TRUE(popup != nullptr && popup->isVisible());
+  // The window with the popup where it opened, in one picture.
+  const QPixmap window = editor.grab();
+  const QPixmap month = popup->grab();
+  const QPoint at = editor.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0)));
+  const QRect both = QRect(QPoint(0, 0), window.size()).united(QRect(at, month.size()));
+  QPixmap picture(both.size());
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    painter.drawPixmap(-both.topLeft(), window);
+    painter.drawPixmap(at - both.topLeft(), month);
+  }
+  const auto folder = std::filesystem::path(GetExeDir()).parent_path() / "screens";
+  std::filesystem::create_directories(folder);
+  const QString file = QString::fromStdString((folder / "editor_date_picker.png").string());
+  ASSERT_TRUE(picture.save(file)) << file.toStdString();
+  EXPECT_TRUE(test::ShowsSomething(QImage(file), QRect(at - both.topLeft(), month.size())));
+  popup->close();
   editor.CloseWith(mrCancel);
 }
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QPalette>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -25,8 +26,8 @@
 #include "core/scheduler/scheduler.h"
 #include "core/settings/paths.h"
 #include "core/store/data_module.h"
-#include "platform/clock.h"
 #include "fakes/queued_main_thread.h"
+#include "platform/clock.h"
 #include "support/delivered_database.h"
 #include "support/temp_dir.h"
 #include "ui/framework/application.h"
@@ -41,6 +42,21 @@ inline void PrintTo(const Value& value, std::ostream* out) {
 }  // namespace zorvat
 
 namespace zorvat::test {
+
+// A palette of dark colours, as a dark desktop theme gives one.
+inline QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  return dark;
+}
 
 // Saves a picture of the window to the build folder's screens/, for a person to look at.
 // More than one colour within `area` of `picture`: something is drawn there.

@@ -452,6 +452,25 @@ bool DataModule::CheckpointLog() {
   return checkpoint.Step() && checkpoint.Column(0).AsInteger() == 0;
 }
 
+std::vector<DataModule::SavedTask> DataModule::SavedTasks() const {
+  const Dataset& tasks = *tasks_;
+  std::vector<SavedTask> saved;
+  saved.reserve(tasks.RecordCount());
+  for (std::size_t row = 0; row < tasks.RecordCount(); ++row) {
+    // The row being changed is read as stored; a row being added is not among them yet.
+    const bool changing = tasks.State() == DatasetState::Edit && row == tasks.RecNo();
+    const auto stored = [&](std::string_view name) -> const Value& {
+      return changing ? tasks.OldValue(name) : tasks.ValueAt(row, tasks.FieldIndex(name));
+    };
+    try {
+      saved.push_back({ReadTask(stored), stored("Des").AsString()});
+    } catch (const ConvertError& e) {
+      Report(e);
+    }
+  }
+  return saved;
+}
+
 TaskRunner* DataModule::FindTask(std::int32_t taskId) const {
   const auto found = taskIndex_.find(taskId);
   if (found == taskIndex_.end()) return nullptr;

@@ -154,6 +154,14 @@ class DataModule {
   // task rows but not change stored ones.
   void InOneTransaction(const std::function<void()>& change);
 
+  // The saved tasks with their descriptions (Des), as the rows in memory hold them, in the
+  // list's order; a change under way is not saved, so it is not there.
+  struct SavedTask {
+    Task task;
+    std::string description;
+  };
+  std::vector<SavedTask> SavedTasks() const;
+
   // The first runner of TaskList, in list order, for the task that has not been asked to end.
   TaskRunner* FindTask(std::int32_t taskId) const;
   const std::vector<std::unique_ptr<TaskRunner>>& TaskList() const { return taskList_; }

@@ -28,8 +28,10 @@ class QRadioButton;
 
 namespace zorvat {
 
+class DatePickerButton;
 class DigitSpinBox;
 class DataModule;
+class Holidays;
 class RadioGroup;
 
 class TaskEditor final : public BrandedWindow {
@@ -53,6 +55,9 @@ class TaskEditor final : public BrandedWindow {
   void btnApplyClick();
   void btnCancelClick();
 
+  // The official holidays the date pickers' months show in red: those the program loaded.
+  void SetHolidays(std::shared_ptr<const Holidays> holidays);
+
   // The file browser while it is open; null otherwise.
   QFileDialog* Browser() const { return browser_.data(); }
 
@@ -74,6 +79,7 @@ class TaskEditor final : public BrandedWindow {
   QRadioButton* rdoEndNone;
   QRadioButton* rdoEndUntil;
   QLineEdit* edtEndDate;
+  DatePickerButton* btnEndDatePick;
   QRadioButton* rdoEndAfter;
   DigitSpinBox* edtEndTimes;
   QLabel* lblEndTimes;
@@ -82,6 +88,7 @@ class TaskEditor final : public BrandedWindow {
   QCheckBox* chkSkipHolidays;
   QLabel* lblDate;
   QLineEdit* edtDueDate;
+  DatePickerButton* btnDueDatePick;
   QLabel* lblDueTime;
   QLineEdit* edtDueTime;
   RadioGroup* chkTaskType;
@@ -126,6 +133,8 @@ class TaskEditor final : public BrandedWindow {
   void SaveAndClose();
   // Puts the Tasks row into edit state for a key in the date or time edit.
   void EditForKey();
+  // The button beside a date edit that opens a month to pick the day from.
+  DatePickerButton* MakeDatePicker(QLineEdit& edit, QWidget* parent, const char* name);
 
   DataModule& module_;
   DataSource* dsrTasks;

@@ -27,6 +27,7 @@
 #include "core/error.h"
 #include "core/store/data_module.h"
 #include "core/task/repeat_rule.h"
+#include "ui/calendar/date_picker.h"
 #include "ui/editor/catch_up_texts.h"
 #include "ui/editor/editor_texts.h"
 #include "ui/editor/repeat_texts.h"
@@ -90,9 +91,11 @@ void TaskEditor::CreateControls() {
   const QFontMetrics metrics(font());
   edtDueDate->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
   edtDueTime->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00:00")) + 16);
+  btnDueDatePick = MakeDatePicker(*edtDueDate, client, "btnDueDatePick");
   auto* whenRow = new QHBoxLayout;
   whenRow->addWidget(lblDate);
   whenRow->addWidget(edtDueDate);
+  whenRow->addWidget(btnDueDatePick);
   whenRow->addSpacing(16);
   whenRow->addWidget(lblDueTime);
   whenRow->addWidget(edtDueTime);
@@ -221,7 +224,8 @@ void TaskEditor::CreateRepeatControls() {
   // The three form one choice, apart from the repeat's own items.
   auto* ends = new QButtonGroup(pnlRepeat);
   for (QRadioButton* end : {rdoEndNone, rdoEndUntil, rdoEndAfter}) ends->addButton(end);
-  row(lblEnd, {rdoEndNone, rdoEndUntil, edtEndDate});
+  btnEndDatePick = MakeDatePicker(*edtEndDate, pnlRepeat, "btnEndDatePick");
+  row(lblEnd, {rdoEndNone, rdoEndUntil, edtEndDate, btnEndDatePick});
   row(nullptr, {rdoEndAfter, edtEndTimes, lblEndTimes});
 
   lblWorkDays = new QLabel(Text(texts::kWorkDaysLabel), pnlRepeat);
@@ -235,6 +239,17 @@ void TaskEditor::CreateRepeatControls() {
   connect(rdoEndNone, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::None); }); });
   connect(rdoEndUntil, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::Until); }); });
   connect(rdoEndAfter, &QRadioButton::clicked, this, [this] { RunGuarded([this] { EndChosen(EndChoice::After); }); });
+}
+
+DatePickerButton* TaskEditor::MakeDatePicker(QLineEdit& edit, QWidget* parent, const char* name) {
+  auto* picker = new DatePickerButton(
+      edit, [this] { return QString::fromStdString(DateToSolarStr(GetClock().Now())); }, parent);
+  picker->setObjectName(QString::fromLatin1(name));
+  return picker;
+}
+
+void TaskEditor::SetHolidays(std::shared_ptr<const Holidays> holidays) {
+  for (DatePickerButton* picker : {btnDueDatePick, btnEndDatePick}) picker->SetHolidays(holidays);
 }
 
 void TaskEditor::FitToPanels() {

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/settings/paths.h"
@@ -28,12 +29,27 @@ bool PreviewInWindow(QObject* receiver, QEvent* event) {
   return form != nullptr && form->PreviewEvent(*widget, *event);
 }
 
+bool ReadsWheel(const QWidget* widget) {
+  for (; widget != nullptr; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+    if (widget->property(kReadsWheel).toBool()) return true;
+  }
+  return false;
+}
+
 QWidget* DialogParent() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   return QApplication::activeWindow();
 }
 
 }  // namespace
+
+int TakeWheelNotches(int& rest, int delta) {
+  if ((rest > 0) != (delta > 0)) rest = 0;
+  rest += delta;
+  const int notches = rest / kNotch;
+  rest -= notches * kNotch;
+  return notches;
+}
 
 void RunGuarded(const std::function<void()>& handler) {
   try {
@@ -107,15 +123,13 @@ bool ZorvatApplication::evnMainMessage(QObject* receiver, QEvent* event) {
   const auto* wheel = static_cast<QWheelEvent*>(event);
   const int delta = wheel->angleDelta().y();
   if (delta == 0) return false;  // a sideways turn stays a wheel event
-  // Fine-grained wheels send parts of a notch; a key goes out per whole notch.
-  if ((wheelRest_ > 0) != (delta > 0)) wheelRest_ = 0;
-  wheelRest_ += delta;
+  if (ReadsWheel(static_cast<QWidget*>(receiver))) return false;
   QWidget* target = QApplication::focusWidget();
   if (target == nullptr) target = static_cast<QWidget*>(receiver);
-  while (wheelRest_ >= kNotch || wheelRest_ <= -kNotch) {
-    const bool up = wheelRest_ > 0;
-    wheelRest_ += up ? -kNotch : kNotch;
-    QKeyEvent key(QEvent::KeyPress, up ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+  // A key goes out per whole notch.
+  const int notches = TakeWheelNotches(wheelRest_, delta);
+  for (int i = 0; i < std::abs(notches); ++i) {
+    QKeyEvent key(QEvent::KeyPress, notches > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &key);
   }
   return true;

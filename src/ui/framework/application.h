@@ -13,6 +13,15 @@ namespace zorvat {
 
 class DialogService;
 
+// A widget with this property true reads the wheel itself (the month view turns months with
+// it), and so does what lies inside it: the wheel over them is not turned into arrow keys.
+inline constexpr char kReadsWheel[] = "zorvatReadsWheel";
+
+// The whole notches of a wheel turn of `delta` eighths of a degree, with what was left of the
+// earlier turns in `rest` (kept for the next): positive away from the user. Fine-grained wheels
+// send parts of a notch; a turn back starts counting afresh.
+int TakeWheelNotches(int& rest, int delta);
+
 // The help file is a Qt help file named after the application title.
 inline constexpr char kHelpExtension[] = "qch";
 

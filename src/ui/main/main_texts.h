@@ -26,6 +26,7 @@ inline constexpr char kMenuLogOff[] = "خروج کاربر";
 inline constexpr char kMenuMonitorOff[] = "مانیتور خاموش";
 inline constexpr char kMenuModemReboot[] = "ريبوت مودم";
 inline constexpr char kMenuHistory[] = "تاريخچه";
+inline constexpr char kMenuCalendar[] = "تقويم";
 
 // The support page.
 inline constexpr char kOfferName[] = "نام";
@@ -47,6 +48,7 @@ inline constexpr char kDeleteQuestion[] = "آيا مايل به حذف برنا�
 inline constexpr char kDeleteAllQuestion[] = "آيا مايل به حذف همه برنامه هاي زمان بندي هستيد؟";
 inline constexpr char kEditInactive[] = "براي تغيير دادن برنامه جاري، ابتدا آن را فعال كنيد";
 inline constexpr char kTaskHistoryHint[] = "تاريخچه";
+inline constexpr char kTaskCalendarHint[] = "تقويم";
 // The list's column titles.
 inline constexpr char kListDescription[] = "شرح";
 inline constexpr char kListNextRun[] = "اجراي بعدي";

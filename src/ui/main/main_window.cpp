@@ -151,6 +151,7 @@ void MainWindow::CreateTray() {
   item(popTray, texts::kMenuNewTask, &MainWindow::mnuN3Click);
   item(popTray, texts::kMenuTaskList, &MainWindow::mnuN4Click);
   item(popTray, texts::kMenuHistory, &MainWindow::mnuHistoryClick);
+  item(popTray, texts::kMenuCalendar, &MainWindow::mnuCalendarClick);
   mnuN7 = popTray->addMenu(Text(texts::kMenuActions));
   mnuN7->setLayoutDirection(Qt::RightToLeft);
   const std::pair<const char*, Action> actions[] = {{texts::kMenuShutdown, Action::Shutdown},
@@ -241,6 +242,8 @@ void MainWindow::mnuActionClick(Action action) {
 void MainWindow::mnuN15Click() { plugins_.rebootModem(); }
 
 void MainWindow::mnuHistoryClick() { ShowHistory(); }
+
+void MainWindow::mnuCalendarClick() { ShowCalendar(); }
 
 // ---- creation and closing ----
 

@@ -47,7 +47,9 @@ namespace zorvat {
 class MainThread;
 class SecretStore;
 class ScheduleList;
+class CalendarWindow;
 class HistoryWindow;
+class Holidays;
 class MainWindow;
 class UiWorker;
 
@@ -94,6 +96,8 @@ struct MainWindowPlugins {
   // confirmed message.
   std::function<bool(std::stop_token stop)> internetReachable;
   std::function<void(const Offer& offer)> sendOffer;
+  // The holidays the calendar window draws and moves runs off; unset: the built-in days.
+  std::shared_ptr<const Holidays> holidays;
 };
 
 // Draws inactive tasks in their own colours: the highlight behind a selected one, the inactive
@@ -153,6 +157,8 @@ class MainWindow final : public BrandedWindow, private DatasetObserver {
   void RefreshTaskList();
   // The history window, in front; made at its first use.
   void ShowHistory();
+  // The calendar window, in front; made at its first use.
+  void ShowCalendar();
 
   // The update's download in the caption; EndUpdateProgress gives the caption back.
   void ShowUpdateProgress(int percent);
@@ -169,6 +175,7 @@ class MainWindow final : public BrandedWindow, private DatasetObserver {
   void btnActiveClick();
   void btnTaskClearClick();
   void btnHistoryClick();
+  void btnCalendarClick();
   // Settings tab.
   void btnApplyClick();
   void btnOKClick();
@@ -183,6 +190,7 @@ class MainWindow final : public BrandedWindow, private DatasetObserver {
   void mnuActionClick(Action action);
   void mnuN15Click();
   void mnuHistoryClick();
+  void mnuCalendarClick();
 
   QTabWidget* tabMain;
   QWidget* shtConfig;
@@ -199,6 +207,7 @@ class MainWindow final : public BrandedWindow, private DatasetObserver {
   QToolButton* btnActive;
   QToolButton* btnTaskClear;
   QToolButton* btnHistory;
+  QToolButton* btnCalendar;
   QTableView* dbgTaskList;
   // Settings tab.
   QGroupBox* grpModem;
@@ -292,6 +301,7 @@ class MainWindow final : public BrandedWindow, private DatasetObserver {
   QPointer<RtlWindow> taskEditor_;
   ScheduleList* scheduleList_ = nullptr;  // the list's moments and order; the list's child
   QPointer<HistoryWindow> history_;
+  QPointer<CalendarWindow> calendar_;
   bool selectingPage_ = false;           // a page chosen by the program, not by the user
   QString captionBeforeUpdate_;          // null while no download shows in the caption
   std::unique_ptr<UiWorker> echo_;       // Send's internet check

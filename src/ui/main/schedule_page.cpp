@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "ui/framework/application.h"
+#include "ui/calendar/calendar_window.h"
 #include "ui/history/history_window.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/main_window.h"
@@ -69,6 +70,8 @@ QWidget* MainWindow::CreateSchedulePage() {
   btnTaskClear = PictureButton("task_clear.svg", texts::kTaskClearHint, page);
   for (QToolButton* button : {btnTaskNew, btnTaskDel, btnTaskEdit, btnActive, btnTaskClear}) toolbar->addWidget(button);
   toolbar->addStretch(1);
+  btnCalendar = PictureButton("calendar.svg", texts::kTaskCalendarHint, page);
+  toolbar->addWidget(btnCalendar);
   btnHistory = PictureButton("history.svg", texts::kTaskHistoryHint, page);
   toolbar->addWidget(btnHistory);
   column->addLayout(toolbar);
@@ -103,6 +106,7 @@ QWidget* MainWindow::CreateSchedulePage() {
   OnClick(btnActive, &MainWindow::btnActiveClick);
   OnClick(btnTaskClear, &MainWindow::btnTaskClearClick);
   OnClick(btnHistory, &MainWindow::btnHistoryClick);
+  OnClick(btnCalendar, &MainWindow::btnCalendarClick);
   return page;
 }
 
@@ -153,6 +157,21 @@ void MainWindow::ShowHistory() {
   if (history_->isVisible()) history_->Reload();
   history_->show();
   history_->BringToForeground();
+}
+
+void MainWindow::btnCalendarClick() { ShowCalendar(); }
+
+void MainWindow::ShowCalendar() {
+  if (calendar_.isNull()) {
+    // A run is edited as the list's Edit button edits its task.
+    const auto editTask = [this](std::int32_t taskId) {
+      if (module_.TaskTable().Locate("TaskID", Value(taskId))) btnTaskEditClick();
+    };
+    calendar_ = new CalendarWindow(module_, plugins_.holidays, Services(), editTask, this);
+  }
+  if (calendar_->isVisible()) calendar_->Reload();
+  calendar_->show();
+  calendar_->BringToForeground();
 }
 
 void MainWindow::btnTaskClearClick() {

@@ -289,7 +289,8 @@ TEST_F(MainWindowTest, TheTrayMenuListsItsItemsAndItsActionsActAtOnce) {
   for (const QAction* item : items) captions.push_back(item->isSeparator() ? QStringLiteral("-") : item->text());
   EXPECT_EQ(captions,
             (std::vector<QString>{Text(texts::kMenuSettings), Text(texts::kMenuNewTask), Text(texts::kMenuTaskList),
-                                  Text(texts::kMenuHistory), Text(texts::kMenuActions), "-", Text(texts::kMenuAbout),
+                                  Text(texts::kMenuHistory), Text(texts::kMenuCalendar), Text(texts::kMenuActions), "-",
+                                  Text(texts::kMenuAbout),
                                   Text(texts::kMenuExit)}));
   const QList<QAction*> actions = Window().mnuN7->actions();
   ASSERT_EQ(actions.size(), 8);
