@@ -238,7 +238,10 @@ TEST_F(RepeatRules, TheRunsOfAMonthAreTheOccurrencesOneAfterAnother) {
        {"1405/04/05", "1405/04/10", "1405/04/11", "1405/04/17", "1405/04/18", "1405/04/24", "1405/04/25",
         "1405/04/31"}},
       {"from now on", weekly, "1405/04/18", {"1405/04/18", "1405/04/24", "1405/04/25", "1405/04/31"}},
-      {"up to the rule's end", limited, "1405/03/20", {"1405/04/05", "1405/04/10", "1405/04/11"}},
+      // Its three runs left: none before the month, Tasua and Ashura one run on 04/05.
+      {"up to the rule's end", limited, "1405/03/29", {"1405/04/05", "1405/04/10", "1405/04/11"}},
+      // Runs before the month count too: 03/20, 03/21 and 03/27 are its last.
+      {"its end before the month", limited, "1405/03/20", {}},
       {"a month gone", weekly, "1405/05/01", {}},
       {"one time", once, "1405/04/01", {"1405/04/20"}},
       {"one time, past", once, "1405/04/21", {}},
