@@ -37,6 +37,7 @@ enum class Repeat : std::int32_t {
   Weekly = 5,           // the days of rule.weekDays, every rule.every weeks
   MonthLastDay = 6,     // the last day of every rule.every-th solar month
   MonthNthWeekday = 7,  // the rule.nthWeek-th rule.nthWeekday of every rule.every-th solar month
+  Cycle = 8,            // the days rule.cycleDays of every rule.cycleLength days, counted from the due date
 };
 inline constexpr Repeat kFirstRepeat = Repeat::Once;
 inline constexpr Repeat kLastRepeat = Repeat::MonthNthWeekday;
