@@ -144,6 +144,10 @@ std::string_view ArgumentOf(TaskField field) {
     case TaskField::NthWeek:
     case TaskField::NthWeekday:
       return "--nth";
+    case TaskField::CycleLength:
+      return "--cycle";
+    case TaskField::CycleDays:
+      return "--on";
     case TaskField::EndDate:
       return "--until";
     case TaskField::EndTimes:
