@@ -7,7 +7,8 @@
 //    "tasks": [{"id", "active", "action", "date", "time", "rule", "program", "args", "description"}],
 //    "settings": {"run_minimized", "show_about", "load_at_startup", "warning_seconds", "default_tab",
 //                 "modem_host", "modem_user", "modem", "persian_digits"}}
-// "rule" is the object `list --json` shows, with "catch_up" (minutes) and without "runs". What a
+// "rule" is the object `list --json` shows, with "catch_up" (minutes) and without "runs"; a cycle's
+// is {"repeat": "cycle", "cycle": {"length": 8, "days": [1, 2, 3, 4]}, ...}. What a
 // copy of the program has done with a task (the runs it counted, a run postponed from a warning)
 // stays with that copy: an imported task starts as a new one does. The modem's password is
 // never written.
