@@ -498,6 +498,49 @@ TEST_F(CommandLine, AddRefusesWhatCannotRunAndTakesARelativeProgramFromWhereItWa
   });
 }
 
+// A cycle goes in and comes out whole through the real program, on the database and through
+// the running copy, whose runner counts the next run from the cycle's first day; a change of
+// the task as a whole (the bus's ChangeTask) takes another cycle.
+TEST_F(CommandLine, ACycleIsAddedListedAndChangedWhereverTheCommandRuns) {
+  const test::PrivateSessionBus bus;
+  const fs::path program = Install("cycle");
+  const fs::path database = program.parent_path() / "Zorvat.dat";
+  OnTheDatabaseAndThroughARunningCopy(program, [&](bool running) {
+    // Two days on, one off, from 1409/09/21, a date still ahead: its first run is on it.
+    const Outcome added = Run(program, {"add", "wake", "--date", "1409/09/21", "--time", "07:00", "--cycle", "۳",
+                                        "--on", "1-2", "--skip-holidays"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    const std::string id = added.out.substr(0, added.out.find('\n'));
+    const Outcome listed = Run(program, {"list", "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find(R"({"id":)" + id +
+                              R"(,"active":true,"action":"wake","rule":{"repeat":"cycle","every":1,)"
+                              R"("cycle":{"length":3,"days":[1,2]},"until":null,"times":0,"runs":0,"workdays":"all",)"
+                              R"("skip_holidays":true},"date":"1409/09/21","time":"07:00",)"),
+              std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find(R"("next_solar":"1409/09/21 07:00","description":" روشن كردن سيستم  چرخه 3 روزه: )"
+                              R"(روزهاي 1 و 2  و اگر تعطيل رسمي باشد)"),
+              std::string::npos)
+        << listed.out;
+
+    const Outcome refused = Run(program, {"add", "wake", "--time", "07:00", "--cycle", "8", "--on", "1,9"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "--on \"9\": "s + texts::kCycleDayBeyondLength + "\n");
+
+    if (running) {
+      const std::vector<std::string> changed{"wake",    "--date", "1409/09/21", "--time", "07:00",
+                                             "--cycle", "6",      "--on",       "2,4"};
+      EXPECT_EQ(CallControl("ChangeTask", {std::stoi(id), changed}).kind, ControlAnswer::Kind::Done);
+      EXPECT_EQ(
+          Stored(database, "SELECT SchType || ' ' || CycleLength || ' ' || CycleDays FROM Tasks WHERE TaskID = " + id),
+          Value(std::string("8 6 10")));
+      EXPECT_NE(Run(program, {"next"}).out.find(id + "\ton\twake\t1409/09/22 07:00\t"), std::string::npos);
+    }
+    EXPECT_EQ(Run(program, {"remove", id}).status, 0);
+  });
+}
+
 // A run put off from its warning is the next run `list` and `next` show, through the running
 // copy as on the database, as the window's list shows it.
 TEST_F(CommandLine, ListAndNextShowAPostponedRun) {

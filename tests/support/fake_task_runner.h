@@ -58,12 +58,15 @@ class FakeTaskRunner final : public TaskRunner {
     return values;
   }
 
-  // "{every weekDays nthWeek/nthWeekday end endTimes runCount workDays skipHolidays}"
+  // "{every weekDays nthWeek/nthWeekday end endTimes runCount workDays skipHolidays}", with
+  // " cycle cycleLength:cycleDays" before the brace where a cycle is set.
   static std::string RepeatText(const RepeatRule& r) {
+    const bool cycle = r.cycleLength != 0 || r.cycleDays != 0;
     return "{" + std::to_string(r.every) + " " + std::to_string(r.weekDays) + " " + std::to_string(r.nthWeek) + "/" +
            std::to_string(r.nthWeekday) + " " + (r.endDate.empty() ? "-" : r.endDate) + " " +
            std::to_string(r.endTimes) + " " + std::to_string(r.runCount) + " " + std::to_string(r.workDays) + " " +
-           (r.skipHolidays ? "1" : "0") + "}";
+           (r.skipHolidays ? "1" : "0") +
+           (cycle ? " cycle " + std::to_string(r.cycleLength) + ":" + std::to_string(r.cycleDays) : "") + "}";
   }
 
  private:

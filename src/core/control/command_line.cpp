@@ -187,6 +187,52 @@ std::int32_t ReadWeekDays(std::string_view option, const std::string& list) {
   return days;
 }
 
+// The days of a cycle as typed ("1-4", "1,2,5", "1-3,6"); each item is kept with its last
+// day, so that one past the cycle's length, known only once every option is read, is named.
+struct CycleDayItem {
+  std::string text;
+  std::int32_t last;
+};
+struct CycleDayList {
+  std::int64_t days = 0;
+  std::vector<CycleDayItem> items;
+};
+
+CycleDayList ReadCycleDays(std::string_view option, const std::string& list) {
+  CycleDayList read;
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view item = Trim(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    if (item.empty()) continue;
+    const std::size_t dash = item.find('-');
+    const std::optional<std::int32_t> first = PositiveNumber(item.substr(0, dash));
+    const std::optional<std::int32_t> last =
+        dash == std::string_view::npos ? first : PositiveNumber(item.substr(dash + 1));
+    if (!first || !last || *last < *first) throw CommandError(Quoted(option, item), texts::kInvalidCycleDays);
+    if (*last > kMaxCycleLength) throw CommandError(Quoted(option, item), texts::kCycleDayBeyondLength);
+    for (std::int32_t day = *first; day <= *last; ++day) read.days |= CycleDayBit(day);
+    read.items.push_back({std::string(item), *last});
+  }
+  if (read.days == 0) throw CommandError(Quoted(option, list), texts::kNoCycleDay);
+  return read;
+}
+
+// The cycle's days once the rule is known: only a cycle takes them, and none past its length.
+void SetCycleDays(Task& task, const std::optional<CycleDayList>& list) {
+  constexpr std::string_view kOption = "--on";
+  if (task.repeat != Repeat::Cycle) {
+    if (list) throw CommandError(kOption, texts::kOnlyWithCycle);
+    return;
+  }
+  if (!list) throw CommandError(kOption, texts::kNoCycleDay);
+  for (const CycleDayItem& item : list->items) {
+    if (item.last > task.rule.cycleLength) throw CommandError(Quoted(kOption, item.text), texts::kCycleDayBeyondLength);
+  }
+  task.rule.cycleDays = list->days;
+}
+
 // Where the value of --program was typed: the argument, and where in it the value begins.
 struct ProgramPlace {
   std::size_t argument = 0;
@@ -205,6 +251,7 @@ Command ReadAdd(ArgumentReader& arguments, std::optional<ProgramPlace>& programP
   RepeatReader repeat;
   std::optional<std::string> program;
   std::optional<std::string> programArguments;
+  std::optional<CycleDayList> cycleDays;
   bool haveAction = false;
   bool haveTime = false;
   CommandReader reader(arguments);
@@ -260,6 +307,16 @@ Command ReadAdd(ArgumentReader& arguments, std::optional<ProgramPlace>& programP
           task.rule.nthWeek = *nth;
           task.rule.nthWeekday = *weekday;
           repeat.Kind(option, Repeat::MonthNthWeekday);
+        } else if (option == "--cycle") {
+          const std::string text = reader.Value();
+          const std::optional<std::int32_t> length = PositiveNumber(text);
+          if (!length || *length < kMinCycleLength || *length > kMaxCycleLength) {
+            throw CommandError(Quoted(option, text), texts::kInvalidCycleLength);
+          }
+          task.rule.cycleLength = *length;
+          repeat.Kind(option, Repeat::Cycle);
+        } else if (option == "--on") {
+          cycleDays = ReadCycleDays(option, reader.Value());
         } else if (option == "--until") {
           const std::string text = reader.Value();
           const std::optional<std::string> date = NormalizeSolarDate(ToLatinDigits(text));
@@ -308,6 +365,7 @@ Command ReadAdd(ArgumentReader& arguments, std::optional<ProgramPlace>& programP
   if (!haveAction) throw CommandError("ACTION", texts::kMissingArgument);
   if (!haveTime) throw CommandError("--time", texts::kMissingArgument);
   task.repeat = repeat.Result();
+  SetCycleDays(task, cycleDays);
   if (task.action == Action::RunProgram && !program) throw CommandError("--program", texts::kNoProgram);
   if (task.action != Action::RunProgram && program) throw CommandError("--program", texts::kProgramNotRun);
   if (programArguments && !program) throw CommandError("--args", texts::kNoProgram);
@@ -483,7 +541,9 @@ const char kUsage[] =
     "      ACTION: wake restart shutdown lock standby hibernate logoff monitor-off run modem-reboot\n"
     "      RULE:   --once (default) --daily --monthly --yearly\n"
     "              --weekly sat,sun,mon,tue,wed,thu,fri   --every N days|weeks|months|years\n"
-    "              --last-day   --nth 1|2|3|4|last DAY   --until yyyy/mm/dd   --times N\n"
+    "              --last-day   --nth 1|2|3|4|last DAY\n"
+    "              --cycle N --on DAYS (a cycle of N days from the date, run on DAYS: 1-4 or 1,2,5)\n"
+    "              --until yyyy/mm/dd   --times N\n"
     "              --workdays [sat-wed|sat-thu] (sat-wed when not given)   --skip-holidays\n"
     "  zorvat remove ID | enable ID | disable ID\n"
     "  zorvat now ACTION               perform at once, no warning\n"

@@ -16,6 +16,9 @@ inline constexpr char kConflictingRepeat[] = "با نوع تكرار ديگري 
 inline constexpr char kRepeatOfOnce[] = "براي برنامه يك بار معنا ندارد";
 inline constexpr char kProgramNotRun[] = "فقط براي اجراي برنامه است";
 inline constexpr char kNoProgram[] = "براي اجراي برنامه مسير برنامه لازم است";
+// The days of a cycle (--on): numbers and ranges.
+inline constexpr char kInvalidCycleDays[] = "روزهاي چرخه بايد شماره روز يا بازه اي مانند 1-4 باشند، جدا شده با ويرگول";
+inline constexpr char kOnlyWithCycle[] = "فقط همراه با --cycle معنا دارد";
 inline constexpr char kUnknownWorkWeek[] = "روزهاي كاري بايد sat-wed يا sat-thu باشد";
 inline constexpr char kUnknownPage[] = "صفحه بايد settings، schedule يا support باشد";
 inline constexpr char kNotUtf8[] = "متن آن UTF-8 معتبر نمي باشد";

@@ -40,6 +40,14 @@ void WriteRuleJson(JsonWriter& json, Repeat kind, const RepeatRule& repeat, Rule
     }
     json.Key("weekday").String(WeekdayWord(repeat.nthWeekday));
   }
+  if (kind == Repeat::Cycle) {
+    json.Key("cycle").BeginObject().Key("length").Number(repeat.cycleLength).Key("days").BeginArray();
+    // Every bit the row holds, a day past the length too: an export keeps the row as it is.
+    for (std::int32_t day = 1; day <= 64; ++day) {
+      if (((static_cast<std::uint64_t>(repeat.cycleDays) >> (day - 1)) & 1) != 0) json.Number(day);
+    }
+    json.EndArray().EndObject();
+  }
   repeat.endDate.empty() ? json.Key("until").Null() : json.Key("until").String(repeat.endDate);
   json.Key("times").Number(repeat.endTimes);
   if (form == RuleForm::Listing) json.Key("runs").Number(repeat.runCount);
@@ -145,6 +153,10 @@ std::string_view ArgumentOf(TaskField field) {
     case TaskField::NthWeek:
     case TaskField::NthWeekday:
       return "--nth";
+    case TaskField::CycleLength:
+      return "--cycle";
+    case TaskField::CycleDays:
+      return "--on";
     case TaskField::EndDate:
       return "--until";
     case TaskField::EndTimes:
@@ -217,12 +229,14 @@ enum ListedField : int {
   fProgParam,
   fDes,
   fPostponedTo,
+  fCycleLength,
+  fCycleDays,
   kListedFields
 };
 constexpr std::array<std::string_view, kListedFields> kListedNames = {
-    "TaskID",       "Active",  "TaskType",   "SchType",   "DueDate",  "DueTime",    "RepeatEvery",
-    "WeekDays",     "NthWeek", "NthWeekday", "EndDate",   "EndTimes", "RunCount",   "WorkDays",
-    "SkipHolidays", "CatchUp", "ProgPath",   "ProgParam", "Des",      "PostponedTo"};
+    "TaskID",   "Active",     "TaskType", "SchType",     "DueDate",     "DueTime",  "RepeatEvery",  "WeekDays",
+    "NthWeek",  "NthWeekday", "EndDate",  "EndTimes",    "RunCount",    "WorkDays", "SkipHolidays", "CatchUp",
+    "ProgPath", "ProgParam",  "Des",      "PostponedTo", "CycleLength", "CycleDays"};
 
 std::string SelectTasks() {
   std::string sql = "SELECT ";
@@ -256,6 +270,10 @@ class StoredRow {
       return std::string(statement_.ColumnText(column));
     }
     return statement_.Column(column).AsString();
+  }
+  std::int64_t Integer64(int column) const {
+    if (statement_.ColumnStored(column) == Statement::Stored::Integer) return statement_.ColumnInteger(column);
+    return Converted(column, [](const Value& value) { return value.AsInteger(); });
   }
   // An integer or null, as the runners read it.
   std::optional<std::int64_t> Moment(int column) const {
@@ -298,6 +316,8 @@ TaskListing ListingOf(const StoredRow& row) {
                         .runCount = row.Integer(fRunCount),
                         .workDays = row.Integer(fWorkDays),
                         .skipHolidays = row.Boolean(fSkipHolidays),
+                        .cycleLength = row.Integer(fCycleLength),
+                        .cycleDays = row.Integer64(fCycleDays),
                         .catchUpMinutes = row.Integer(fCatchUp),
                         .postponedTo = row.Moment(fPostponedTo)}},
       .description = row.Text(fDes),
@@ -426,6 +446,8 @@ void WriteTaskFields(Dataset& tasks, const Task& task) {
   tasks.SetFieldValue("WorkDays", task.rule.workDays);
   tasks.SetFieldValue("SkipHolidays", task.rule.skipHolidays);
   tasks.SetFieldValue("CatchUp", task.rule.catchUpMinutes);
+  tasks.SetFieldValue("CycleLength", task.rule.cycleLength);
+  tasks.SetFieldValue("CycleDays", task.rule.cycleDays);
 }
 
 // Posts what WriteTaskFields wrote; any refusal leaves the row as stored.

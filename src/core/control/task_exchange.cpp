@@ -10,6 +10,7 @@
 #include "core/control/json_reader.h"
 #include "core/control/json_writer.h"
 #include "core/control/task_commands.h"
+#include "core/store/store_texts.h"
 #include "core/task/task_words.h"
 #include "core/text.h"
 #include "platform/utf8.h"
@@ -136,6 +137,22 @@ std::int32_t WeekdayCode(const JsonValue& value, const std::string& path) {
   return *day;
 }
 
+// {"length": 8, "days": [1, 2, 3, 4]}. Whether the days fit the length is the data module's to
+// say, as for a task of the editor; a number no bit holds is refused here.
+void ReadCycle(const JsonValue& cycle, const std::string& path, RepeatRule& repeat) {
+  repeat.cycleLength = Int32(*Member(cycle, "length", JsonValue::Kind::Number, path, true), path + ".length");
+  const JsonValue& days = *Member(cycle, "days", JsonValue::Kind::Array, path, true);
+  for (std::size_t i = 0; i < days.items.size(); ++i) {
+    const std::string dayPath = path + ".days[" + std::to_string(i) + "]";
+    const JsonValue& day = days.items[i];
+    if (day.kind != JsonValue::Kind::Number) Malformed(dayPath, "expected a number");
+    if (day.number < 1 || day.number > kMaxCycleLength) {
+      throw CommandError(Quoted(dayPath, std::to_string(day.number)), texts::kCycleDayBeyondLength);
+    }
+    repeat.cycleDays |= CycleDayBit(static_cast<std::int32_t>(day.number));
+  }
+}
+
 void ReadRule(const JsonValue& rule, const std::string& path, Task& task) {
   const std::string& repeatWord = Member(rule, "repeat", JsonValue::Kind::String, path, true)->text;
   const std::optional<Repeat> kind = RepeatOfWord(repeatWord);
@@ -159,6 +176,9 @@ void ReadRule(const JsonValue& rule, const std::string& path, Task& task) {
     }
   }
   if (const JsonValue* weekday = rule.Find("weekday")) repeat.nthWeekday = WeekdayCode(*weekday, path + ".weekday");
+  if (const JsonValue* cycle = Member(rule, "cycle", JsonValue::Kind::Object, path, false)) {
+    ReadCycle(*cycle, path + ".cycle", repeat);
+  }
   if (const JsonValue* until = rule.Find("until"); until != nullptr && until->kind != JsonValue::Kind::Null) {
     if (until->kind != JsonValue::Kind::String) Malformed(path + ".until", "expected a string or null");
     repeat.endDate = until->text;

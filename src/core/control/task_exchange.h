@@ -9,9 +9,10 @@
 //                 "modem_host", "modem_user", "modem", "persian_digits", "month_names"}}
 // "month_names" is "iranian" or "dari"; a file without it (of an earlier version) leaves the
 // stored choice as it is. "rule" is the object `list --json` shows, with "catch_up" (minutes) and
-// without "runs". What a copy of the program has done with a task (the runs it counted, a run
-// postponed from a warning) stays with that copy: an imported task starts as a new one does. The
-// modem's password is never written.
+// without "runs"; a cycle's is {"repeat": "cycle", "cycle": {"length": 8, "days": [1, 2, 3, 4]},
+// ...}. What a copy of the program has done with a task (the runs it counted, a run postponed
+// from a warning) stays with that copy: an imported task starts as a new one does. The modem's
+// password is never written.
 
 #include <cstdint>
 #include <functional>

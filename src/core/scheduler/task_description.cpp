@@ -40,6 +40,12 @@ constexpr std::string_view kMonthsAfter = " ماه ";     // " روز 05 هر 2 
 constexpr std::string_view kYearsAfter = " سال ";
 constexpr std::string_view kEveryMonth = " هر ماه ";
 constexpr std::string_view kLastDay = " آخرين روز";
+// " چرخه 8 روزه: روزهاي 1 تا 4 ", " چرخه 8 روزه: روز 3 ".
+constexpr std::string_view kCycle = " چرخه ";
+constexpr std::string_view kDaysLong = " روزه: ";
+constexpr std::string_view kCycleDay = "روز ";
+constexpr std::string_view kCycleDays = "روزهاي ";
+constexpr std::string_view kThrough = " تا ";
 constexpr std::string_view kAnd = " و ";
 constexpr std::string_view kComma = "، ";
 // The day a month lacks is its last day.
@@ -87,18 +93,46 @@ int Digits(const std::string& text, std::size_t pos) {
   return digits ? (text[pos] - '0') * 10 + (text[pos + 1] - '0') : 0;
 }
 
-// "شنبه و دوشنبه", "شنبه، دوشنبه و چهارشنبه".
-std::string WeekdayList(std::int32_t weekDays) {
-  std::vector<std::string_view> names;
-  for (std::size_t day = 0; day < kWeekdayNames.size(); ++day) {
-    if ((weekDays >> day) & 1) names.push_back(kWeekdayNames[day]);
-  }
+// "a و b", "a، b و c".
+std::string Listed(const std::vector<std::string>& items) {
   std::string list;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) list += i + 1 == names.size() ? kAnd : kComma;
-    list += names[i];
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) list += i + 1 == items.size() ? kAnd : kComma;
+    list += items[i];
   }
   return list;
+}
+
+// "شنبه و دوشنبه", "شنبه، دوشنبه و چهارشنبه".
+std::string WeekdayList(std::int32_t weekDays) {
+  std::vector<std::string> names;
+  for (std::size_t day = 0; day < kWeekdayNames.size(); ++day) {
+    if ((weekDays >> day) & 1) names.emplace_back(kWeekdayNames[day]);
+  }
+  return Listed(names);
+}
+
+// " چرخه 8 روزه: روزهاي 1 تا 3 و 6 ": three days or more in a row are one range, two are two days.
+std::string CyclePhrase(const RepeatRule& repeat) {
+  if (CycleFaultOf(repeat.cycleLength, repeat.cycleDays) != CycleFault::None) return {};
+  const auto chosen = [&](std::int32_t day) {
+    return day <= repeat.cycleLength && (repeat.cycleDays & CycleDayBit(day));
+  };
+  std::vector<std::string> items;
+  for (std::int32_t day = 1; day <= repeat.cycleLength; ++day) {
+    if (!chosen(day)) continue;
+    std::int32_t last = day;
+    while (chosen(last + 1)) ++last;
+    if (last - day >= 2) {
+      items.push_back(std::to_string(day) + std::string(kThrough) + std::to_string(last));
+    } else {
+      for (std::int32_t each = day; each <= last; ++each) items.push_back(std::to_string(each));
+    }
+    day = last;
+  }
+  const bool one = items.size() == 1 && items.front().find(kThrough) == std::string::npos;
+  return std::string(kCycle) + std::to_string(repeat.cycleLength) + std::string(kDaysLong) +
+         std::string(one ? kCycleDay : kCycleDays) + Listed(items) + " ";
 }
 
 // " هرماه " or " هر 3 ماه ", and the same for years.
@@ -147,6 +181,8 @@ std::string RulePhrase(const Task& task) {
              std::string(kWeekdayNames[static_cast<std::size_t>(repeat.nthWeekday)]) +
              (repeat.every > 1 ? std::string(kEvery) + every + std::string(kMonthsAfter) : std::string(kEveryMonth));
     }
+    case Repeat::Cycle:
+      return CyclePhrase(repeat);
     default:
       return {};
   }

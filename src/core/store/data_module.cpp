@@ -37,9 +37,10 @@ const std::array<TableColumns, 4>& Schema() {
       {"Config",
        {"RunMinimized", "ShowAbout", "LoadAtStartup", "Snooze", "DefaultTab", "TNHost", "TNUser", "TNPass", "ModemID",
         "PersianDigits", "LastTaskID"}},
-      {"Tasks", {"TaskID",    "Des",      "DueDate",     "DueTime",      "TaskType", "SchType",     "ProgPath",
-                 "ProgParam", "Active",   "RepeatEvery", "WeekDays",     "NthWeek",  "NthWeekday",  "EndDate",
-                 "EndTimes",  "RunCount", "WorkDays",    "SkipHolidays", "CatchUp",  "PostponedTo", "RuleSince"}},
+      {"Tasks",
+       {"TaskID",   "Des",          "DueDate",  "DueTime",     "TaskType",   "SchType",     "ProgPath", "ProgParam",
+        "Active",   "RepeatEvery",  "WeekDays", "NthWeek",     "NthWeekday", "EndDate",     "EndTimes", "RunCount",
+        "WorkDays", "SkipHolidays", "CatchUp",  "PostponedTo", "RuleSince",  "CycleLength", "CycleDays"}},
       {"Modems", {"ModemID", "Des", "Command"}},
       {"History", {"EntryID", "Moment", "LocalDate", "LocalTime", "TaskID", "Des", "TaskType", "Result", "Reason"}},
   }};
@@ -92,12 +93,15 @@ std::string EndDateOf(const std::string& text) {
 template <typename Read>
 Task ReadTask(Read read) {
   const auto field = [&](std::string_view name) -> const Value& { return read(name); };
-  const auto integer = [&](std::string_view name) {
+  const auto converted = [&](std::string_view name, auto convert) {
     try {
-      return field(name).AsInt32();
+      return convert(field(name));
     } catch (const ConvertError& e) {
       throw ConvertError("Tasks." + std::string(name) + ": " + e.what());
     }
+  };
+  const auto integer = [&](std::string_view name) {
+    return converted(name, [](const Value& value) { return value.AsInt32(); });
   };
   Task values;
   values.id = integer("TaskID");
@@ -123,6 +127,8 @@ Task ReadTask(Read read) {
   repeat.workDays = integer("WorkDays");
   repeat.skipHolidays = integer("SkipHolidays") != 0;
   repeat.catchUpMinutes = integer("CatchUp");
+  repeat.cycleLength = integer("CycleLength");
+  repeat.cycleDays = converted("CycleDays", [](const Value& value) { return value.AsInteger(); });
   if (const Value& postponed = field("PostponedTo"); !postponed.IsNull()) repeat.postponedTo = postponed.AsInteger();
   if (const Value& since = field("RuleSince"); !since.IsNull()) repeat.ruleSince = since.AsInteger();
   return values;
@@ -142,7 +148,21 @@ Task StoredTask(const Dataset& tasks) {
 std::optional<TaskRefusedError> RepeatRuleFault(const Task& task) {
   const RepeatRule& rule = task.rule;
   constexpr std::int32_t kEveryWeekDay = (1 << (wdFriday + 1)) - 1;
-  if (rule.every < 1) return TaskRefusedError(TaskField::Every, texts::kRepeatEveryTooSmall);
+  // A cycle's interval is its length: `every` does not apply to it.
+  if (task.repeat == Repeat::Cycle) {
+    switch (CycleFaultOf(rule.cycleLength, rule.cycleDays)) {
+      case CycleFault::Length:
+        return TaskRefusedError(TaskField::CycleLength, texts::kInvalidCycleLength);
+      case CycleFault::NoDay:
+        return TaskRefusedError(TaskField::CycleDays, texts::kNoCycleDay);
+      case CycleFault::DayBeyondLength:
+        return TaskRefusedError(TaskField::CycleDays, texts::kCycleDayBeyondLength);
+      case CycleFault::None:
+        break;
+    }
+  } else if (rule.every < 1) {
+    return TaskRefusedError(TaskField::Every, texts::kRepeatEveryTooSmall);
+  }
   if (task.repeat == Repeat::Weekly && (rule.weekDays & kEveryWeekDay) == 0) {
     return TaskRefusedError(TaskField::WeekDays, texts::kNoWeekDay);
   }
@@ -522,6 +542,9 @@ void DataModule::TaskTableBeforePost(Dataset& tasks) {
   Task values = CurrentTask(tasks);
   if (std::optional<TaskRefusedError> fault = RepeatRuleFault(values)) throw *fault;
   if (ProgramFault(values)) throw TaskRefusedError(TaskField::Program, texts::kControlCharacterInProgram);
+  // No interval applies to a cycle: what is stored and listed says so, whatever the editor's
+  // hidden field held from another rule.
+  if (values.repeat == Repeat::Cycle) values.rule.every = 1;
 
   const bool editing = tasks.State() == DatasetState::Edit;
   if (editing && added_) throw Error("Tasks: a stored row cannot be changed in one transaction with new rows");
@@ -554,6 +577,7 @@ void DataModule::TaskTableBeforePost(Dataset& tasks) {
   }
   tasks.SetFieldValue("DueTime", values.dueTime);
   tasks.SetFieldValue("DueDate", values.dueDate);
+  if (values.repeat == Repeat::Cycle) tasks.SetFieldValue("RepeatEvery", values.rule.every);
   tasks.SetFieldValue("EndDate", values.rule.endDate.empty() ? Value() : Value(values.rule.endDate));
   tasks.SetFieldValue("RunCount", values.rule.runCount);
   tasks.SetFieldValue("PostponedTo", values.rule.postponedTo ? Value(*values.rule.postponedTo) : Value());

@@ -49,7 +49,19 @@ class InvalidDatabaseError : public Error {
 
 // What about a task the data module refused to post: the window or command that entered it
 // points the user at its own field for it.
-enum class TaskField { Moment, Every, WeekDays, NthWeek, NthWeekday, EndDate, EndTimes, CatchUp, Program };
+enum class TaskField {
+  Moment,
+  Every,
+  WeekDays,
+  NthWeek,
+  NthWeekday,
+  CycleLength,
+  CycleDays,
+  EndDate,
+  EndTimes,
+  CatchUp,
+  Program
+};
 
 // A task row the data module refuses to post; what() says why, in the program's words.
 class TaskRefusedError : public Error {

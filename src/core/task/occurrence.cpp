@@ -83,7 +83,9 @@ struct Rule {
 
 bool Valid(const Rule& rule) {
   const RepeatRule& r = rule.repeat;
-  if (r.every < 1 || rule.due.month < 1 || rule.due.month > 12 || rule.due.day < 1 || rule.due.day > 31) return false;
+  // A cycle's interval is its length.
+  if (r.every < 1 && rule.code != Repeat::Cycle) return false;
+  if (rule.due.month < 1 || rule.due.month > 12 || rule.due.day < 1 || rule.due.day > 31) return false;
   if (rule.due.year < kFirstYear || rule.due.year > kLastYear) return false;
   if (r.workDays < wkAnyDay || r.workDays > wkSaturdayToThursday) return false;
   switch (rule.code) {
@@ -96,6 +98,8 @@ bool Valid(const Rule& rule) {
       return (r.weekDays & kAllWeekDays) != 0;
     case Repeat::MonthNthWeekday:
       return r.nthWeek >= 1 && r.nthWeek <= kLastNthWeek && r.nthWeekday >= wdSaturday && r.nthWeekday <= wdFriday;
+    case Repeat::Cycle:
+      return CycleFaultOf(r.cycleLength, r.cycleDays) == CycleFault::None;
     default:
       return false;
   }
@@ -127,6 +131,14 @@ std::optional<Day> DayInMonth(const Rule& rule, int year, int month) {
 
 // The first occurrence of the rule on or after `from`, before any day is moved.
 std::optional<Day> NextBase(const Rule& rule, Day from) {
+  if (rule.code == Repeat::Cycle) {
+    // The due date is the first day of the first cycle; a cycle holds one of the days.
+    const std::int64_t length = rule.repeat.cycleLength;
+    for (Day day = from; day < from + length; ++day) {
+      if ((rule.repeat.cycleDays >> Mod(day - rule.dueDay, length)) & 1) return day;
+    }
+    return std::nullopt;
+  }
   const std::int64_t every = rule.repeat.every;
   const bool fromDue = every > 1;
   if (fromDue) from = std::max(from, rule.dueDay);

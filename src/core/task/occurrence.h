@@ -46,6 +46,8 @@ struct NextOccurrence {
 // - No occurrence falls before the due date. With `repeat.every` 1, days and weeks count from
 //   today (or from the due date while it is ahead) and months and years from the calendar;
 //   with more, they count from the due date (its week, its month, its year).
+// - A cycle (Repeat::Cycle) counts `repeat.cycleLength` days from the due date, its day 1, and
+//   runs on the days of `repeat.cycleDays` of each; `repeat.every` does not apply to it.
 // - A day a month or year lacks (31 in the seventh to twelfth month, 30 in Esfand of a common
 //   year) is that month's last day.
 // - An occurrence on an excluded day (not a working day of `repeat.workDays`, or a day of
@@ -53,7 +55,8 @@ struct NextOccurrence {
 //   excluded, at the same time; occurrences that move onto one day are one occurrence.
 // - Past `repeat.endDate`, or once `repeat.runCount` reaches `repeat.endTimes`: ended.
 // No date, not ended: a rule that can never occur (an unknown code, a day like 32, a weekly
-// rule without a day, an interval below 1, every day excluded).
+// rule without a day, an interval below 1, a cycle CycleFaultOf finds fault with, every day
+// excluded).
 NextOccurrence NextRunDate(const std::string& dueDate, const std::string& dueTime, Repeat kind,
                            const RepeatRule& repeat, const Holidays& holidays,
                            std::chrono::system_clock::time_point now);

@@ -37,9 +37,10 @@ enum class Repeat : std::int32_t {
   Weekly = 5,           // the days of rule.weekDays, every rule.every weeks
   MonthLastDay = 6,     // the last day of every rule.every-th solar month
   MonthNthWeekday = 7,  // the rule.nthWeek-th rule.nthWeekday of every rule.every-th solar month
+  Cycle = 8,            // the days rule.cycleDays of every rule.cycleLength days, counted from the due date
 };
 inline constexpr Repeat kFirstRepeat = Repeat::Once;
-inline constexpr Repeat kLastRepeat = Repeat::MonthNthWeekday;
+inline constexpr Repeat kLastRepeat = Repeat::Cycle;
 
 // The stored code of an action or a repeat (a stored code becomes one by static_cast).
 constexpr std::int32_t CodeOf(Action action) { return static_cast<std::int32_t>(action); }

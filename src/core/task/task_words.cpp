@@ -16,10 +16,10 @@ constexpr WordEntry<Action> kActionWords[] = {{Action::PowerOn, "wake"},      {A
                                               {Action::LogOff, "logoff"},     {Action::MonitorOff, "monitor-off"},
                                               {Action::RunProgram, "run"},    {Action::ModemReboot, "modem-reboot"}};
 
-constexpr WordEntry<Repeat> kRepeatWords[] = {{Repeat::Once, "once"},          {Repeat::Daily, "daily"},
-                                              {Repeat::Monthly, "monthly"},    {Repeat::Yearly, "yearly"},
-                                              {Repeat::Weekly, "weekly"},      {Repeat::MonthLastDay, "last-day"},
-                                              {Repeat::MonthNthWeekday, "nth"}};
+constexpr WordEntry<Repeat> kRepeatWords[] = {{Repeat::Once, "once"},           {Repeat::Daily, "daily"},
+                                              {Repeat::Monthly, "monthly"},     {Repeat::Yearly, "yearly"},
+                                              {Repeat::Weekly, "weekly"},       {Repeat::MonthLastDay, "last-day"},
+                                              {Repeat::MonthNthWeekday, "nth"}, {Repeat::Cycle, "cycle"}};
 
 // SolarWeekday order: Saturday first.
 constexpr WordEntry<std::int32_t> kWeekdayWords[] = {{wdSaturday, "sat"}, {wdSunday, "sun"},    {wdMonday, "mon"},

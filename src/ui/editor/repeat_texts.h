@@ -5,8 +5,9 @@
 
 namespace zorvat::texts {
 
-// The repeat choices after "هر سال", in the order of the repeat codes 5 to 7.
-inline constexpr std::array<const char*, 3> kExtraSchTypeItems{"هر هفته", "آخرين روز ماه", "چندمين روز هفته ماه"};
+// The repeat choices after "هر سال", in the order of the repeat codes 5 to 8.
+inline constexpr std::array<const char*, 4> kExtraSchTypeItems{"هر هفته", "آخرين روز ماه", "چندمين روز هفته ماه",
+                                                               "چرخه"};
 
 // Every N: "هر" N and the unit of the chosen repeat.
 inline constexpr char kEveryLabel[] = "هر";
@@ -23,6 +24,10 @@ inline constexpr std::array<const char*, 7> kWeekDayItems{"شنبه",     "يك�
 // Which of the month's weekdays: the first to the fourth, or the last.
 inline constexpr char kNthLabel[] = "روز";
 inline constexpr std::array<const char*, 5> kNthItems{"اول", "دوم", "سوم", "چهارم", "آخر"};
+
+// A cycle of days counted from the task's date, and the days of it to run on, the first 1.
+inline constexpr char kCycleLengthLabel[] = "طول چرخه (روز)";
+inline constexpr char kCycleDaysLabel[] = "روزهاي اجرا";
 
 // The end of a repeating task.
 inline constexpr char kEndLabel[] = "پايان";

@@ -41,6 +41,9 @@ namespace {
 constexpr int kHelpContext = 1003;
 // Catching up: a day at most, and a quarter of an hour when first chosen.
 constexpr int kFirstCatchUpMinutes = 15;
+// A cycle when first chosen: a week's length, run on its first day, the task's date, as a
+// weekly rule first runs on the task's weekday.
+constexpr int kFirstCycleLength = 7;
 
 // Saturday 0 to Friday 6, of a solar date; nothing for a text that is no date.
 std::optional<int> SolarWeekdayOf(const std::string& text) {
@@ -156,6 +159,12 @@ void TaskEditor::chkSchTypeChange() {
   const auto repeat = static_cast<Repeat>(index < 0 ? 0 : index + 1);
   pnlRepeat->setVisible(repeat >= Repeat::Daily && repeat <= kLastRepeat);
   lblEveryUnit->setText(Text(EveryUnit(repeat)));
+  const bool cycle = repeat == Repeat::Cycle;
+  for (QWidget* every : std::initializer_list<QWidget*>{lblEvery, edtEvery, lblEveryUnit}) every->setVisible(!cycle);
+  for (QWidget* days : std::initializer_list<QWidget*>{lblCycleLength, edtCycleLength, lblCycleDays, pnlCycleDays}) {
+    days->setVisible(cycle);
+  }
+  ShowCycleDays();
   for (QWidget* weekly : std::initializer_list<QWidget*>{lblWeekDays, pnlWeekDays})
     weekly->setVisible(repeat == Repeat::Weekly);
   for (QWidget* nth : std::initializer_list<QWidget*>{lblNth, cmbNthWeek, cmbNthWeekday}) {
@@ -164,10 +173,35 @@ void TaskEditor::chkSchTypeChange() {
   FitToPanels();
 }
 
+void TaskEditor::ShowCycleDays() {
+  const int length = edtCycleLength->value();
+  for (std::size_t day = 0; day < chkCycleDays.size(); ++day) {
+    chkCycleDays[day]->setText(ShownNumber(static_cast<long long>(day) + 1));
+    chkCycleDays[day]->setVisible(static_cast<int>(day) < length);
+  }
+  FitToPanels();
+}
+
+void TaskEditor::DropHiddenCycleDays() {
+  Dataset& tasks = module_.TaskTable();
+  if (tasks.State() != DatasetState::Edit && tasks.State() != DatasetState::Insert) return;
+  if (IntegerOr(tasks.FieldByName("SchType"), 0) != CodeOf(Repeat::Cycle)) return;
+  const std::int64_t length = IntegerOr(tasks.FieldByName("CycleLength"), 0);
+  const std::int64_t days = IntegerOr(tasks.FieldByName("CycleDays"), 0);
+  if (length < kMinCycleLength || length > kMaxCycleLength) return;  // the data module says what is wrong
+  const std::int64_t shown = days & ((std::int64_t{1} << length) - 1);
+  if (shown != days) tasks.SetFieldValue("CycleDays", Value(shown));
+}
+
 void TaskEditor::SchTypeChosen() {
   Dataset& tasks = module_.TaskTable();
   if (tasks.State() != DatasetState::Edit && tasks.State() != DatasetState::Insert) return;
   const auto repeat = static_cast<Repeat>(IntegerOr(tasks.FieldByName("SchType"), 0));
+  if (repeat == Repeat::Cycle) {
+    if (IntegerOr(tasks.FieldByName("CycleLength"), 0) == 0) tasks.SetFieldValue("CycleLength", kFirstCycleLength);
+    if (IntegerOr(tasks.FieldByName("CycleDays"), 0) == 0) tasks.SetFieldValue("CycleDays", Value(CycleDayBit(1)));
+    return;
+  }
   const std::string dueDate = tasks.FieldByName("DueDate").AsString();
   const std::optional<int> weekday = SolarWeekdayOf(dueDate);
   if (!weekday) return;
@@ -315,6 +349,7 @@ void TaskEditor::SaveAndClose() {
   // stays open with every value, to be saved once the moment is put right or there is room.
   std::exception_ptr error;
   try {
+    DropHiddenCycleDays();
     PostAllData();
   } catch (const PastMomentError&) {
     throw;

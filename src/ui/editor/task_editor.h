@@ -75,6 +75,12 @@ class TaskEditor final : public BrandedWindow {
   QLabel* lblNth;
   QComboBox* cmbNthWeek;
   QComboBox* cmbNthWeekday;
+  QLabel* lblCycleLength;
+  DigitSpinBox* edtCycleLength;
+  QLabel* lblCycleDays;
+  QWidget* pnlCycleDays;
+  // The cycle's days, its first day first; those past its length are hidden.
+  std::array<QCheckBox*, kMaxCycleLength> chkCycleDays;
   QLabel* lblEnd;
   QRadioButton* rdoEndNone;
   QRadioButton* rdoEndUntil;
@@ -123,6 +129,10 @@ class TaskEditor final : public BrandedWindow {
   void BindControls();
   // The user chose a repeat: a weekly or monthly rule with no day yet takes the task's date's.
   void SchTypeChosen();
+  // The days of the cycle its length holds, in the digits the windows show.
+  void ShowCycleDays();
+  // Days past the cycle's length are hidden, and go from the row when it is saved.
+  void DropHiddenCycleDays();
   // The end as the row holds it; `keepNone` leaves a chosen end that has no value yet alone.
   void ShowEndChoice(bool keepNone);
   void EndChosen(EndChoice choice);

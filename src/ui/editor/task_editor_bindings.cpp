@@ -48,6 +48,9 @@ void TaskEditor::BindControls() {
                             "WeekDays");
   Bind<ComboBoxBinding>(*cmbNthWeek, dsrTasks, "NthWeek");
   Bind<ComboBoxBinding>(*cmbNthWeekday, dsrTasks, "NthWeekday");
+  Bind<SpinBoxBinding>(*edtCycleLength, dsrTasks, "CycleLength");
+  Bind<CheckBoxMaskBinding>(*pnlCycleDays, std::vector<QCheckBox*>(chkCycleDays.begin(), chkCycleDays.end()), dsrTasks,
+                            "CycleDays");
   Bind<LineEditBinding>(*edtEndDate, dsrTasks, "EndDate");
   Bind<SpinBoxBinding>(*edtEndTimes, dsrTasks, "EndTimes");
   Bind<ComboBoxBinding>(*cmbWorkDays, dsrTasks, "WorkDays");
@@ -63,6 +66,7 @@ void TaskEditor::BindControls() {
   connect(edtDueDate, &QLineEdit::textChanged, this, &TaskEditor::edtDueDateChange);
   connect(chkSchType, &RadioGroup::Changed, this, &TaskEditor::chkSchTypeChange);
   connect(chkTaskType, &RadioGroup::Changed, this, &TaskEditor::chkTaskTypeChange);
+  connect(edtCycleLength, &QSpinBox::valueChanged, this, [this] { RunGuarded([this] { ShowCycleDays(); }); });
   // Only the user's choice fills in a rule's day: a row shown as stored stays as it is.
   for (int item = 0; item < chkSchType->Count(); ++item) {
     connect(chkSchType->Button(item), &QRadioButton::clicked, this,

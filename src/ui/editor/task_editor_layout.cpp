@@ -171,11 +171,11 @@ void TaskEditor::CreateRepeatControls() {
   auto* grid = new QGridLayout(pnlRepeat);
   grid->setContentsMargins(0, 4, 0, 0);
   const QFontMetrics metrics(font());
-  // A row of widgets after a label; a row without a label goes on the one above.
-  const auto row = [&](QLabel* label, std::initializer_list<QWidget*> widgets) {
+  // A row of widgets after a label; a row without a label goes on the one above. The label of
+  // rows of days stands by the first, at the top.
+  const auto row = [&](QLabel* label, std::initializer_list<QWidget*> widgets, Qt::Alignment labelAlignment = {}) {
     const int at = grid->rowCount();
-    // The label of the two rows of days stands by the first.
-    if (label != nullptr) grid->addWidget(label, at, 0, label == lblWeekDays ? Qt::AlignTop : Qt::Alignment());
+    if (label != nullptr) grid->addWidget(label, at, 0, labelAlignment);
     auto* line = new QHBoxLayout;
     for (QWidget* widget : widgets) line->addWidget(widget);
     line->addStretch(1);
@@ -201,7 +201,7 @@ void TaskEditor::CreateRepeatControls() {
     const int at = static_cast<int>(day);
     days->addWidget(chkWeekDays[day], at / kDaysPerRow, at % kDaysPerRow);
   }
-  row(lblWeekDays, {pnlWeekDays});
+  row(lblWeekDays, {pnlWeekDays}, Qt::AlignTop);
 
   lblNth = new QLabel(Text(texts::kNthLabel), pnlRepeat);
   cmbNthWeek = new QComboBox(pnlRepeat);
@@ -209,6 +209,25 @@ void TaskEditor::CreateRepeatControls() {
   cmbNthWeekday = new QComboBox(pnlRepeat);
   FillCombo(*cmbNthWeekday, texts::kWeekDayItems, wdSaturday);
   row(lblNth, {cmbNthWeek, cmbNthWeekday});
+
+  lblCycleLength = new QLabel(Text(texts::kCycleLengthLabel), pnlRepeat);
+  edtCycleLength = new DigitSpinBox(pnlRepeat);
+  edtCycleLength->setObjectName(QStringLiteral("edtCycleLength"));
+  edtCycleLength->setRange(kMinCycleLength, kMaxCycleLength);
+  row(lblCycleLength, {edtCycleLength});
+  lblCycleDays = new QLabel(Text(texts::kCycleDaysLabel), pnlRepeat);
+  pnlCycleDays = new QWidget(pnlRepeat);
+  pnlCycleDays->setObjectName(QStringLiteral("pnlCycleDays"));
+  // Seven days a row, a week's worth: no wider than the rest of the window.
+  auto* cycle = new QGridLayout(pnlCycleDays);
+  cycle->setContentsMargins(0, 0, 0, 0);
+  constexpr int kCycleDaysPerRow = 7;
+  for (std::size_t day = 0; day < chkCycleDays.size(); ++day) {
+    chkCycleDays[day] = new QCheckBox(pnlCycleDays);
+    const int at = static_cast<int>(day);
+    cycle->addWidget(chkCycleDays[day], at / kCycleDaysPerRow, at % kCycleDaysPerRow);
+  }
+  row(lblCycleDays, {pnlCycleDays}, Qt::AlignTop);
 
   lblEnd = new QLabel(Text(texts::kEndLabel), pnlRepeat);
   rdoEndNone = new QRadioButton(Text(texts::kEndNone), pnlRepeat);

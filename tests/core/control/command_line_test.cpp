@@ -174,6 +174,30 @@ TEST(CommandLineTest, EachCommandLineReadsAsItsCommand) {
                 t.rule.nthWeekday = wdFriday;
                 t.rule.every = 3;
               })},
+      // a cycle: numbers and ranges in any order, Persian and Arabic digits, the days after it too
+      {{"add", "wake", "--time", "07:00", "--cycle", "8", "--on", "1-4"},
+       Adding(Action::PowerOn, "07:00",
+              [](Task& t) {
+                t.repeat = Repeat::Cycle;
+                t.rule.cycleLength = 8;
+                t.rule.cycleDays = 0b1111;
+              })},
+      {{"add", "wake", "--time", "07:00", "--on=5,1,2", "--cycle=۸"},
+       Adding(Action::PowerOn, "07:00",
+              [](Task& t) {
+                t.repeat = Repeat::Cycle;
+                t.rule.cycleLength = 8;
+                t.rule.cycleDays = 0b10011;
+              })},
+      {{"add", "wake", "--time", "07:00", "--cycle", "٦٠", "--on", "١-٣, 6 ,60", "--skip-holidays", "--times", "9"},
+       Adding(Action::PowerOn, "07:00",
+              [](Task& t) {
+                t.repeat = Repeat::Cycle;
+                t.rule.cycleLength = 60;
+                t.rule.cycleDays = 0b100111 | CycleDayBit(60);
+                t.rule.skipHolidays = true;
+                t.rule.endTimes = 9;
+              })},
       // the program's path and its arguments are taken as typed, dashes and digits too
       {{"add", "run", "--time", "08:00", "--program", "/opt/۱/tool", "--args", "--verbose -n 2"},
        Adding(Action::RunProgram, "08:00",
@@ -204,7 +228,8 @@ TEST(CommandLineTest, RefusedInputNamesTheArgumentAndWhyWithStatusOne) {
       {{"now"}, "ACTION: "s + texts::kMissingArgument},
       {{"add", "lock", "--time", "25:00"}, "--time \"25:00\": "s + texts::kInvalidDateTime},
       {{"add", "lock", "--time", "۲۵:۰۰"}, "--time \"۲۵:۰۰\": "s + texts::kInvalidDateTime},
-      {{"add", "lock", "--time", "10:00", "--date", "1405/13/01"}, "--date \"1405/13/01\": "s + texts::kInvalidDateTime},
+      {{"add", "lock", "--time", "10:00", "--date", "1405/13/01"},
+       "--date \"1405/13/01\": "s + texts::kInvalidDateTime},
       {{"add", "lock", "--date", "1405/01/01"}, "--time: "s + texts::kMissingArgument},
       {{"add", "--time", "10:00"}, "ACTION: "s + texts::kMissingArgument},
       {{"add", "lock", "shutdown", "--time", "10:00"}, "\"shutdown\": "s + texts::kExtraArgument},
@@ -228,9 +253,35 @@ TEST(CommandLineTest, RefusedInputNamesTheArgumentAndWhyWithStatusOne) {
       {{"add", "lock", "--time", "10:00", "--until", "1404/01/01"}, "--until: "s + texts::kRepeatOfOnce},
       {{"add", "lock", "--time", "10:00", "--daily", "--workdays", "sat-fri"},
        "--workdays \"sat-fri\": "s + texts::kUnknownWorkWeek},
-      {{"add", "lock", "--time", "10:00", "--daily", "--workdays=all"}, "--workdays \"all\": "s + texts::kUnknownWorkWeek},
+      {{"add", "lock", "--time", "10:00", "--daily", "--workdays=all"},
+       "--workdays \"all\": "s + texts::kUnknownWorkWeek},
       {{"add", "lock", "--time", "10:00", "--workdays", "sat-thu"}, "--workdays: "s + texts::kRepeatOfOnce},
       {{"add", "lock", "--time", "10:00", "--once", "--skip-holidays"}, "--skip-holidays: "s + texts::kRepeatOfOnce},
+      {{"add", "lock", "--time", "10:00", "--cycle", "1", "--on", "1"},
+       "--cycle \"1\": "s + texts::kInvalidCycleLength},
+      {{"add", "lock", "--time", "10:00", "--cycle", "61", "--on", "1"},
+       "--cycle \"61\": "s + texts::kInvalidCycleLength},
+      {{"add", "lock", "--time", "10:00", "--cycle", "x", "--on", "1"},
+       "--cycle \"x\": "s + texts::kInvalidCycleLength},
+      {{"add", "lock", "--time", "10:00", "--cycle", "8"}, "--on: "s + texts::kNoCycleDay},
+      {{"add", "lock", "--time", "10:00", "--on", "1-4"}, "--on: "s + texts::kOnlyWithCycle},
+      {{"add", "lock", "--time", "10:00", "--daily", "--on", "1"}, "--on: "s + texts::kOnlyWithCycle},
+      {{"add", "lock", "--time", "10:00", "--cycle", "8", "--on", "9"}, "--on \"9\": "s + texts::kCycleDayBeyondLength},
+      {{"add", "lock", "--time", "10:00", "--on", "1,5-۹", "--cycle", "8"},
+       "--on \"5-۹\": "s + texts::kCycleDayBeyondLength},
+      {{"add", "lock", "--time", "10:00", "--cycle", "60", "--on", "61"},
+       "--on \"61\": "s + texts::kCycleDayBeyondLength},
+      {{"add", "lock", "--time", "10:00", "--cycle", "8", "--on", "0"}, "--on \"0\": "s + texts::kInvalidCycleDays},
+      {{"add", "lock", "--time", "10:00", "--cycle", "8", "--on", "4-1"}, "--on \"4-1\": "s + texts::kInvalidCycleDays},
+      {{"add", "lock", "--time", "10:00", "--cycle", "8", "--on", "1-2-3"},
+       "--on \"1-2-3\": "s + texts::kInvalidCycleDays},
+      {{"add", "lock", "--time", "10:00", "--cycle", "8", "--on", "1,x"}, "--on \"x\": "s + texts::kInvalidCycleDays},
+      {{"add", "lock", "--time", "10:00", "--cycle", "8", "--on", ","}, "--on \",\": "s + texts::kNoCycleDay},
+      {{"add", "lock", "--time", "10:00", "--cycle", "8", "--on"}, "--on: "s + texts::kMissingArgument},
+      {{"add", "lock", "--time", "10:00", "--cycle", "8", "--on", "1", "--every", "2", "days"},
+       "--every: "s + texts::kConflictingRepeat},
+      {{"add", "lock", "--time", "10:00", "--weekly", "sat", "--cycle", "8", "--on", "1"},
+       "--cycle: "s + texts::kConflictingRepeat},
       {{"add", "run", "--time", "10:00"}, "--program: "s + texts::kNoProgram},
       {{"add", "lock", "--time", "10:00", "--program", "/bin/true"}, "--program: "s + texts::kProgramNotRun},
       {{"add", "lock", "--time", "10:00", "--colour"}, "--colour: "s + texts::kUnknownOption},
@@ -240,13 +291,19 @@ TEST(CommandLineTest, RefusedInputNamesTheArgumentAndWhyWithStatusOne) {
       // arguments the program could never be started with
       {{"add", "run", "--time", "10:00", "--program", "/bin/echo", "--args", "-n 'a b"},
        "--args \"-n 'a b\": "s + texts::kUnclosedQuote},
-      {{"add", "run", "--time", "10:00", "--program", "/bin/echo", "--args=\"a"}, "--args \"\"a\": "s + texts::kUnclosedQuote},
+      {{"add", "run", "--time", "10:00", "--program", "/bin/echo", "--args=\"a"},
+       "--args \"\"a\": "s + texts::kUnclosedQuote},
       // text that is not UTF-8, quoted byte by byte
-      {{"add", "run", "--time", "10:00", "--program", "/opt/t\xFFol"}, "--program \"/opt/t\\xFFol\": "s + texts::kNotUtf8},
+      {{"add", "run", "--time", "10:00", "--program", "/opt/t\xFFol"},
+       "--program \"/opt/t\\xFFol\": "s + texts::kNotUtf8},
       {{"add", "run", "--time", "10:00", "--program", "/bin/echo", "--args", "\xC0\x80"},
        "--args \"\\xC0\\x80\": "s + texts::kNotUtf8},
       {{"add", "lock", "--time", "10:\xFF"}, "--time \"10:\\xFF\": "s + texts::kInvalidDateTime},
-      {{"re\xE2" "boot"}, "COMMAND \"re\\xE2" "boot\": "s + texts::kUnknownCommand},
+      {{"re\xE2"
+        "boot"},
+       "COMMAND \"re\\xE2"
+       "boot\": "s +
+           texts::kUnknownCommand},
       {{"export", "--force=yes"}, "--force \"yes\": "s + texts::kExtraArgument},
       {{"add", "lock", "--inactive=yes", "--time", "10:00"}, "--inactive \"yes\": "s + texts::kExtraArgument},
       {{"remove"}, "ID: "s + texts::kMissingArgument},

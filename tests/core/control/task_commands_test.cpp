@@ -281,6 +281,35 @@ TEST_F(TaskCommandsTest, ARepeatingTaskAddedForADateAheadFirstRunsOnIt) {
   }
 }
 
+// A cycle goes in by `add` and out by `list` with its length and days, its next run counted
+// from its first day; a row with the cycle's 60th day (a bit past 32) lists it too.
+TEST_F(TaskCommandsTest, ACycleIsAddedAndListedWithItsDays) {
+  Start();
+  // From Sunday 1403/05/07 the sixth day is Friday 1403/05/12, moved to Saturday.
+  const Result added = Run({"add", "lock", "--date", "1403/05/07", "--time", "11:00", "--cycle", "۸", "--on", "۱-۳,6",
+                            "--workdays", "sat-thu", "--times", "5"});
+  ASSERT_EQ(added.status, kExitSuccess) << added.err;
+  EXPECT_EQ(added.out, "1\n");
+  Sql("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, Active, CycleLength, CycleDays) VALUES "
+      "(2, 'x', '1403/05/10', '10:00', 4, 8, 0, 60, " +
+      std::to_string(CycleDayBit(1) | CycleDayBit(60)) + ")");
+  const std::string description =
+      " قفل كردن سيستم  چرخه 8 روزه: روزهاي 1 تا 3 و 6  و اگر روز كاري (شنبه تا پنجشنبه) نباشد، اولين روز كاري بعد "
+      "از آن  در ساعت 11:00 به تعداد 5 بار";
+  EXPECT_EQ(Run({"list", "--json"}).out,
+            R"([{"id":1,"active":true,"action":"lock","rule":{"repeat":"cycle","every":1,)"
+            R"("cycle":{"length":8,"days":[1,2,3,6]},"until":null,"times":5,"runs":0,"workdays":"sat-thu",)"
+            R"("skip_holidays":false},"date":"1403/05/07","time":"11:00","next":"2024-08-03T11:00:00+03:30",)"
+            R"("next_solar":"1403/05/13 11:00","description":")" +
+                description +
+                R"("},{"id":2,"active":false,"action":"lock","rule":{"repeat":"cycle","every":1,)"
+                R"("cycle":{"length":60,"days":[1,60]},"until":null,"times":0,"runs":0,"workdays":"all",)"
+                R"("skip_holidays":false},"date":"1403/05/10","time":"10:00","next":null,"next_solar":null,)"
+                R"("description":"x"}])"
+                "\n");
+  EXPECT_EQ(Run({"list"}).out, "1\ton\tlock\t1403/05/13 11:00\t" + description + "\n2\toff\tlock\t-\tx\n");
+}
+
 // `list` prints what a task holds, but nothing in it acts on the terminal.
 TEST_F(TaskCommandsTest, ListTextEscapesControlCharacters) {
   Sql("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType, Active) VALUES "

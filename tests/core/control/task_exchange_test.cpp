@@ -87,6 +87,8 @@ class TaskExchangeTest : public testing::Test {
     source->Add({"add", "modem-reboot", "--time", "03:00", "--nth", "last", "thu"});
     source->Add({"add", "standby", "--time", "23:00", "--last-day", "--every", "3", "months"});
     source->Add({"add", "restart", "--date", "1403/05/12", "--time", "07:30", "--yearly"});
+    source->Add({"add", "wake", "--date", "1403/05/08", "--time", "06:00", "--cycle", "8", "--on", "1-3,6",
+                 "--skip-holidays", "--times", "9"});
     source->commands->Remove(5);
     source->Sql("UPDATE Tasks SET CatchUp = 45 WHERE TaskID = 4");
     source->Sql(
@@ -115,22 +117,26 @@ TEST_F(TaskExchangeTest, AnImportIntoAFreshDatabaseGivesTheSameTasksWithTheSameN
   const std::unique_ptr<Copy> source = MakeSource();
   const std::string exported = ExportJson(*source->module);
   EXPECT_NE(exported.find(R"({"format":1,"program":"Zorvat","tasks":[)"), std::string::npos) << exported;
+  EXPECT_NE(exported.find(R"("repeat":"cycle","every":1,"cycle":{"length":8,"days":[1,2,3,6]},)"), std::string::npos)
+      << exported;
 
   const std::unique_ptr<Copy> target = MakeCopy("target.dat");
-  EXPECT_EQ(ImportJson(*target->module, exported, false), 5);
+  EXPECT_EQ(ImportJson(*target->module, exported, false), 6);
   EXPECT_EQ(target->ListingWithoutIds(), source->ListingWithoutIds());
   EXPECT_EQ(target->Stored(kStoredTasks).AsString(),
             "1 1403/05/10 11:00 4 1 1 1 0 0 0; 2 1403/06/01 09:05 3 2 0 1 0 0 0; 3 1403/05/11 08:00 9 5 1 2 65 4 0; "
-            "4 1403/05/11 03:00 10 7 1 1 0 0 45; 5 1403/05/12 07:30 2 4 1 1 0 0 0");
+            "4 1403/05/11 03:00 10 7 1 1 0 0 45; 5 1403/05/12 07:30 2 4 1 1 0 0 0; 6 1403/05/08 06:00 1 8 1 1 0 9 0");
+  EXPECT_EQ(target->Stored("SELECT CycleLength || ' ' || CycleDays || ' ' || SkipHolidays FROM Tasks WHERE TaskID = 6"),
+            Value("8 39 1"));
   // The rows in memory, the file and a new start agree, and the runners were made.
-  EXPECT_EQ(target->module->TaskList().size(), 5u);
+  EXPECT_EQ(target->module->TaskList().size(), 6u);
   const std::string reexported = ExportJson(*target->module);
   EXPECT_EQ(WithoutIds(reexported.substr(0, reexported.find("\"settings\""))),
             WithoutIds(exported.substr(0, exported.find("\"settings\""))));
 
   // An import adds to what is there: the same file twice gives every task twice.
-  EXPECT_EQ(ImportJson(*target->module, exported, false), 5);
-  EXPECT_EQ(target->commands->List().size(), 10u);
+  EXPECT_EQ(ImportJson(*target->module, exported, false), 6);
+  EXPECT_EQ(target->commands->List().size(), 12u);
 }
 
 TEST_F(TaskExchangeTest, SettingsComeOnlyWhenAskedForAndThePasswordNeverLeaves) {
@@ -309,6 +315,25 @@ TEST_F(TaskExchangeTest, ARefusedImportSaysWhatAndWritesNothing) {
        "tasks[0].rule.weekdays[1] \"xyz\": "s + texts::kUnknownWeekday},
       {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","workdays":"sun-thu"}})"),
        "tasks[0].rule.workdays \"sun-thu\": "s + texts::kUnknownWorkDays},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"cycle"}})"),
+       "tasks[0]: "s + texts::kInvalidCycleLength},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"cycle",)"
+            R"("cycle":{"length":8,"days":[1,9]}}})"),
+       "tasks[0]: "s + texts::kCycleDayBeyondLength},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"cycle",)"
+            R"("cycle":{"length":8,"days":[]}}})"),
+       "tasks[0]: "s + texts::kNoCycleDay},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"cycle",)"
+            R"("cycle":{"length":8,"days":[2,0]}}})"),
+       "tasks[0].rule.cycle.days[1] \"0\": "s + texts::kCycleDayBeyondLength},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"cycle",)"
+            R"("cycle":{"length":60,"days":[61]}}})"),
+       "tasks[0].rule.cycle.days[0] \"61\": "s + texts::kCycleDayBeyondLength},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"cycle",)"
+            R"("cycle":{"length":8,"days":["1"]}}})"),
+       "tasks[0].rule.cycle.days[0]: "s + texts::kMalformedExport + ": expected a number"},
+      {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"cycle","cycle":{"days":[1]}}})"),
+       "tasks[0].rule.cycle.length: "s + texts::kMalformedExport + ": missing"},
       {file(R"({"action":"lock","date":"1403/05/20","time":"10:00"})"),
        "tasks[0].rule: "s + texts::kMalformedExport + ": missing"},
       {file(R"({"action":"lock","date":"1403/05/20","time":"10:00","rule":{"repeat":"daily","every":"2"}})"),

@@ -43,6 +43,10 @@ const RuleWakeRow kRuleWakeRows[] = {
     {"FirstSaturdayWarnedTwoMinutesAhead", "Asia/Tehran", Action::Shutdown, Repeat::MonthNthWeekday,
      {.nthWeek = 1, .nthWeekday = wdSaturday}, "1405/01/01", "10:00", 120, "1405/09/30", "12:00",
      {"1405/10/05 09:58:00 warns", "1405/10/05 10:00:00 acts", "1405/11/03 09:58:00 warns"}},
+    {"CycleWarnedOnItsDaysOnly", "Asia/Tehran", Action::Lock, Repeat::Cycle, {.cycleLength = 3, .cycleDays = 0b101},
+     "1405/09/20", "10:00", 60, "1405/09/20", "11:00",
+     {"1405/09/22 09:59:00 warns", "1405/09/22 10:00:00 acts", "1405/09/23 09:59:00 warns", "1405/09/23 10:00:00 acts",
+      "1405/09/25 09:59:00 warns"}},
     {"EndsAfterItsRuns", "Asia/Tehran", Action::RunProgram, Repeat::Weekly, {.weekDays = Bit(wdSaturday), .endTimes = 2},
      "1405/01/01", "10:00", 0, "1405/09/20", "09:00", {"1405/09/21 10:00:00 acts", "1405/09/28 10:00:00 acts", "nothing"}},
     {"EndsAfterItsEndDate", "Asia/Tehran", Action::RunProgram, Repeat::Weekly, {.weekDays = Bit(wdSaturday), .endDate = "1405/09/27"},
@@ -129,6 +133,25 @@ TEST_F(RepeatRunners, TheWakeTimerFollowsTheRuleToItsEnd) {
   Run(At("1405/09/26", "10:00"), At("1405/09/26", "10:00"));
   EXPECT_EQ(armed_.back(), std::nullopt);
   EXPECT_EQ(ended_, std::vector<std::int32_t>{1});
+}
+
+// The wake timer follows a power-on cycle over its days off and a holiday, which moves a run
+// onto the next day's, one run there; it is cleared once the cycle's runs are done.
+TEST_F(RepeatRunners, TheWakeTimerFollowsACycleToItsEnd) {
+  ASSERT_TRUE(holidays_->Read("1405/09/24 ours\n").empty());
+  clock_.Set(At("1405/09/21", "11:00"));
+  // Two days on, two off, from 1405/09/20: the 24th's run is the 25th's.
+  const auto task = Add(1, Action::PowerOn, Repeat::Cycle, "1405/09/20", "10:00",
+                        RepeatRule{.endTimes = 2, .skipHolidays = true, .cycleLength = 4, .cycleDays = 0b11});
+  ASSERT_FALSE(armed_.empty());
+  EXPECT_EQ(armed_.back(), At("1405/09/25", "10:00"));
+  Run(At("1405/09/25", "10:00"), At("1405/09/25", "10:00"));
+  EXPECT_EQ(armed_.back(), At("1405/09/28", "10:00"));
+  Run(At("1405/09/28", "10:00"), At("1405/09/28", "10:00"));
+  EXPECT_EQ(armed_.back(), std::nullopt);
+  EXPECT_EQ(counted_, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {1, 2}}));
+  EXPECT_EQ(ended_, std::vector<std::int32_t>{1});
+  EXPECT_TRUE(task->EndReached());
 }
 
 // An edit that keeps the rule keeps the runs counted since the row was read; a new rule starts

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -383,6 +384,32 @@ TEST_F(DataModuleTest, ARepeatRuleThatCannotRunIsRefusedNamingWhatIsWrong) {
        TaskField::EndDate},
       {"an end that is no date", Repeat::Daily, {{"EndDate", "fardaa"}}, texts::kInvalidEndDate, TaskField::EndDate},
       {"a negative number of runs", Repeat::Daily, {{"EndTimes", -1}}, texts::kNegativeEndTimes, TaskField::EndTimes},
+      {"a cycle without a length",
+       Repeat::Cycle,
+       {{"CycleDays", 0b1}},
+       texts::kInvalidCycleLength,
+       TaskField::CycleLength},
+      {"a cycle of one day",
+       Repeat::Cycle,
+       {{"CycleLength", 1}, {"CycleDays", 0b1}},
+       texts::kInvalidCycleLength,
+       TaskField::CycleLength},
+      {"a cycle of 61 days",
+       Repeat::Cycle,
+       {{"CycleLength", 61}, {"CycleDays", 0b1}},
+       texts::kInvalidCycleLength,
+       TaskField::CycleLength},
+      {"a cycle without a day", Repeat::Cycle, {{"CycleLength", 8}}, texts::kNoCycleDay, TaskField::CycleDays},
+      {"a day past the cycle's length",
+       Repeat::Cycle,
+       {{"CycleLength", 8}, {"CycleDays", 0b100000001}},
+       texts::kCycleDayBeyondLength,
+       TaskField::CycleDays},
+      {"the 64th bit of a cycle's days",
+       Repeat::Cycle,
+       {{"CycleLength", 60}, {"CycleDays", std::numeric_limits<std::int64_t>::min() + 1}},
+       texts::kCycleDayBeyondLength,
+       TaskField::CycleDays},
   };
   auto module = Start();
   AddTask(*module, Action::Restart, Repeat::Daily);
@@ -474,6 +501,39 @@ TEST_F(DataModuleTest, ARepeatRuleIsStoredInItsFixedFormAndGivenToTheRunner) {
                                                    "resume " + id}));
     EXPECT_EQ(Stored("SELECT EndDate FROM Tasks WHERE TaskID = " + id), c.endDate ? Value(c.endDate) : Value());
   }
+}
+
+// A cycle's days reach the file and the runner whole, the 60th day too; an interval left in
+// the row by another rule is stored as none, and a start reads the rule back as it was.
+TEST_F(DataModuleTest, ACycleIsStoredWithoutAnIntervalAndReadBackWhole) {
+  const std::int64_t firstAndLast = CycleDayBit(1) | CycleDayBit(kMaxCycleLength);
+  const std::string given = " {1 0 0/0 - 0 0 1 1 cycle 60:" + std::to_string(firstAndLast) + "}";
+  auto module = Start();
+  Dataset& tasks = module->TaskTable();
+  tasks.Append();
+  for (const auto& [field, value] : Fields{{"TaskType", CodeOf(Action::PowerOn)},
+                                           {"SchType", CodeOf(Repeat::Cycle)},
+                                           {"DueDate", "1403/05/10"},
+                                           {"DueTime", "10:30"},
+                                           {"RepeatEvery", 3},
+                                           {"WorkDays", wkSaturdayToWednesday},
+                                           {"SkipHolidays", 1},
+                                           {"CycleLength", kMaxCycleLength},
+                                           {"CycleDays", firstAndLast}}) {
+    tasks.SetFieldValue(field, value);
+  }
+  TakeLog();
+  tasks.Post();
+  const std::string id = tasks.FieldByName("TaskID").AsString();
+  const std::string created = "create " + id + " 1403/05/10 10:30 1 8 [] []" + given;
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{created, "resume " + id}));
+  EXPECT_EQ(tasks.FieldByName("RepeatEvery"), Value(1));
+  EXPECT_EQ(Stored("SELECT RepeatEvery || ' ' || CycleLength || ' ' || CycleDays FROM Tasks WHERE TaskID = " + id),
+            Value("1 60 " + std::to_string(firstAndLast)));
+  module.reset();
+  TakeLog();
+  module = Start();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{created, "resume " + id}));
 }
 
 // The runCount the runner gives its task, from the rule it was last given.

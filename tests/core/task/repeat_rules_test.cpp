@@ -101,6 +101,20 @@ const Row kRows[] = {
     {"working days: a date ahead on a Thursday", Repeat::Daily, "1405/10/17", "10:00", {.workDays = wkSaturdayToWednesday}, "1405/09/23", "12:00", "1405/10/19"},
     {"holidays: a date ahead on a holiday", Repeat::Daily, "1405/11/22", "10:00", {.skipHolidays = true}, "1405/09/23", "12:00", "1405/11/23"},
     {"holidays: a date ahead on a working day", Repeat::Daily, "1405/10/15", "10:00", {.skipHolidays = true}, "1405/09/23", "12:00", "1405/10/15"},
+    // A cycle counted from the due date, its day 1: days 1 to 4 of 8.
+    {"cycle: an off day waits for the next cycle", Repeat::Cycle, "1405/09/01", "10:00", {.cycleLength = 8, .cycleDays = 0b1111}, "1405/09/05", "09:00", "1405/09/09"},
+    {"cycle: a day on, its minute ahead", Repeat::Cycle, "1405/09/01", "10:00", {.cycleLength = 8, .cycleDays = 0b1111}, "1405/09/03", "09:59", "1405/09/03"},
+    {"cycle: the last day on, its minute gone", Repeat::Cycle, "1405/09/01", "10:00", {.cycleLength = 8, .cycleDays = 0b1111}, "1405/09/04", "10:00", "1405/09/09"},
+    {"cycle: its date ahead, on its third day", Repeat::Cycle, "1405/10/15", "10:00", {.cycleLength = 5, .cycleDays = 0b100}, "1405/09/23", "12:00", "1405/10/17"},
+    {"cycle: an interval does not apply", Repeat::Cycle, "1405/09/01", "10:00", {.every = 3, .cycleLength = 8, .cycleDays = 0b1111}, "1405/09/05", "09:00", "1405/09/09"},
+    {"cycle: over a leap Esfand's 30th", Repeat::Cycle, "1403/12/27", "10:00", {.cycleLength = 4, .cycleDays = 0b1}, "1403/12/28", "09:00", "1404/01/01"},
+    {"cycle: over a common Esfand's 29th", Repeat::Cycle, "1404/12/27", "10:00", {.cycleLength = 4, .cycleDays = 0b1}, "1404/12/28", "09:00", "1405/01/02"},
+    {"cycle: Nowruz moves two runs onto one day", Repeat::Cycle, "1405/12/27", "10:00", {.skipHolidays = true, .cycleLength = 4, .cycleDays = 0b11}, "1405/12/28", "10:00", "1406/01/05"},
+    {"cycle: after the merged run, the next cycle", Repeat::Cycle, "1405/12/27", "10:00", {.skipHolidays = true, .cycleLength = 4, .cycleDays = 0b11}, "1406/01/05", "10:00", "1406/01/06"},
+    {"cycle: a Friday moved onto Saturday's run", Repeat::Cycle, "1405/09/21", "10:00", {.workDays = wkSaturdayToThursday, .cycleLength = 3, .cycleDays = 0b11}, "1405/09/25", "10:00", "1405/09/28"},
+    {"cycle: Saturday is one run", Repeat::Cycle, "1405/09/21", "10:00", {.workDays = wkSaturdayToThursday, .cycleLength = 3, .cycleDays = 0b11}, "1405/09/28", "10:00", "1405/09/30"},
+    {"cycle: its runs all performed", Repeat::Cycle, "1405/09/01", "10:00", {.endTimes = 3, .runCount = 3, .cycleLength = 8, .cycleDays = 0b1111}, "1405/09/05", "09:00", "ended"},
+    {"cycle: past its end date", Repeat::Cycle, "1405/09/01", "10:00", {.endDate = "1405/09/08", .cycleLength = 8, .cycleDays = 0b1111}, "1405/09/05", "09:00", "ended"},
     // Ends.
     {"until a date: the last run", Repeat::Weekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday), .endDate = "1405/09/30"}, "1405/09/21", "10:00", "1405/09/28"},
     {"until a date: past it", Repeat::Weekly, "1405/01/01", "10:00", {.weekDays = Bit(wdSaturday), .endDate = "1405/09/30"}, "1405/09/28", "10:00", "ended"},
@@ -125,7 +139,11 @@ const Row kRows[] = {
     {"an unknown weekday", Repeat::MonthNthWeekday, "1405/01/01", "10:00", {.nthWeek = 1, .nthWeekday = 7}, "1405/09/21", "10:00", "none"},
     {"unknown working days", Repeat::Daily, "1405/01/01", "10:00", {.workDays = 3}, "1405/09/21", "10:00", "none"},
     {"an end date that is no date", Repeat::Daily, "1405/01/01", "10:00", {.endDate = "1405/13/01"}, "1405/09/21", "10:00", "none"},
-    {"an unknown code", static_cast<Repeat>(8), "1405/01/01", "10:00", {}, "1405/09/21", "10:00", "none"},
+    {"a cycle without a day", Repeat::Cycle, "1405/01/01", "10:00", {.cycleLength = 8}, "1405/09/21", "10:00", "none"},
+    {"a cycle of one day", Repeat::Cycle, "1405/01/01", "10:00", {.cycleLength = 1, .cycleDays = 0b1}, "1405/09/21", "10:00", "none"},
+    {"a cycle of 61 days", Repeat::Cycle, "1405/01/01", "10:00", {.cycleLength = 61, .cycleDays = 0b1}, "1405/09/21", "10:00", "none"},
+    {"a cycle's day past its length", Repeat::Cycle, "1405/01/01", "10:00", {.cycleLength = 8, .cycleDays = 0b100000001}, "1405/09/21", "10:00", "none"},
+    {"an unknown code", static_cast<Repeat>(9), "1405/01/01", "10:00", {}, "1405/09/21", "10:00", "none"},
 };
 // clang-format on
 
@@ -225,6 +243,16 @@ TEST_F(RepeatRules, TheRunsOfAMonthAreTheOccurrencesOneAfterAnother) {
   limited.rule.endTimes = 5;
   limited.rule.runCount = 2;
   const Task once{.action = Action::Lock, .repeat = Repeat::Once, .dueDate = "1405/04/20", .dueTime = "08:00"};
+  // Four days on, four off from Monday 1405/04/01, on working days to Wednesday but holidays:
+  // Tasua and Ashura (Wednesday and Thursday) and the weekends move runs to the Saturday after.
+  const Task shifts{
+      .action = Action::PowerOn,
+      .repeat = Repeat::Cycle,
+      .dueDate = "1405/04/01",
+      .dueTime = "07:00",
+      .rule = {.workDays = wkSaturdayToWednesday, .skipHolidays = true, .cycleLength = 8, .cycleDays = 0b1111}};
+  Task fiveShifts = shifts;
+  fiveShifts.rule.endTimes = 5;
   struct Case {
     const char* name;
     const Task& task;
@@ -238,8 +266,20 @@ TEST_F(RepeatRules, TheRunsOfAMonthAreTheOccurrencesOneAfterAnother) {
        {"1405/04/05", "1405/04/10", "1405/04/11", "1405/04/17", "1405/04/18", "1405/04/24", "1405/04/25",
         "1405/04/31"}},
       {"from now on", weekly, "1405/04/18", {"1405/04/18", "1405/04/24", "1405/04/25", "1405/04/31"}},
-      {"up to the rule's end", limited, "1405/03/31", {"1405/04/05", "1405/04/10", "1405/04/11"}},
+      // Its three runs left: none before the month, Tasua and Ashura one run on 04/05.
+      {"up to the rule's end", limited, "1405/03/29", {"1405/04/05", "1405/04/10", "1405/04/11"}},
+      // Runs before the month count too: 03/20, 03/21 and 03/27 are its last.
+      {"its end before the month", limited, "1405/03/20", {}},
       {"a month gone", weekly, "1405/05/01", {}},
+      {"a cycle from a date ahead",
+       shifts,
+       "1405/03/20",
+       {"1405/04/01", "1405/04/02", "1405/04/06", "1405/04/09", "1405/04/10", "1405/04/13", "1405/04/17", "1405/04/20",
+        "1405/04/27", "1405/04/28"}},
+      {"a cycle up to its end",
+       fiveShifts,
+       "1405/03/20",
+       {"1405/04/01", "1405/04/02", "1405/04/06", "1405/04/09", "1405/04/10"}},
       {"one time", once, "1405/04/01", {"1405/04/20"}},
       {"one time, past", once, "1405/04/21", {}},
   };
@@ -377,6 +417,9 @@ bool Holds(const Generated& g, const std::vector<WalkDay>& days, std::size_t i) 
     }
     case Repeat::Yearly:
       return d.month == due.month && d.day == std::min(due.day, d.length) && aligned(d.year, due.year);
+    case Repeat::Cycle:
+      // The walk's own count of days since the due date; no interval applies.
+      return (r.cycleDays >> ((i - g.due) % static_cast<std::size_t>(r.cycleLength))) & 1;
     default:
       return false;
   }
@@ -400,21 +443,25 @@ TEST(RepeatRulesBruteForce, NextRunDateAgreesWithAWalkThroughTenYears) {
 
   std::mt19937 random(20240321);
   const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-  const std::array<Repeat, 6> codes{Repeat::Daily,  Repeat::Monthly,      Repeat::Yearly,
-                                    Repeat::Weekly, Repeat::MonthLastDay, Repeat::MonthNthWeekday};
+  const std::array<Repeat, 7> codes{Repeat::Daily,        Repeat::Monthly,         Repeat::Yearly, Repeat::Weekly,
+                                    Repeat::MonthLastDay, Repeat::MonthNthWeekday, Repeat::Cycle};
   const std::array<const char*, 3> times{"00:00", "09:30", "23:59"};
   const std::size_t firstNow = 31;  // 1400/02/01: runs moved from before the walk are settled
   const std::size_t lastDue = days.size() - 400;
   int compared = 0;
   for (int n = 0; n < 400; ++n) {
     Generated g{
-        codes[static_cast<std::size_t>(pick(0, 5))], static_cast<std::size_t>(pick(0, static_cast<int>(lastDue))), {}};
+        codes[static_cast<std::size_t>(pick(0, 6))], static_cast<std::size_t>(pick(0, static_cast<int>(lastDue))), {}};
     g.repeat.every = pick(0, 2) == 0 ? pick(2, 4) : 1;
     g.repeat.weekDays = pick(1, 127);
     g.repeat.nthWeek = pick(1, kLastNthWeek);
     g.repeat.nthWeekday = pick(0, 6);
     g.repeat.workDays = pick(0, 3) == 0 ? pick(1, 2) : wkAnyDay;
     g.repeat.skipHolidays = pick(0, 2) == 0;
+    // Short cycles and long ones, a day or a few of each, up to its last.
+    g.repeat.cycleLength = pick(0, 1) == 0 ? pick(2, 9) : pick(10, 60);
+    for (int day = pick(1, 3); day > 0; --day)
+      g.repeat.cycleDays |= std::int64_t{1} << pick(0, g.repeat.cycleLength - 1);
     std::size_t endIndex = days.size();
     if (pick(0, 3) == 0) {
       endIndex = static_cast<std::size_t>(pick(static_cast<int>(g.due), static_cast<int>(days.size()) - 1));
@@ -459,9 +506,9 @@ TEST(RepeatRulesBruteForce, NextRunDateAgreesWithAWalkThroughTenYears) {
       ++compared;
       EXPECT_EQ(got, expected) << "rule " << n << ": code " << CodeOf(g.code) << " due " << Text(days[g.due]) << " "
                                << dueTime << " every " << g.repeat.every << " days " << g.repeat.weekDays << " nth "
-                               << g.repeat.nthWeek << "/" << g.repeat.nthWeekday << " work " << g.repeat.workDays
-                               << " holidays " << g.repeat.skipHolidays << " end '" << g.repeat.endDate << "' at "
-                               << Text(days[today]);
+                               << g.repeat.nthWeek << "/" << g.repeat.nthWeekday << " cycle " << g.repeat.cycleLength
+                               << ":" << g.repeat.cycleDays << " work " << g.repeat.workDays << " holidays "
+                               << g.repeat.skipHolidays << " end '" << g.repeat.endDate << "' at " << Text(days[today]);
       if (HasFailure()) break;
     }
     if (HasFailure()) break;

@@ -22,13 +22,13 @@ TEST(TaskWordsTest, EachCodeHasOneWordBothWays) {
   EXPECT_EQ(ActionWord(static_cast<Action>(11)), "");
   EXPECT_EQ(ActionOfWord("Lock"), std::nullopt);
 
-  const std::vector<std::string> repeats{"once", "daily", "monthly", "yearly", "weekly", "last-day", "nth"};
+  const std::vector<std::string> repeats{"once", "daily", "monthly", "yearly", "weekly", "last-day", "nth", "cycle"};
   for (std::int32_t code = CodeOf(kFirstRepeat); code <= CodeOf(kLastRepeat); ++code) {
     const auto repeat = static_cast<Repeat>(code);
     EXPECT_EQ(RepeatWord(repeat), repeats[static_cast<std::size_t>(code - 1)]);
     EXPECT_EQ(RepeatOfWord(repeats[static_cast<std::size_t>(code - 1)]), repeat);
   }
-  EXPECT_EQ(RepeatWord(static_cast<Repeat>(8)), "unknown");
+  EXPECT_EQ(RepeatWord(static_cast<Repeat>(9)), "unknown");
   EXPECT_EQ(RepeatOfWord("unknown"), std::nullopt);
 
   const std::vector<std::string> weekdays{"sat", "sun", "mon", "tue", "wed", "thu", "fri"};

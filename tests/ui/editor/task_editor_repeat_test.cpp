@@ -11,13 +11,14 @@
 #include <QSpinBox>
 #include <functional>
 
+#include "core/store/store_texts.h"
 #include "core/task/repeat_rule.h"
 #include "ui/editor/editor_texts.h"
 #include "ui/editor/repeat_texts.h"
 #include "ui/editor/task_editor.h"
+#include "ui/editor/task_editor_fixture.h"
 #include "ui/framework/digit_input.h"
 #include "ui/framework/radio_group.h"
-#include "ui/editor/task_editor_fixture.h"
 
 namespace zorvat {
 namespace {
@@ -92,9 +93,10 @@ TEST_F(TaskEditorRepeatTest, TheSeedsFourChoicesKeepTheirPlacesAndTextsAndTheNew
 TEST_F(TaskEditorRepeatTest, EachChoiceShowsTheFieldsThatApplyToIt) {
   struct Case {
     Repeat schType;
-    const char* unit;  // of "every N"; null: no repeat fields at all
+    const char* unit;  // of "every N"; null: no repeat fields at all; empty: no "every N"
     bool weekDays;
     bool nth;
+    bool cycle = false;
   };
   const Case cases[] = {
       {Repeat::Once, nullptr, false, false},
@@ -104,6 +106,7 @@ TEST_F(TaskEditorRepeatTest, EachChoiceShowsTheFieldsThatApplyToIt) {
       {Repeat::Weekly, texts::kEveryWeeks, true, false},
       {Repeat::MonthLastDay, texts::kEveryMonths, false, false},
       {Repeat::MonthNthWeekday, texts::kEveryMonths, false, true},
+      {Repeat::Cycle, "", false, false, true},
   };
   Tasks().Append();
   Open();
@@ -119,16 +122,23 @@ TEST_F(TaskEditorRepeatTest, EachChoiceShowsTheFieldsThatApplyToIt) {
     if (c.schType == Repeat::Once) onceHeight = editor.height();
     EXPECT_EQ(editor.height() > onceHeight, repeats);  // the window fits what it shows
     if (!repeats) continue;
-    for (QWidget* always : std::initializer_list<QWidget*>{
-             editor.edtEvery, editor.lblEveryUnit, editor.rdoEndNone, editor.rdoEndUntil, editor.rdoEndAfter,
-             editor.edtEndDate, editor.edtEndTimes, editor.cmbWorkDays, editor.chkSkipHolidays}) {
+    for (QWidget* always :
+         std::initializer_list<QWidget*>{editor.rdoEndNone, editor.rdoEndUntil, editor.rdoEndAfter, editor.edtEndDate,
+                                         editor.edtEndTimes, editor.cmbWorkDays, editor.chkSkipHolidays}) {
       EXPECT_TRUE(always->isVisible()) << always->metaObject()->className();
     }
-    EXPECT_EQ(editor.lblEveryUnit->text(), QString::fromUtf8(c.unit));
+    const bool every = *c.unit != '\0';
+    EXPECT_EQ(editor.edtEvery->isVisible(), every);
+    EXPECT_EQ(editor.lblEveryUnit->isVisible(), every);
+    if (every) {
+      EXPECT_EQ(editor.lblEveryUnit->text(), QString::fromUtf8(c.unit));
+    }
     EXPECT_EQ(editor.pnlWeekDays->isVisible(), c.weekDays);
     EXPECT_EQ(editor.lblWeekDays->isVisible(), c.weekDays);
     EXPECT_EQ(editor.cmbNthWeek->isVisible(), c.nth);
     EXPECT_EQ(editor.cmbNthWeekday->isVisible(), c.nth);
+    EXPECT_EQ(editor.edtCycleLength->isVisible(), c.cycle);
+    EXPECT_EQ(editor.pnlCycleDays->isVisible(), c.cycle);
   }
 }
 
@@ -283,6 +293,81 @@ TEST_F(TaskEditorRepeatTest, AStoredRuleIsShownAsItIsAndChoosingARuleTakesTheTas
   EXPECT_EQ(Tasks().FieldByName("NthWeek"), Value(kLastNthWeek));
   EXPECT_EQ(editor.cmbNthWeek->currentText(), QString::fromUtf8("آخر"));
   QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
+}
+
+// A cycle chosen starts as a week's length run on its first day, the task's date; its days
+// are boxes, one for each day of its length, checked by the mouse or the keyboard. Days a
+// shorter length hides are kept while the user changes it, and are not saved; no interval
+// applies to a cycle, whatever the hidden field held.
+TEST_F(TaskEditorRepeatTest, ACycleShowsADayBoxForEachDayOfItsLength) {
+  const auto shownDays = [&] {
+    int shown = 0;
+    for (const QCheckBox* box : editor.chkCycleDays) shown += box->isVisible() ? 1 : 0;
+    return shown;
+  };
+  Tasks().Append();  // 1403/05/10
+  Open();
+  Click(editor.chkTaskType->Button(CodeOf(Action::Lock) - 1));
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Daily) - 1));
+  Type(editor.edtEvery, "3");
+  Click(editor.chkSchType->Button(CodeOf(Repeat::Cycle) - 1));
+  EXPECT_EQ(Tasks().FieldByName("CycleLength"), Value(7));
+  EXPECT_EQ(Tasks().FieldByName("CycleDays"), Value(1));
+  EXPECT_EQ(editor.edtCycleLength->value(), 7);
+  EXPECT_EQ(shownDays(), 7);
+  EXPECT_TRUE(editor.chkCycleDays[0]->isChecked());
+  EXPECT_EQ(editor.chkCycleDays[9]->text(), QString::fromUtf8("۱۰"));  // the windows' digits
+
+  Type(editor.edtCycleLength, "۱۲");
+  EXPECT_EQ(Tasks().FieldByName("CycleLength"), Value(12));
+  EXPECT_EQ(shownDays(), 12);
+  // The first day furthest right, a week's worth a row.
+  EXPECT_EQ(editor.chkCycleDays[1]->y(), editor.chkCycleDays[0]->y());
+  EXPECT_LT(editor.chkCycleDays[1]->x(), editor.chkCycleDays[0]->x());
+  EXPECT_GT(editor.chkCycleDays[7]->y(), editor.chkCycleDays[6]->y());
+  EXPECT_EQ(editor.chkCycleDays[7]->x(), editor.chkCycleDays[0]->x());
+  Click(editor.chkCycleDays[1]);
+  editor.chkCycleDays[2]->setFocus();
+  QTest::keyClick(editor.chkCycleDays[2], Qt::Key_Space);
+  Click(editor.chkCycleDays[3]);
+  Click(editor.chkCycleDays[11]);
+  EXPECT_EQ(Tasks().FieldByName("CycleDays"), Value(0b100000001111));
+  Type(editor.edtCycleLength, "8");
+  EXPECT_EQ(shownDays(), 8);
+  EXPECT_EQ(Tasks().FieldByName("CycleDays"), Value(0b100000001111));  // kept while the length changes
+  // The window fits the days shown, the longest cycle and back: a panel's new size reaches
+  // the window one layout a round.
+  const auto fitted = [&] {
+    for (int round = 0; round < 8; ++round) QCoreApplication::processEvents();
+    return editor.height();
+  };
+  const int eightDays = fitted();
+  Type(editor.edtCycleLength, "60");
+  EXPECT_GT(fitted(), eightDays);
+  Type(editor.edtCycleLength, "8");
+  EXPECT_EQ(fitted(), eightDays);
+  test::SaveScreen(editor, "editor-cycle", {editor.edtCycleLength, editor.pnlCycleDays});
+  QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+  ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text.toStdString();
+  const std::int64_t id = Tasks().FieldByName("TaskID").AsInteger();
+  const auto stored = [&](const std::string& columns) {
+    return module->ExecuteStatement("SELECT " + columns + " FROM Tasks WHERE TaskID = ?1", {Value(id)}).First();
+  };
+  EXPECT_EQ(stored("RepeatEvery || ' ' || CycleLength || ' ' || CycleDays"), Value("1 8 15"));
+  EXPECT_EQ(stored("Des"),
+            Value(" قفل كردن سيستم  چرخه 8 روزه: روزهاي 1 تا 4  در ساعت " + Tasks().FieldByName("DueTime").AsString()));
+
+  // Shown again as stored; no day left is refused in the data module's words.
+  Tasks().Edit();
+  Open();
+  EXPECT_EQ(editor.edtCycleLength->value(), 8);
+  EXPECT_EQ(shownDays(), 8);
+  for (std::size_t day = 0; day < 8; ++day) EXPECT_EQ(editor.chkCycleDays[day]->isChecked(), day < 4) << day;
+  for (std::size_t day = 0; day < 4; ++day) Click(editor.chkCycleDays[day]);
+  QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(texts::kNoCycleDay));
+  EXPECT_EQ(stored("CycleDays"), Value(15));
 }
 
 TEST_F(TaskEditorRepeatTest, TheEndsFieldIsEnabledOnlyForItsChoice) {
