@@ -45,8 +45,8 @@ constexpr double kDimmed = 0.35;
 
 QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
-// The one place the month's name is taken: the choice of names will come from the Settings page.
-std::string_view MonthNameOf(int month) { return MonthName(month, MonthNaming::Iranian); }
+// As the Settings page chose them.
+std::string_view MonthNameOf(int month) { return MonthName(month, MonthNamingShown()); }
 
 std::int32_t FirstDay() {
   static const std::int32_t first = SolarToDays(1, 1, 1);

@@ -67,7 +67,10 @@ class MonthViewTest : public testing::Test {
     view.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
   }
-  ~MonthViewTest() override { SetPersianDigitsShown(true); }
+  ~MonthViewTest() override {
+    SetPersianDigitsShown(true);
+    SetMonthNamingShown(MonthNaming::Iranian);
+  }
 
   // The place of the day among those drawn; -1 when it is not drawn.
   int Place(const QString& date) const {
@@ -262,25 +265,31 @@ TEST_F(MonthViewTest, EnterOrAClickPicksTheDay) {
   EXPECT_EQ(view.ChosenDate(), "1403/06/01");
 }
 
-TEST_F(MonthViewTest, DigitsAsTheSettingsSayInThePictureAndTheNames) {
+// Digits and month names as the Settings page chose them; the holidays keep their own names.
+TEST_F(MonthViewTest, DigitsAndMonthNamesAsTheSettingsSayInThePictureAndTheNames) {
   struct DigitsCase {
     bool persian;
+    MonthNaming naming;
     const char* title;
     const char* first;
   };
   QImage pictures[2];
   for (const DigitsCase& c :
-       {DigitsCase{true, "فروردين ۱۴۰۵", "شنبه ۱ فروردين ۱۴۰۵، تعطيل: عيد نوروز، عيد سعيد فطر"},
-        DigitsCase{false, "فروردين 1405", "شنبه 1 فروردين 1405، تعطيل: عيد نوروز، عيد سعيد فطر"}}) {
-    SCOPED_TRACE(c.persian);
+       {DigitsCase{true, MonthNaming::Iranian, "فروردين ۱۴۰۵", "شنبه ۱ فروردين ۱۴۰۵، تعطيل: عيد نوروز، عيد سعيد فطر"},
+        DigitsCase{false, MonthNaming::Iranian, "فروردين 1405",
+                   "شنبه 1 فروردين 1405، تعطيل: عيد نوروز، عيد سعيد فطر"},
+        DigitsCase{true, MonthNaming::Dari, "حمل ۱۴۰۵", "شنبه ۱ حمل ۱۴۰۵، تعطيل: عيد نوروز، عيد سعيد فطر"}}) {
+    SCOPED_TRACE(c.title);
     SetPersianDigitsShown(c.persian);
+    SetMonthNamingShown(c.naming);
     view.hide();
     view.SetChosenDate("1405/01/10");
     view.show();
     EXPECT_EQ(view.findChild<QLabel*>("lblMonth")->text(), c.title);
     EXPECT_EQ(SpokenName("1405/01/01"), c.first);
-    pictures[c.persian] = Cell(Picture(), "1405/01/15");
+    if (c.naming == MonthNaming::Iranian) pictures[c.persian] = Cell(Picture(), "1405/01/15");
   }
+  SetMonthNamingShown(MonthNaming::Iranian);
   EXPECT_NE(pictures[0], pictures[1]);
 }
 
