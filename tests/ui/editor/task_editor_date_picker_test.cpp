@@ -112,7 +112,7 @@ TEST_F(TaskEditorDatePickerTest, ADayPickedWithTheMouseOrTheKeysIsTheDateSaved) 
     }
     EXPECT_FALSE(editor.btnDueDatePick->Popup()->isVisible());
     EXPECT_EQ(editor.edtDueDate->text(), c.picked);
-    EXPECT_EQ(editor.edtDueDate->toolTip(), ShownDigits(SolarDateHint(c.picked)));
+    EXPECT_EQ(editor.edtDueDate->toolTip(), ShownDigits(SolarDateHint(c.picked, MonthNaming::Iranian)));
     // The field keeps working as before: Up steps the day under the caret.
     editor.edtDueDate->setCursorPosition(9);
     QTest::keyClick(editor.edtDueDate, Qt::Key_Up);
