@@ -24,23 +24,7 @@ using test::kTimeout;
 
 const SolarMoment kStart{"1405/09/21", "09:58"};
 
-class CommandLineDesktop : public test::TrayDesktopProgram {
- protected:
-  // `zorvat` with `arguments` beside the running copy, in its environment and on its clock; its
-  // exit status.
-  std::optional<int> RunCommand(const fs::path& program, const std::string& arguments) {
-    std::vector<std::string> env = ProgramEnvironment();
-    std::erase_if(env, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_.Address());
-    // The shell passes the program its arguments; "$0" is the program.
-    test::Child command(program, env, program.string() + ".command.stderr",
-                        {"/bin/sh", "-c", "exec \"$0\" " + arguments + " >\"$0.out\""});
-    return command.Exit(kTimeout);
-  }
-
-  static std::string Printed(const fs::path& program) { return test::ReadFile(program.string() + ".out"); }
-  static std::string Said(const fs::path& program) { return test::ReadFile(program.string() + ".command.stderr"); }
-};
+using CommandLineDesktop = test::TrayDesktopProgram;
 
 TEST_F(CommandLineDesktop, ASecondStartBringsTheHiddenMainWindowOfTheFirstToTheScreen) {
   const fs::path program = Install("second");

@@ -123,7 +123,7 @@ TEST_F(MainWindow, TheTrayAsADesktopShellSeesIt) {
   test::DbusMenuClient menu(item.Address().busName, item.Menu());
   const test::MenuItem root = menu.Layout();
   EXPECT_EQ(root.Labels(), (std::vector<std::string>{"تنظیمات", "زمان بندی جدید", "لیست زمان بندیها", "تاريخچه",
-                                                     "اجرای عملیات", "-", "درباره ...", "خروج"}));
+                                                     "تقويم", "اجرای عملیات", "-", "درباره ...", "خروج"}));
   EXPECT_EQ(menu.TextDirection(), "rtl");
   const test::MenuItem* actions = root.Find({"اجرای عملیات"});
   ASSERT_NE(actions, nullptr);
@@ -476,6 +476,47 @@ TEST_F(MainWindow, TheTraysHistoryItemShowsARunPerformedAndAFailedOneAndSavesThe
 
   Keys(window.front(), {"Escape"});
   EXPECT_TRUE(WaitFor(*running, [] { return Windows("تاريخچه").empty(); })) << Report();
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
+}
+
+// A weekly task on Wednesdays and Thursdays that skips holidays: in the calendar window from the
+// tray, Tasua and Ashura (1405/04/03 and 04, a Wednesday and a Thursday) have no run, and the
+// Friday after them has the one they moved to; Enter on it edits the task.
+TEST_F(MainWindow, TheTraysCalendarShowsAWeeklyRunMovedOffTheHolidays) {
+  // A copy as it is delivered: the holidays file beside the program.
+  const fs::path program = Install("calendar");
+  fs::copy_file(fs::path(GetExeDir()) / "holidays.txt", program.parent_path() / "holidays.txt");
+  SetConfig(program.parent_path() / "Zorvat.dat", "ShowAbout = 0, RunMinimized = 1, Snooze = 0");
+  // A Wednesday, noon.
+  const std::unique_ptr<test::Child> running = StartAt(program, *FromSolarMoment({"1405/03/20", "12:00"}));
+  test::StatusNotifierItemClient item = Item();
+  ASSERT_EQ(RunCommand(program, "add shutdown --date 1405/03/20 --time 22:00 --weekly wed,thu --skip-holidays"), 0)
+      << Said(program);
+  test::DbusMenuClient(item.Address().busName, item.Menu()).ClickPath({"تقويم"});
+  std::vector<std::string> window;
+  ASSERT_TRUE(WaitFor(*running, [&] { return !(window = Windows("تقويم")).empty(); })) << Report();
+  // The month has the keys: a month on to 04/20, two weeks back, then day by day to the right
+  // (the day before) to 04/05, 04/04 and 04/03.
+  Keys(window.front(), {"Next", "Up", "Up", "Right", "Right", "Right"});
+  const fs::path shot = fs::path(ZORVAT_TEST_SCREENS) / "x11-calendar.png";
+  test::RunToEnd({"import", "-window", window.front(), shot.string()});
+  // Into the day's runs and Enter: the editor opens only on a day with a run.
+  const auto editsARun = [&] {
+    Keys(window.front(), {"Tab", "Return"});
+    const bool edits = WaitFor(*running, [] { return !Windows(kEditorCaption).empty(); }, 3s);
+    if (edits) Keys(Windows(kEditorCaption).front(), {"Escape"});
+    EXPECT_TRUE(WaitFor(*running, [] { return Windows(kEditorCaption).empty(); })) << Report();
+    Keys(window.front(), {"shift+Tab"});
+    return edits;
+  };
+  EXPECT_FALSE(editsARun()) << "1405/04/03";
+  Keys(window.front(), {"Left"});
+  EXPECT_FALSE(editsARun()) << "1405/04/04";
+  Keys(window.front(), {"Left"});
+  EXPECT_TRUE(editsARun()) << "1405/04/05";
+  Keys(window.front(), {"Escape"});
+  EXPECT_TRUE(WaitFor(*running, [] { return Windows("تقويم").empty(); })) << Report();
   running->Signal(SIGTERM);
   EXPECT_EQ(running->Exit(kTimeout), 0) << Report();
 }

@@ -181,9 +181,10 @@ class ZorvatProcess : public testing::Test {
     return env;
   }
 
-  // True once `done` holds; false when `running` ends or the time-out passes first.
-  static bool WaitFor(Child& running, const std::function<bool()>& done) {
-    for (const auto end = std::chrono::steady_clock::now() + kTimeout; std::chrono::steady_clock::now() < end;) {
+  // True once `done` holds; false when `running` ends or `limit` passes first.
+  static bool WaitFor(Child& running, const std::function<bool()>& done,
+                      std::chrono::steady_clock::duration limit = kTimeout) {
+    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
       if (done()) return true;
       if (running.Exit(0ms)) return false;
       std::this_thread::sleep_for(50ms);

@@ -15,6 +15,7 @@
 #include "core/calendar/month_naming.h"
 #include "core/control/control_texts.h"
 #include "core/control/json_writer.h"
+#include "core/store/schema_upgrade.h"
 #include "core/store/store_texts.h"
 #include "core/task/occurrence.h"
 #include "core/task/task_words.h"
@@ -343,7 +344,11 @@ std::vector<TaskListing> ReadTaskRows(const std::string& databasePath) {
   connection.Execute(kBusyTimeout);
   // The count and the rows from one snapshot; it ends with the connection.
   connection.Execute("BEGIN");
-  return ReadTaskRows(connection);
+  if (!SchemaIsOlder(connection)) return ReadTaskRows(connection);
+  // A file no copy of this version has opened yet is read as its upgrade will make it.
+  const Connection upgraded = Connection::CopyInMemory(connection);
+  UpgradeSchema(upgraded);
+  return ReadTaskRows(upgraded);
 }
 
 namespace {

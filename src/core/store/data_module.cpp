@@ -318,6 +318,12 @@ void DataModule::OpenDatabase() {
   if (services_.readOnly) {
     conMain = Connection::OpenReadOnly(path);
     conMain.Execute(kBusyTimeout);
+    // A file of an earlier version is read as its upgrade would make it, from a copy: the file
+    // itself is not written.
+    if (SchemaIsOlder(conMain)) {
+      conMain = Connection::CopyInMemory(conMain);
+      UpgradeSchema(conMain);
+    }
     CheckSchema(conMain);
     return;
   }

@@ -128,6 +128,8 @@ void RefuseUnknownVersion(const Connection& connection, int version) {
 
 }  // namespace
 
+bool SchemaIsOlder(const Connection& connection) { return SchemaVersion(connection) < kSchemaVersion; }
+
 void UpgradeSchema(const Connection& connection) {
   // Read outside a transaction first: a file that needs nothing is not locked for writing.
   int version = SchemaVersion(connection);

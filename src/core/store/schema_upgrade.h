@@ -18,5 +18,7 @@ inline constexpr int kSchemaVersion = 5;
 // than ours (or no version at all) or when a step fails; the detail names the file, the
 // versions and the failure.
 void UpgradeSchema(const Connection& connection);
+// The file is of an earlier version than ours: UpgradeSchema would change it.
+bool SchemaIsOlder(const Connection& connection);
 
 }  // namespace zorvat

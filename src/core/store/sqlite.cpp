@@ -118,6 +118,22 @@ Connection Connection::OpenReadOnlyUnshared(const std::string& path) {
   return Open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
 }
 
+Connection Connection::CopyInMemory(const Connection& from) {
+  Connection copy = Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+  copy.path_ = from.path_;
+  sqlite3_backup* backup = sqlite3_backup_init(copy.Handle(), "main", from.Handle(), "main");
+  if (backup == nullptr) {
+    throw DatabaseError("Copying " + from.path_ + " into memory failed: " + sqlite3_errmsg(copy.Handle()),
+                        sqlite3_errcode(copy.Handle()));
+  }
+  sqlite3_backup_step(backup, -1);
+  // The step's result is the finish's too.
+  if (const int code = sqlite3_backup_finish(backup); code != SQLITE_OK) {
+    throw DatabaseError("Copying " + from.path_ + " into memory failed: " + sqlite3_errstr(code), code);
+  }
+  return copy;
+}
+
 Connection Connection::Open(const std::string& path, int flags) {
   Connection connection;
   connection.path_ = path;

@@ -76,6 +76,9 @@ class Connection {
   // Opens an existing file for reading only by the calling thread alone, which spares SQLite's
   // locking on every call: for reading many rows at once.
   static Connection OpenReadOnlyUnshared(const std::string& path);
+  // A copy of the whole database in memory, named after the file it came from: changed without
+  // changing the file. Throws DatabaseError.
+  static Connection CopyInMemory(const Connection& from);
 
   bool IsOpen() const { return db_ != nullptr; }
   const std::string& Path() const { return path_; }

@@ -353,7 +353,7 @@ TEST_F(TaskCommandsTest, TheTextNamesTheMonthsAsChosenAndTheJsonKeepsTheStoredDe
 
 // A file of an earlier schema the user cannot write is listed as it is, without being upgraded:
 // it has chosen no month names, and its text keeps the Iranian ones.
-TEST_F(TaskCommandsTest, AnOlderFileReadWithoutUpgradeListsTheIranianNames) {
+TEST_F(TaskCommandsTest, AnOlderFileThatCannotBeWrittenIsListedAsUpgradedWithTheIranianNames) {
   test::MakeVersion4Database(path);
   Sql("INSERT INTO Tasks (TaskID, Des, DueDate, DueTime, TaskType, SchType) VALUES "
       "(1, 'روز 15 دي هر سال', '1403/10/15', '11:00', 4, 4)");
@@ -362,6 +362,8 @@ TEST_F(TaskCommandsTest, AnOlderFileReadWithoutUpgradeListsTheIranianNames) {
   module = std::make_unique<DataModule>(std::move(services));
   commands = std::make_unique<TaskCommands>(*module, clock, holidays);
   EXPECT_EQ(Run({"list"}).out, "1\ton\tlock\t1403/10/15 11:00\tروز 15 دي هر سال\n");
+  // Read as upgraded, from a copy: the file stays as it was.
+  EXPECT_EQ(Connection::OpenReadOnly(path.string()).QueryValue("PRAGMA user_version"), Value(4));
 }
 
 TEST_F(TaskCommandsTest, RemoveEnableAndDisableChangeTheFileOrNameAMissingTask) {
