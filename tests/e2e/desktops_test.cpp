@@ -190,8 +190,9 @@ TEST_F(Desktops, OnAnX11DesktopThePanelShowsTheIconWithItsMenuAndTheWarningComes
   const std::string& item = items.front();
   test::DbusMenuClient menu(item.substr(0, item.find('/')), test::StatusNotifierItemClient(
       {item.substr(0, item.find('/')), item.substr(item.find('/')), "", item}).Menu());
-  EXPECT_EQ(menu.Layout().Labels(), (std::vector<std::string>{"تنظیمات", "زمان بندی جدید", "لیست زمان بندیها",
-                                                              "تاريخچه", "تقويم", "اجرای عملیات", "-", "درباره ...", "خروج"}));
+  EXPECT_EQ(menu.Layout().Labels(),
+            (std::vector<std::string>{"تنظیمات", "زمان بندی جدید", "لیست زمان بندیها", "تاريخچه", "تقويم",
+                                      "اجرای عملیات", "-", "درباره ...", "خروج"}));
 
   std::vector<std::string> main;
   ASSERT_TRUE(WaitFor(*running, [&] { return !(main = Windows(test::kMainCaption)).empty(); })) << Report();

@@ -504,7 +504,8 @@ TEST_F(MainWindow, TheTraysCalendarShowsAWeeklyRunMovedOffTheHolidays) {
   // Into the day's runs and Enter: the editor opens only on a day with a run.
   const auto editsARun = [&] {
     Keys(window.front(), {"Tab", "Return"});
-    const bool edits = WaitFor(*running, [] { return !Windows(kEditorCaption).empty(); }, 3s);
+    const bool edits = WaitFor(
+        *running, [] { return !Windows(kEditorCaption).empty(); }, 3s);
     if (edits) Keys(Windows(kEditorCaption).front(), {"Escape"});
     EXPECT_TRUE(WaitFor(*running, [] { return Windows(kEditorCaption).empty(); })) << Report();
     Keys(window.front(), {"shift+Tab"});

@@ -89,8 +89,9 @@ bool Holidays::IsHoliday(int year, int month, int day) const {
   const std::int32_t key = Key(year, month, day);
   if (removed_.contains(key)) return false;
   if (added_.contains(key)) return true;
-  return Fixed(month, day) != nullptr && IsValidDate(ckSolar, static_cast<std::uint16_t>(year),
-                                                     static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day));
+  return Fixed(month, day) != nullptr &&
+         IsValidDate(ckSolar, static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+                     static_cast<std::uint16_t>(day));
 }
 
 std::string Holidays::Name(int year, int month, int day) const {

@@ -103,9 +103,9 @@ const std::array<std::vector<std::string_view>, kSchemaVersion>& Upgrades() {
           "INSERT INTO TasksUpgraded (TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active, "
           "RepeatEvery, WeekDays, NthWeek, NthWeekday, EndDate, EndTimes, RunCount, WorkDays, SkipHolidays, CatchUp, "
           "PostponedTo, RuleSince) "
-          "SELECT TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active, RepeatEvery, WeekDays, "
-          "NthWeek, NthWeekday, EndDate, EndTimes, RunCount, WorkDays, SkipHolidays, CatchUp, PostponedTo, RuleSince "
-          "FROM Tasks",
+          "SELECT TaskID, Des, DueDate, DueTime, TaskType, SchType, ProgPath, ProgParam, Active, RepeatEvery, "
+          "WeekDays, NthWeek, NthWeekday, EndDate, EndTimes, RunCount, WorkDays, SkipHolidays, CatchUp, PostponedTo, "
+          "RuleSince FROM Tasks",
           // The trigger goes with the old table.
           "DROP TABLE Tasks",
           "ALTER TABLE TasksUpgraded RENAME TO Tasks",

@@ -30,8 +30,9 @@ QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 // The first and last solar date strings of a month.
 std::pair<std::string, std::string> MonthSpan(int year, int month) {
   const auto y = static_cast<std::uint32_t>(year), m = static_cast<std::uint32_t>(month);
-  return {FormatSolarDate(y, m, 1),
-          FormatSolarDate(y, m, DaysInMonth(ckSolar, static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month)))};
+  return {
+      FormatSolarDate(y, m, 1),
+      FormatSolarDate(y, m, DaysInMonth(ckSolar, static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month)))};
 }
 
 }  // namespace

@@ -18,9 +18,11 @@
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 #include "core/calendar/date_stepping.h"
 #include "core/calendar/date_strings.h"
@@ -61,6 +63,22 @@ std::vector<RadioItem> SchTypeItems() {
 
 void FillCombo(QComboBox& box, const auto& captions, int first) {
   for (const RadioItem& item : Items(captions, first)) box.addItem(item.caption, item.value);
+}
+
+// A panel of check boxes, `perRow` a row in reading order, each with its caption.
+template <std::size_t N>
+QWidget* CheckBoxGrid(QWidget* parent, const char* name, std::array<QCheckBox*, N>& boxes, int perRow,
+                      const std::function<QString(std::size_t)>& caption) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QString::fromUtf8(name));
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(0, 0, 0, 0);
+  for (std::size_t index = 0; index < N; ++index) {
+    boxes[index] = new QCheckBox(caption(index), panel);
+    const int at = static_cast<int>(index);
+    grid->addWidget(boxes[index], at / perRow, at % perRow);
+  }
+  return panel;
 }
 
 }  // namespace
@@ -190,17 +208,9 @@ void TaskEditor::CreateRepeatControls() {
   row(lblEvery, {edtEvery, lblEveryUnit});
 
   lblWeekDays = new QLabel(Text(texts::kWeekDaysLabel), pnlRepeat);
-  pnlWeekDays = new QWidget(pnlRepeat);
-  pnlWeekDays->setObjectName(QStringLiteral("pnlWeekDays"));
   // Two rows of days, so that the week is no wider than the rest of the window.
-  auto* days = new QGridLayout(pnlWeekDays);
-  days->setContentsMargins(0, 0, 0, 0);
-  constexpr int kDaysPerRow = 4;
-  for (std::size_t day = 0; day < chkWeekDays.size(); ++day) {
-    chkWeekDays[day] = new QCheckBox(Text(texts::kWeekDayItems[day]), pnlWeekDays);
-    const int at = static_cast<int>(day);
-    days->addWidget(chkWeekDays[day], at / kDaysPerRow, at % kDaysPerRow);
-  }
+  pnlWeekDays = CheckBoxGrid(pnlRepeat, "pnlWeekDays", chkWeekDays, 4,
+                             [](std::size_t day) { return Text(texts::kWeekDayItems[day]); });
   row(lblWeekDays, {pnlWeekDays}, Qt::AlignTop);
 
   lblNth = new QLabel(Text(texts::kNthLabel), pnlRepeat);
@@ -216,17 +226,9 @@ void TaskEditor::CreateRepeatControls() {
   edtCycleLength->setRange(kMinCycleLength, kMaxCycleLength);
   row(lblCycleLength, {edtCycleLength});
   lblCycleDays = new QLabel(Text(texts::kCycleDaysLabel), pnlRepeat);
-  pnlCycleDays = new QWidget(pnlRepeat);
-  pnlCycleDays->setObjectName(QStringLiteral("pnlCycleDays"));
-  // Seven days a row, a week's worth: no wider than the rest of the window.
-  auto* cycle = new QGridLayout(pnlCycleDays);
-  cycle->setContentsMargins(0, 0, 0, 0);
-  constexpr int kCycleDaysPerRow = 7;
-  for (std::size_t day = 0; day < chkCycleDays.size(); ++day) {
-    chkCycleDays[day] = new QCheckBox(pnlCycleDays);
-    const int at = static_cast<int>(day);
-    cycle->addWidget(chkCycleDays[day], at / kCycleDaysPerRow, at % kCycleDaysPerRow);
-  }
+  // Seven days a row, a week's worth: no wider than the rest of the window. Their numbers are
+  // given as the digits are shown.
+  pnlCycleDays = CheckBoxGrid(pnlRepeat, "pnlCycleDays", chkCycleDays, 7, [](std::size_t) { return QString(); });
   row(lblCycleDays, {pnlCycleDays}, Qt::AlignTop);
 
   lblEnd = new QLabel(Text(texts::kEndLabel), pnlRepeat);

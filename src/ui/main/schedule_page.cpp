@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "core/error.h"
-#include "ui/framework/application.h"
 #include "ui/calendar/calendar_window.h"
+#include "ui/framework/application.h"
 #include "ui/history/history_window.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/main_window.h"

@@ -59,7 +59,7 @@ TEST_F(CalendarWindowTest, EachDayListsTheRunsTheRulesWillMakeThere) {
     const char* date;
     Runs runs;
   } days[] = {
-      {"1405/03/19", {}},  // before now
+      {"1405/03/19", {}},                   // before now
       {"1405/03/20", {{"22:00", weekly}}},  // a Wednesday, whose 08:00 has passed
       {"1405/04/03", {{"08:00", daily}}},
       {"1405/04/04", {{"08:00", daily}}},

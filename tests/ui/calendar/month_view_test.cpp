@@ -276,8 +276,7 @@ TEST_F(MonthViewTest, DigitsAndMonthNamesAsTheSettingsSayInThePictureAndTheNames
   QImage pictures[2];
   for (const DigitsCase& c :
        {DigitsCase{true, MonthNaming::Iranian, "فروردين ۱۴۰۵", "شنبه ۱ فروردين ۱۴۰۵، تعطيل: عيد نوروز، عيد سعيد فطر"},
-        DigitsCase{false, MonthNaming::Iranian, "فروردين 1405",
-                   "شنبه 1 فروردين 1405، تعطيل: عيد نوروز، عيد سعيد فطر"},
+        DigitsCase{false, MonthNaming::Iranian, "فروردين 1405", "شنبه 1 فروردين 1405، تعطيل: عيد نوروز، عيد سعيد فطر"},
         DigitsCase{true, MonthNaming::Dari, "حمل ۱۴۰۵", "شنبه ۱ حمل ۱۴۰۵، تعطيل: عيد نوروز، عيد سعيد فطر"}}) {
     SCOPED_TRACE(c.title);
     SetPersianDigitsShown(c.persian);

@@ -290,8 +290,7 @@ TEST_F(MainWindowTest, TheTrayMenuListsItsItemsAndItsActionsActAtOnce) {
   EXPECT_EQ(captions,
             (std::vector<QString>{Text(texts::kMenuSettings), Text(texts::kMenuNewTask), Text(texts::kMenuTaskList),
                                   Text(texts::kMenuHistory), Text(texts::kMenuCalendar), Text(texts::kMenuActions), "-",
-                                  Text(texts::kMenuAbout),
-                                  Text(texts::kMenuExit)}));
+                                  Text(texts::kMenuAbout), Text(texts::kMenuExit)}));
   const QList<QAction*> actions = Window().mnuN7->actions();
   ASSERT_EQ(actions.size(), 8);
   EXPECT_EQ(actions[7]->text(), Text(texts::kMenuModemReboot));
