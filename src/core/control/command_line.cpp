@@ -58,15 +58,18 @@ class ArgumentReader {
   std::size_t next_ = 0;
 };
 
+// The value is no std::optional: GCC's flow analysis takes an empty one's string for one read
+// uninitialised where a reader is destroyed after an exception.
 struct Option {
-  std::string name;                  // "--time"
-  std::optional<std::string> value;  // what followed "="
+  std::string name;         // "--time"
+  std::string value;        // what followed "="
+  bool valueGiven = false;  // "=" followed the name
 };
 
 Option SplitOption(const std::string& argument) {
   const std::size_t equals = argument.find('=');
-  if (equals == std::string::npos) return {argument, std::nullopt};
-  return {argument.substr(0, equals), argument.substr(equals + 1)};
+  if (equals == std::string::npos) return {argument, {}, false};
+  return {argument.substr(0, equals), argument.substr(equals + 1), true};
 }
 
 // The reading of one command: its positional arguments and its options.
@@ -82,7 +85,7 @@ class CommandReader {
       if (argument.starts_with("--")) {
         option_ = SplitOption(argument);
         option(option_.name);
-        if (option_.value) throw CommandError(Quoted(option_.name, *option_.value), texts::kExtraArgument);
+        if (option_.valueGiven) throw CommandError(Quoted(option_.name, option_.value), texts::kExtraArgument);
       } else {
         positional(argument);
       }
@@ -91,28 +94,34 @@ class CommandReader {
 
   // The value of the option being read.
   std::string Value() {
-    if (option_.value) return *std::exchange(option_.value, std::nullopt);
+    if (option_.valueGiven) return TakeInline();
     return reader_.TakeValue(option_.name);
   }
   // The next argument, also one that starts with "--": the text of --args may.
   std::string RawValue() {
-    if (option_.value) return *std::exchange(option_.value, std::nullopt);
+    if (option_.valueGiven) return TakeInline();
     if (reader_.AtEnd()) throw CommandError(option_.name, texts::kMissingArgument);
     return reader_.Take();
   }
-  bool HasValue() const { return option_.value.has_value() || !(reader_.AtEnd() || reader_.NextIsOption()); }
+  bool HasValue() const { return option_.valueGiven || !(reader_.AtEnd() || reader_.NextIsOption()); }
   // Whether the option being read carries its value after "=".
-  bool ValueInline() const { return option_.value.has_value(); }
+  bool ValueInline() const { return option_.valueGiven; }
   // The value of an option that may go without one: the text after "=", or the next argument
   // unless it is an option or `isCommands` says it is an argument of the command itself.
   template <typename IsCommands>
   std::optional<std::string> OptionalValue(IsCommands isCommands) {
-    if (option_.value) return *std::exchange(option_.value, std::nullopt);
+    if (option_.valueGiven) return TakeInline();
     if (reader_.AtEnd() || reader_.NextIsOption() || isCommands(reader_.Next())) return std::nullopt;
     return reader_.Take();
   }
 
  private:
+  // The value after "=", taken once.
+  std::string TakeInline() {
+    option_.valueGiven = false;
+    return std::exchange(option_.value, {});
+  }
+
   ArgumentReader& reader_;
   Option option_;
 };
