@@ -98,7 +98,9 @@ void DatePickerButton::Picked(const QString& solarDate) {
 }
 
 bool DatePickerButton::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && event->type() == QEvent::EnabledChange) setEnabled(edit_->isEnabled());
+  // The type first: the edit sends events while it is destroyed, when it is no edit any more and
+  // comparing its guard would cast it to one.
+  if (event->type() == QEvent::EnabledChange && watched == edit_) setEnabled(edit_->isEnabled());
   return QToolButton::eventFilter(watched, event);
 }
 
