@@ -31,6 +31,8 @@ QToolButton* PictureButton(const char* picture, const char* hint, QWidget* paren
   button->setIconSize(QSize(24, 24));
   button->setAutoRaise(true);
   button->setToolTip(QString::fromUtf8(hint));
+  // It shows no text: a screen reader says what its tooltip says.
+  button->setAccessibleName(button->toolTip());
   button->setFocusPolicy(Qt::NoFocus);
   return button;
 }

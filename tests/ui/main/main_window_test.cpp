@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1127,6 +1128,31 @@ TEST_F(MainWindowTest, TheLoginBoxGivesTheEditedCredentialsOnOkAndNothingOnCance
   EXPECT_TRUE(windows.promptCredentials("Proxy authentication", user, password));
   EXPECT_EQ(user, "ali");
   EXPECT_EQ(password, "secret");
+}
+
+}  // namespace
+}  // namespace zorvat
+
+namespace zorvat {
+namespace {
+
+// A button that shows only a picture is named by its tooltip: what a screen reader says of it.
+TEST_F(MainWindowTest, TheSchedulePagesPictureButtonsAreNamedByTheirTooltips) {
+  Show();
+  std::vector<std::pair<QString, QString>> named;
+  for (QToolButton* button : {Window().btnTaskNew, Window().btnTaskDel, Window().btnTaskEdit, Window().btnActive,
+                              Window().btnTaskClear, Window().btnCalendar, Window().btnHistory}) {
+    named.emplace_back(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->toolTip());
+  }
+  EXPECT_EQ(named, (std::vector<std::pair<QString, QString>>{
+                       {Text(texts::kTaskNewHint), Text(texts::kTaskNewHint)},
+                       {Text(texts::kTaskDelHint), Text(texts::kTaskDelHint)},
+                       {Text(texts::kTaskEditHint), Text(texts::kTaskEditHint)},
+                       {Text(texts::kTaskActiveHint), Text(texts::kTaskActiveHint)},
+                       {Text(texts::kTaskClearHint), Text(texts::kTaskClearHint)},
+                       {Text(texts::kTaskCalendarHint), Text(texts::kTaskCalendarHint)},
+                       {Text(texts::kTaskHistoryHint), Text(texts::kTaskHistoryHint)},
+                   }));
 }
 
 }  // namespace
