@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -94,6 +96,18 @@ CalendarWindow::CalendarWindow(DataModule& module, std::shared_ptr<const Holiday
   connect(btnClose, &QPushButton::clicked, this, [this] { CloseWith(mrCancel); });
   setTabOrder(monthView, dbgRuns);
   setTabOrder(dbgRuns, btnClose);
+  module_.TaskTable().AddObserver(*this);
+}
+
+CalendarWindow::~CalendarWindow() { module_.TaskTable().RemoveObserver(*this); }
+
+void CalendarWindow::DatasetChanged(const Dataset&, DatasetEvent event, std::string_view) {
+  if (event != DatasetEvent::DataChanged || posted_ || !isVisible()) return;
+  posted_ = true;
+  QTimer::singleShot(0, this, [this] {
+    posted_ = false;
+    RunGuarded([this] { Reload(); });
+  });
 }
 
 void CalendarWindow::OnShow() {
@@ -112,7 +126,11 @@ void CalendarWindow::OnKeyDown(QKeyEvent& key, QWidget* focused) {
 void CalendarWindow::Reload() {
   const QString today = Utf8(DateToSolarStr(GetClock().Now()));
   monthView->SetToday(today);
-  if (!IsSolarDate(monthView->ChosenDate().toStdString())) monthView->SetChosenDate(today);
+  if (!IsSolarDate(monthView->ChosenDate().toStdString())) {
+    // The month is read once, below, not again for the signals of the first choice.
+    const QSignalBlocker quiet(monthView);
+    monthView->SetChosenDate(today);
+  }
   ShowMonth(monthView->ShownYear(), monthView->ShownMonth());
 }
 
@@ -150,8 +168,8 @@ void CalendarWindow::ShowDay(const QString& solarDate) {
 
 void CalendarWindow::EditRun(int row) {
   if (row < 0 || row >= static_cast<int>(chosenRuns_.size()) || !editTask_) return;
+  // A saved change comes back through the observer.
   editTask_(chosenRuns_[static_cast<std::size_t>(row)].taskId);
-  Reload();
 }
 
 }  // namespace zorvat

@@ -23,7 +23,7 @@ namespace zorvat {
 class Holidays;
 class MonthView;
 
-class CalendarWindow final : public RtlWindow {
+class CalendarWindow final : public RtlWindow, private DatasetObserver {
   Q_OBJECT
 
  public:
@@ -37,6 +37,7 @@ class CalendarWindow final : public RtlWindow {
   // button does.
   CalendarWindow(DataModule& module, std::shared_ptr<const Holidays> holidays, const WindowServices& services,
                  std::function<void(std::int32_t taskId)> editTask, QWidget* parent = nullptr);
+  ~CalendarWindow() override;
 
   // Reads the tasks and the clock again; the chosen day stays chosen.
   void Reload();
@@ -54,6 +55,9 @@ class CalendarWindow final : public RtlWindow {
   void OnKeyDown(QKeyEvent& key, QWidget* focused) override;
 
  private:
+  // A task saved, switched or deleted while the window shows: its runs are read again once the
+  // change is done, as observers may not read on in the middle of it.
+  void DatasetChanged(const Dataset& dataset, DatasetEvent event, std::string_view field) override;
   void ShowMonth(int year, int month);
   void ShowDay(const QString& solarDate);
   void EditRun(int row);
@@ -63,6 +67,7 @@ class CalendarWindow final : public RtlWindow {
   std::function<void(std::int32_t)> editTask_;
   std::map<QString, std::vector<Run>> monthRuns_;  // the month shown, by solar date
   std::vector<Run> chosenRuns_;
+  bool posted_ = false;  // a reading waits in the event queue
 };
 
 }  // namespace zorvat

@@ -113,5 +113,21 @@ TEST_F(CalendarWindowTest, ReloadReadsTheTasksAndTheClockAgain) {
   EXPECT_TRUE(RunsOf(window, "1405/03/27").empty());
 }
 
+// While the window shows, a task saved or deleted elsewhere (the Schedule page, the tray, the
+// command line through the running copy) shows or leaves without the window being asked.
+TEST_F(CalendarWindowTest, ATaskSavedOrDeletedWhileItShowsIsFollowed) {
+  CalendarWindow window(*module, holidays_, services, {});
+  window.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(RunsOf(window, "1405/03/25").empty());
+  const std::int32_t daily = Add("08:00", Repeat::Daily, {});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RunsOf(window, "1405/03/25"), (std::vector<std::pair<QString, std::int32_t>>{{"08:00", daily}}));
+  ASSERT_TRUE(module->TaskTable().Locate("TaskID", Value(daily)));
+  module->TaskTable().Delete();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(RunsOf(window, "1405/03/25").empty());
+}
+
 }  // namespace
 }  // namespace zorvat
