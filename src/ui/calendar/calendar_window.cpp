@@ -27,8 +27,6 @@ namespace {
 
 enum RunColumn { colTime, colDescription, kRunColumns };
 
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
-
 // The first and last solar date strings of a month.
 std::pair<std::string, std::string> MonthSpan(int year, int month) {
   const auto y = static_cast<std::uint32_t>(year), m = static_cast<std::uint32_t>(month);
@@ -124,7 +122,7 @@ void CalendarWindow::OnKeyDown(QKeyEvent& key, QWidget* focused) {
 }
 
 void CalendarWindow::Reload() {
-  const QString today = Utf8(DateToSolarStr(GetClock().Now()));
+  const QString today = Text(DateToSolarStr(GetClock().Now()));
   monthView->SetToday(today);
   if (!IsSolarDate(monthView->ChosenDate().toStdString())) {
     // The month is read once, below, not again for the signals of the first choice.
@@ -141,7 +139,7 @@ void CalendarWindow::ShowMonth(int year, int month) {
   for (const DataModule::SavedTask& saved : module_.SavedTasks()) {
     if (!saved.task.active) continue;
     for (const std::string& date : RunDates(saved.task, *holidays_, now, first, last)) {
-      monthRuns_[Utf8(date)].push_back({Utf8(saved.task.dueTime), saved.task.id, Utf8(saved.description)});
+      monthRuns_[Text(date)].push_back({Text(saved.task.dueTime), saved.task.id, Text(saved.description)});
     }
   }
   std::map<QString, int> counts;

@@ -28,6 +28,7 @@
 #include "core/error.h"
 #include "ui/calendar/calendar_texts.h"
 #include "ui/framework/application.h"
+#include "ui/framework/common_texts.h"
 #include "ui/framework/fonts.h"
 #include "ui/framework/shown_digits.h"
 
@@ -42,8 +43,6 @@ constexpr int kMargin = 4;
 constexpr int kGap = 4;  // between the title's row and the weekdays'
 // How much of their colour the days of the weeks around the month keep.
 constexpr double kDimmed = 0.35;
-
-QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // As the Settings page chose them.
 std::string_view MonthNameOf(int month) { return MonthName(month, MonthNamingShown()); }

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
 
 namespace zorvat {
 
-// A text of the program (UTF-8 in the sources) as the windows show it.
+// A text of the program (UTF-8 in the sources, or made from them in the core) as the windows
+// show it.
 inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString Text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 }  // namespace zorvat
 

@@ -4,6 +4,7 @@
 
 #include "core/calendar/month_naming.h"
 #include "core/text.h"
+#include "ui/framework/common_texts.h"
 
 namespace zorvat {
 namespace {
@@ -18,8 +19,6 @@ MonthNaming& NamingChoice() {
   return naming;
 }
 
-QString FromUtf8(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
 }  // namespace
 
 void SetPersianDigitsShown(bool persian) { PersianChoice() = persian; }
@@ -30,9 +29,7 @@ void SetMonthNamingShown(MonthNaming naming) { NamingChoice() = naming; }
 
 MonthNaming MonthNamingShown() { return NamingChoice(); }
 
-QString ShownDigits(std::string_view utf8) {
-  return PersianDigitsShown() ? FromUtf8(ToPersianDigits(utf8)) : FromUtf8(utf8);
-}
+QString ShownDigits(std::string_view utf8) { return PersianDigitsShown() ? Text(ToPersianDigits(utf8)) : Text(utf8); }
 
 QString ShownDigits(const QString& text) {
   if (!PersianDigitsShown()) return text;
@@ -41,12 +38,12 @@ QString ShownDigits(const QString& text) {
 
 QString ShownNumber(long long number) { return ShownDigits(QString::number(number)); }
 
-QString ShownMonthName(int month) { return FromUtf8(MonthName(month, MonthNamingShown())); }
+QString ShownMonthName(int month) { return Text(MonthName(month, MonthNamingShown())); }
 
 QString ShownDescription(std::string_view utf8) {
   const std::string named = WithMonthNames(utf8, MonthNamingShown());
-  if (!PersianDigitsShown()) return FromUtf8(named);
-  return FromUtf8(OutsideQuotes(named, [](std::string_view sentence) { return ToPersianDigits(sentence); }));
+  if (!PersianDigitsShown()) return Text(named);
+  return Text(OutsideQuotes(named, [](std::string_view sentence) { return ToPersianDigits(sentence); }));
 }
 
 QString ShownDescription(const QString& text) { return ShownDescription(text.toStdString()); }

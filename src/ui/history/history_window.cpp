@@ -25,8 +25,6 @@ namespace {
 constexpr QSize kMinimumSize(760, 420);
 constexpr int kDescriptionWidth = 260;
 
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QLabel* Caption(const char* text, QWidget* parent) {
   auto* label = new QLabel(Text(text), parent);
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -62,7 +60,7 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
     case colDescription:
       return ShownDescription(record.description);
     case colResult:
-      return Utf8(HistoryResultCaption(record.result));
+      return Text(HistoryResultCaption(record.result));
     case colReason:
       return record.reason.empty() ? QString() : QString::fromStdString(FirstStrongIsolated(record.reason));
     default:
@@ -97,7 +95,7 @@ HistoryWindow::HistoryWindow(DataModule& module, const WindowServices& services,
   cmbResult->setObjectName(QStringLiteral("cmbResult"));
   cmbResult->addItem(Text(texts::kHistoryAll));
   for (const HistoryResult result : kHistoryResults) {
-    cmbResult->addItem(Utf8(HistoryResultCaption(result)), static_cast<int>(result));
+    cmbResult->addItem(Text(HistoryResultCaption(result)), static_cast<int>(result));
   }
   auto* filters = new QHBoxLayout;
   filters->addWidget(Caption(texts::kHistoryTaskFilter, this));
